@@ -1,0 +1,76 @@
+#pragma once
+// A device-independent picture: 24-bit blue-green-red or 32-bit blue-green-red-alpha
+// (straight alpha), row 0 at the top, each row padded to a multiple of 4 bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+namespace limnara {
+
+enum class PixelFormat { pf24bit, pf32bit };
+
+// The row tables of the effect routines hold 15,001 rows; no picture may be taller.
+constexpr int kMaxPictureRows = 15001;
+// Sides beyond this are refused before anything is allocated.
+constexpr int kMaxPictureSide = 30000;
+constexpr std::int64_t kMaxPicturePixels = 400'000'000;
+
+class Bitmap {
+ public:
+  Bitmap();
+  Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+  Bitmap(const Bitmap& other);
+  Bitmap(Bitmap&& other) noexcept;
+  Bitmap& operator=(const Bitmap& other);
+  Bitmap& operator=(Bitmap&& other) noexcept;
+  ~Bitmap() = default;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  PixelFormat Format() const { return format_; }
+  int BytesPerPixel() const { return format_ == PixelFormat::pf32bit ? 4 : 3; }
+  int Stride() const { return stride_; }
+
+  // A new size keeps the pixels that stay inside; new area is white (opaque in 32 bits).
+  // Throws std::bad_alloc for sizes beyond the picture limits.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+  // Converts the pixels; 24 to 32 bits makes every pixel opaque.
+  void SetPixelFormat(PixelFormat format);
+  // Copies size, format and pixels (the canvas keeps its own pen and brush).
+  void Assign(const Bitmap& other);
+
+  std::uint8_t* ScanLine(int y) { return data_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* ScanLine(int y) const {
+    return data_.data() + static_cast<std::size_t>(y) * stride_;
+  }
+  std::uint8_t* Bits() { return data_.data(); }
+  const std::uint8_t* Bits() const { return data_.data(); }
+  std::size_t ByteCount() const { return data_.size(); }
+
+  // Fills every pixel with one colour (alpha 255 in 32 bits).
+  void Fill(TColor color);
+
+  Canvas& canvas() { return canvas_; }
+
+  bool SamePixels(const Bitmap& other) const;
+
+  static bool SizeAllowed(int width, int height);
+
+ private:
+  static int StrideFor(int width, PixelFormat format);
+
+  int width_ = 0;
+  int height_ = 0;
+  PixelFormat format_ = PixelFormat::pf24bit;
+  int stride_ = 0;
+  std::vector<std::uint8_t> data_;
+  Canvas canvas_;
+};
+
+}  // namespace limnara

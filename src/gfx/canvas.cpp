@@ -1,0 +1,329 @@
+#include "gfx/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gfx/bitmap.h"
+
+namespace limnara {
+
+namespace {
+
+Canvas::TextRenderer& Renderer() {
+  static Canvas::TextRenderer r;
+  return r;
+}
+Canvas::TextMeasurer& Measurer() {
+  static Canvas::TextMeasurer m;
+  return m;
+}
+
+inline void Put(Bitmap& b, int x, int y, TColor c) {
+  std::uint8_t* p = b.ScanLine(y) + x * b.BytesPerPixel();
+  p[0] = static_cast<std::uint8_t>(GetBValue(c));
+  p[1] = static_cast<std::uint8_t>(GetGValue(c));
+  p[2] = static_cast<std::uint8_t>(GetRValue(c));
+}
+
+inline TColor Get(const Bitmap& b, int x, int y) {
+  const std::uint8_t* p = b.ScanLine(y) + x * b.BytesPerPixel();
+  return RGB(p[2], p[1], p[0]);
+}
+
+}  // namespace
+
+void Canvas::CopyStateFrom(const Canvas& other) {
+  Pen = other.Pen;
+  Brush = other.Brush;
+  Font = other.Font;
+  PenPos = other.PenPos;
+}
+
+void Canvas::HLine(int x0, int x1, int y, TColor c) {
+  Bitmap& b = *bmp_;
+  if (y < 0 || y >= b.Height()) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, b.Width());
+  for (int x = x0; x < x1; ++x) Put(b, x, y, c);
+}
+
+void Canvas::FillRect(const TRect& r) {
+  if (Brush.Style == BrushStyle::bsClear) return;
+  const int t = std::max(r.top, 0), bot = std::min(r.bottom, bmp_->Height());
+  for (int y = t; y < bot; ++y) HLine(r.left, r.right, y, Brush.Color);
+}
+
+void Canvas::PlotPen(int x, int y, int& dotPhase) {
+  const bool on = Pen.Style == PenStyle::psSolid || (Pen.Style == PenStyle::psDot && (dotPhase % 2) == 0);
+  ++dotPhase;
+  if (on) SetPixel(x, y, Pen.Color);
+}
+
+void Canvas::MoveTo(int x, int y) { PenPos = {x, y}; }
+
+void Canvas::LineTo(int x, int y) {
+  const TPoint from = PenPos;
+  PenPos = {x, y};
+  if (Pen.Style == PenStyle::psClear) return;
+  // Bresenham, the end point left out.
+  int x0 = from.x, y0 = from.y;
+  const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+  const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+  int err = dx + dy;
+  int phase = 0;
+  while (x0 != x || y0 != y) {
+    PlotPen(x0, y0, phase);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+void Canvas::Rectangle(int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (r - l < 1 || b - t < 1) return;
+  if (Pen.Style == PenStyle::psClear) {
+    FillRect({l, t, r, b});
+    return;
+  }
+  FillRect({l + 1, t + 1, r - 1, b - 1});
+  const TPoint saved = PenPos;
+  MoveTo(l, t);
+  LineTo(r - 1, t);
+  LineTo(r - 1, b - 1);
+  LineTo(l, b - 1);
+  LineTo(l, t);
+  PenPos = saved;
+}
+
+void Canvas::Ellipse(int l, int t, int r, int b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  const int w = r - l, h = b - t;
+  if (w < 1 || h < 1) return;
+  // A pixel belongs to the ellipse when its centre lies inside the ellipse inscribed in the
+  // rectangle; the outline is the shape's pixels with a 4-neighbour outside it.
+  const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+  const double rx = w / 2.0, ry = h / 2.0;
+  std::vector<int> spanL(h), spanR(h);  // columns spanL..spanR-1 of each row, relative to l
+  for (int j = 0; j < h; ++j) {
+    const double dy = (t + j + 0.5 - cy) / ry;
+    const double q = 1.0 - dy * dy;
+    if (q < 0) {
+      spanL[j] = spanR[j] = 0;
+      continue;
+    }
+    const double half = rx * std::sqrt(q);
+    // Pixels whose centre x + 0.5 lies within [cx - half, cx + half].
+    int a = static_cast<int>(std::ceil(cx - half - 0.5));
+    int z = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+    a = std::max(a, l);
+    z = std::min(z, r);
+    if (z < a) z = a;
+    spanL[j] = a - l;
+    spanR[j] = z - l;
+  }
+  auto inside = [&](int j, int i) {
+    return j >= 0 && j < h && i >= spanL[j] && i < spanR[j];
+  };
+  const bool outline = Pen.Style != PenStyle::psClear;
+  for (int j = 0; j < h; ++j) {
+    for (int i = spanL[j]; i < spanR[j]; ++i) {
+      const bool edge = !inside(j - 1, i) || !inside(j + 1, i) || !inside(j, i - 1) || !inside(j, i + 1);
+      if (edge && outline)
+        SetPixel(l + i, t + j, Pen.Color);
+      else if (Brush.Style != BrushStyle::bsClear)
+        SetPixel(l + i, t + j, Brush.Color);
+    }
+  }
+}
+
+void Canvas::Polygon(std::span<const TPoint> pts) {
+  const int n = static_cast<int>(pts.size());
+  if (n < 2) return;
+  if (Brush.Style != BrushStyle::bsClear && n >= 3) {
+    // Even-odd scan conversion at pixel centres: a pixel is filled when its centre lies inside.
+    int minY = pts[0].y, maxY = pts[0].y;
+    for (const TPoint& p : pts) {
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    minY = std::max(minY, 0);
+    maxY = std::min(maxY, bmp_->Height());
+    std::vector<double> xs;
+    for (int y = minY; y < maxY; ++y) {
+      const double sy = y + 0.5;
+      xs.clear();
+      for (int i = 0; i < n; ++i) {
+        const TPoint a = pts[i], b = pts[(i + 1) % n];
+        if ((a.y <= sy) == (b.y <= sy)) continue;
+        xs.push_back(a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int x0 = static_cast<int>(std::ceil(xs[k] - 0.5));
+        const int x1 = static_cast<int>(std::ceil(xs[k + 1] - 0.5));
+        HLine(x0, x1, y, Brush.Color);
+      }
+    }
+  }
+  if (Pen.Style != PenStyle::psClear) {
+    const TPoint saved = PenPos;
+    MoveTo(pts[0].x, pts[0].y);
+    for (int i = 1; i < n; ++i) LineTo(pts[i].x, pts[i].y);
+    LineTo(pts[0].x, pts[0].y);
+    PenPos = saved;
+  }
+}
+
+void Canvas::Draw(int x, int y, const Bitmap& src) {
+  BitBlt(x, y, src.Width(), src.Height(), src, 0, 0);
+}
+
+void Canvas::BitBlt(int x, int y, int w, int h, const Bitmap& src, int srcX, int srcY) {
+  Bitmap& dst = *bmp_;
+  // Clip against the source, then the target.
+  if (srcX < 0) { x -= srcX; w += srcX; srcX = 0; }
+  if (srcY < 0) { y -= srcY; h += srcY; srcY = 0; }
+  w = std::min(w, src.Width() - srcX);
+  h = std::min(h, src.Height() - srcY);
+  if (x < 0) { srcX -= x; w += x; x = 0; }
+  if (y < 0) { srcY -= y; h += y; y = 0; }
+  w = std::min(w, dst.Width() - x);
+  h = std::min(h, dst.Height() - y);
+  if (w <= 0 || h <= 0) return;
+  const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+  for (int j = 0; j < h; ++j) {
+    const std::uint8_t* s = src.ScanLine(srcY + j) + srcX * sb;
+    std::uint8_t* d = dst.ScanLine(y + j) + x * db;
+    if (sb == db && &src != &dst) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * sb);
+    } else if (sb == db) {
+      std::memmove(d, s, static_cast<std::size_t>(w) * sb);
+    } else {
+      for (int i = 0; i < w; ++i) {
+        d[i * db] = s[i * sb];
+        d[i * db + 1] = s[i * sb + 1];
+        d[i * db + 2] = s[i * sb + 2];
+      }
+    }
+  }
+}
+
+void Canvas::StretchDraw(const TRect& r, const Bitmap& src) {
+  CopyRect(r, src, {0, 0, src.Width(), src.Height()});
+}
+
+void Canvas::CopyRect(const TRect& dstR, const Bitmap& src, const TRect& srcR) {
+  const int dw = dstR.Width(), dh = dstR.Height();
+  const int sw = srcR.Width(), sh = srcR.Height();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  if (dw == sw && dh == sh) {
+    BitBlt(dstR.left, dstR.top, dw, dh, src, srcR.left, srcR.top);
+    return;
+  }
+  Bitmap& dst = *bmp_;
+  if (&src == &dst) {
+    const Bitmap copy(src);
+    CopyRect(dstR, copy, srcR);
+    return;
+  }
+  const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+  const int y0 = std::max(dstR.top, 0), y1 = std::min(dstR.bottom, dst.Height());
+  const int x0 = std::max(dstR.left, 0), x1 = std::min(dstR.right, dst.Width());
+  for (int y = y0; y < y1; ++y) {
+    const int sy = srcR.top + static_cast<int>(static_cast<std::int64_t>(y - dstR.top) * sh / dh);
+    if (sy < 0 || sy >= src.Height()) continue;
+    const std::uint8_t* srow = src.ScanLine(sy);
+    std::uint8_t* drow = dst.ScanLine(y);
+    for (int x = x0; x < x1; ++x) {
+      const int sx = srcR.left + static_cast<int>(static_cast<std::int64_t>(x - dstR.left) * sw / dw);
+      if (sx < 0 || sx >= src.Width()) continue;
+      const std::uint8_t* s = srow + sx * sb;
+      std::uint8_t* d = drow + x * db;
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
+void Canvas::FloodFill(int x, int y, TColor color, FillStyle style) {
+  Bitmap& b = *bmp_;
+  const int w = b.Width(), h = b.Height();
+  if (x < 0 || y < 0 || x >= w || y >= h || Brush.Style == BrushStyle::bsClear) return;
+  color &= 0xFFFFFF;
+  auto fillable = [&](int px, int py) {
+    const bool same = Get(b, px, py) == color;
+    return style == FillStyle::fsSurface ? same : !same;
+  };
+  if (!fillable(x, y)) return;
+  // Scan-line fill over a visited mask, so it ends even when the brush colour equals the
+  // colour being filled.
+  std::vector<std::uint8_t> visited(static_cast<std::size_t>(w) * h, 0);
+  std::vector<TPoint> stack;
+  stack.push_back({x, y});
+  const TColor fill = Brush.Color;
+  while (!stack.empty()) {
+    TPoint p = stack.back();
+    stack.pop_back();
+    std::uint8_t* vrow = visited.data() + static_cast<std::size_t>(p.y) * w;
+    if (vrow[p.x] || !fillable(p.x, p.y)) continue;
+    int l = p.x, r = p.x;
+    while (l > 0 && !vrow[l - 1] && fillable(l - 1, p.y)) --l;
+    while (r + 1 < w && !vrow[r + 1] && fillable(r + 1, p.y)) ++r;
+    for (int i = l; i <= r; ++i) vrow[i] = 1;
+    for (int ny : {p.y - 1, p.y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      const std::uint8_t* nrow = visited.data() + static_cast<std::size_t>(ny) * w;
+      bool inRun = false;
+      for (int i = l; i <= r; ++i) {
+        const bool open = !nrow[i] && fillable(i, ny);
+        if (open && !inRun) stack.push_back({i, ny});
+        inRun = open;
+      }
+    }
+    for (int i = l; i <= r; ++i) Put(b, i, p.y, fill);
+  }
+}
+
+TColor Canvas::Pixel(int x, int y) const {
+  const Bitmap& b = *bmp_;
+  if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return 0xFFFFFFFFu;
+  return Get(b, x, y);
+}
+
+void Canvas::SetPixel(int x, int y, TColor c) {
+  Bitmap& b = *bmp_;
+  if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return;
+  Put(b, x, y, c);
+}
+
+void Canvas::SetTextRenderer(TextRenderer renderer, TextMeasurer measurer) {
+  Renderer() = std::move(renderer);
+  Measurer() = std::move(measurer);
+}
+
+void Canvas::TextOut(int x, int y, const std::string& text) {
+  if (Renderer()) Renderer()(*this, x, y, text);
+}
+
+int Canvas::TextWidth(const std::string& text) const {
+  return Measurer() ? Measurer()(*this, text).x : 0;
+}
+
+int Canvas::TextHeight(const std::string& text) const {
+  return Measurer() ? Measurer()(*this, text).y : 0;
+}
+
+}  // namespace limnara

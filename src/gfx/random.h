@@ -1,0 +1,26 @@
+#pragma once
+// The program-wide random generator: one 32-bit linear congruential state shared by every
+// routine. Each draw advances the state first and derives its value from the new state, so a
+// seeded effect repeats only when all its draws happen in the same order.
+#include <cstdint>
+
+namespace limnara {
+
+extern std::uint32_t RandSeed;
+
+inline std::uint32_t AdvanceRandSeed() {
+  RandSeed = RandSeed * 134775813u + 1u;
+  return RandSeed;
+}
+
+// An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
+// give 0 and still advance the state.
+inline int Random(int n) {
+  std::uint32_t s = AdvanceRandSeed();
+  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * s) >> 32);
+}
+
+// A real in [0, 1).
+inline double RandomReal() { return AdvanceRandSeed() * (1.0 / 4294967296.0); }
+
+}  // namespace limnara

@@ -1,0 +1,4 @@
+#include "imageio/picture_files.h"
+
+namespace limnara {
+}  // namespace limnara

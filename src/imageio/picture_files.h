@@ -1,0 +1,61 @@
+#pragma once
+// Reading and writing picture files: BMP, JPEG, PNG and GIF (first frame) in, JPEG, PNG and
+// BMP out. Readers check every size before they allocate and throw PictureError with a
+// message a person can read; writers go through a temporary file and a rename, so a failed
+// save never destroys an existing file.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gfx/bitmap.h"
+
+namespace limnara {
+
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class PictureKind { Unknown, Bmp, Gif, Png, Jpeg };
+
+// Recognises a picture by its first bytes: "BM", "GIF", "PNG" at offset 1, or FF D8.
+PictureKind DetectPictureKind(const std::uint8_t* data, std::size_t size);
+
+// 24-bit result, except a PNG with an alpha channel, which gives 32 bits with straight alpha.
+Bitmap ReadPicture(const std::filesystem::path& file);
+Bitmap DecodePicture(const std::uint8_t* data, std::size_t size);
+Bitmap DecodePicture(const std::vector<std::uint8_t>& bytes);
+// As above, then composited onto white and turned into 24 bits.
+Bitmap ReadPicture24(const std::filesystem::path& file);
+Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes);
+
+Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size);
+Bitmap DecodePng(const std::uint8_t* data, std::size_t size);
+Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+Bitmap DecodeGif(const std::uint8_t* data, std::size_t size);
+
+constexpr int kJpegQuality = 95;
+
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality = kJpegQuality);
+// PNG of 8-bit red, green, blue and alpha; a 24-bit picture is written fully opaque.
+std::vector<std::uint8_t> EncodePng(const Bitmap& bmp, int compressionLevel = 3);
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp);
+
+void WriteJpeg(const std::filesystem::path& file, const Bitmap& bmp, int quality = kJpegQuality);
+void WritePng(const std::filesystem::path& file, const Bitmap& bmp, int compressionLevel = 3);
+void WriteBmp(const std::filesystem::path& file, const Bitmap& bmp);
+
+// Writes bytes through a temporary file beside the target and a rename.
+void WriteFileAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file);
+
+// The JFIF density in dots per inch: 300 without a JFIF header in the first 50 bytes,
+// X densities below 72 count as 300, the result is kept within 72 to 2400.
+int ReadJpegDensity(const std::filesystem::path& file);
+// Writes unit 1 and the density into the JFIF header found in the first 50 bytes; leaves the
+// file unchanged without one. The file's length never changes.
+void WriteJpegDensity(const std::filesystem::path& file, int dpi);
+
+}  // namespace limnara
