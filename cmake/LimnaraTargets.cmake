@@ -1,8 +1,14 @@
-# Each source folder is one static library built from every .cpp it holds, so adding
-# a file to a folder needs no change here.
+# Each source folder is one static library built from every .cpp directly in it (subfolders
+# are libraries of their own), so adding a file to a folder needs no change here.
 function(limnara_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${LIMNARA_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${LIMNARA_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -15,13 +21,13 @@ function(limnara_test_folder folder)
   if(NOT sources)
     return()
   endif()
-  set(target test_${folder})
+  string(REPLACE "/" "_" target "test_${folder}")
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${LIMNARA_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     LIMNARA_PHOTOS_DIR="${LIMNARA_PHOTOS_DIR}"
-    LIMNARA_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    LIMNARA_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp/${target}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

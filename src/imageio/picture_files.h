@@ -59,3 +59,8 @@ int ReadJpegDensity(const std::filesystem::path& file);
 void WriteJpegDensity(const std::filesystem::path& file, int dpi);
 
 }  // namespace limnara
+
+namespace limnara {
+// Writes by the file's extension: ".jpg"/".jpeg" JPEG, ".png" PNG, anything else BMP.
+void WritePictureByExtension(const std::filesystem::path& file, const Bitmap& bmp);
+}  // namespace limnara

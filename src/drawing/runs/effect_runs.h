@@ -1,0 +1,51 @@
+#pragma once
+// The pixel half of "Draw!" and of the live preview, free of any window: the run wrapper of
+// each effect and its row of the preview table. The windows add what is theirs (zoom, panes,
+// history); the benchmark and the tests call these directly.
+#include "drawing/runs/effect_table.h"
+#include "effects/effect_context.h"
+
+namespace limnara {
+
+// The full-size run of `effect` on ctx.Form1's source (Image1) into its result (Image2), as
+// the effect's wrapper does it, ending with Finalize. Returns false when the effect is not
+// available (nothing is drawn then).
+bool RunEffectWrapper(EffectContext& ctx, TEffectKind effect);
+bool EffectAvailable(TEffectKind effect);
+
+// One row of the preview table: computes pr (PreviewResult) from the crop c.
+// Returns false when the effect is not available.
+bool RunPreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr);
+
+// The live preview after its refusal checks: crops the source at the preview crop, runs the
+// effect's row and shows the result in the 200 x 200 preview picture with its frame.
+void ComputePreview(EffectContext& ctx);
+
+// --- the frame every wrapper shares ---
+
+// Step 1 and 2: the busy flag (unless the routine sets it itself) and the zoom at 100.
+void BeginWrapper(EffectContext& ctx, bool setRunning = true);
+// Step 3: "copy" makes the result a copy of the source, "white" fills it white, "centre"
+// re-centres the panes.
+void PrepareResult(EffectContext& ctx, bool copy, bool white, bool centre);
+// Step 7: Finalize and clear the busy flag.
+void EndWrapper(EffectContext& ctx);
+
+// --- the effect families ---
+// Each family file answers for its own effects: `Owns` says which, `Wrapper` runs one at full
+// size and `PreviewRow` computes its preview.
+struct EffectFamily {
+  bool (*Owns)(TEffectKind effect);
+  void (*Wrapper)(EffectContext& ctx, TEffectKind effect);
+  void (*PreviewRow)(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr);
+};
+extern const EffectFamily kPencilFamily;        // 0, 1, 2, 3, 16
+extern const EffectFamily kSketchFamily;        // 21, 23, 24
+extern const EffectFamily kStylisedFamily;      // 10, 11, 17, 18, 22, 25
+extern const EffectFamily kPhotoFamily;         // 12, 13, 14, 19, 26, 29
+extern const EffectFamily kBrushFamily;         // 6, 15, 20
+extern const EffectFamily kWatercolourFamily;   // 4, 27
+extern const EffectFamily kRegionFamily;        // 5, 8, 9
+extern const EffectFamily kStrokeSearchFamily;  // 7, 28
+
+}  // namespace limnara

@@ -1,0 +1,55 @@
+#pragma once
+// The pictures that travel with the program (brush sheets, pencil and paper textures, the old
+// paper), drawn by our own generator at build time into one folder.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "gfx/bitmap.h"
+
+namespace limnara {
+
+struct ProgramPictureInfo {
+  std::string_view fileName;
+  int width;
+  int height;
+  bool alpha;  // a PNG with an alpha channel, read into 32 bits
+};
+
+namespace pictures {
+constexpr ProgramPictureInfo PaperTiles{"paper_tiles.jpg", 1280, 512, false};
+constexpr ProgramPictureInfo HatchTiles{"hatch_tiles.jpg", 300, 600, false};
+constexpr ProgramPictureInfo BrushCells{"brush_cells.jpg", 1250, 2000, false};
+constexpr ProgramPictureInfo PencilStroke{"pencil_stroke.png", 100, 100, false};
+constexpr ProgramPictureInfo PencilStroke2{"pencil_stroke2.png", 100, 100, false};
+constexpr ProgramPictureInfo PencilShadings{"pencil_shadings.jpg", 1280, 410, false};
+constexpr ProgramPictureInfo OldPaper{"old_paper.jpg", 1452, 1032, false};
+constexpr ProgramPictureInfo PaintBrushSim{"paint_brush_sim.png", 80, 80, true};
+constexpr ProgramPictureInfo PaintBrushSim2{"paint_brush_sim2.png", 54, 56, true};
+constexpr ProgramPictureInfo PaintBrushSim3{"paint_brush_sim3.png", 38, 39, true};
+constexpr ProgramPictureInfo Painting4Brush{"painting4_brush.png", 255, 180, true};
+constexpr ProgramPictureInfo Painting4Brush1{"painting4_brush1.png", 255, 180, true};
+constexpr ProgramPictureInfo Painting4Brush2{"painting4_brush2.png", 167, 81, true};
+constexpr ProgramPictureInfo Painting4Brush3{"painting4_brush3.png", 255, 145, true};
+constexpr ProgramPictureInfo PaintBrush3D{"paint_brush_3d.png", 94, 95, true};
+constexpr ProgramPictureInfo PencilTexture{"pencil_texture.jpg", 512, 166, false};
+constexpr ProgramPictureInfo WatercolorTexture{"watercolor_texture.jpg", 1024, 768, false};
+constexpr ProgramPictureInfo ImpastoTexture{"impasto_texture.jpg", 1024, 768, false};
+constexpr ProgramPictureInfo PastelStroke{"pastel_stroke.jpg", 500, 500, false};
+
+inline constexpr std::array kAll{PaperTiles,      HatchTiles,      BrushCells,      PencilStroke,   PencilStroke2,
+                          PencilShadings,  OldPaper,        PaintBrushSim,   PaintBrushSim2, PaintBrushSim3,
+                          Painting4Brush,  Painting4Brush1, Painting4Brush2, Painting4Brush3, PaintBrush3D,
+                          PencilTexture,   WatercolorTexture, ImpastoTexture, PastelStroke};
+}  // namespace pictures
+
+// The folder holding them: $LIMNARA_PICTURES when set, else the folder the build wrote.
+std::filesystem::path ProgramPicturesFolder();
+bool ProgramPictureExists(const ProgramPictureInfo& info);
+// Reads one of them (24 bits, or 32 with alpha); throws PictureError when missing or broken.
+Bitmap LoadProgramPicture(const ProgramPictureInfo& info);
+// The picture when it exists, else a plain stand-in of its size and format.
+Bitmap LoadProgramPictureOrStandIn(const ProgramPictureInfo& info, bool& found);
+
+}  // namespace limnara
