@@ -12,7 +12,29 @@ namespace limnara::bench {
 // An operation reads `src` and leaves its picture in `dst`; `args` are the numbers given with
 // --args, in the routine's argument order after its pictures.
 using Operation = std::function<void(EffectContext& ctx, const Bitmap& src, Bitmap& dst, const std::vector<double>& args)>;
+using OperationTable = std::map<std::string, Operation>;
 
-const std::map<std::string, Operation>& Operations();
+const OperationTable& Operations();
+
+// Each group of routines adds its own entries.
+void AddRuntimeOps(OperationTable& ops);
+void AddGeometryOps(OperationTable& ops);
+void AddFilterOps(OperationTable& ops);
+void AddToneOps(OperationTable& ops);
+void AddMedianOps(OperationTable& ops);
+
+// The i-th --args value, or the fallback when fewer were given.
+inline int Arg(const std::vector<double>& args, std::size_t i, int fallback) {
+  return i < args.size() ? static_cast<int>(args[i]) : fallback;
+}
+
+// An in-place routine run on a copy of the source.
+template <typename Routine>
+Operation InPlace(Routine routine) {
+  return [routine](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>&) {
+    dst.Assign(src);
+    routine(dst);
+  };
+}
 
 }  // namespace limnara::bench

@@ -165,6 +165,10 @@ int RunOperation(const Options& o, const Bitmap& picture) {
   if (it == ops.end()) throw UsageError("unknown routine '" + o.target + "'");
   HeadlessHost host;
   host.form1.Running = true;
+  host.form4.softenEdges = o.soften;
+  host.form4.texture = o.texture >= 0;
+  host.form4.textureStrength = o.strength;
+  if (o.texture >= 0) host.ChoosePaperTile(o.texture);
   Bitmap dst;
   for (int run = 0; run < o.repeat; ++run) {
     host.form1.source = picture;
