@@ -1,0 +1,303 @@
+// Damaged, truncated, oversized and unknown inputs end in a PictureError, never in a crash or a
+// read past the buffer (the suite runs under AddressSanitizer).
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+#include "picture_test_helpers.h"
+
+namespace limnara {
+namespace {
+
+using fixtures::Bytes;
+
+// The message of the PictureError that decoding throws; fails the test on success or on
+// any other exception.
+std::string DecodeError(const Bytes& bytes) {
+  // A copy of exactly the given length, so that AddressSanitizer sees any read past its end.
+  auto* exact = new std::uint8_t[std::max<std::size_t>(bytes.size(), 1)];
+  std::copy(bytes.begin(), bytes.end(), exact);
+  std::string message;
+  try {
+    DecodePicture(exact, bytes.size());
+    ADD_FAILURE() << "decoded without an error";
+  } catch (const PictureError& e) {
+    message = e.what();
+  }
+  delete[] exact;
+  return message;
+}
+
+void AppendGif(Bytes& out, const GifByteType* data, int n) { out.insert(out.end(), data, data + n); }
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+  AppendGif(*static_cast<Bytes*>(gif->UserData), data, n);
+  return n;
+}
+
+struct GifFrame {
+  int left, top, width, height;
+  bool interlace;
+  int transparent;  // -1 for none
+  std::vector<Bytes> rows;  // colour indices, from the top
+};
+
+// A GIF made by giflib's own encoder, with a four-colour global table.
+Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+  EXPECT_NE(gif, nullptr);
+  EGifSetGifVersion(gif, true);
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), GIF_OK);
+  for (const GifFrame& f : frames) {
+    if (f.transparent >= 0) {
+      GraphicsControlBlock gcb{};
+      gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+      gcb.TransparentColor = f.transparent;
+      GifByteType ext[4];
+      const std::size_t n = EGifGCBToExtension(&gcb, ext);
+      EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext), GIF_OK);
+    }
+    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, nullptr), GIF_OK);
+    // giflib writes the rows in the order given: an interlaced frame goes pass by pass.
+    std::vector<int> order;
+    if (f.interlace) {
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int r = start[pass]; r < f.height; r += step[pass]) order.push_back(r);
+    } else {
+      for (int r = 0; r < f.height; ++r) order.push_back(r);
+    }
+    for (int r : order) {
+      Bytes row = f.rows[r];
+      EXPECT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
+    }
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// The first frame of the test GIF: 4 x 5, interlaced, at (1, 1) on a 6 x 7 screen, with
+// index 3 transparent.
+std::vector<Bytes> FirstFrameRows() {
+  std::vector<Bytes> rows;
+  for (int y = 0; y < 5; ++y) rows.push_back({static_cast<std::uint8_t>(y % 3), 1, 2, 3});
+  return rows;
+}
+
+TEST(GifReader, DecodesTheFirstFrameOnly) {
+  const GifFrame first{1, 1, 4, 5, true, 3, FirstFrameRows()};
+  // A second, full-screen frame of red must not show.
+  const GifFrame second{0, 0, 6, 7, false, -1, std::vector<Bytes>(7, Bytes(6, 0))};
+  const Bitmap b = DecodePicture(EncodeGif(6, 7, {first, second}));
+  ASSERT_EQ(b.Width(), 6);
+  ASSERT_EQ(b.Height(), 7);
+  ASSERT_EQ(b.Format(), PixelFormat::pf24bit);
+  // Transparent pixels and the screen outside the frame stay white.
+  const std::uint32_t colour[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool inFrame = x >= 1 && x <= 4 && y >= 1 && y <= 5;
+      const std::uint32_t e = inFrame ? colour[first.rows[y - 1][x - 1]] : 0xFFFFFF;
+      EXPECT_EQ(fixtures::PixelAt(b, x, y), e) << x << "," << y;
+    }
+}
+
+TEST(GifReader, ColourTableIsUsedAsItStands) {
+  GifFrame frame{0, 0, 2, 1, false, -1, {{3, 0}}};
+  const Bitmap b = DecodePicture(EncodeGif(2, 1, {frame}));
+  EXPECT_EQ(fixtures::PixelAt(b, 0, 0), 0x0A141Eu);
+  EXPECT_EQ(fixtures::PixelAt(b, 1, 0), 0xFF0000u);
+}
+
+// Valid files of each kind, to be cut and damaged.
+Bytes ValidFile(PictureKind kind) {
+  const Bitmap src = fixtures::PatternPicture(13, 9);
+  switch (kind) {
+    case PictureKind::Bmp:
+      return EncodeBmp(src);
+    case PictureKind::Png:
+      return EncodePng(src);
+    case PictureKind::Jpeg:
+      return EncodeJpeg(src);
+    case PictureKind::Gif: {
+      GifFrame frame{0, 0, 13, 9, false, -1, std::vector<Bytes>(9, Bytes(13))};
+      for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) frame.rows[y][x] = static_cast<std::uint8_t>((x * y + x) % 4);
+      return EncodeGif(13, 9, {frame});
+    }
+    case PictureKind::Unknown:
+      break;
+  }
+  return {};
+}
+
+TEST(BrokenPictures, TruncatedFilesFailAtEveryCut) {
+  for (PictureKind kind : {PictureKind::Bmp, PictureKind::Png, PictureKind::Jpeg, PictureKind::Gif}) {
+    const Bytes whole = ValidFile(kind);
+    ASSERT_NO_THROW(DecodePicture(whole));
+    // A GIF ends with a trailer byte that nothing after the first frame needs; the end of the
+    // frame's data is the last point that matters.
+    const std::size_t last = kind == PictureKind::Gif ? whole.size() - 2 : whole.size() - 1;
+    for (std::size_t cut : {std::size_t{2}, std::size_t{5}, std::size_t{10}, std::size_t{20}, std::size_t{40},
+                            whole.size() / 2, last - 5, last}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " cut at " << cut << " of "
+                                        << whole.size());
+      const std::string message = DecodeError(Bytes(whole.begin(), whole.begin() + cut));
+      EXPECT_FALSE(message.empty());
+    }
+  }
+}
+
+TEST(BrokenPictures, DamagedBytesNeverCrash) {
+  // Damage may still decode (JPEG and GIF data carry no checksum); it must not crash, read
+  // past the end or throw anything but a PictureError.
+  RandSeed = 1969;
+  for (PictureKind kind : {PictureKind::Bmp, PictureKind::Png, PictureKind::Jpeg, PictureKind::Gif}) {
+    const Bytes whole = ValidFile(kind);
+    for (int trial = 0; trial < 60; ++trial) {
+      Bytes damaged = whole;
+      const int hits = 1 + Random(4);
+      // Keep the signature so that the right reader sees the damage.
+      for (int h = 0; h < hits; ++h)
+        damaged[4 + Random(static_cast<int>(damaged.size()) - 4)] = static_cast<std::uint8_t>(Random(256));
+      try {
+        const Bitmap b = DecodePicture(damaged);
+        EXPECT_FALSE(b.Empty());
+      } catch (const PictureError&) {
+      }
+    }
+  }
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<Bytes()> make;
+  const char* messagePart;
+};
+
+Bytes OversizedBmp(int width, int height) {
+  fixtures::BmpSpec s;
+  s.width = width;
+  s.height = height;
+  return fixtures::BuildBmp(s);  // a header without pixels
+}
+
+Bytes BmpWithHeader(std::function<void(Bytes&)> change) {
+  Bytes b = EncodeBmp(fixtures::PatternPicture(4, 4));
+  change(b);
+  return b;
+}
+
+TEST(BrokenPictures, Table) {
+  const BrokenCase cases[] = {
+      {"Empty", [] { return Bytes{}; }, "Unrecognized file format!"},
+      {"Html", [] { return Bytes{'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'}; },
+       "Unrecognized file format!"},
+      {"RandomGarbage",
+       [] {
+         RandSeed = 7;
+         Bytes b(500);
+         for (auto& v : b) v = static_cast<std::uint8_t>(Random(256));
+         b[0] = 0x00;  // no signature by chance
+         return b;
+       },
+       "Unrecognized file format!"},
+      {"SignatureOnlyBmp", [] { return Bytes{'B', 'M'}; }, "BMP"},
+      {"SignatureOnlyGif", [] { return Bytes{'G', 'I', 'F'}; }, "GIF"},
+      {"SignatureOnlyPng", [] { return Bytes{0x89, 'P', 'N', 'G'}; }, "PNG"},
+      {"SignatureOnlyJpeg", [] { return Bytes{0xFF, 0xD8}; }, "JPEG"},
+      {"BmpHugeHeader", [] { return OversizedBmp(100000, 100000); }, "too large"},
+      {"BmpTooManyRows", [] { return OversizedBmp(10, kMaxPictureRows + 1); }, "too large"},
+      {"BmpTopDownHuge", [] { return OversizedBmp(100, -100000); }, "too large"},
+      {"BmpMostNegativeHeight",
+       [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 22, 0x80000000u, 4); }); }, "too large"},
+      {"BmpZeroWidth", [] { return OversizedBmp(0, 5); }, "no pixels"},
+      {"BmpSixteenBits", [] { return BmpWithHeader([](Bytes& b) { b[28] = 16; }); }, "16 bits"},
+      {"BmpRunLength", [] { return BmpWithHeader([](Bytes& b) { b[30] = 1; }); }, "compressed"},
+      {"BmpOs2Header", [] { return BmpWithHeader([](Bytes& b) { b[14] = 12; }); }, "OS/2"},
+      {"BmpHeaderPastEnd", [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 14, 0xFFFFFFF0u, 4); }); },
+       "truncated"},
+      {"BmpPixelsPastEnd", [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 10, 0xFFFFFFF0u, 4); }); },
+       "truncated"},
+      {"BmpPaletteCountBeyondFile",
+       [] {
+         return BmpWithHeader([](Bytes& b) {
+           b[28] = 8;
+           fixtures::PutLe(b, 46, 256, 4);
+           b.resize(54 + 100);
+         });
+       },
+       "truncated"},
+      {"PngHugeHeader",
+       [] {
+         Bytes png = EncodePng(fixtures::PatternPicture(4, 4));
+         fixtures::PatchPngSize(png, 100000, 100000);
+         return png;
+       },
+       "too large"},
+      {"PngBadHeaderChecksum",
+       [] {
+         Bytes png = EncodePng(fixtures::PatternPicture(4, 4));
+         png[29] ^= 0xFF;
+         return png;
+       },
+       "PNG"},
+      {"JpegHugeHeader",
+       [] {
+         Bytes jpeg = EncodeJpeg(fixtures::PatternPicture(8, 8));
+         // Start-of-frame: FF C0, length, precision, then height and width.
+         for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
+           if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+             jpeg[i + 5] = jpeg[i + 7] = 0xEA;
+             jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000
+             break;
+           }
+         return jpeg;
+       },
+       "too large"},
+      {"GifHugeScreen",
+       [] {
+         Bytes gif = ValidFile(PictureKind::Gif);
+         gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+         return gif;
+       },
+       "too large"},
+      {"GifWithoutImage", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}; },
+       "no picture"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = DecodeError(c.make());
+    EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
+  }
+}
+
+TEST(BrokenPictures, EachDecoderRefusesEmptyAndForeignInput) {
+  const Bytes png = EncodePng(fixtures::PatternPicture(2, 2));
+  using Decoder = Bitmap (*)(const std::uint8_t*, std::size_t);
+  for (Decoder decode : {&DecodeBmp, &DecodeGif, &DecodeJpeg}) {
+    EXPECT_THROW(decode(nullptr, 0), PictureError);
+    EXPECT_THROW(decode(png.data(), png.size()), PictureError);
+  }
+  const Bytes bmp = EncodeBmp(fixtures::PatternPicture(2, 2));
+  EXPECT_THROW(DecodePng(nullptr, 0), PictureError);
+  EXPECT_THROW(DecodePng(bmp.data(), bmp.size()), PictureError);
+}
+
+TEST(BrokenPictures, EmptyPictureIsNotWritten) {
+  const Bitmap empty;
+  EXPECT_THROW(EncodeBmp(empty), PictureError);
+  EXPECT_THROW(EncodePng(empty), PictureError);
+  EXPECT_THROW(EncodeJpeg(empty), PictureError);
+}
+
+}  // namespace
+}  // namespace limnara
