@@ -63,8 +63,9 @@ void Bitmap::SetSize(int width, int height) {
   if (width == width_ && height == height_ && stride_ == StrideFor(width, format_)) return;
   const int newStride = StrideFor(width, format_);
   std::vector<std::uint8_t> fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
-  const int keepRows = std::min(height, height_);
   const int keepBytes = std::min(width, width_) * BytesPerPixel();
+  // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
+  const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
   for (int y = 0; y < keepRows; ++y)
     std::memcpy(fresh.data() + static_cast<std::size_t>(y) * newStride, ScanLine(y), keepBytes);
   data_ = std::move(fresh);

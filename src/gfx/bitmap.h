@@ -57,6 +57,7 @@ class Bitmap {
   void Fill(TColor color);
 
   Canvas& canvas() { return canvas_; }
+  const Canvas& canvas() const { return canvas_; }
 
   bool SamePixels(const Bitmap& other) const;
 

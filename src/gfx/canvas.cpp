@@ -97,6 +97,12 @@ void Canvas::Rectangle(int l, int t, int r, int b) {
     return;
   }
   FillRect({l + 1, t + 1, r - 1, b - 1});
+  if (r - l == 1 && b - t == 1) {
+    // The outline below is made of lines of length 0 here; the one pixel still belongs to it.
+    int phase = 0;
+    PlotPen(l, t, phase);
+    return;
+  }
   const TPoint saved = PenPos;
   MoveTo(l, t);
   LineTo(r - 1, t);
@@ -203,7 +209,11 @@ void Canvas::BitBlt(int x, int y, int w, int h, const Bitmap& src, int srcX, int
   h = std::min(h, dst.Height() - y);
   if (w <= 0 || h <= 0) return;
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
-  for (int j = 0; j < h; ++j) {
+  // Within one picture, a copy downwards goes from the bottom row up so that no row is
+  // overwritten before it is read.
+  const bool upwards = &src == &dst && y > srcY;
+  for (int k = 0; k < h; ++k) {
+    const int j = upwards ? h - 1 - k : k;
     const std::uint8_t* s = src.ScanLine(srcY + j) + srcX * sb;
     std::uint8_t* d = dst.ScanLine(y + j) + x * db;
     if (sb == db && &src != &dst) {
