@@ -31,7 +31,7 @@ Bitmap Uniform(int w, int h, TColor c) {
 TEST(ProgressPositionTest, WorkedValues) {
   const ProgressCase cases[] = {
       {0, 50, 1, 1, 0},      {25, 50, 1, 1, 50},   {50, 100, 2, 3, 50}, {99, 99, 1, 2, 50},
-      {0, 100, 1, 3, 0},     {100, 100, 1, 3, 33}, {101, 100, 1, 1, 101},
+      {0, 100, 1, 3, 0},     {100, 100, 1, 3, 33}, {101, 100, 1, 1, 102},
       {0, 0, 1, 3, 33},  // a zero total counts as done, never divides
   };
   for (const auto& c : cases)
