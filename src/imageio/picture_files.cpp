@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
-// The C libraries are included after <csetjmp>: their error handling longjmps back to us.
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -90,13 +88,27 @@ void JpegInitErrors(JpegErrorManager& err) {
   err.message[0] = '\0';
 }
 
+// A progressive file may hold any number of scans, each one a pass over the whole picture;
+// real files have a dozen or so, a hostile one could keep the decoder busy for hours.
+constexpr int kMaxJpegScans = 1000;
+
+void JpegProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxJpegScans) return;
+  auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+  std::snprintf(err->message, sizeof err->message, "the file holds more than %d scans", kMaxJpegScans);
+  std::longjmp(err->jump, 1);
+}
+
 struct JpegReader {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager err{};
+  jpeg_progress_mgr progress{};
   bool created = false;
   JpegReader() {
     JpegInitErrors(err);
     cinfo.err = &err.pub;
+    progress.progress_monitor = JpegProgress;
   }
   ~JpegReader() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -107,6 +119,7 @@ bool JpegReadHeader(JpegReader* r, const std::uint8_t* data, std::size_t size) {
   if (setjmp(r->err.jump)) return false;
   r->created = true;
   jpeg_create_decompress(&r->cinfo);
+  r->cinfo.progress = &r->progress;
   jpeg_mem_src(&r->cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&r->cinfo, TRUE);
   const J_COLOR_SPACE space = r->cinfo.jpeg_color_space;
@@ -241,7 +254,7 @@ bool PngReadInfo(PngReader* r, PngInfo* out) {
 }
 
 // rows holds one pointer per row of the bitmap.
-bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes, char (&mismatch)[256]) {
+bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_expand(r->png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_strip_16(r->png);
@@ -250,7 +263,7 @@ bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes, char (&m
   png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   if (png_get_rowbytes(r->png, r->info) != rowBytes) {
-    StoreMessage(mismatch, "unexpected pixel layout");
+    StoreMessage(r->message, "unexpected pixel layout");
     return false;
   }
   png_read_image(r->png, rows);
@@ -412,7 +425,7 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(bmp.Height()));
   for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
   const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width()) * bmp.BytesPerPixel();
-  if (!PngReadPixels(&reader, rows.data(), rowBytes, reader.message))
+  if (!PngReadPixels(&reader, rows.data(), rowBytes))
     throw PictureError(std::string("The PNG file cannot be read: ") + reader.message);
   return bmp;
 }

@@ -2,6 +2,7 @@
 // read past the buffer (the suite runs under AddressSanitizer).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <functional>
 
@@ -177,6 +178,40 @@ TEST(BrokenPictures, DamagedBytesNeverCrash) {
   }
 }
 
+// A progressive JPEG whose last scan is repeated until the file holds more than 1000 scans.
+Bytes JpegWithEndlessScans() {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 8;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  Bytes row(24, 128);
+  while (cinfo.next_scanline < 8) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  const Bytes file(buffer, buffer + size);
+  std::free(buffer);
+  std::size_t lastScan = 0;
+  for (std::size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
+  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+  Bytes out(file.begin(), file.end() - 2);
+  for (int i = 0; i < 1001; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
 struct BrokenCase {
   const char* name;
   std::function<Bytes()> make;
@@ -263,6 +298,7 @@ TEST(BrokenPictures, Table) {
          return jpeg;
        },
        "too large"},
+      {"JpegEndlessScans", JpegWithEndlessScans, "more than 1000 scans"},
       {"GifHugeScreen",
        [] {
          Bytes gif = ValidFile(PictureKind::Gif);
