@@ -776,7 +776,8 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::vector<st
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   static std::atomic<unsigned> counter{0};
   // Stays within the usual 255-byte limit of a file name.
-  const std::string stem = "." + name.substr(0, 200) + ".tmp" + std::to_string(::getpid()) + "-";
+  std::string stem = ".";
+  stem.append(name, 0, 200).append(".tmp").append(std::to_string(::getpid())).append("-");
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
