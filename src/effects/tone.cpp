@@ -1,0 +1,218 @@
+#include "effects/tone.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "gfx/color.h"
+#include "gfx/numeric.h"
+
+namespace limnara {
+
+namespace {
+
+// One byte per channel value, for formulas that depend on the channel alone.
+using ByteTable = std::array<std::uint8_t, 256>;
+
+// Applies a per-channel table to the first three bytes of every pixel (alpha stays).
+void MapChannels(Bitmap& bmp, const ByteTable& table) {
+  const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = row + x * bpp;
+      p[0] = table[p[0]];
+      p[1] = table[p[1]];
+      p[2] = table[p[2]];
+    }
+  }
+}
+
+// The product is taken in 64 bits so that no amount can overflow it; the callers' amounts
+// (at most a few hundred) give the same values as 32-bit arithmetic.
+int LevelContrast(int c, int level, std::int64_t amount) {
+  const std::int64_t v = c + (static_cast<std::int64_t>(c) - level) * amount / 100;
+  return v < 0 ? 0 : (v > 255 ? 255 : static_cast<int>(v));
+}
+
+// One block of LocalContrastBlocks, clipped to the picture: its level follows the block's mean
+// grey, then the block gets its contrast around that level. A full block is 10 x 10 pixels,
+// so the mean is S div 300 as the block's own sum of 300 channel values.
+void ContrastBlock(Bitmap& bmp, int left, int top, int right, int bottom, int& level, int amount) {
+  const int bpp = bmp.BytesPerPixel();
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int x1 = std::min(right, bmp.Width()), y1 = std::min(bottom, bmp.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  int sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* row = bmp.ScanLine(y);
+    for (int i = x0 * bpp; i < x1 * bpp; i += bpp) sum += row[i] + row[i + 1] + row[i + 2];
+  }
+  const int values = 3 * (x1 - x0) * (y1 - y0);
+  level = level + (sum / values - level) / 2;
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int i = x0 * bpp; i < x1 * bpp; i += bpp)
+      for (int c = 0; c < 3; ++c) row[i + c] = static_cast<std::uint8_t>(LevelContrast(row[i + c], level, amount));
+  }
+}
+
+}  // namespace
+
+void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w < 2 || h < 2) return;  // only the last row or column: nothing is processed
+  const int bpp = bmp.BytesPerPixel();
+
+  // A margin of 9 on every side so that the 9 x 9 window never needs a bounds test: the left
+  // and top bands repeat the picture's first columns and rows, the right and bottom are white.
+  const int pw = w + 18, ph = h + 18;
+  Bitmap padded(pw, ph);
+  padded.canvas().Draw(0, 0, bmp);
+  padded.canvas().Draw(9, 0, bmp);
+  padded.canvas().Draw(0, 9, bmp);
+  padded.canvas().Draw(9, 9, bmp);
+
+  // Blue, green, red in the order the pixels store them.
+  const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
+
+  // Sums over the window's 9 rows for every padded column, kept as the window moves down;
+  // the window sum then slides along the row. Integer sums, so identical to recounting.
+  std::vector<int> columnSums(static_cast<std::size_t>(pw) * 3, 0);
+  for (int py = 5; py <= 13; ++py) {
+    const std::uint8_t* row = padded.ScanLine(py);
+    for (int i = 0; i < pw * 3; ++i) columnSums[i] += row[i];
+  }
+
+  for (int y = 0; y <= h - 2; ++y) {
+    if (y > 0) {
+      const std::uint8_t* enter = padded.ScanLine(y + 13);
+      const std::uint8_t* leave = padded.ScanLine(y + 4);
+      for (int i = 0; i < pw * 3; ++i) columnSums[i] += enter[i] - leave[i];
+    }
+    int s[3] = {0, 0, 0};
+    for (int px = 5; px <= 13; ++px)
+      for (int c = 0; c < 3; ++c) s[c] += columnSums[px * 3 + c];
+
+    const std::uint8_t* centre = padded.ScanLine(y + 9) + 9 * 3;
+    std::uint8_t* out = bmp.ScanLine(y);
+    for (int x = 0; x <= w - 2; ++x) {
+      if (x > 0)
+        for (int c = 0; c < 3; ++c) s[c] += columnSums[(x + 13) * 3 + c] - columnSums[(x + 4) * 3 + c];
+      for (int c = 0; c < 3; ++c) {
+        const int v = centre[x * 3 + c];
+        const int local = (s[c] - v) / 80;
+        const std::int64_t reference = (average[c] + 2 * local) / 3;
+        const std::int64_t value = v + amount * (v - reference) / 100;
+        out[x * bpp + c] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+      }
+    }
+    if ((y + 5) % 25 == 0 && ctx.Form1.Running) ctx.ProcessMessages();
+  }
+}
+
+void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
+  const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
+  // Every pixel's grey is taken before any of its channels changes and no pixel reads
+  // another, so working in place equals working on a copy that is copied back.
+  std::array<int, 511> shift{};  // amount * (c - g) / 100 for c - g from -255 to 255
+  for (int d = -255; d <= 255; ++d) shift[d + 255] = static_cast<int>(static_cast<std::int64_t>(amount) * d / 100);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = row + x * bpp;
+      const int g = (p[0] + p[1] + p[2]) / 3;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + shift[p[c] - g + 255]));
+    }
+    if (!ctx.PreviewMode()) ctx.ProcessMessages();
+    if (ctx.CancelRequested()) return;
+  }
+}
+
+void ContrastAroundLevel(Bitmap& bmp, int level, int amount) {
+  ByteTable table;
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(LevelContrast(c, level, amount));
+  MapChannels(bmp, table);
+}
+
+void AdjustBrightness(Bitmap& bmp, int amount) {
+  bmp.SetPixelFormat(PixelFormat::pf24bit);
+  ByteTable table;
+  for (int c = 0; c < 256; ++c)
+    table[c] = static_cast<std::uint8_t>(ClampByte(amount <= 0 ? c + amount * c / 100 : c + amount * (255 - c) / 100));
+  MapChannels(bmp, table);
+}
+
+void LocalContrastBlocks(EffectContext& ctx, Bitmap& bmp, int strength) {
+  const int w = bmp.Width(), h = bmp.Height();
+  // A logical shift, as the callers' strengths (0..100) always see it.
+  const int amount = static_cast<int>(static_cast<std::uint32_t>(strength) >> 1);
+  const bool reports = strength == 20;
+
+  const int rows1 = (h - 10) / 10, cols1 = (w - 10) / 10;
+  for (int i = 0; i <= rows1; ++i) {
+    int level = 127;
+    for (int j = 0; j <= cols1; ++j) ContrastBlock(bmp, 10 * j, 10 * i, 10 * j + 10, 10 * i + 10, level, amount);
+    if (ctx.PreviewMode()) continue;
+    if (reports) ReportProgress(ctx, i, rows1, 1, 2);
+    ctx.ProcessMessages();
+    if (ctx.CancelRequested()) return;
+  }
+
+  const int rows2 = (h - 15) / 10, cols2 = (w - 15) / 10;
+  for (int i = 0; i <= rows2; ++i) {
+    int level = 127;
+    for (int j = 0; j <= cols2; ++j) {
+      ContrastBlock(bmp, 10 * j + 5, 10 * i + 5, 10 * j + 15, 10 * i + 15, level, amount);
+      if (ctx.CancelRequested()) return;
+    }
+    if (ctx.PreviewMode()) continue;
+    if (reports) ReportProgress(ctx, i, rows2, 2, 2);
+    ctx.ProcessMessages();
+    if (ctx.CancelRequested()) return;
+  }
+}
+
+void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
+  if (w <= 0 || h <= 0) return;
+  std::int64_t sum[3] = {0, 0, 0};
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = bmp.ScanLine(y);
+    // A row of at most 30,000 pixels fits a 32-bit sum; the picture's total does not.
+    int rowSum[3] = {0, 0, 0};
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) rowSum[c] += row[x * bpp + c];
+    for (int c = 0; c < 3; ++c) sum[c] += rowSum[c];
+  }
+  const std::int64_t pixels = static_cast<std::int64_t>(w) * h;
+  ctx.Form1.AverageBlue = sum[0] / pixels;
+  ctx.Form1.AverageGreen = sum[1] / pixels;
+  ctx.Form1.AverageRed = sum[2] / pixels;
+}
+
+void VivifyColors(const Bitmap& src, Bitmap& dst) {
+  const int w = src.Width(), h = src.Height();
+  if (dst.Width() < w || dst.Height() < h) dst.SetSize(std::max(dst.Width(), w), std::max(dst.Height(), h));
+  const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* in = src.ScanLine(y);
+    std::uint8_t* out = dst.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = in + x * sb;
+      int hue, lum, sat;
+      ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
+      if (sat > 10) sat = std::min(240, sat * ((255 - sat) / 7 + 100) / 100);
+      if (lum > 10) lum = std::min(240, lum * ((255 - lum) / 28 + 100) / 100);
+      const TColor c = ColorHLSToRGB(hue, lum, sat);
+      std::uint8_t* q = out + x * db;  // the pixel is read in full before it is written
+      q[0] = static_cast<std::uint8_t>(GetBValue(c));
+      q[1] = static_cast<std::uint8_t>(GetGValue(c));
+      q[2] = static_cast<std::uint8_t>(GetRValue(c));
+    }
+  }
+}
+
+}  // namespace limnara
