@@ -31,11 +31,11 @@ struct RankTracker {
   }
   void Add(int v) {
     ++counts[v];
-    if (v < level) ++below;
+    below += v < level;
   }
   void Remove(int v) {
     --counts[v];
-    if (v < level) --below;
+    below -= v < level;
   }
   // The window must hold at least `rank` values, rank >= 1.
   int Seek(int rank) {

@@ -193,20 +193,36 @@ void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp) {
   ctx.Form1.AverageRed = sum[2] / pixels;
 }
 
+namespace {
+
+TColor VivifyColor(TColor rgb) {
+  int hue, lum, sat;
+  ColorRGBToHLS(rgb, hue, lum, sat);
+  if (sat > 10) sat = std::min(240, sat * ((255 - sat) / 7 + 100) / 100);
+  if (lum > 10) lum = std::min(240, lum * ((255 - lum) / 28 + 100) / 100);
+  return ColorHLSToRGB(hue, lum, sat);
+}
+
+}  // namespace
+
 void VivifyColors(const Bitmap& src, Bitmap& dst) {
   const int w = src.Width(), h = src.Height();
   if (dst.Width() < w || dst.Height() < h) dst.SetSize(std::max(dst.Width(), w), std::max(dst.Height(), h));
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+  // The colour conversion costs far more than a look-up, and photographs repeat colours a
+  // lot: a small direct-mapped cache of converted colours (a key with bit 24 set is in use).
+  constexpr int kCacheBits = 16;
+  std::vector<std::uint64_t> cache(std::size_t{1} << kCacheBits, 0);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* in = src.ScanLine(y);
     std::uint8_t* out = dst.ScanLine(y);
     for (int x = 0; x < w; ++x) {
       const std::uint8_t* p = in + x * sb;
-      int hue, lum, sat;
-      ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
-      if (sat > 10) sat = std::min(240, sat * ((255 - sat) / 7 + 100) / 100);
-      if (lum > 10) lum = std::min(240, lum * ((255 - lum) / 28 + 100) / 100);
-      const TColor c = ColorHLSToRGB(hue, lum, sat);
+      const TColor rgb = RGB(p[2], p[1], p[0]);
+      const std::uint32_t key = rgb | 0x1000000u;
+      std::uint64_t& slot = cache[(rgb * 2654435761u) >> (32 - kCacheBits)];
+      if (static_cast<std::uint32_t>(slot) != key) slot = key | (static_cast<std::uint64_t>(VivifyColor(rgb)) << 32);
+      const TColor c = static_cast<TColor>(slot >> 32);
       std::uint8_t* q = out + x * db;  // the pixel is read in full before it is written
       q[0] = static_cast<std::uint8_t>(GetBValue(c));
       q[1] = static_cast<std::uint8_t>(GetGValue(c));
