@@ -1,0 +1,446 @@
+#include "effects/cartoon.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/tone.h"
+#include "gfx/random.h"
+
+namespace limnara {
+
+namespace {
+
+using Rows = std::vector<std::uint8_t*>;
+using ConstRows = std::vector<const std::uint8_t*>;
+
+Rows RowsOf(Bitmap& bmp) {
+  Rows rows(bmp.Height());
+  for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
+  return rows;
+}
+
+ConstRows RowsOf(const Bitmap& bmp) {
+  ConstRows rows(bmp.Height());
+  for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
+  return rows;
+}
+
+inline bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline TColor ColorAt(const std::uint8_t* p) { return RGB(p[2], p[1], p[0]); }
+inline void Put(std::uint8_t* p, TColor c) {
+  p[0] = static_cast<std::uint8_t>(GetBValue(c));
+  p[1] = static_cast<std::uint8_t>(GetGValue(c));
+  p[2] = static_cast<std::uint8_t>(GetRValue(c));
+}
+
+// A seed of the marker's own colour would make its candidate marks indistinguishable from
+// the flooded region; those marks take a colour one blue step away (green stays 127, which
+// the hole filling counts).
+constexpr TColor kMarkerStandIn = RGB(255, 127, 1);
+
+class Cartoon {
+ public:
+  Cartoon(EffectContext& ctx, const Bitmap& src, Bitmap& dst)
+      : ctx_(ctx), src_(src), dst_(dst), w_(src.Width()), h_(src.Height()) {}
+
+  void Run();
+
+ private:
+  bool FullRun() const { return ctx_.Form1.Running && !ctx_.PreviewMode() && !ctx_.Form1.RetouchMode; }
+  bool Progress() const { return !ctx_.PreviewMode(); }
+  // Copies Dst's columns from..to-1 into the result pane (all of it by default).
+  void ShowDst(int from = 0, int to = -1) {
+    if (to < 0) to = w_;
+    ctx_.Form1.Image2().canvas().CopyRect({from, 0, to, h_}, dst_, {from, 0, to, h_});
+    ctx_.Form1.RefreshImage2();
+  }
+  // The cancel exit from the merging phase on, in every mode.
+  bool CancelledLate() {
+    if (!ctx_.CancelRequested()) return false;
+    ReportProgress(ctx_, 101, 100, 3, 3);
+    return true;
+  }
+
+  bool FlattenRegions();
+  // Grows, floods and paints the region of seed (x, y); false on a cancel request.
+  bool GrowRegion(int j, int x, int y, int tb2);
+  void Posterise();
+  void MergePass(int j);
+  void Brighten(int tb5);
+  void SoftenedSource();
+  bool Outlines();
+  void FillUnpainted();
+
+  EffectContext& ctx_;
+  const Bitmap& src_;
+  Bitmap& dst_;
+  const int w_, h_;
+  Bitmap mask_;
+  ConstRows srcRows_;
+  Rows dstRows_, maskRows_;
+  std::int64_t painted_ = 0;
+  // Per-column marker statistics of one region's window.
+  std::vector<int> colMin_, colMax_, colCount_;
+};
+
+void Cartoon::Run() {
+  if (FullRun()) {
+    Canvas& pane = ctx_.Form1.Image2().canvas();
+    pane.Brush.Color = clWhite;
+    pane.Brush.Style = BrushStyle::bsSolid;
+    pane.FillRect({0, 0, ctx_.Form1.Image2().Width(), ctx_.Form1.Image2().Height()});
+  }
+  if (dst_.Format() != PixelFormat::pf24bit) dst_.SetPixelFormat(PixelFormat::pf24bit);
+  dst_.SetSize(w_, h_);
+  dst_.canvas().Pen.Color = clWhite;
+  dst_.canvas().Brush.Color = clWhite;
+  dst_.canvas().Brush.Style = BrushStyle::bsSolid;
+  dst_.canvas().FillRect({0, 0, w_, h_});
+  if (src_.Empty()) {
+    ctx_.Form1.Running = false;
+    return;
+  }
+  mask_ = Bitmap(w_, h_);
+  srcRows_ = RowsOf(src_);
+  dstRows_ = RowsOf(dst_);
+  maskRows_ = RowsOf(mask_);
+
+  if (Progress()) ReportProgress(ctx_, 0, 85, 1, 3);
+  if (!FlattenRegions()) return;
+  if (Progress()) ReportProgress(ctx_, 100, 100, 1, 3);
+
+  Posterise();
+  if (Progress()) ReportProgress(ctx_, 0, 35, 2, 3);
+  if (ctx_.CancelRequested()) return;
+
+  for (int j = 0; j <= 35; ++j) {
+    if (Progress()) ReportProgress(ctx_, j, 35, 2, 3);
+    MergePass(j);
+    if (CancelledLate()) return;
+  }
+  if (Progress()) ReportProgress(ctx_, 100, 100, 2, 3);
+
+  Brighten(ctx_.TB(5));
+  SoftenedSource();
+  if (Progress()) ReportProgress(ctx_, 0, w_, 3, 3);
+  if (CancelledLate()) return;
+
+  if (!Outlines()) return;
+  FillUnpainted();
+  if (CancelledLate()) return;
+
+  if (!ctx_.CancelRequested()) LocalContrastBlocks(ctx_, dst_, 50);
+  if (!ctx_.CancelRequested()) AdjustSaturation(ctx_, dst_, (ctx_.TB(4) - 127) * 100 / 127);
+  if (CancelledLate()) return;
+  if (Progress()) ReportProgress(ctx_, 101, 100, 3, 3);
+  if (FullRun()) {
+    ctx_.Form1.Image2().canvas().Draw(0, 0, dst_);
+    ctx_.Form1.RefreshImage2();
+  }
+  ctx_.Form1.Running = false;
+}
+
+bool Cartoon::FlattenRegions() {
+  const int tb1 = ctx_.TB(1), tb2 = ctx_.TB(2);
+  const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
+  // Pictures under 140 (or 100) pixels would divide by zero: they count in single pixels.
+  const std::int64_t coverageUnit = std::max<std::int64_t>(1, area / 140);
+  const std::int64_t progressUnit = std::max<std::int64_t>(1, area / 100);
+  const int lastRegion = (w_ + h_) * 100;
+  for (int j = 0; j <= lastRegion; ++j) {
+    int x = 0, y = 0;
+    bool found = false;
+    for (int attempt = 0; attempt < 151 && !found; ++attempt) {
+      x = Random(w_ - 1);
+      y = Random(h_ - 1);
+      const std::uint8_t* s = srcRows_[y] + 3 * x;
+      found = IsWhite(dstRows_[y] + 3 * x) && (s[0] < 250 || s[1] < 250 || s[2] < 250);
+    }
+    if (!found) break;
+    if (painted_ / coverageUnit > (tb1 >> 1)) break;
+    if (!GrowRegion(j, x, y, tb2)) return false;
+    if (j % 150 == 0 && FullRun()) ShowDst();
+    if (j % 33 == 0 && Progress())
+      ReportProgress(ctx_, static_cast<int>(painted_ / progressUnit), 85, 1, 3);
+  }
+  return true;
+}
+
+bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
+  const std::uint8_t* seed = srcRows_[y] + 3 * x;
+  const int r0 = seed[2], g0 = seed[1], b0 = seed[0];
+  const TColor seedColor = RGB(r0, g0, b0);
+  const TColor mark = seedColor == kCartoonRegionMarker ? kMarkerStandIn : seedColor;
+  const int reach = std::max({x, w_ - x, y, h_ - y});
+  const int shift = ctx_.Form1.Running ? 9 : 5;
+
+  int l = 1;
+  for (; l <= reach; ++l) {
+    const int tolerance =
+        std::max(tb2 - l, tb2 >> 3) + 1 + static_cast<int>((static_cast<std::int64_t>(tb2 + 1) * j) >> shift);
+    // Each side of the ring, clipped to the picture (positions outside leave the run alone):
+    // candidates are the still unpainted pixels; a close colour extends the side's run, a far
+    // one breaks it.
+    int longestSum = 0;
+    auto visit = [&](const std::uint8_t* s, const std::uint8_t* d, std::uint8_t* m, int& run, int& longest) {
+      if (d[0] != 255 || d[1] != 255 || d[2] != 255) return;
+      if (std::abs(s[2] - r0) + std::abs(s[1] - g0) + std::abs(s[0] - b0) < tolerance) {
+        Put(m, mark);
+        longest = std::max(longest, ++run);
+      } else {
+        run = 0;
+      }
+    };
+    const int x0 = std::max(x - l, 0), x1 = std::min(x + l, w_ - 1);
+    const int y0 = std::max(y - l, 0), y1 = std::min(y + l, h_ - 1);
+    for (const int row : {y - l, y + l}) {
+      if (row < 0 || row > h_ - 1) continue;
+      int run = 0, longest = 0;
+      const std::uint8_t* s = srcRows_[row] + 3 * x0;
+      const std::uint8_t* d = dstRows_[row] + 3 * x0;
+      std::uint8_t* m = maskRows_[row] + 3 * x0;
+      for (int px = x0; px <= x1; ++px, s += 3, d += 3, m += 3) visit(s, d, m, run, longest);
+      longestSum += longest;
+    }
+    for (const int col : {x - l, x + l}) {
+      if (col < 0 || col > w_ - 1) continue;
+      int run = 0, longest = 0;
+      const int offset = 3 * col;
+      for (int py = y0; py <= y1; ++py)
+        visit(srcRows_[py] + offset, dstRows_[py] + offset, maskRows_[py] + offset, run, longest);
+      longestSum += longest;
+    }
+    if ((l < 20 && longestSum < 4) || (l >= 20 && longestSum < 11)) break;
+  }
+
+  if (Progress()) ctx_.ProcessMessages();
+  if (ctx_.CancelRequested()) return false;
+  if (l < 4) return true;
+
+  Put(maskRows_[y] + 3 * x, mark);
+  Canvas& mc = mask_.canvas();
+  mc.Brush.Color = kCartoonRegionMarker;
+  mc.Brush.Style = BrushStyle::bsSolid;
+  mc.FloodFill(x, y, mark, FillStyle::fsSurface);
+
+  // The window is scanned column by column, rows downwards, and the bounding box follows that
+  // order: a pixel that lowers a minimum never raises the maximum. The per-column extremes
+  // give the same box from a row-by-row scan.
+  const int left = std::max(x - l, 0), right = std::min(w_ - 1, x + l);
+  const int top = std::max(y - l, 0), bottom = std::min(h_ - 1, y + l);
+  const int cols = right - left + 1;
+  colMin_.assign(cols, h_);
+  colMax_.assign(cols, -1);
+  colCount_.assign(cols, 0);
+  std::int64_t count = 1;
+  std::int64_t sumR = 0, sumG = 0, sumB = 0;
+  for (int py = top; py <= bottom; ++py) {
+    const std::uint8_t* m = maskRows_[py] + 3 * left;
+    const std::uint8_t* s = srcRows_[py] + 3 * left;
+    int rowR = 0, rowG = 0, rowB = 0;
+    for (int i = 0; i < cols; ++i, m += 3, s += 3) {
+      if (m[2] != 255 || m[1] != 127 || m[0] != 0) continue;
+      rowB += s[0];
+      rowG += s[1];
+      rowR += s[2];
+      ++count;
+      if (colCount_[i]++ == 0) colMin_[i] = py;
+      colMax_[i] = py;
+    }
+    sumR += rowR;
+    sumG += rowG;
+    sumB += rowB;
+  }
+  int minX = w_, maxX = 1, minY = h_, maxY = 1;
+  int lastCol = 0;
+  std::int64_t marked = 0;
+  for (int i = 0; i < cols; ++i) {
+    if (colCount_[i] == 0) continue;
+    if (marked == 0) minX = left + i;
+    lastCol = left + i;
+    // The column's top pixel lowers the row minimum unless an earlier column reached as high,
+    // and only then may it raise the maximum; the pixels below it in its column always may.
+    if (colMin_[i] >= minY) maxY = std::max(maxY, colMin_[i]);
+    if (colCount_[i] >= 2) maxY = std::max(maxY, colMax_[i]);
+    minY = std::min(minY, colMin_[i]);
+    marked += colCount_[i];
+  }
+  // Every pixel but the first may raise the maximum column, and the last lies furthest right.
+  if (marked >= 2) maxX = std::max(maxX, lastCol);
+  // The maxima start at 1, which lies outside a picture one pixel wide or high.
+  maxX = std::min(maxX, w_ - 1);
+  maxY = std::min(maxY, h_ - 1);
+
+  const int meanR = static_cast<int>(std::clamp<std::int64_t>(sumR / count, 0, 254));
+  const int meanG = static_cast<int>(std::clamp<std::int64_t>(sumG / count, 0, 254));
+  const int meanB = static_cast<int>(std::clamp<std::int64_t>(sumB / count, 0, 254));
+
+  for (int py = minY; py <= maxY; ++py) {
+    const std::uint8_t* m = maskRows_[py];
+    std::uint8_t* d = dstRows_[py];
+    for (int px = minX; px <= maxX; ++px) {
+      const std::uint8_t* mp = m + 3 * px;
+      if (mp[2] != 255 || mp[1] != 127 || mp[0] != 0) continue;
+      std::uint8_t* dp = d + 3 * px;
+      dp[0] = static_cast<std::uint8_t>(meanB);
+      dp[1] = static_cast<std::uint8_t>(meanG);
+      dp[2] = static_cast<std::uint8_t>(meanR);
+      ++painted_;
+    }
+  }
+  if (ctx_.CancelRequested()) return false;
+
+  // Holes: unmarked pixels with enough marked neighbours (green 127) in their 5 x 5 window.
+  for (int py = minY + 2; py <= maxY - 2; ++py) {
+    for (int px = minX + 2; px <= maxX - 2; ++px) {
+      if (!IsWhite(maskRows_[py] + 3 * px)) continue;
+      int near = 0;
+      for (int wy = py - 2; wy <= py + 2 && near < 8; ++wy) {
+        const std::uint8_t* m = maskRows_[wy] + 3 * (px - 2);
+        for (int wx = 0; wx < 5; ++wx, m += 3) near += m[1] == 127;
+      }
+      if (near < 8) continue;
+      std::uint8_t* dp = dstRows_[py] + 3 * px;
+      dp[0] = static_cast<std::uint8_t>(meanB);
+      dp[1] = static_cast<std::uint8_t>(meanG);
+      dp[2] = static_cast<std::uint8_t>(meanR);
+    }
+  }
+
+  mc.Brush.Color = clWhite;
+  mc.FillRect({x - l - 1, y - l - 1, x + l + 1, y + l + 1});
+  return true;
+}
+
+void Cartoon::Posterise() {
+  for (int y = 0; y < h_; ++y) {
+    std::uint8_t* p = dstRows_[y];
+    for (int i = 0; i < 3 * w_; ++i) p[i] = static_cast<std::uint8_t>(std::min(p[i] / 11 * 12, 255));
+  }
+}
+
+void Cartoon::MergePass(int j) {
+  const int phase = j % 2;
+  for (int pair = 0; pair <= (h_ >> 1) - 2; ++pair) {
+    const int a = 2 * pair + phase;
+    ctx_.ProcessMessages();
+    std::uint8_t* upper = dstRows_[a];
+    std::uint8_t* lower = dstRows_[a + 1];
+    for (int q = 0; q <= (w_ >> 1) - 2; ++q) {
+      const int c = 2 * q + phase;
+      std::uint8_t* p = upper + 3 * c;
+      std::uint8_t* neighbours[3] = {upper + 3 * (c + 1), lower + 3 * c, lower + 3 * (c + 1)};
+      const int threshold = (p[0] + p[1] + p[2]) / 30 + 15;
+      std::uint8_t* joined[3];
+      int count = 1;
+      int sb = p[0], sg = p[1], sr = p[2];
+      for (std::uint8_t* n : neighbours) {
+        const int diff = std::max({2 * std::abs(n[2] - p[2]), std::abs(n[1] - p[1]), std::abs(n[0] - p[0])});
+        if (diff >= threshold) continue;
+        joined[count - 1] = n;
+        ++count;
+        sb += n[0];
+        sg += n[1];
+        sr += n[2];
+      }
+      if (count == 1) continue;
+      auto mean = [count](int sum) {
+        int m = sum / count;
+        if (sum % count > (count >> 1)) ++m;
+        return static_cast<std::uint8_t>(std::min(m, 255));
+      };
+      const std::uint8_t mb = mean(sb), mg = mean(sg), mr = mean(sr);
+      p[0] = mb;
+      p[1] = mg;
+      p[2] = mr;
+      for (int k = 0; k < count - 1; ++k) {
+        joined[k][0] = mb;
+        joined[k][1] = mg;
+        joined[k][2] = mr;
+      }
+    }
+  }
+}
+
+void Cartoon::Brighten(int tb5) {
+  const int k = (tb5 - 50) * 2;
+  std::uint8_t table[256];
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(k > 0 ? c + k * (255 - c) / 100 : c + k * c / 100);
+  for (int y = 0; y < h_; ++y) {
+    std::uint8_t* p = dstRows_[y];
+    for (int i = 0; i < 3 * w_; ++i) p[i] = table[p[i]];
+  }
+}
+
+void Cartoon::SoftenedSource() {
+  mask_.canvas().Draw(0, 0, src_);
+  // In place and in row order: the neighbours above and to the left are already softened.
+  for (int y = 1; y <= h_ - 2; ++y) {
+    const std::uint8_t* above = maskRows_[y - 1];
+    std::uint8_t* row = maskRows_[y];
+    const std::uint8_t* below = maskRows_[y + 1];
+    for (int x = 1; x <= w_ - 2; ++x) {
+      for (int ch = 0; ch < 3; ++ch) {
+        const int i = 3 * x + ch;
+        const int sum = above[i - 3] + above[i] + above[i + 3] + row[i - 3] + row[i] + row[i + 3] + below[i - 3] +
+                        below[i] + below[i + 3];
+        row[i] = static_cast<std::uint8_t>(sum / 9);
+      }
+    }
+  }
+}
+
+bool Cartoon::Outlines() {
+  const int limit = 255 - ctx_.TB(3);
+  int shownFrom = 0;
+  for (int x = 1; x <= w_ - 2; ++x) {
+    if (Progress()) {
+      ReportProgress(ctx_, x, w_, 3, 3);
+      ctx_.ProcessMessages();
+    }
+    for (int y = 1; y <= h_ - 2; ++y) {
+      const std::uint8_t* up = maskRows_[y - 1] + 3 * x;
+      const std::uint8_t* down = maskRows_[y + 1] + 3 * x;
+      const std::uint8_t* mid = maskRows_[y] + 3 * x;
+      int g = 0;
+      for (int ch = 0; ch < 3; ++ch) g += std::abs(up[ch] - down[ch]) + std::abs(mid[ch - 3] - mid[ch + 3]);
+      g = std::min(g / 3, 255);
+      if (g <= limit) continue;
+      std::uint8_t* d = dstRows_[y] + 3 * x;
+      for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<std::uint8_t>(std::clamp(d[ch] - 2 * g + 1, 0, 255));
+    }
+    // Only the columns outlined since the last copy differ from what the pane shows.
+    if (x % 25 == 0 && FullRun()) {
+      ShowDst(shownFrom, shownFrom == 0 ? w_ : x + 1);
+      shownFrom = x + 1;
+    }
+    if (CancelledLate()) return false;
+  }
+  if (FullRun()) ShowDst(shownFrom);
+  return true;
+}
+
+void Cartoon::FillUnpainted() {
+  for (int y = 0; y < h_; ++y) {
+    const std::uint8_t* s = srcRows_[y];
+    std::uint8_t* d = dstRows_[y];
+    for (int x = 0; x < w_; ++x, s += 3, d += 3) {
+      if (!IsWhite(d)) continue;
+      d[0] = std::min<std::uint8_t>(s[0], 254);
+      d[1] = std::min<std::uint8_t>(s[1], 254);
+      d[2] = std::min<std::uint8_t>(s[2], 254);
+    }
+  }
+}
+
+}  // namespace
+
+void Cartoonify(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
+  Cartoon cartoon(ctx, src, dst);
+  cartoon.Run();
+}
+
+}  // namespace limnara
