@@ -1,0 +1,434 @@
+#include "effects/emergence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/tone.h"
+#include "gfx/numeric.h"
+#include "gfx/random.h"
+
+namespace limnara {
+
+// --- ShadeTriangle ---
+
+namespace {
+
+// Every working value is worked out in double precision and kept in single.
+inline float Single(double v) { return static_cast<float>(v); }
+
+struct ShadeFailure {};
+
+struct Edge {
+  float x = 0;
+  float c[3] = {0, 0, 0};  // blue, green, red
+  float dx = 0;
+  float dc[3] = {0, 0, 0};
+
+  void Start(const TShadedVertex& from, const TShadedVertex& to, float rows) {
+    x = static_cast<float>(from.X);
+    const float a[3] = {from.B, from.G, from.R}, b[3] = {to.B, to.G, to.R};
+    dx = Single(static_cast<double>(to.X - from.X) / rows);
+    for (int i = 0; i < 3; ++i) {
+      c[i] = a[i];
+      dc[i] = Single((static_cast<double>(b[i]) - a[i]) / rows);
+    }
+  }
+  void Step() {
+    x = Single(static_cast<double>(x) + dx);
+    for (int i = 0; i < 3; ++i) c[i] = Single(static_cast<double>(c[i]) + dc[i]);
+  }
+};
+
+inline float RowsBetween(int fromY, int toY) {
+  const float d = Single(static_cast<double>(toY) - fromY);
+  return d == 0.0f ? 0.001f : d;
+}
+
+// Rounding and truncation fail on a value no integer holds, as the run-time's conversions do.
+inline std::int64_t Nearest(double v) {
+  if (!(std::fabs(v) < 9.0e18)) throw ShadeFailure{};
+  return Round64(v);
+}
+inline std::uint8_t TruncByte(double v) {
+  if (!(std::fabs(v) < 9.0e18)) throw ShadeFailure{};
+  return static_cast<std::uint8_t>(static_cast<std::int64_t>(v) & 0xFF);
+}
+
+void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
+  const int bw = bmp.Width();
+  const double xl = left.x, xr = right.x;
+  float w = Single(xr - xl + 1.0);
+  if (w == 0.0f) w = 0.001f;
+  float d[3], cur[3];
+  for (int i = 0; i < 3; ++i) d[i] = Single((static_cast<double>(right.c[i]) - left.c[i]) / w);
+  if (std::isnan(xl) || std::isnan(xr)) throw ShadeFailure{};
+  // A span that starts right of the picture or ends left of it has no pixel to draw.
+  if (xl >= bw || xr < 0) return;
+  std::int64_t first;
+  if (xl < 0) {
+    first = 0;
+    for (int i = 0; i < 3; ++i) cur[i] = Single(static_cast<double>(left.c[i]) + static_cast<double>(d[i]) * std::fabs(xl));
+  } else {
+    first = Nearest(xl);
+    for (int i = 0; i < 3; ++i) cur[i] = left.c[i];
+  }
+  const std::int64_t last = xr - 1.0 > bw - 1 ? bw - 1 : Nearest(xr) - 1;
+  std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+  for (std::int64_t x = first; x <= last; ++x) {
+    std::uint8_t* p = row + 3 * x;
+    for (int i = 0; i < 3; ++i) p[i] = TruncByte(cur[i]);
+    for (int i = 0; i < 3; ++i) cur[i] = Single(static_cast<double>(cur[i]) + d[i]);
+  }
+}
+
+// Rows fromY .. toY - 1; false once a row lies below the picture, which ends the fill.
+bool Rows(Bitmap& bmp, std::int64_t fromY, std::int64_t toY, Edge& left, Edge& right) {
+  const int bh = bmp.Height();
+  for (std::int64_t y = fromY; y < toY; ++y) {
+    if (y > bh - 1) return false;
+    if (y >= 0) Span(bmp, y, left, right);
+    left.Step();
+    right.Step();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ShadeTriangle(Bitmap& bmp, TShadedTriangle k) {
+  try {
+    int j = 0;
+    if (k[1].Y > k[0].Y) j = 1;
+    if (k[2].Y > k[j].Y) j = 2;
+    if (j != 2) std::swap(k[j], k[2]);
+    if (!(k[1].Y > k[0].Y)) std::swap(k[0], k[1]);
+
+    const float dyLong = RowsBetween(k[0].Y, k[2].Y);
+    const float dyUpper = RowsBetween(k[0].Y, k[1].Y);
+    const bool middleOnRight = static_cast<double>(k[1].X) >
+                               static_cast<double>(k[2].X - k[0].X) * dyUpper / dyLong + k[0].X;
+    Edge longEdge, shortEdge;
+    longEdge.Start(k[0], k[2], dyLong);
+    shortEdge.Start(k[0], k[1], dyUpper);
+    Edge& left = middleOnRight ? longEdge : shortEdge;
+    Edge& right = middleOnRight ? shortEdge : longEdge;
+
+    if (!Rows(bmp, k[0].Y, k[1].Y, left, right)) return true;
+    shortEdge.Start(k[1], k[2], RowsBetween(k[1].Y, k[2].Y));
+    Rows(bmp, k[1].Y, k[2].Y, left, right);
+    return true;
+  } catch (const ShadeFailure&) {
+    return false;
+  }
+}
+
+void ShadeTriangle(EffectContext& ctx, Bitmap& bmp, const TShadedTriangle& triangle, bool& messageShown) {
+  if (ShadeTriangle(bmp, triangle) || messageShown) return;
+  messageShown = true;
+  ctx.Application.ShowMessage(kTriangleShadingError);
+}
+
+// --- the emergence scheme ---
+
+namespace {
+
+enum class Pieces { Polygons, Triangles };
+
+class Emergence {
+ public:
+  Emergence(EffectContext& ctx, Bitmap& src, Bitmap& dst, Pieces pieces)
+      : ctx_(ctx), src_(src), dst_(dst), pieces_(pieces) {}
+
+  void Run();
+
+ private:
+  void BuildEdgeMap();
+  // One attempt of iteration c; returns whether the search found a point.
+  bool Attempt(int c);
+  void LayPolygon(int x, int y, int range, int half);
+  void LayTriangle(int x, int y, int range, int half);
+  void Refused();
+  void Accepted() { refusals_ = 0; }
+  const std::uint8_t* SrcAt(int x, int y) const { return srcRows_[y] + 3 * x; }
+  TShadedVertex Corner(int x, int y) const {
+    const std::uint8_t* p = SrcAt(x, y);
+    return {x, y, static_cast<float>(p[2]), static_cast<float>(p[1]), static_cast<float>(p[0])};
+  }
+  // Makes the scratch range x range and copies Dst's square at (left, top) into it.
+  void LoadScratch(int range, int left, int top);
+
+  EffectContext& ctx_;
+  Bitmap& src_;
+  Bitmap& dst_;
+  const Pieces pieces_;
+  int w_ = 0, h_ = 0;
+  int tb1_ = 0, tb2_ = 0, tb3_ = 0, tb4_ = 0;
+  int n_ = 0;
+  int refusals_ = 0;
+  bool triangleMessageShown_ = false;
+  std::vector<const std::uint8_t*> srcRows_;
+  std::vector<std::uint8_t*> dstRows_;
+  std::vector<std::uint8_t> edges_;
+  Bitmap scratch_;
+};
+
+void Emergence::Run() {
+  MainWindowServices& form1 = ctx_.Form1;
+  ParamsWindowServices& form4 = ctx_.Form4;
+  if (ctx_.TB(4) < ctx_.TB(3)) form4.SetPosition(TrackBar::TB4, ctx_.TB(3));
+  w_ = src_.Width();
+  h_ = src_.Height();
+  if (dst_.Format() != PixelFormat::pf24bit) dst_.SetPixelFormat(PixelFormat::pf24bit);
+  if (dst_.Width() != w_ || dst_.Height() != h_) dst_.SetSize(w_, h_);
+  dst_.canvas().Brush.Color = clBlack;
+  dst_.canvas().Brush.Style = BrushStyle::bsSolid;
+  dst_.canvas().FillRect({0, 0, w_, h_});
+  form4.EffectIndex = pieces_ == Pieces::Polygons ? 22 : 25;
+  StartPreviewProgress(ctx_);
+  RandSeed = 1969;
+  int multiplier = 1;
+  if (src_.Empty()) return;
+
+  srcRows_.resize(h_);
+  dstRows_.resize(h_);
+  for (int y = 0; y < h_; ++y) {
+    srcRows_[y] = src_.ScanLine(y);
+    dstRows_[y] = dst_.ScanLine(y);
+  }
+  BuildEdgeMap();
+
+  scratch_ = Bitmap(1000, 1000);
+  EnhanceContrast(ctx_, src_, ctx_.TB(5) * 2);
+  AdjustBrightness(src_, ctx_.TB(5) / 8);
+
+  tb1_ = ctx_.TB(1);
+  tb2_ = ctx_.TB(2);
+  tb3_ = ctx_.TB(3);
+  tb4_ = std::max(ctx_.TB(4), tb3_);
+  const int base = ctx_.PreviewMode() ? 0 : (w_ / 102 + h_ / 77) / 20 + 2;
+  n_ = tb2_ * 128 + (pieces_ == Pieces::Polygons ? 4000 : 5000);
+  ReportProgress(ctx_, 0, n_, 1, 1);
+  if (form4.Label6Caption() == "MAX") multiplier = 3;
+  refusals_ = 0;
+
+  int growth = 0;
+  const int growthDivisor = 1315 - 5 * tb2_;
+  for (int c = n_; c >= 0; --c) {
+    if (c < 7000) growth = (7000 - c) / growthDivisor;
+    if (c % 300 == 0) {
+      scratch_ = Bitmap();
+      ctx_.ProcessMessages();
+    }
+    if (c % 100 == 0) {
+      if (c % 500 == 0) ReportProgress(ctx_, n_ - c, n_, 1, 1);
+      ctx_.ProcessMessages();
+      if (ctx_.CancelRequested()) break;
+    }
+    const int attempts = multiplier * growth * base + 1;
+    bool cancelled = false;
+    for (int k = 0; k < attempts; ++k) {
+      const bool found = Attempt(c);
+      if (k % 50 != 0) continue;
+      if (found && c % 250 == 0) {
+        ReportProgress(ctx_, n_ - c, n_, 1, 1);
+        const bool sameSize = dst_.Width() == form1.Image2().Width() && dst_.Height() == form1.Image2().Height();
+        if (!ctx_.PreviewMode() && !form1.RetouchMode) {
+          if (pieces_ == Pieces::Polygons || sameSize) {
+            form1.Image2().canvas().Draw(0, 0, dst_);
+            form1.RefreshImage2();
+          }
+        } else if (c % 1000 == 0 && !form1.RetouchMode && ctx_.PreviewMode()) {
+          ShowInPreview(ctx_, dst_);
+          DrawPreviewProgress(ctx_, static_cast<int>(static_cast<std::int64_t>(n_ - c) * 200 / n_));
+        }
+      }
+      ctx_.ProcessMessages();
+      if (ctx_.CancelRequested()) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (cancelled) break;
+  }
+  scratch_ = Bitmap();
+  if (ctx_.CancelRequested()) ReportProgress(ctx_, 110, 100, 1, 1);
+}
+
+void Emergence::BuildEdgeMap() {
+  edges_.assign(static_cast<std::size_t>(w_) * h_, 0);
+  for (int y = 1; y <= h_ - 2; ++y) {
+    const std::uint8_t* above = srcRows_[y - 1];
+    const std::uint8_t* row = srcRows_[y];
+    const std::uint8_t* below = srcRows_[y + 1];
+    std::uint8_t* e = edges_.data() + static_cast<std::size_t>(y) * w_;
+    for (int x = 1; x <= w_ - 2; ++x) {
+      int sum = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int i = 3 * x + ch;
+        const int around = above[i - 3] + above[i] + above[i + 3] + row[i - 3] + row[i + 3] + below[i - 3] +
+                           below[i] + below[i + 3];
+        sum += std::abs(row[i] - around / 8);
+      }
+      e[x] = static_cast<std::uint8_t>(sum / 3);
+    }
+  }
+}
+
+bool Emergence::Attempt(int c) {
+  int range;
+  if (c > tb2_ * 128 + 2000) {
+    range = 1000;
+  } else {
+    range = (c >> 7) + 2 * tb3_ + 20;
+    range = std::min(range, 2 * tb4_ + 20);
+  }
+  const int half = range >> 1;
+
+  // A point where the canvas still differs from the source, or the source has detail.
+  const int wanted = tb1_ - (c >> 8);
+  int score = -100000, draws = 0, x = 0, y = 0;
+  while (score <= wanted && draws <= 75) {
+    x = Random(w_);
+    y = Random(h_);
+    const std::uint8_t* s = SrcAt(x, y);
+    const std::uint8_t* d = dstRows_[y] + 3 * x;
+    score = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) +
+            edges_[static_cast<std::size_t>(y) * w_ + x];
+    ++draws;
+  }
+  if (draws >= 75) return false;
+
+  if (pieces_ == Pieces::Polygons)
+    LayPolygon(x, y, range, half);
+  else
+    LayTriangle(x, y, range, half);
+  return true;
+}
+
+void Emergence::LoadScratch(int range, int left, int top) {
+  if (scratch_.Width() != range) scratch_.SetSize(range, range);
+  scratch_.canvas().CopyRect({0, 0, range, range}, dst_, {left, top, left + range, top + range});
+}
+
+void Emergence::LayPolygon(int x, int y, int range, int half) {
+  const int x1 = ClampInt(Random(range) + x - half, 0, w_ - 1);
+  const int x2 = ClampInt(Random(range) + x - half, 0, w_ - 1);
+  const int x3 = ClampInt(Random(range) + x - half, 0, w_ - 1);
+  const int y1 = ClampInt(Random(range - 7) + y - half, 0, h_ - 1);
+  const int y2 = ClampInt(Random(range) + y - half, 0, h_ - 1);
+  const int y3 = ClampInt(Random(range) + y - half, 0, h_ - 1);
+  const TPoint corners[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
+  int colour[3];
+  for (int ch = 0; ch < 3; ++ch)
+    colour[ch] = (SrcAt(x, y)[ch] + SrcAt(x1, y1)[ch] + SrcAt(x2, y2)[ch] + SrcAt(x3, y3)[ch]) / 4;
+  const TColor p = RGB(colour[2], colour[1], colour[0]);
+  scratch_.canvas().Brush.Color = p;
+  scratch_.canvas().Pen.Color = p;
+
+  if (range > 500) {
+    Canvas& canvas = dst_.canvas();
+    canvas.Brush.Color = p;
+    canvas.Pen.Color = p;
+    canvas.Polygon(corners);
+    return;
+  }
+  const int left = std::max(x - half, 0), top = std::max(y - half, 0);
+  const int right = std::min(x + half, w_), bottom = std::min(y + half, h_);
+  LoadScratch(range, left, top);
+  TPoint shifted[4];
+  for (int i = 0; i < 4; ++i) shifted[i] = {corners[i].x - left, corners[i].y - top};
+  scratch_.canvas().Polygon(shifted);
+
+  // Only the polygon's pixels (and copied pixels that had its colour already) are compared.
+  std::int64_t before = 0, after = 0;
+  for (int j = top; j < bottom; ++j) {
+    const std::uint8_t* sp = srcRows_[j] + 3 * left;
+    const std::uint8_t* dp = dstRows_[j] + 3 * left;
+    const std::uint8_t* tp = scratch_.ScanLine(j - top);
+    for (int i = left; i < right; ++i, sp += 3, dp += 3, tp += 3) {
+      if (tp[0] != colour[0] || tp[1] != colour[1] || tp[2] != colour[2]) continue;
+      before += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+      after += std::abs(sp[0] - tp[0]) + std::abs(sp[1] - tp[1]) + std::abs(sp[2] - tp[2]);
+    }
+  }
+  if (after < before) {
+    dst_.canvas().Draw(left, top, scratch_);
+    Accepted();
+  } else {
+    Refused();
+  }
+}
+
+void Emergence::LayTriangle(int x, int y, int range, int half) {
+  const int reach = range - range / 16, offset = range / 16;
+  const int x1 = ClampInt(Random(reach) + offset + x - half, 0, w_ - 1);
+  const int x2 = ClampInt(Random(reach) + offset + x - half, 0, w_ - 1);
+  const int y1 = ClampInt(Random(reach) + offset + y - half, 0, h_ - 1);
+  const int y2 = ClampInt(Random(reach) + offset + y - half, 0, h_ - 1);
+  const TShadedTriangle triangle = {Corner(x, y), Corner(x1, y1), Corner(x2, y2)};
+
+  if (range > 500) {
+    ShadeTriangle(ctx_, dst_, triangle, triangleMessageShown_);
+    return;
+  }
+  const int left = std::max(x - half, 0), top = std::max(y - half, 0);
+  const int right = std::min(x + half, w_), bottom = std::min(y + half, h_);
+  LoadScratch(range, left, top);
+  TShadedTriangle shifted = triangle;
+  for (TShadedVertex& v : shifted) {
+    v.X -= left;
+    v.Y -= top;
+  }
+  ShadeTriangle(ctx_, scratch_, shifted, triangleMessageShown_);
+
+  // The whole box is compared; the triangle must win by a margin that grows with its range.
+  std::int64_t before = -static_cast<std::int64_t>(tb1_ / 8) * range, after = 0;
+  for (int j = top; j < bottom; ++j) {
+    const std::uint8_t* s = srcRows_[j] + 3 * left;
+    const std::uint8_t* d = dstRows_[j] + 3 * left;
+    const std::uint8_t* t = scratch_.ScanLine(j - top);
+    const int count = 3 * (right - left);
+    for (int i = 0; i < count; ++i) {
+      before += std::abs(s[i] - d[i]);
+      after += std::abs(s[i] - t[i]);
+    }
+  }
+  if (after < before) {
+    dst_.canvas().Draw(left, top, scratch_);
+    Accepted();
+  } else {
+    Refused();
+  }
+}
+
+void Emergence::Refused() {
+  if (++refusals_ < 800) return;
+  // Nothing more is laid: the run stops at its next poll. A full run asks for the
+  // drawing-parameters window once it has ended instead of showing it now, which would turn
+  // the rest of the run into a preview; the preview's own window just comes to the front.
+  ctx_.Form2.CancelRequested = true;
+  if (ctx_.Form1.RetouchMode) return;
+  if (ctx_.PreviewMode())
+    ctx_.Form4.Show();
+  else
+    ctx_.Form1.ShowParamsAgain = true;
+}
+
+}  // namespace
+
+void RandomPolygons(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+  Emergence run(ctx, src, dst, Pieces::Polygons);
+  run.Run();
+}
+
+void ShadedTriangles(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+  Emergence run(ctx, src, dst, Pieces::Triangles);
+  run.Run();
+}
+
+}  // namespace limnara
