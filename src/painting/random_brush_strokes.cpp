@@ -1,0 +1,264 @@
+#include "painting/random_brush_strokes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/geometry.h"
+#include "effects/sobel_sketches.h"
+#include "effects/tone.h"
+#include "gfx/numeric.h"
+#include "gfx/random.h"
+
+namespace limnara {
+
+namespace {
+
+// Brush pixels at or above this red level lie outside the mark.
+constexpr int kOutsideMark = 250;
+constexpr std::int64_t kMaxBudget = 700'000'000;
+// A position search gives up after this many draws without a pixel that still differs
+// enough (at least this many, and four per pixel of the picture): a picture that already
+// matches its painting everywhere, such as a white one, would otherwise be searched forever.
+constexpr std::int64_t kMinFruitlessDraws = 100'000;
+
+struct MarkPixel {
+  int bx;
+  int by;
+  int b;
+  std::ptrdiff_t offset;  // from the pixel the square is centred on
+};
+
+std::vector<MarkPixel> CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
+  std::vector<MarkPixel> mark;
+  for (int by = 0; by < brush.Height(); ++by) {
+    const std::uint8_t* row = brush.ScanLine(by);
+    for (int bx = 0; bx < brush.Width(); ++bx) {
+      const int b = row[bx * 3 + 2];
+      if (b < kOutsideMark) mark.push_back({bx, by, b, (by - half) * stride + (bx - half) * 3});
+    }
+  }
+  return mark;
+}
+
+struct PaintedPixel {
+  std::uint8_t* at;
+  std::uint8_t blue, green, red;
+};
+
+inline int Blend(int channel, int b, int colour) { return (channel * b + colour * (255 - b)) >> 8; }
+
+}  // namespace
+
+void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
+                        int precision) {
+  if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
+  ReportProgress(ctx, 0, 10, 1, 2);
+  EnhanceContrast(ctx, src, 10);
+  bool firstLevel = ctx.Form4.EffectIndex == 15;
+  RandSeed = 1969;
+
+  const int gain = precision * 2 + 514;
+  const int tol = (255 - precision) / 10;
+  const int topSize = ctx.Form4.CheckBox6() ? maxSize * 194 / 100 + 5 : maxSize + 6;
+  if (minSize >= maxSize) minSize = maxSize;
+  const int w = src.Width(), h = src.Height();
+  const int spread = (maxSize - minSize) / 100;
+  std::int64_t budget = static_cast<std::int64_t>(w * h / 2) * count / (spread + 1) * 4;
+  budget = std::min(budget, kMaxBudget);
+  if (ctx.Form4.Label7Caption() == "MAX") budget *= 3;
+  int curSize = topSize;
+  std::int64_t quota = curSize > 0 ? budget / (static_cast<std::int64_t>(curSize) * curSize) : 0;
+
+  src.SetPixelFormat(PixelFormat::pf24bit);
+  dst.SetPixelFormat(PixelFormat::pf24bit);
+  dst.SetSize(w, h);
+  dst.canvas().Pen.Color = clWhite;
+  dst.canvas().Brush.Color = ctx.Form4.EffectIndex == 15 ? kPainting7Paper : ctx.Form4.FrameFillColor;
+  dst.canvas().Brush.Style = BrushStyle::bsSolid;
+  dst.canvas().FillRect({0, 0, w, h});
+
+  Bitmap outline(w, h);
+  if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
+
+  std::vector<const std::uint8_t*> srcRows(h), outlineRows(h);
+  std::vector<std::uint8_t*> dstRows(h);
+  for (int y = 0; y < h; ++y) {
+    srcRows[y] = src.ScanLine(y);
+    dstRows[y] = dst.ScanLine(y);
+    outlineRows[y] = outline.ScanLine(y);
+  }
+  const std::ptrdiff_t stride = src.Stride();  // dst has src's size and format, so its stride too
+
+  Bitmap& brushImage = ctx.Form1.BrushImage();
+  const Bitmap& sheet = ctx.Picture(RepositoryPicture::Form1ImageList2);
+  Bitmap brush(std::max(topSize, 1), std::max(topSize, 1));
+  brushImage.SetPixelFormat(PixelFormat::pf24bit);
+  // The cell goes into a working brush of its own size, as every later brush does, so the
+  // first strokes never depend on a custom brush left there by an earlier run.
+  brushImage.SetSize(250, 250);
+  CopyImageListCell(sheet, brushImage, 250, 250, 0, 0);
+  brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
+  int half = brush.Width() / 2;
+  Bitmap patch(brush.Width(), brush.Height());
+  std::vector<MarkPixel> mark = CollectMark(brush, half, stride);
+  std::vector<PaintedPixel> painted;
+
+  int j = 1;
+  StartPreviewProgress(ctx);
+  const bool preview = ctx.PreviewMode();
+  const std::int64_t fruitlessLimit = std::max(kMinFruitlessDraws, static_cast<std::int64_t>(w) * h * 4);
+  // An empty picture has no position to paint at.
+  bool painting = w > 0 && h > 0;
+
+  while (painting && curSize >= minSize + 5) {
+    if (!firstLevel)
+      ++j;
+    else if (Random(100) <= 15)
+      ++j;
+    if (ctx.CancelRequested()) {
+      ReportProgress(ctx, 101, 100, 1, 1);
+      return;
+    }
+
+    int x = 0, y = 0;
+    bool found = false;
+    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
+      x = Random(w);
+      y = Random(h);
+      if (std::abs(srcRows[y][x * 3 + 2] - dstRows[y][x * 3 + 2]) >= tol) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+
+    if (j >= quota) {
+      firstLevel = false;
+      curSize = curSize * 90 / 100;
+      if (curSize < 1) break;
+      quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
+      brush.SetSize(curSize, curSize);
+      patch.SetSize(curSize, curSize);
+      half = curSize / 2;
+      j = 0;
+    }
+
+    if (j % 500 == 0) {
+      firstLevel = false;
+      if (ctx.Form4.CheckBox5()) {
+        brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+      } else {
+        const int t = Random(38);
+        brushImage.SetPixelFormat(PixelFormat::pf24bit);
+        brushImage.SetSize(250, 250);
+        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
+      }
+      // An empty custom brush has no ink at all.
+      if (brushImage.Empty())
+        brush.Fill(clWhite);
+      else
+        ResizeBilinear(brushImage, brush);
+      const int angle = Random(360);
+      RotateKeepingSize(ctx, brush, patch, angle);
+      const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
+      brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
+      patch.SetSize(curSize, curSize);
+      mark = CollectMark(brush, half, stride);
+      ctx.ProcessMessages();
+      if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+    }
+
+    // Inside this square no pixel of the mark needs a bound test.
+    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
+    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
+    std::uint8_t* dstCentre = dstRows[y] + x * 3;
+
+    int sumR = 0, sumG = 0, sumB = 0, n = 0;
+    for (const MarkPixel& p : mark) {
+      if (!inner) {
+        const int sx = x + p.bx - half, sy = y + p.by - half;
+        if (sx < 1 || sx > w - 2 || sy < 1 || sy > h - 2) continue;
+      }
+      const std::uint8_t* s = srcCentre + p.offset;
+      sumB += s[0];
+      sumG += s[1];
+      sumR += s[2];
+      ++n;
+    }
+    int mR = 0, mG = 0, mB = 0;
+    if (n > 0) {
+      mR = sumR / n;
+      mG = sumG / n;
+      mB = sumB / n;
+    }
+
+    // The stroke is composed and scored in one walk over the mark: the score before counts
+    // the painting as it is, the score after counts the painted pixels instead. The
+    // outermost ring of the square gets no paint; pixels on the picture's own border are
+    // painted but never scored.
+    int before = firstLevel ? 300'000 : (precision - 255) * half;
+    int after = 0;
+    painted.clear();
+    for (const MarkPixel& p : mark) {
+      bool scored = true;
+      if (!inner) {
+        const int sx = x + p.bx - half, sy = y + p.by - half;
+        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
+        scored = sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
+      }
+      const std::uint8_t* s = srcCentre + p.offset;
+      std::uint8_t* d = dstCentre + p.offset;
+      const bool paint = p.bx >= 1 && p.bx <= curSize - 2 && p.by >= 1 && p.by <= curSize - 2;
+      if (paint) {
+        const PaintedPixel q{d, static_cast<std::uint8_t>(Blend(d[0], p.b, mB)),
+                             static_cast<std::uint8_t>(Blend(d[1], p.b, mG)),
+                             static_cast<std::uint8_t>(Blend(d[2], p.b, mR))};
+        painted.push_back(q);
+        if (scored) after += std::abs(s[0] - q.blue) + std::abs(s[1] - q.green) + std::abs(s[2] - q.red);
+      }
+      if (scored) {
+        const int diff = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+        before += diff;
+        if (!paint) after += diff;
+      }
+    }
+    if (before < 0) before = 0;
+    const int limit = (before / 1024) * gain;
+    if (after < limit) {
+      for (const PaintedPixel& q : painted) {
+        q.at[0] = q.blue;
+        q.at[1] = q.green;
+        q.at[2] = q.red;
+      }
+    }
+
+    if (j % 2000 == 0) {
+      ctx.ProcessMessages();
+      if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
+    }
+    if (preview && j % 25000 == 0) {
+      ShowInPreview(ctx, dst);
+      DrawPreviewProgress(ctx, 200 - (curSize - minSize));
+    }
+  }
+  ReportProgress(ctx, topSize, topSize, 2, 2);
+
+  // Darken along the picture's edges (the hatching) and where the painting still differs.
+  for (int x = 0; x <= w - 2; ++x) {
+    for (int y = 0; y <= h - 2; ++y) {
+      std::uint8_t* d = dstRows[y] + x * 3;
+      const std::uint8_t* s = srcRows[y] + x * 3;
+      const std::uint8_t* l = outlineRows[y] + x * 3;
+      int total = 0;
+      for (int c = 0; c < 3; ++c) total += (std::abs(d[c] - s[c]) + 2 * (255 - l[c])) / 3;
+      const int darken = total / 3 * edge / 300;
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(ClampByte(d[c] - darken));
+    }
+  }
+  ctx.Form1.Running = false;
+}
+
+}  // namespace limnara

@@ -1,0 +1,193 @@
+#include "painting/sprite_brush.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "effects/headless_host.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+
+using namespace limnara;
+
+namespace {
+
+Bitmap Uniform(int w, int h, TColor c) {
+  Bitmap b(w, h);
+  b.Fill(c);
+  return b;
+}
+
+Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
+  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
+  Bitmap crop(w, h);
+  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
+  return crop;
+}
+
+class SpriteBrushTest : public ::testing::Test {
+ protected:
+  HeadlessHost host;
+  EffectContext& ctx = host.Context();
+  void SetUp() override {
+    host.form4.EffectIndex = 20;
+    host.form4.SetSlots({50, 25, 70, 85, 215});
+  }
+  // A square custom brush of one red level everywhere.
+  void UseCustomBrush(int level, int side = 40) {
+    host.form4.customBrush = true;
+    host.repository.Picture(RepositoryPicture::CustomBrush) = Uniform(side, side, RGB(level, level, level));
+  }
+  // A dark oval on white, so the strokes have a direction whatever the brush sheet holds.
+  void UseOvalBrush() {
+    host.form4.customBrush = true;
+    Bitmap brush = Uniform(60, 60, clWhite);
+    brush.canvas().Brush.Color = RGB(40, 40, 40);
+    brush.canvas().Pen.Color = RGB(120, 120, 120);
+    brush.canvas().Ellipse(5, 18, 55, 42);
+    host.repository.Picture(RepositoryPicture::CustomBrush) = brush;
+  }
+};
+
+TEST_F(SpriteBrushTest, BrushWithoutInkLeavesTheCanvasAlone) {
+  UseCustomBrush(255);
+  const Bitmap src = PhotoCrop("coffee.png", 200, 100, 90, 70);
+  Bitmap dst = Uniform(90, 70, RGB(10, 20, 30));
+  const Bitmap before = dst;
+  PaintBrushstrokes(ctx, src, dst, 16, 50, 161, 1);
+  EXPECT_TRUE(dst.SamePixels(before));
+}
+
+TEST_F(SpriteBrushTest, StrokesBlendTheMeanColourByTheBrushLevel) {
+  // A flat source of 200 and a brush of level 128 everywhere: every stroke mixes 127/256 of
+  // the colour 200 into the pixel, so each pixel holds one step of 0 -> 99 -> 148 -> ...
+  UseCustomBrush(128);
+  const Bitmap src = Uniform(64, 64, RGB(200, 200, 200));
+  Bitmap dst = Uniform(64, 64, clBlack);
+  PaintBrushstrokes(ctx, src, dst, 16, 20, 1000, 1);
+  std::set<int> chain;
+  for (int v = 0, i = 0; i < 40; ++i, v = (v * 128 + 200 * 127) / 256) chain.insert(v);
+  int painted = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint8_t* p = dst.ScanLine(y) + x * 3;
+      ASSERT_TRUE(chain.count(p[0])) << x << "," << y << " holds " << int(p[0]);
+      ASSERT_EQ(p[0], p[1]);
+      ASSERT_EQ(p[1], p[2]);
+      painted += p[0] != 0;
+    }
+  EXPECT_GT(painted, 64 * 64 * 9 / 10);
+}
+
+TEST_F(SpriteBrushTest, FullInkPaintsTheSourceColourFlat) {
+  // A fully dark brush paints c * 255 / 256 whatever was below.
+  UseCustomBrush(0);
+  const Bitmap src = Uniform(48, 48, RGB(40, 120, 240));
+  Bitmap dst = Uniform(48, 48, clWhite);
+  PaintBrushstrokes(ctx, src, dst, 16, 20, 1000, 1);
+  const std::uint8_t* p = dst.ScanLine(24) + 24 * 3;
+  EXPECT_EQ(p[2], 40 * 255 / 256);
+  EXPECT_EQ(p[1], 120 * 255 / 256);
+  EXPECT_EQ(p[0], 240 * 255 / 256);
+}
+
+TEST_F(SpriteBrushTest, RepeatsWhateverTheGeneratorHeldBefore) {
+  UseOvalBrush();
+  const Bitmap src = PhotoCrop("astronaut.png", 150, 60, 100, 80);
+  Bitmap first = src, second = src;
+  RandSeed = 12345;
+  PaintBrushstrokes(ctx, src, first, 28, 199, 104, 1);
+  RandSeed = 777;
+  PaintBrushstrokes(ctx, src, second, 28, 199, 104, 1);
+  EXPECT_TRUE(first.SamePixels(second));
+  EXPECT_FALSE(first.SamePixels(src));
+}
+
+TEST_F(SpriteBrushTest, CancelOnEntryChangesNothing) {
+  const Bitmap src = PhotoCrop("coffee.png", 200, 100, 60, 40);
+  Bitmap dst = src;
+  host.form2.CancelRequested = true;
+  RandSeed = 5;
+  PaintBrushstrokes(ctx, src, dst, 16, 20, 161, 1);
+  EXPECT_TRUE(dst.SamePixels(src));
+  EXPECT_EQ(RandSeed, 5u);
+}
+
+TEST_F(SpriteBrushTest, TinyAndNarrowPicturesArePaintedWithoutFault) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {1, 7}, {7, 1}, {3, 2}, {20, 20}};
+  for (auto [w, h] : sizes) {
+    const Bitmap src = Uniform(w, h, RGB(90, 160, 30));
+    Bitmap dst = Uniform(w, h, clWhite);
+    PaintBrushstrokes(ctx, src, dst, 16, 100, 1000, 1);
+    EXPECT_EQ(dst.Width(), w);
+    EXPECT_EQ(dst.Height(), h);
+    Bitmap expressiveSrc = src, expressiveDst = src;
+    ExpressivePainting(ctx, expressiveSrc, expressiveDst);
+    EXPECT_EQ(expressiveDst.Width(), w);
+    EXPECT_EQ(expressiveDst.Height(), h);
+  }
+}
+
+TEST_F(SpriteBrushTest, ExpressivePaintingTakesTheBusyFlagAndEndsItsProgress) {
+  Bitmap src = PhotoCrop("coffee.png", 250, 150, 90, 60);
+  Bitmap dst = src;
+  host.form4.EffectIndex = 0;
+  ExpressivePainting(ctx, src, dst);
+  EXPECT_EQ(host.form4.EffectIndex, 20);
+  EXPECT_TRUE(host.form1.Running);
+  EXPECT_FALSE(host.form1.displayRunning);
+  EXPECT_EQ(host.form1.progressEnds, 1);
+  // Pass 1 reports phases 1 and 2 of 4, the detail pass phases 3 and 4.
+  bool secondHalf = false;
+  for (int p : host.form1.progressPositions) {
+    EXPECT_LE(p, 100);
+    secondHalf = secondHalf || p > 50;
+  }
+  EXPECT_TRUE(secondHalf);
+}
+
+TEST_F(SpriteBrushTest, WithoutDetailsTheProgressStopsAtHalfway) {
+  host.form4.SetSlots({50, 25, 70, 85, 0});
+  Bitmap src = PhotoCrop("coffee.png", 250, 150, 90, 60);
+  Bitmap dst = src;
+  ExpressivePainting(ctx, src, dst);
+  ASSERT_FALSE(host.form1.progressPositions.empty());
+  for (int p : host.form1.progressPositions) EXPECT_LE(p, 50);
+  EXPECT_FALSE(host.form1.displayRunning);
+}
+
+TEST_F(SpriteBrushTest, InThePreviewTheBusyFlagStaysClear) {
+  host.form4.visible = true;
+  Bitmap src = PhotoCrop("coffee.png", 250, 150, 90, 60);
+  Bitmap dst = src;
+  ExpressivePainting(ctx, src, dst);
+  EXPECT_FALSE(host.form1.Running);
+  EXPECT_GT(host.form4.previewRefreshes, 0);
+}
+
+TEST_F(SpriteBrushTest, CancelInTheFirstPassEndsTheDisplayAndKeepsTheCanvas) {
+  // 18 rows: the contrast lift polls nothing, so the first poll is the engine's own.
+  Bitmap src = PhotoCrop("coffee.png", 250, 150, 60, 18);
+  Bitmap dst = src;
+  const Bitmap before = dst;
+  host.application.cancelAtPoll = 1;
+  ExpressivePainting(ctx, src, dst);
+  EXPECT_TRUE(dst.SamePixels(before));
+  EXPECT_EQ(host.form1.progressEnds, 1);
+  EXPECT_FALSE(host.form1.displayRunning);
+}
+
+TEST_F(SpriteBrushTest, ExpressivePaintingRepeatsAndLiftsTheGivenSource) {
+  UseOvalBrush();
+  const Bitmap photo = PhotoCrop("rocket.jpg", 260, 120, 110, 80);
+  Bitmap src1 = photo, dst1 = photo, src2 = photo, dst2 = photo;
+  RandSeed = 1;
+  ExpressivePainting(ctx, src1, dst1);
+  RandSeed = 99999;
+  ExpressivePainting(ctx, src2, dst2);
+  EXPECT_TRUE(dst1.SamePixels(dst2));
+  EXPECT_TRUE(src1.SamePixels(src2));
+  EXPECT_FALSE(src1.SamePixels(photo));  // the contrast lift works on the picture it is given
+}
+
+}  // namespace
