@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "drawing/runs/effect_runs.h"
+#include "drawing/runs/effect_table.h"
+#include "effects/headless_host.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+
+using namespace limnara;
+
+namespace {
+
+const Bitmap& Crop() {
+  static const Bitmap crop = [] {
+    const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
+    Bitmap c(120, 90);
+    c.canvas().BitBlt(0, 0, 120, 90, photo, 240, 150);
+    return c;
+  }();
+  return crop;
+}
+
+bool Seeded(TEffectKind effect) { return effect == 18 || effect == 22 || effect == 25; }
+
+class StylisedRunTest : public ::testing::TestWithParam<TEffectKind> {
+ protected:
+  HeadlessHost host;
+  EffectContext& ctx = host.Context();
+
+  void Reset() {
+    host.form1.source = Crop();
+    host.form1.result = Crop();
+    host.form1.Running = false;
+    host.form1.ShowParamsAgain = false;
+    host.form2.CancelRequested = false;
+    host.form4.EffectIndex = GetParam();
+    host.form4.SetSlots(ParamDefaults(GetParam()));
+  }
+  // A seeded effect gets a different generator state each time; the others the same one.
+  void Seed(std::uint32_t run) { RandSeed = Seeded(GetParam()) ? 1000 + run : 777; }
+
+  Bitmap FullRun(std::uint32_t run) {
+    Reset();
+    host.form4.visible = false;
+    Seed(run);
+    EXPECT_TRUE(RunEffectWrapper(ctx, GetParam()));
+    EXPECT_FALSE(host.form1.Running);
+    return host.form1.result;
+  }
+  Bitmap Preview(std::uint32_t run) {
+    Reset();
+    host.form4.visible = true;
+    Seed(run);
+    Bitmap c(Crop()), pr(120, 90);
+    EXPECT_TRUE(RunPreviewRow(ctx, GetParam(), c, pr));
+    return pr;
+  }
+};
+
+}  // namespace
+
+TEST_P(StylisedRunTest, FullRunOnAPhotoCropRepeats) {
+  const Bitmap a = FullRun(1);
+  EXPECT_EQ(a.Width(), 120);
+  EXPECT_EQ(a.Height(), 90);
+  EXPECT_FALSE(a.SamePixels(Crop()));
+  EXPECT_TRUE(a.SamePixels(FullRun(2)));
+}
+
+TEST_P(StylisedRunTest, PreviewRowOnAPhotoCropRepeats) {
+  const Bitmap a = Preview(1);
+  EXPECT_EQ(a.Width(), 120);
+  EXPECT_EQ(a.Height(), 90);
+  EXPECT_TRUE(a.SamePixels(Preview(2)));
+  EXPECT_TRUE(host.form1.progressPositions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stylised, StylisedRunTest, ::testing::Values(10, 11, 17, 18, 22, 25),
+                         [](const auto& info) { return "Effect" + std::to_string(info.param); });
+
+// The minimum size moved down to the maximum by the routine itself does not stop "Draw!".
+TEST(StylisedRuns, PixelationSliderCorrectionKeepsTheRunGoing) {
+  for (TEffectKind effect : {10, 11}) {
+    HeadlessHost host;
+    host.form1.source = Crop();
+    host.form1.result = Crop();
+    host.form4.EffectIndex = effect;
+    host.form4.SetSlots({65, 100, 55, 200, 60});
+    RunEffectWrapper(host.Context(), effect);
+    EXPECT_EQ(host.form4.TB(3), 60);
+    EXPECT_FALSE(host.form2.CancelRequested);
+    EXPECT_FALSE(host.form1.displayRunning);
+  }
+}
+
+// Cartoon 2 finishes itself with the paper texture only: "Soften edges" changes its full run
+// nothing, but the preview passes the result through the common finishing. Its wrapper asks
+// for the drawing-parameters window again unless a batch runs.
+TEST(StylisedRuns, Cartoon2FinishingAndParamsWindow) {
+  auto run = [](bool soften, bool preview, bool batch) {
+    HeadlessHost host;
+    host.form1.finalizeHook = [](EffectContext& c) { c.Form1.Running = false; };
+    host.form1.source = Crop();
+    host.form1.result = Crop();
+    host.form2.visible = batch;
+    host.form4.EffectIndex = 18;
+    host.form4.SetSlots(ParamDefaults(18));
+    host.form4.softenEdges = soften;
+    if (!preview) {
+      RunEffectWrapper(host.Context(), 18);
+      return std::pair{host.form1.result, host.form1.ShowParamsAgain};
+    }
+    host.form4.visible = true;
+    Bitmap c(Crop()), pr;
+    RunPreviewRow(host.Context(), 18, c, pr);
+    return std::pair{pr, false};
+  };
+  const auto [plain, asked] = run(false, false, false);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(plain.SamePixels(run(true, false, false).first));
+  EXPECT_FALSE(run(false, false, true).second);
+  EXPECT_TRUE(plain.SamePixels(run(false, true, false).first));
+  EXPECT_FALSE(plain.SamePixels(run(true, true, false).first));
+}
