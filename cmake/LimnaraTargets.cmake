@@ -15,15 +15,19 @@ function(limnara_library name)
 endfunction()
 
 # One test program per tests/ folder, every .cpp in it; each GoogleTest case becomes a ctest test.
+# OWN_MAIN: the folder brings its own main (one that creates a QApplication, for instance).
 function(limnara_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   string(REPLACE "/" "_" target "test_${folder}")
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
   target_include_directories(${target} PRIVATE ${LIMNARA_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     LIMNARA_PHOTOS_DIR="${LIMNARA_PHOTOS_DIR}"

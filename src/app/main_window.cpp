@@ -1,0 +1,719 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTime>
+#include <QToolTip>
+
+#include "app/about_window.h"
+#include "app/credits_window.h"
+#include "app/donation_window.h"
+#include "app/language_choice.h"
+#include "app/main_window_widgets.h"
+#include "app/settings_file.h"
+#include "app/splash_form.h"
+#include "app/startup.h"
+#include "app/toolbar_icons.h"
+#include "app/visual_styles.h"
+#include "drawing/add_text_window.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/effect_sample_popup.h"
+#include "drawing/frames_window.h"
+#include "drawing/retouch_brush_window.h"
+#include "drawing/source_modifications_window.h"
+#include "effects/effect_runtime.h"
+#include "effects/program_pictures.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/event_loop.h"
+#include "platform/language_messages.h"
+#include "platform/language_table.h"
+#include "platform/window_helpers.h"
+#include "tools/batch_window.h"
+#include "tools/resize_window.h"
+#include "tools/script_window.h"
+
+namespace limnara {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr const char* kOnlineHelpPage = "http://limnara.example.org/help";
+
+// Green hills under a pale sky: the source the program starts with.
+Bitmap DrawStartLandscape() {
+  Bitmap bmp(640, 480);
+  for (int y = 0; y < bmp.Height(); ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x) {
+      int r, g, b;
+      const int hill1 = 300 + static_cast<int>(40.0 * std::sin(x / 90.0));
+      const int hill2 = 360 + static_cast<int>(30.0 * std::sin(x / 55.0 + 1.3));
+      if (y < hill1) {
+        r = 150 + y / 6;
+        g = 190 + y / 10;
+        b = 235 - y / 12;
+      } else if (y < hill2) {
+        r = 90 - (y - hill1) / 4;
+        g = 150 - (y - hill1) / 5;
+        b = 60;
+      } else {
+        r = 70 + (x % 13 == 0 ? 12 : 0);
+        g = 125 - (y - hill2) / 6;
+        b = 45;
+      }
+      row[3 * x] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+      row[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+      row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+    }
+  }
+  return bmp;
+}
+}  // namespace
+
+Bitmap StartSourcePicture() { return DrawStartLandscape(); }
+
+Bitmap StartResultPicture() {
+  // The same landscape as a soft pencil grey: a hint of what the program makes of it.
+  Bitmap bmp = DrawStartLandscape();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const int grey = (row[3 * x] + 6 * row[3 * x + 1] + 3 * row[3 * x + 2]) / 10;
+      const int paper = 255 - (255 - grey) / 2 - ((x * 7 + y * 3) % 11);
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(paper, 0, 255));
+    }
+  }
+  return bmp;
+}
+
+QStringList& TForm1::PendingParameters() {
+  static QStringList parameters;
+  return parameters;
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromLatin1(kResourceCaption));
+  Parameters = PendingParameters();
+  BuildWidgets();
+  BuildMenus();
+  ActionMainMenuBar2->hide();
+  QuietRun = false;
+  StopCursorDragging = false;
+  Language = QStringLiteral("void");
+  Dpi = 300;
+  NewImageLoaded = true;
+  TaskbarAvailable = TaskbarProgressAvailable();
+  AverageRed = 116;
+  AverageGreen = 149;
+  AverageBlue = 69;
+  ShowParamsAgain = false;
+  OpenDir.clear();
+  SaveDir.clear();
+  BrushDir.clear();
+  SetIdleHandler([this] { AppIdle(); });
+  RetouchMode = false;
+  LoadHiddenPictures();
+  ImageName = QStringLiteral("Limnara image");
+  EffectLabel.clear();
+  ZoomKeyHeld = CropMode = CropDragging = false;
+  SplitOffset = 0;
+  SavedZoom = 100;
+  ShowResultHint = true;
+  qApp->installEventFilter(this);
+  SetScreenCursor(ScreenCursor::Hand, QCursor(Qt::OpenHandCursor));
+  ZoomDirection = -1;
+  ZoomAcceleration = 1;
+  Image2_.Picture = StartResultPicture();
+  Image1_.Picture = StartSourcePicture();
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  SourceWidth = Image1_.Picture.Width();
+  SourceHeight = Image1_.Picture.Height();
+  ResultWidth = Image2_.Picture.Width();
+  ResultHeight = Image2_.Picture.Height();
+  Running = FullScreenShown = SaveParametersInFilename = false;
+  // The menus' font follows the screen's density.
+  const int dpi = logicalDpiX();
+  QFont menuFont = font();
+  menuFont.setPointSize(dpi == 96 ? 10 : (dpi == 120 ? 9 : 7));
+  ActionMainMenuBar1->setFont(menuFont);
+  ActionMainMenuBar2->setFont(menuFont);
+  if (SplashForm) SplashForm->Animate();
+  HistoryKinds.fill(0);
+  HistoryKinds[1] = 1;
+  HistoryKinds[2] = 2;
+  HistoryCount = 2;
+  SourceTop = ResultTop = 0;
+  Annuler1->setEnabled(false);
+  Rtablir1->setEnabled(false);
+  resize(1000, 700);
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  qApp->removeEventFilter(this);
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::LoadHiddenPictures() {
+  bool found = false;
+  Image3_ = LoadProgramPictureOrStandIn(pictures::PencilTexture, found);
+  Image3_.SetPixelFormat(PixelFormat::pf24bit);
+  PencilImage_ = LoadProgramPictureOrStandIn(pictures::PastelStroke, found);
+  PencilImage_.SetPixelFormat(PixelFormat::pf24bit);
+  Watercolor_Texture = LoadProgramPictureOrStandIn(pictures::WatercolorTexture, found);
+  impasto_texture = LoadProgramPictureOrStandIn(pictures::ImpastoTexture, found);
+  BrushImage_ = Bitmap(250, 250);
+  // The paper tile starts as the first texture of the sheet.
+  const Bitmap papers = LoadProgramPictureOrStandIn(pictures::PaperTiles, found);
+  Image4_ = Bitmap(256, 256);
+  CopyImageListCell(papers, Image4_, 256, 256, 0, 0);
+}
+
+// --- what the routines see ---
+
+void TForm1::RefreshImage2() {
+  if (PaintBox2) PaintBox2->repaint();
+}
+
+void TForm1::SetImage2Visible(bool visible) {
+  Image2_.Visible = visible;
+  if (PaintBox2) PaintBox2->update();
+}
+
+void TForm1::ProgressBegin() {
+  Label1->hide();
+  StopCursor->hide();
+  StopPercentEdit->hide();
+  Label4->hide();
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  Label3->show();
+  ActionMainMenuBar1->hide();
+  ActionMainMenuBar2->show();
+}
+
+void TForm1::ProgressEnd() {
+  ProgressBar1->hide();
+  Label1->show();
+  ActionMainMenuBar1->show();
+  ActionMainMenuBar2->hide();
+  StopCursor->show();
+  StopPercentEdit->show();
+  if (TaskbarAvailable) SetTaskbarProgress(-1);
+  Label3->hide();
+  Label4->show();
+}
+
+void TForm1::ProgressShow(int position) {
+  MainWindowServices::ProgressShow(position);
+  ProgressBar1->setValue(std::clamp(position, 0, 100));
+  Label3->setText(QString::number(position) + QLatin1Char('%'));
+  if (TaskbarAvailable) SetTaskbarProgress(std::clamp(position, 0, 100));
+}
+
+int TForm1::ShownPercent() const {
+  QString text = Label3->text();
+  text.chop(1);
+  int value = 0;
+  return ParseDecimal(text, value) ? value : 0;
+}
+
+int TForm1::StopPercent() const {
+  int value = 100;
+  return ParseDecimal(StopPercentEdit->text(), value) ? value : 100;
+}
+
+void TForm1::PercentTimerTimer() {
+  // What the marker does to a run comes with the runs.
+}
+
+void TForm1::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+void TForm1::Finalize() {
+  // The frame and the text are added by the finishing step of their own issue; here the
+  // result is cut back to the source's size and the run is closed.
+  EffectContext& ctx = ProgramContext();
+  Bitmap& source = Image1_.Picture;
+  Bitmap& result = Image2_.Picture;
+  if (ctx.Form2.CancelRequested) {
+    ResultWidth = source.Width();
+    ResultHeight = source.Height();
+    ReportProgress(ctx, 100, 100, 1, 1);
+  } else {
+    if (result.Width() != source.Width() || result.Height() != source.Height()) {
+      const int dx = (result.Width() - source.Width()) / 2, dy = (result.Height() - source.Height()) / 2;
+      Bitmap cut(source.Width(), source.Height());
+      cut.canvas().BitBlt(0, 0, cut.Width(), cut.Height(), result, dx, dy);
+      result = std::move(cut);
+    }
+    ResultWidth = result.Width();
+    ResultHeight = result.Height();
+    if (!ctx.Form2.Visible()) ShowParamsAgain = true;
+  }
+  Running = false;
+}
+
+// --- start-up, idle and close ---
+
+void TForm1::AppIdle() {
+  if (!StartupDone) {
+    // Marked first: nothing, not even a failing step, may run this part a second time.
+    StartupDone = true;
+    QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect bounds = monitor ? monitor->geometry() : QRect(0, 0, 1024, 768);
+    int W = bounds.width() * 95 / 100, H = bounds.height() * 95 / 100;
+    int L = bounds.width() / 2 - W / 2, T = bounds.height() / 2 - H / 2;
+    Guarded([&] { LoadIniFile(L, T, W, H); });
+    if (Language == QLatin1String("void")) DetectSystemLanguage();
+    ProcessMessages();
+    Guarded([] { ApplySavedLanguage(); });
+    if (SkinNumber == 2) Slate1Click();
+    if (SkinNumber == 3) Obsidian1Click();
+    PaintBox1->update();
+    PaintBox2->update();
+    SetOpacity(this, 10);
+    resize(width() - 1, height());
+    resize(width() + 1, height());
+    RandSeed = static_cast<std::uint32_t>(QTime::currentTime().msec());
+    CheckForUpdates = false;
+    SetOpacity(this, 10);
+    if (W == -1) {
+      MaxForm1Timer->SetEnabled(true);
+    } else if (windowState() == Qt::WindowNoState) {
+      resize(W, H);
+      move(L, T);
+    }
+    if (!Parameters.isEmpty() && !Parameters.first().isEmpty()) Guarded([this] { LoadImageatStartup(); });
+    if (Silent()) {
+      AppMinimize();
+    } else {
+      show();
+    }
+    SetOpacity(this, 255);
+    setWindowTitle(QStringLiteral("64bit ") + QString::fromLatin1(kResourceCaption));
+  }
+  if (isVisible()) {
+    if (Form2) Form2->CancelRequested = false;
+    if (Form4) Form4->PreviewEffect = 0;
+    Running = false;
+    QuietRun = false;
+    if (isActiveWindow() && !(Form2 && Form2->isVisible()) && ShowParamsAgain) {
+      if (Form4) Form4->Show();
+      ShowParamsAgain = false;
+    }
+  }
+  const QPoint cursor = QCursor::pos();
+  if (!QRect(Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()).contains(cursor) && highlight->isVisible())
+    HideIconHighlight();
+  const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2->y() - 100;
+  if (StopCursor->isVisible() != nearStatus && !ProgressBar1->isVisible()) {
+    StopCursor->setVisible(nearStatus);
+    StopPercentEdit->setVisible(nearStatus);
+  }
+}
+
+void TForm1::MaxForm1TimerTimer() {
+  MaxForm1Timer->SetEnabled(false);
+  showMaximized();
+}
+
+void TForm1::AppMinimize() {
+  // Silent mode: minimised and kept off the task bar.
+  setWindowFlag(Qt::Tool, true);
+  showMinimized();
+}
+
+void TForm1::WriteStatusLine(const QString& name) {
+  Label1->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth).arg(SourceHeight).arg(Dpi));
+}
+
+void TForm1::LoadImageatStartup() {
+  if (Parameters.isEmpty() || Parameters.first().isEmpty()) return;
+  const QString p = Parameters.first();
+  if (p.left(7).toLower() == QLatin1String("http://")) {
+    if (Form2) Form2->CancelRequested = true;
+    ShowMessage(QStringLiteral("Downloading pictures is not available yet."));
+    return;
+  }
+  const QString suffix = QFileInfo(p).suffix().toLower();
+  const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+  if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
+    LoadImageFile(p);
+  } else if (extension == QLatin1String(".lnp")) {
+    if (QFileInfo::exists(p))
+      PresetListFile = p;
+    else
+      ShowMessage(QStringLiteral("File not found"));
+  } else if (extension == QLatin1String(".bmp") || extension == QLatin1String(".png")) {
+    LoadImageFile(p);
+  }
+}
+
+void TForm1::LoadImageFile(const QString& fileName) {
+  if (Form2) Form2->CancelRequested = true;
+  if (Form13 && Form13->isVisible()) Form13->close();
+  TrackBar3->SetPosition(100);
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("bmp") &&
+      suffix != QLatin1String("png"))
+    return;
+  Bitmap picture = ReadPicture24(fileName.toStdString());
+  Image1_.Picture = std::move(picture);
+  Image1_.FitToPicture();
+  if (Form9 && Form9->isVisible()) Form9->close();
+  if (Form9) Form9->TextDrawn = false;
+  Image2_.Picture = Image1_.Picture;
+  Image2_.FitToPicture();
+  TrackBar3->SetPosition(100);
+  ProcessMessages();
+  SourceWidth = ResultWidth = Image1_.Picture.Width();
+  SourceHeight = ResultHeight = Image1_.Picture.Height();
+  Annuler1->setEnabled(true);
+  icon[5]->show();
+  icon5off->hide();
+  WriteStatusLine(fileName);
+  CenterImages();
+  NewImageLoaded = true;
+  Label4->clear();
+  EffectLabel.clear();
+}
+
+void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
+  SettingsValues v;
+  v.Left = L;
+  v.Top = T;
+  v.Width = W;
+  v.Height = H;
+  if (Form5) {
+    v.UpDown2 = Form5->UpDown2;
+    v.UpDown3 = Form5->UpDown3;
+    v.UpDown4 = Form5->UpDown4;
+    v.TrackBar1 = Form5->TrackBar1;
+    v.TrackBar2 = Form5->TrackBar2;
+    v.TrackBar3 = Form5->TrackBar3;
+    v.Shape1Color = Form5->Shape1Color;
+    v.Shape2Color = Form5->Shape2Color;
+    v.Edit1 = Form5->UpDown1;
+    v.Edit2 = Form5->UpDown5;
+  }
+  if (Form9) {
+    v.TextLine = Form9->Edit1;
+    v.FontName = QString::fromStdString(Form9->FontDialog1Font.Name);
+    v.Bold = Form9->FontDialog1Font.Bold;
+    v.Italic = Form9->FontDialog1Font.Italic;
+    v.Underline = Form9->FontDialog1Font.Underline;
+    v.StrikeOut = Form9->FontDialog1Font.StrikeOut;
+  }
+  int read = 0;
+  QFile file(SettingsFilePath());
+  if (file.exists() && file.open(QIODevice::ReadOnly)) {
+    // A settings file is small; anything larger is not ours and is not read.
+    if (file.size() <= 1 << 20) read = ReadSettingsLines(SplitSettingsText(file.readAll()), v);
+  }
+  SkinNumber = v.SkinNumber;
+  if (read >= 5) {
+    L = v.Left;
+    T = v.Top;
+  }
+  if (read >= 6) {
+    if (v.Width == -1) {
+      W = H = -1;
+    } else {
+      W = v.Width;
+      resize(W, height());
+    }
+  }
+  if (read >= 7) {
+    if (v.Height != -1) {
+      H = v.Height;
+      resize(width(), H);
+      move(L, T);
+    }
+    // Fitted to the desktop: a monitor that is gone must not keep the window out of sight.
+    const QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry()
+                                                           : QRect(0, 0, 1024, 768);
+    if (x() + width() > desktop.width()) {
+      move(0, y());
+      resize(desktop.width(), height());
+    }
+    if (y() + height() > desktop.height()) {
+      move(x(), 0);
+      resize(width(), desktop.height());
+    }
+    if (W != -1) {
+      L = x();
+      T = y();
+      W = width();
+      H = height();
+    }
+  }
+  Language = v.Language;
+  OpenDir = v.OpenDir;
+  BrushDir = v.BrushDir;
+  FrameStyle = v.FrameStyle;
+  if (Form5) {
+    Form5->ComboBox1ItemIndex = v.FrameStyle;
+    Form5->UpDown2 = v.UpDown2;
+    Form5->UpDown3 = v.UpDown3;
+    Form5->UpDown4 = v.UpDown4;
+    Form5->TrackBar1 = v.TrackBar1;
+    Form5->TrackBar2 = v.TrackBar2;
+    Form5->TrackBar3 = v.TrackBar3;
+    Form5->Shape1Color = v.Shape1Color;
+    Form5->Shape2Color = v.Shape2Color;
+    Form5->ColorDialog1Color = v.Shape2Color;
+    Form5->Edit1 = QString::number(v.Edit1);
+    Form5->UpDown1 = v.Edit1;
+    Form5->Edit2 = QString::number(v.Edit2);
+    Form5->UpDown5 = v.Edit2;
+  }
+  if (Form4) {
+    Form4->FrameFillColor = v.Shape1Color;
+    Form4->FrameLineColor = v.Shape2Color;
+    Form4->TextureNumber = v.TextureNumber;
+    Form4->TextureStrength = v.TextureStrength;
+  }
+  if (Form9) {
+    Form9->Edit1 = v.TextLine;
+    Form9->PositionPreset = v.PositionPreset;
+    Form9->UserX = v.UserX;
+    Form9->UserY = v.UserY;
+    TFont& dialogFont = Form9->FontDialog1Font;
+    TFont& canvasFont = Image2_.Picture.canvas().Font;
+    if (read >= 31) dialogFont.Name = canvasFont.Name = v.FontName.toStdString();
+    if (read >= 32) {
+      dialogFont.Size = canvasFont.Size = v.FontSize;
+      Form9->FontSize = v.FontSize;
+    } else {
+      Form9->FontSize = -1;
+    }
+    if (read >= 33) {
+      dialogFont.Bold = v.Bold;
+      dialogFont.Italic = v.Italic;
+      dialogFont.Underline = v.Underline;
+      dialogFont.StrikeOut = v.StrikeOut;
+      canvasFont.Bold = v.Bold;
+      canvasFont.Italic = v.Italic;
+      canvasFont.Underline = v.Underline;
+      canvasFont.StrikeOut = v.StrikeOut;
+    }
+    Form9->FontColor = v.FontColor;
+  }
+  CheckForUpdates = v.CheckForUpdates;
+  if (Form16) Form16->ShowPreview = v.ShowPreview;
+  SaveParametersInFilename = v.SaveParametersInFilename;
+  WriteStatusLine(ImageName);
+}
+
+void TForm1::WriteIniFile() {
+  SettingsValues v;
+  v.SkinNumber = Carbon1->isChecked() ? 1 : (Slate1->isChecked() ? 2 : 3);
+  if (isMaximized()) {
+    v.Left = v.Top = 0;
+    v.Width = v.Height = -1;
+  } else {
+    v.Left = x();
+    v.Top = y();
+    v.Width = width();
+    v.Height = height();
+  }
+  v.Language = Language;
+  v.OpenDir = OpenDir;
+  v.BrushDir = BrushDir;
+  if (Form5) {
+    v.FrameStyle = Form5->ComboBox1ItemIndex;
+    v.UpDown2 = Form5->UpDown2;
+    v.UpDown3 = Form5->UpDown3;
+    v.UpDown4 = Form5->UpDown4;
+    v.TrackBar1 = Form5->TrackBar1;
+    v.TrackBar2 = Form5->TrackBar2;
+    v.TrackBar3 = Form5->TrackBar3;
+    v.Shape1Color = Form5->Shape1Color;
+    v.Shape2Color = Form5->Shape2Color;
+    // A box the user left holding something else is saved as the value its arrows hold.
+    if (!ParseDecimal(Form5->Edit1, v.Edit1)) v.Edit1 = Form5->UpDown1;
+    if (!ParseDecimal(Form5->Edit2, v.Edit2)) v.Edit2 = Form5->UpDown5;
+  }
+  if (Form4) {
+    v.AddFrame = Form4->CheckBox1;
+    v.TextureNumber = Form4->TextureNumber;
+    v.TextureStrength = Form4->TextureStrength;
+  }
+  if (Form9) {
+    v.TextLine = Form9->Edit1;
+    v.PositionPreset = Form9->ComboBox1ItemIndex;
+    v.UserX = Form9->ScrollBar1Position;
+    v.UserY = Form9->ScrollBar2Position;
+    const TFont& font = Form9->FontDialog1Font;
+    v.FontName = QString::fromStdString(font.Name);
+    v.FontSize = font.Size;
+    v.Bold = font.Bold;
+    v.Italic = font.Italic;
+    v.Underline = font.Underline;
+    v.StrikeOut = font.StrikeOut;
+    v.FontColor = Form9->FontColor;
+  }
+  v.CheckForUpdates = CheckForUpdates;
+  v.ShowPreview = Form16 ? Form16->ShowPreview : true;
+  v.SaveParametersInFilename = SaveParametersInFilename;
+  WriteSettingsFile(SettingsFilePath(), SettingsLines(v));
+}
+
+void TForm1::FormClose() {
+  if (Form9) Form9->FormActivate();
+  if (Form5) Form5->FormActivate();
+  if (Form2) Form2->CancelRequested = true;
+  try {
+    WriteIniFile();
+  } catch (...) {
+    // An error while writing is not reported; the file from before stays.
+  }
+  if (Form9) Form9->close();
+  if (Form5) Form5->close();
+  if (Form3) Form3->close();
+  TerminateApplication();
+}
+
+void TForm1::FormDestroy() {
+  ReleaseScreenCursor(ScreenCursor::Hand);
+  ReleaseScreenCursor(ScreenCursor::RetouchBrush);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    closing_ = true;
+    Guarded([this] { FormClose(); });
+  }
+  event->accept();
+}
+
+// --- commands ---
+
+void TForm1::NotAvailableYet(const QString& what) {
+  QString name = what.trimmed();
+  while (name.endsWith(QChar(0x2026)) || name.endsWith(QLatin1Char('.'))) name.chop(1);
+  ShowMessage(QStringLiteral("\"%1\" is not available yet.").arg(name));
+}
+
+void TForm1::Quit1Click() { close(); }
+
+void TForm1::Sketchit1Click() {
+  if (Form4) Form4->KeepMinimized = false;
+  if (Running) return;
+  if (Form9 && Form9->isVisible()) Form9->close();
+  if (Form2 && Form2->isVisible()) return;
+  ShowParamsAgain = false;
+  if (!Form4) return;
+  Form4->Show();
+  Form4->repaint();
+}
+
+void TForm1::Script1Click() {
+  if (Running) return;
+  Sketchit1Click();
+  if (Form14) {
+    Form14->show();
+    Form14->raise();
+  }
+}
+
+void TForm1::Batchprocessing1Click() {
+  if (Running) return;
+  if (Form4 && Form4->isVisible()) Form4->close();
+  if (Form2) {
+    Form2->show();
+    Form2->raise();
+  }
+}
+
+void TForm1::Redimensionnerlimagesource1Click() {
+  if (Running) return;
+  if (Form2) Form2->CancelRequested = true;
+  ProcessMessages();
+  if (Form10) Form10->exec();
+}
+
+void TForm1::ModifySourceImage1Click() {
+  if (Running || !Form11) return;
+  Form11->show();
+  Form11->raise();
+}
+
+void TForm1::Ajoutdetexte1Click() {
+  if (Running || !Form9) return;
+  Form9->show();
+  Form9->raise();
+}
+
+void TForm1::Aideenligne1Click() {
+  if (Running) return;
+  if (MessageBox({LangMsgOnlineHelp, QString(), MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok)
+    OpenWebPage(QString::fromLatin1(kOnlineHelpPage));
+}
+
+void TForm1::Remerciements1Click() {
+  if (Running || !Form12) return;
+  Form12->exec();
+}
+
+void TForm1::About2Click() {
+  if (Running || !Form3) return;
+  Form3->exec();
+}
+
+void TForm1::Unpetitcaf1Click() {
+  if (Running || !Form8) return;
+  Form8->exec();
+}
+
+void TForm1::PayPal() {
+  if (Running || !Form8) return;
+  Form8->exec();
+  Form8->raise();
+}
+
+bool TForm1::DarkStyle() const { return !(Slate1 && Slate1->isChecked()); }
+
+void TForm1::Carbon1Click() {
+  Carbon1->setChecked(true);
+  SkinNumber = 1;
+  ApplyVisualStyle(VisualStyle::Charcoal);
+  ApplyStyleColours();
+}
+
+void TForm1::Slate1Click() {
+  Slate1->setChecked(true);
+  SkinNumber = 2;
+  ApplyVisualStyle(VisualStyle::Slate);
+  ApplyStyleColours();
+}
+
+void TForm1::Obsidian1Click() {
+  Obsidian1->setChecked(true);
+  SkinNumber = 3;
+  ApplyVisualStyle(VisualStyle::Obsidian);
+  ApplyStyleColours();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && client_) client_->update();
+}
+
+}  // namespace limnara

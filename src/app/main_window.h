@@ -1,0 +1,269 @@
+#pragma once
+// The main window: source and result side by side with a movable split, one zoom for both,
+// panning with inertia, the toolbar, the status panel with the progress display and the
+// stop-at-percentage marker; its first idle is the real start-up, its close writes the
+// settings file. It is also what the effect routines see as the main window.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+#include "effects/effect_context.h"
+#include "gfx/bitmap.h"
+#include "platform/timer.h"
+#include "platform/trackbar.h"
+
+class QAction;
+class QMenu;
+
+namespace limnara {
+
+class PicturePane;
+class ToolbarPanel;
+class StatusPanel;
+class Splitter;
+class HighlightPicture;
+class StopMarker;
+struct SettingsValues;
+
+// A picture inside a pane: its place and displayed size in the pane, and its bitmap.
+struct TImage {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Visible = true;
+  bool Stretch = false;
+  Bitmap Picture;
+  QString Hint;
+  bool ShowHint = true;
+
+  QRect Bounds() const { return QRect(Left, Top, Width, Height); }
+  // Automatic size without stretching: the displayed size is the picture's own.
+  void FitToPicture() {
+    Stretch = false;
+    Width = Picture.Width();
+    Height = Picture.Height();
+  }
+};
+
+class TForm1 : public QMainWindow, public MainWindowServices {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- what the effect routines see ---
+  Bitmap& Image1() override { return Image1_.Picture; }
+  Bitmap& Image2() override { return Image2_.Picture; }
+  int Image1Width() override { return Image1_.Width; }
+  int Image1Height() override { return Image1_.Height; }
+  void RefreshImage2() override;
+  void SetImage2Visible(bool visible) override;
+  Bitmap& Image3() override { return Image3_; }
+  Bitmap& Image4() override { return Image4_; }
+  Bitmap& WatercolorTexture() override { return Watercolor_Texture; }
+  Bitmap& ImpastoTexture() override { return impasto_texture; }
+  Bitmap& PencilImage() override { return PencilImage_; }
+  Bitmap& BrushImage() override { return BrushImage_; }
+  void ProgressBegin() override;
+  void ProgressEnd() override;
+  void ProgressShow(int position) override;
+  int ShownPercent() const override;
+  int StopPercent() const override;
+  void PercentTimerTimer() override;
+  void SetCaption(const std::string& text) override;
+  void ClearSVGMemo() override { SVGMemo.clear(); }
+  void AddSVGMemoLine(const std::string& line) override { SVGMemo << QString::fromStdString(line); }
+  void CenterImages() override;
+  int Zoom() const override { return TrackBar3->Position(); }
+  void SetZoom(int zoom) override { TrackBar3->SetPosition(zoom); }
+  void Finalize() override;
+
+  // --- the pictures and the panes ---
+  TImage Image1_;  // source
+  TImage Image2_;  // result
+  Bitmap Image3_, Image4_, PencilImage_, BrushImage_, Watercolor_Texture, impasto_texture;
+  QStringList SVGMemo;
+  QWidget* ScrollBox1 = nullptr;
+  QWidget* ScrollBox2 = nullptr;
+  PicturePane* PaintBox1 = nullptr;
+  PicturePane* PaintBox2 = nullptr;
+  Splitter* ResizeImage = nullptr;
+  ToolbarPanel* Panel1 = nullptr;
+  StatusPanel* Panel2 = nullptr;
+  std::array<QLabel*, 18> icon{};  // icon[1] .. icon[17]
+  QLabel* icon5off = nullptr;
+  QLabel* icon6off = nullptr;
+  HighlightPicture* highlight = nullptr;
+  QLabel* Label2 = nullptr;  // zoom label
+  QLineEdit* SkinEdit1 = nullptr;
+  TTrackBar* TrackBar3 = nullptr;  // the zoom, never shown
+  QLabel* Label1 = nullptr;        // status line
+  QLabel* Label3 = nullptr;        // percentage
+  QLabel* Label4 = nullptr;        // effect label
+  QProgressBar* ProgressBar1 = nullptr;
+  StopMarker* StopCursor = nullptr;
+  QLabel* StopPercentEdit = nullptr;
+  QRect Shape1, Shape2, Shape3, Shape4;  // frames around the toolbar, the panes and the status panel
+  QMenuBar* ActionMainMenuBar1 = nullptr;
+  QMenuBar* ActionMainMenuBar2 = nullptr;
+
+  // --- timers ---
+  TTimer* Timer1 = nullptr;  // the run timer (the runs come with their own issue)
+  TTimer* Timer2 = nullptr;  // end of the full-screen view
+  TTimer* Timer3 = nullptr;  // continuous zoom
+  TTimer* AccelTimer = nullptr;
+  TTimer* MaxForm1Timer = nullptr;
+
+  // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
+  // ShowParamsAgain are the routines' view of it) ---
+  bool NewImageLoaded = true;
+  int SourceWidth = 0, SourceHeight = 0;
+  int Dpi = 300;
+  QString ImageName = QStringLiteral("Limnara image");
+  QString EffectLabel;
+  QString Language = QStringLiteral("void");
+  int SkinNumber = 0;
+  int FrameStyle = 0;
+  bool SaveParametersInFilename = false;
+  bool CheckForUpdates = false;
+  QString OpenDir, BrushDir, SaveDir;
+  int SavedZoom = 100;
+  std::array<int, 512> HistoryKinds{};
+  int HistoryCount = 2;
+  int SourceTop = 0, ResultTop = 0;
+  bool TaskbarAvailable = false;
+  int MouseX = 0, MouseY = 0;
+  int CropX = 0, CropY = 0;
+  bool CropDragging = false, CropMode = false;
+  bool Panning = false;
+  int PanVelocityX = 0, PanVelocityY = 0;
+  bool TextDragging = false;
+  bool FullScreenShown = false;
+  bool ShowResultHint = true;
+  int SplitOffset = 0;
+  bool StopCursorDragging = false;
+  int ZoomDirection = -1;
+  int ZoomAcceleration = 1;
+  bool ZoomKeyHeld = false;
+  // The first part of the idle work has run (it runs once per run of the program).
+  bool StartupDone = false;
+  // The program's command line, without the program itself.
+  QStringList Parameters;
+  // The command line handed to the main window when the main block creates it.
+  static QStringList& PendingParameters();
+  bool Silent() const { return !Parameters.isEmpty() && Parameters.first() == QLatin1String("-silent"); }
+
+  // --- start-up, idle and close ---
+  void AppIdle();
+  void LoadIniFile(int& L, int& T, int& W, int& H);
+  void WriteIniFile();
+  void LoadImageatStartup();
+  void LoadImageFile(const QString& fileName);
+  void WriteStatusLine(const QString& name);
+  void MaxForm1TimerTimer();
+  void AppMinimize();
+  void FormClose();
+  void FormDestroy();
+  // The preset list named on the command line, kept for the drawing-parameters window.
+  QString PresetListFile;
+
+  // --- commands ---
+  void Quit1Click();
+  void Sketchit1Click();
+  void Script1Click();
+  void Batchprocessing1Click();
+  void Redimensionnerlimagesource1Click();
+  void ModifySourceImage1Click();
+  void Ajoutdetexte1Click();
+  void Aideenligne1Click();
+  void Remerciements1Click();
+  void About2Click();
+  void Unpetitcaf1Click();
+  void PayPal();
+  void Carbon1Click();
+  void Slate1Click();
+  void Obsidian1Click();
+  QAction* Carbon1 = nullptr;
+  QAction* Slate1 = nullptr;
+  QAction* Obsidian1 = nullptr;
+  QAction* Annuler1 = nullptr;
+  QAction* Rtablir1 = nullptr;
+  QAction* Canceloperation1 = nullptr;
+  bool DarkStyle() const;
+
+  // --- view: layout, zoom, pan, keys ---
+  void FormResize();
+  void FormPaint(QPainter& painter);
+  void BoundImages();
+  void writezoomvalue();
+  void TrackBar3Change();
+  void Timer3Timer();
+  void AccelTimerTimer();
+  void Timer2Timer();
+  void StartContinuousZoom(int direction, int interval);
+  void EndContinuousZoom();
+  void FitZoomToPane();
+  void FormMouseWheel(int delta);
+  void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  void Label2Click();
+  bool SkinEdit1KeyPress(int key);
+  void ShowIconHighlight(QLabel* iconLabel);
+  void HideIconHighlight();
+  int IconIndexAt(int clientX) const;
+  void highlightMouseDown(int clientX, Qt::MouseButton button);
+  void highlightMouseUp(int clientX, Qt::MouseButton button);
+  void ResizeImageMouseMove(int x, bool leftHeld);
+  void ResizeImageMouseUp(int x);
+  void ResizeImageDblClick();
+  void StopCursorMouseDown();
+  void StopCursorMouseMove(int panelX);
+  void StopCursorMouseUp();
+  void PaneMouseEnter();
+  // The pictures' press, drag and release: panning (crop, retouch and text come later).
+  void ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos);
+  void ImageMouseMove(QPoint screenPos);
+  void ImageMouseUp(bool source, Qt::MouseButton button);
+  void Image1DblClick();
+  void Image2DblClick();
+  void ShowFullScreen(const TImage& image);
+  void RepaintPanes();
+  // The client area of the window, where the layout happens.
+  QWidget* Client() const { return client_; }
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  // Shown by the commands whose own issues are not built yet.
+  static void NotAvailableYet(const QString& what);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWidgets();
+  void BuildMenus();
+  void BuildToolbar();
+  void LoadHiddenPictures();
+  void ApplyStyleColours();
+  void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
+
+  QWidget* client_ = nullptr;
+  bool closing_ = false;
+};
+
+extern TForm1* Form1;
+
+// The start pictures of both panes, drawn by the program.
+Bitmap StartSourcePicture();
+Bitmap StartResultPicture();
+
+}  // namespace limnara

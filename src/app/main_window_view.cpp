@@ -1,0 +1,777 @@
+// The main window's view: its controls and their layout, the split, the shared zoom, panning
+// with inertia, the keys, the toolbar and the full-screen view.
+#include <QApplication>
+#include <QActionGroup>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "app/full_screen_view.h"
+#include "app/main_window.h"
+#include "app/main_window_widgets.h"
+#include "app/toolbar_icons.h"
+#include "app/visual_styles.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/retouch_brush_window.h"
+#include "effects/geometry.h"
+#include "effects/neighbourhood_filters.h"
+#include "platform/dialogs.h"
+#include "platform/event_loop.h"
+#include "platform/language_messages.h"
+#include "platform/language_table.h"
+#include "platform/window_helpers.h"
+#include "tools/batch_window.h"
+
+namespace limnara {
+
+namespace {
+constexpr int kToolbarHeight = 50;
+constexpr int kStatusHeight = 20;
+constexpr int kIconLefts[15] = {0, 5, 43, 81, 119, 155, 193, 231, 269, 307, 345, 383, 421, 459, 497};
+// Hints of the toolbar icons, by table line.
+constexpr int kIconHintLines[18] = {0, 1, 2, 14, 15, 12, 13, 28, 16, 20, 21, 4, 23, 24, 29, 30, 31, 32};
+
+QLabel* MakeIcon(QWidget* parent, int index) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(kToolbarIconSize, kToolbarIconSize);
+  // The icons show; the highlight under the mouse takes their clicks.
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setProperty("hint", EnglishText(kIconHintLines[index]));
+  return label;
+}
+}  // namespace
+
+void TForm1::BuildWidgets() {
+  client_ = new ClientArea(*this, this);
+  setCentralWidget(client_);
+  ActionMainMenuBar1 = new QMenuBar(client_);
+  ActionMainMenuBar1->setNativeMenuBar(false);
+  ActionMainMenuBar2 = new QMenuBar(client_);
+  ActionMainMenuBar2->setNativeMenuBar(false);
+
+  ResizeImage = new Splitter(*this, client_);
+  ScrollBox1 = new QWidget(client_);
+  ScrollBox2 = new QWidget(client_);
+  PaintBox1 = new PicturePane(*this, Image1_, true, ScrollBox1);
+  PaintBox2 = new PicturePane(*this, Image2_, false, ScrollBox2);
+  Image2_.Hint = EnglishText(26);
+
+  Panel1 = new ToolbarPanel(*this, client_);
+  BuildToolbar();
+
+  Panel2 = new StatusPanel(*this, client_);
+  Label1 = new QLabel(Panel2);
+  Label3 = new QLabel(Panel2);
+  Label3->hide();
+  Label4 = new QLabel(Panel2);
+  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ProgressBar1 = new QProgressBar(Panel2);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->hide();
+  StopCursor = new StopMarker(*this, Panel2);
+  StopCursor->hide();
+  StopPercentEdit = new QLabel(QStringLiteral("100"), Panel2);
+  QFont bold = StopPercentEdit->font();
+  bold.setBold(true);
+  StopPercentEdit->setFont(bold);
+  StopPercentEdit->hide();
+
+  Timer1 = new TTimer(this);
+  Timer2 = new TTimer(this);
+  Timer2->OnTimer = [this] { Timer2Timer(); };
+  Timer3 = new TTimer(this);
+  Timer3->OnTimer = [this] { Timer3Timer(); };
+  AccelTimer = new TTimer(this);
+  AccelTimer->OnTimer = [this] { AccelTimerTimer(); };
+  MaxForm1Timer = new TTimer(this, 25, false);
+  MaxForm1Timer->OnTimer = [this] { MaxForm1TimerTimer(); };
+  if (!Silent()) setMinimumSize(770, 110);
+  ApplyStyleColours();
+}
+
+void TForm1::BuildToolbar() {
+  highlight = new HighlightPicture(*this, Panel1);
+  highlight->setFixedSize(48, 48);
+  highlight->hide();
+  for (int i = 1; i <= 17; ++i) icon[i] = MakeIcon(Panel1, i);
+  icon5off = MakeIcon(Panel1, 5);
+  icon6off = MakeIcon(Panel1, 6);
+  icon[5]->hide();
+  icon[6]->hide();
+  // The glow sits under the icons.
+  highlight->lower();
+  Label2 = new QLabel(Panel1);
+  Label2->setCursor(CursorFor(ScreenCursor::Hand));
+  Label2->setFixedSize(60, 20);
+  Label2->setAlignment(Qt::AlignCenter);
+  SkinEdit1 = new QLineEdit(Panel1);
+  SkinEdit1->setFixedSize(60, 22);
+  SkinEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), SkinEdit1));
+  SkinEdit1->hide();
+  TrackBar3 = new TTrackBar(Panel1);
+  TrackBar3->SetRange(5, 1000);
+  TrackBar3->SetPosition(100);
+  TrackBar3->hide();
+  TrackBar3->OnChange = [this] { TrackBar3Change(); };
+  Label2->setText(QStringLiteral("100 %"));
+}
+
+void TForm1::BuildMenus() {
+  const auto add = [this](QMenu* menu, int line, const QKeySequence& keys, std::function<void()> handler) {
+    QAction* action = menu->addAction(EnglishText(line));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [handler] { Guarded(handler); });
+    return action;
+  };
+  const auto later = [this](int line) {
+    return [this, line] {
+      if (!Running) NotAvailableYet(EnglishText(line));
+    };
+  };
+  QMenu* file = ActionMainMenuBar1->addMenu(EnglishText(0));
+  add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), later(1));
+  add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), later(2));
+  add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), later(3));
+  add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), later(4));
+  file->addSeparator();
+  add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); });
+
+  QMenu* edit = ActionMainMenuBar1->addMenu(EnglishText(7));
+  Annuler1 = add(edit, 12, QKeySequence(Qt::CTRL | Qt::Key_Z), later(12));
+  Rtablir1 = add(edit, 13, QKeySequence(Qt::CTRL | Qt::Key_Y), later(13));
+  add(edit, 14, QKeySequence(Qt::CTRL | Qt::Key_C), later(14));
+  add(edit, 15, QKeySequence(Qt::CTRL | Qt::Key_V), later(15));
+  edit->addSeparator();
+  add(edit, 9, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Redimensionnerlimagesource1Click(); });
+  add(edit, 10, QKeySequence(Qt::Key_R), later(10));
+  add(edit, 11, QKeySequence(Qt::Key_L), later(11));
+  add(edit, 16, QKeySequence(Qt::Key_F9), [this] { ModifySourceImage1Click(); });
+  add(edit, 17, QKeySequence(), later(17));
+  add(edit, 236, QKeySequence(), later(236));
+  add(edit, 217, QKeySequence(), later(217));
+  edit->addSeparator();
+  add(edit, 19, QKeySequence(Qt::CTRL | Qt::Key_B), [this] { Batchprocessing1Click(); });
+  add(edit, 20, QKeySequence(Qt::Key_F10), [this] { Sketchit1Click(); });
+  add(edit, 21, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { Ajoutdetexte1Click(); });
+  add(edit, 208, QKeySequence(Qt::Key_F5), [this] { Script1Click(); });
+
+  QMenu* help = ActionMainMenuBar1->addMenu(EnglishText(22));
+  add(help, 24, QKeySequence(Qt::Key_F1), [this] { Aideenligne1Click(); });
+  QMenu* styles = help->addMenu(EnglishText(8));
+  auto* group = new QActionGroup(this);
+  const auto style = [&](const char* name, std::function<void()> handler) {
+    QAction* action = styles->addAction(QString::fromLatin1(name));
+    action->setCheckable(true);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] {
+      if (!Running) Guarded(handler);
+    });
+    return action;
+  };
+  Carbon1 = style("Charcoal", [this] { Carbon1Click(); });
+  Obsidian1 = style("Obsidian", [this] { Obsidian1Click(); });
+  Slate1 = style("Slate", [this] { Slate1Click(); });
+  // The main block starts in the charcoal look.
+  Carbon1->setChecked(true);
+  add(help, 180, QKeySequence(), later(180));
+  help->addSeparator();
+  add(help, 169, QKeySequence(), [this] { Remerciements1Click(); });
+  add(help, 23, QKeySequence(), [this] { About2Click(); });
+  add(help, 29, QKeySequence(Qt::Key_F2), [this] { Unpetitcaf1Click(); });
+
+  // The menu of a run in progress: save what is drawn so far, or stop.
+  ActionMainMenuBar2->addAction(EnglishText(2), this, [this] { NotAvailableYet(EnglishText(2)); });
+  Canceloperation1 = ActionMainMenuBar2->addAction(EnglishText(18), this, [this] {
+    NotAvailableYet(EnglishText(18));
+  });
+}
+
+void TForm1::ApplyStyleColours() {
+  const bool dark = DarkStyle();
+  for (int i = 1; i <= 17; ++i)
+    if (icon[i]) icon[i]->setPixmap(ToolbarIcon(i, dark));
+  if (icon5off) icon5off->setPixmap(ToolbarIcon(5, dark, true));
+  if (icon6off) icon6off->setPixmap(ToolbarIcon(6, dark, true));
+  if (highlight) highlight->Picture = HighlightPixmap(dark);
+  if (StopPercentEdit) {
+    QPalette red = StopPercentEdit->palette();
+    red.setColor(QPalette::WindowText, QColor(230, 40, 40));
+    StopPercentEdit->setPalette(red);
+  }
+  if (client_) client_->update();
+  RepaintPanes();
+}
+
+int TForm1::ClientWidth() const { return client_->width(); }
+int TForm1::ClientHeight() const { return client_->height(); }
+
+void TForm1::RepaintPanes() {
+  if (PaintBox1) PaintBox1->update();
+  if (PaintBox2) PaintBox2->update();
+}
+
+// --- layout ---
+
+void TForm1::FormResize() {
+  if (!Panel2) return;
+  const int CW = ClientWidth(), CH = ClientHeight();
+  const int M = ActionMainMenuBar1->sizeHint().height();
+  ActionMainMenuBar1->setGeometry(0, 0, CW, M);
+  ActionMainMenuBar2->setGeometry(0, 0, CW, M);
+  const int P1 = kToolbarHeight, P2 = kStatusHeight;
+  if (SplitOffset > CW / 2 - 10) SplitOffset = CW / 2 - 10;
+  if (SplitOffset < 10 - CW / 2) SplitOffset = 10 - CW / 2;
+  ResizeImage->setGeometry(CW / 2 - SplitOffset - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
+
+  Panel1->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
+  const int W = Panel1->width();
+  const int iconTop = (P1 - kToolbarIconSize) / 2;
+  icon[17]->move(W - 37, iconTop);
+  icon[16]->move(icon[17]->x() - 38, iconTop);
+  icon[15]->move(icon[16]->x() - 38, iconTop);
+  SkinEdit1->move(icon[15]->x() - SkinEdit1->width() - 24, (P1 - SkinEdit1->height()) / 2);
+  Label2->move(SkinEdit1->x(), (P1 - Label2->height()) / 2);
+  for (int i = 1; i <= 14; ++i) icon[i]->move(kIconLefts[i], iconTop);
+  icon5off->move(kIconLefts[5], iconTop);
+  icon6off->move(kIconLefts[6], iconTop);
+
+  const int paneHeight = std::max(0, CH - P1 - P2 - M - 21);
+  ScrollBox2->setGeometry(CW / 2 - SplitOffset + 3, P1 + M + 8, std::max(0, CW / 2 + SplitOffset + CW % 2 - 8),
+                          paneHeight);
+  ScrollBox1->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - SplitOffset - 7), paneHeight);
+  PaintBox1->setGeometry(0, 0, ScrollBox1->width(), ScrollBox1->height());
+  PaintBox2->setGeometry(0, 0, ScrollBox2->width(), ScrollBox2->height());
+  CenterImages();
+
+  Panel2->setGeometry(4, ScrollBox1->y() + ScrollBox1->height() + 5, std::max(0, CW - 9), P2);
+  const int w2 = Panel2->width();
+  Label1->setGeometry(8, 0, w2 * 2 / 3, P2);
+  ProgressBar1->setGeometry(8, 4, w2 / 2, P2 - 8);
+  Label3->setGeometry(w2 / 2 + 16, 0, 60, P2);
+  Label4->setGeometry(w2 / 2, 0, std::max(0, w2 / 2 - 40), P2);
+  ResizeImage->update();
+
+  const auto frame = [](const QWidget* w) { return QRect(w->x() - 1, w->y() - 1, w->width() + 2, w->height() + 2); };
+  Shape3 = frame(ScrollBox1);
+  Shape2 = frame(ScrollBox2);
+  Shape1 = frame(Panel1);
+  Shape4 = frame(Panel2);
+
+  int left = StopPercent() * Panel2->width() / 100 - 10;
+  left = std::min(left, Panel2->width() - 15);
+  left = std::max(left, Panel2->x() - 5);
+  StopCursor->move(left, -2);
+  StopCursor->raise();
+  StopPercentEdit->setGeometry(left + 20, 0, 40, P2);
+  StopPercentEdit->raise();
+  client_->update();
+}
+
+void TForm1::FormPaint(QPainter& painter) {
+  const QColor window = palette().color(QPalette::Window);
+  painter.fillRect(client_->rect(), window);
+  painter.setPen(DarkStyle() ? window.lighter(170) : window.darker(150));
+  painter.setBrush(Qt::NoBrush);
+  for (const QRect& r : {Shape1, Shape2, Shape3, Shape4})
+    if (r.isValid()) painter.drawRect(r.adjusted(0, 0, -1, -1));
+  writezoomvalue();
+}
+
+void TForm1::CenterImages() {
+  if (RetouchMode) return;
+  Image1_.Left = ScrollBox1->width() / 2 - Image1_.Width / 2;
+  Image1_.Top = ScrollBox1->height() / 2 - Image1_.Height / 2;
+  Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
+  Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
+  PaintBox2->update();
+  PaintBox1->update();
+  ProcessMessages();
+}
+
+namespace {
+void BoundAxis(int& p, int s, int pane) {
+  const int r = pane - s;
+  if (s < pane) {
+    if (p < 0) p = 0;
+    if (p > r) p = r;
+  } else {
+    if (p > 0) p = 0;
+    if (p < r) p = r;
+  }
+}
+}  // namespace
+
+void TForm1::BoundImages() {
+  BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1->width());
+  BoundAxis(Image1_.Top, Image1_.Height, ScrollBox1->height());
+  BoundAxis(Image2_.Left, Image2_.Width, ScrollBox2->width());
+  BoundAxis(Image2_.Top, Image2_.Height, ScrollBox2->height());
+}
+
+// --- zoom ---
+
+void TForm1::writezoomvalue() {
+  if (isVisible()) Label2->setText(QString::number(TrackBar3->Position()) + QStringLiteral(" %"));
+}
+
+void TForm1::TrackBar3Change() {
+  SkinEdit1->hide();
+  const int z = TrackBar3->Position();
+  if (!Running) {
+    const int w1 = Image1_.Width, h1 = Image1_.Height, w2 = Image2_.Width, h2 = Image2_.Height;
+    Image1_.Stretch = Image2_.Stretch = true;
+    // 64 bits: a large photograph at 1000 % passes 2^31 on the way.
+    Image1_.Width = static_cast<int>(static_cast<std::int64_t>(SourceWidth) * z / 100);
+    Image1_.Height = static_cast<int>(static_cast<std::int64_t>(SourceHeight) * z / 100);
+    Image2_.Width = static_cast<int>(static_cast<std::int64_t>(ResultWidth) * z / 100);
+    Image2_.Height = static_cast<int>(static_cast<std::int64_t>(ResultHeight) * z / 100);
+    Label2->setText(QString::number(z) + QStringLiteral(" %"));
+    Image1_.Left -= (Image1_.Width - w1) / 2;
+    Image1_.Top -= (Image1_.Height - h1) / 2;
+    Image2_.Left -= (Image2_.Width - w2) / 2;
+    Image2_.Top -= (Image2_.Height - h2) / 2;
+    BoundImages();
+    RepaintPanes();
+  }
+  SkinEdit1->setText(QString::number(z));
+  writezoomvalue();
+}
+
+void TForm1::Timer3Timer() {
+  if (Running) return;
+  const int a = ZoomAcceleration, z = TrackBar3->Position();
+  if (ZoomDirection == 1) TrackBar3->SetPosition(z - a / 5 - z / 35);
+  if (ZoomDirection == 3) TrackBar3->SetPosition(z + a / 4 + z / 30);
+  ++ZoomAcceleration;
+}
+
+void TForm1::StartContinuousZoom(int direction, int interval) {
+  ZoomDirection = direction;
+  AccelTimer->SetInterval(0);
+  Timer3->SetInterval(interval);
+}
+
+void TForm1::EndContinuousZoom() {
+  Timer3->SetInterval(0);
+  ZoomDirection = -1;
+  ZoomAcceleration = 1;
+  RepaintPanes();
+}
+
+void TForm1::FitZoomToPane() {
+  const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
+  const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  const int w = sourceWider ? SourceWidth : ResultWidth, h = sourceWider ? SourceHeight : ResultHeight;
+  if (w <= 0 || h <= 0) return;
+  const int a = box->width() * 100 / w, b = box->height() * 100 / h;
+  TrackBar3->SetPosition(std::min(a, b));
+}
+
+void TForm1::FormMouseWheel(int delta) {
+  if (delta == 0) return;
+  if (RetouchMode) {
+    if (Form13) {
+      TTrackBar* size = Form13->TrackBar1;
+      size->SetPosition(delta > 0 ? std::max(size->Position() - 5, 5) : std::min(size->Position() + 5, 199));
+    }
+    return;
+  }
+  if (Running) return;
+  TrackBar3->SetPosition(TrackBar3->Position() + (delta > 0 ? 5 : -5));
+}
+
+void TForm1::Label2Click() {
+  SkinEdit1->setText(QString::number(TrackBar3->Position()));
+  SkinEdit1->show();
+  SkinEdit1->raise();
+  SkinEdit1->setFocus();
+}
+
+bool TForm1::SkinEdit1KeyPress(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const QString text = SkinEdit1->text();
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    bool digits = !text.isEmpty();
+    for (const QChar c : text) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digits && ok && value >= 5 && value <= 1000) TrackBar3->SetPosition(value);
+    return true;
+  }
+  if (key == Qt::Key_Escape) {
+    SkinEdit1->hide();
+    return true;
+  }
+  return false;
+}
+
+// --- keys ---
+
+void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (ZoomKeyHeld) return;
+  const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+  if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
+    if (Running) return;
+    ZoomKeyHeld = true;
+    StartContinuousZoom(key == Qt::Key_Plus ? 3 : 1, 25);
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    if (!Running || (Form2 && Form2->isVisible())) return;
+    const QString title = Canceloperation1 ? Canceloperation1->text() : QString();
+    if (MessageBox({LangMsgStopProcess, title, MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok) {
+      if (Form2) Form2->CancelRequested = true;
+      if (Form4) Form4->Show();
+    }
+    return;
+  }
+  if (key == Qt::Key_Insert) {
+    if (Running) return;
+    hide();
+    if (Form4) Form4->hide();
+    ProcessMessages();
+    if (Carbon1->isChecked())
+      Obsidian1Click();
+    else if (Obsidian1->isChecked())
+      Slate1Click();
+    else
+      Carbon1Click();
+    ProcessMessages();
+    resize(width() - 1, height());
+    resize(width() + 1, height());
+    show();
+  }
+}
+
+void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  const int CW = ClientWidth();
+  if (modifiers.testFlag(Qt::KeypadModifier) && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
+    if (Running) return;
+    ZoomKeyHeld = false;
+    EndContinuousZoom();
+    return;
+  }
+  if (key == Qt::Key_Right) {
+    // The split sweeps to the far right, drawn as a moving guide over the result pane.
+    for (int k = SplitOffset / 75; k >= (10 - CW / 2) / 75; --k) {
+      const int x = PaintBox2->width() - (CW / 2 + 75 * k) + 10;
+      PaintBox2->GuideX1 = x;
+      PaintBox2->GuideX2 = x - 1;
+      PaintBox2->repaint();
+    }
+    PaintBox2->GuideX1 = PaintBox2->GuideX2 = -1;
+    SplitOffset = 10 - CW / 2;
+    FormResize();
+    ProcessMessages();
+  } else if (key == Qt::Key_Left) {
+    for (int k = SplitOffset / 75; k <= (CW / 2 - 10) / 75; ++k) {
+      const int x = CW / 2 - 75 * k - 10;
+      PaintBox1->GuideX1 = x;
+      PaintBox1->GuideX2 = x + 1;
+      PaintBox1->repaint();
+    }
+    PaintBox1->GuideX1 = PaintBox1->GuideX2 = -1;
+    SplitOffset = CW / 2 - 10;
+    FormResize();
+    ProcessMessages();
+  } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    SplitOffset = 0;
+    FormResize();
+  } else if (key == Qt::Key_End) {
+    SaveParametersInFilename = !SaveParametersInFilename;
+    ShowMessage(SaveParametersInFilename ? QStringLiteral("Long filenames ON") : QStringLiteral("Long filenames OFF"));
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Wheel &&
+      type != QEvent::MouseButtonPress)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  if (type == QEvent::MouseButtonPress) {
+    if (watched == Label2) Guarded([this] { Label2Click(); });
+    return false;
+  }
+  // A key that no widget takes travels up to the parents; the window sees it once, when it
+  // reaches the widget with the focus (or the window itself when nothing has it). A wheel
+  // event is taken at the first widget.
+  if (type != QEvent::Wheel) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* first = focus && focus->window() == this ? focus : this;
+    if (watched != first) return false;
+  }
+  bool consumed = false;
+  Guarded([&] {
+    if (type == QEvent::Wheel) {
+      FormMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+      consumed = true;
+      return;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+      if (watched == SkinEdit1 && SkinEdit1KeyPress(key->key())) {
+        consumed = true;
+        return;
+      }
+      FormKeyDown(key->key(), key->modifiers());
+    } else if (!key->isAutoRepeat()) {
+      FormKeyUp(key->key(), key->modifiers());
+    }
+  });
+  return consumed;
+}
+
+// --- toolbar ---
+
+void TForm1::ShowIconHighlight(QLabel* iconLabel) {
+  const QPoint at(iconLabel->x() - 8, iconLabel->y() - 8);
+  const bool moved = !highlight->isVisible() || highlight->pos() != at;
+  highlight->move(at);
+  highlight->show();
+  highlight->update();
+  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1);
+}
+
+void TForm1::HideIconHighlight() {
+  highlight->hide();
+  QToolTip::hideText();
+}
+
+int TForm1::IconIndexAt(int x) const {
+  const int left15 = icon[15]->x();
+  return x > left15 ? (x - left15) / 38 + 15 : (x - 5) / 38 + 1;
+}
+
+void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
+  if (Running) return;
+  const int index = IconIndexAt(x);
+  const auto later = [this](int i) { NotAvailableYet(icon[i]->property("hint").toString()); };
+  switch (index) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 11: later(index); break;
+    case 5:
+      if (icon[5]->isVisible()) later(5);
+      break;
+    case 6:
+      if (icon[6]->isVisible()) later(6);
+      break;
+    case 8: ModifySourceImage1Click(); break;
+    case 9: Sketchit1Click(); break;
+    case 10: Ajoutdetexte1Click(); break;
+    case 12: About2Click(); break;
+    case 13: Aideenligne1Click(); break;
+    case 14: PayPal(); break;
+    case 15:
+    case 17:
+      ZoomDirection = index == 15 ? 1 : 3;
+      if (button != Qt::RightButton) StartContinuousZoom(ZoomDirection, 10);
+      break;
+    case 16: AccelTimer->SetInterval(0); break;
+    default: break;
+  }
+}
+
+void TForm1::highlightMouseUp(int x, Qt::MouseButton button) {
+  EndContinuousZoom();
+  const int index = IconIndexAt(x);
+  const int z = TrackBar3->Position();
+  if (index == 15 && button == Qt::RightButton) {
+    if (z > 100)
+      TrackBar3->SetPosition(z - 100);
+    else if (z >= 15)
+      TrackBar3->SetPosition(z - 10);
+    RepaintPanes();
+  } else if (index == 16) {
+    if (button == Qt::LeftButton) {
+      TrackBar3->SetPosition(100);
+      CenterImages();
+    } else if (button == Qt::RightButton) {
+      FitZoomToPane();
+      CenterImages();
+    }
+  } else if (index == 17 && button == Qt::RightButton) {
+    if (z <= 900) TrackBar3->SetPosition(z + 100);
+    RepaintPanes();
+  }
+}
+
+void TForm1::PaneMouseEnter() {
+  if (SkinEdit1->isVisible()) {
+    SkinEdit1->hide();
+    writezoomvalue();
+  }
+  if (highlight->isVisible()) HideIconHighlight();
+}
+
+// --- splitter ---
+
+void TForm1::ResizeImageMouseMove(int x, bool leftHeld) {
+  if (!leftHeld) return;
+  PaintBox1->GuideX1 = x < 0 ? PaintBox1->width() + x : -1;
+  PaintBox2->GuideX1 = x < 0 ? -1 : x - 8;
+  PaintBox1->repaint();
+  PaintBox2->repaint();
+}
+
+void TForm1::ResizeImageMouseUp(int x) {
+  PaintBox1->GuideX1 = PaintBox2->GuideX1 = -1;
+  if (SplitOffset == 10000)
+    SplitOffset = 0;
+  else
+    SplitOffset = ClientWidth() / 2 - ResizeImage->x() - x;
+  FormResize();
+}
+
+void TForm1::ResizeImageDblClick() { SplitOffset = 10000; }
+
+// --- stop marker ---
+
+void TForm1::StopCursorMouseDown() { StopCursorDragging = true; }
+
+void TForm1::StopCursorMouseMove(int panelX) {
+  if (!StopCursorDragging) return;
+  int left = panelX - 10;
+  left = std::min(left, Panel2->width() - 15);
+  left = std::max(left, Panel2->x() - 5);
+  StopCursor->move(left, StopCursor->y());
+  StopPercentEdit->move(left + 20, StopPercentEdit->y());
+  StopPercentEdit->setText(QString::number((left + 15) * 100 / std::max(1, Panel2->width())));
+}
+
+void TForm1::StopCursorMouseUp() { StopCursorDragging = false; }
+
+// --- panning ---
+
+void TForm1::ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos) {
+  if (source && FullScreenShown) return;
+  if (!source) {
+    ShowResultHint = false;
+    Image2_.ShowHint = false;
+  }
+  if (button == Qt::LeftButton && !RetouchMode && !CropMode) Panning = true;
+  PanVelocityX = PanVelocityY = 0;
+  MouseX = screenPos.x();
+  MouseY = screenPos.y();
+}
+
+void TForm1::ImageMouseMove(QPoint screenPos) {
+  if (!Panning) return;
+  const int dx = screenPos.x() - MouseX, dy = screenPos.y() - MouseY;
+  Image1_.Left += dx;
+  Image1_.Top += dy;
+  Image2_.Left += dx;
+  Image2_.Top += dy;
+  PanVelocityX = 2 * dx;
+  PanVelocityY = 2 * dy;
+  BoundImages();
+  MouseX = screenPos.x();
+  MouseY = screenPos.y();
+  RepaintPanes();
+}
+
+void TForm1::ImageMouseUp(bool source, Qt::MouseButton) {
+  if (!Panning) return;
+  Panning = false;
+  const int ax = std::abs(PanVelocityX), ay = std::abs(PanVelocityY);
+  const bool fast = source ? (ax > 10 && ay > 10) : (ax >= 8 && ay >= 8);
+  if (fast) AccelTimer->SetInterval(100);
+}
+
+void TForm1::AccelTimerTimer() {
+  if (Panning || TextDragging) return;
+  if (std::abs(PanVelocityX) <= 1 && std::abs(PanVelocityY) <= 1) AccelTimer->SetInterval(0);
+  Image1_.Left += PanVelocityX;
+  Image1_.Top += PanVelocityY;
+  Image2_.Left += PanVelocityX;
+  Image2_.Top += PanVelocityY;
+  BoundImages();
+  RepaintPanes();
+  ProcessMessages();
+  PanVelocityX = PanVelocityX * 85 / 100;
+  PanVelocityY = PanVelocityY * 85 / 100;
+}
+
+// --- full-screen view ---
+
+void TForm1::Image1DblClick() {
+  if (Running) return;
+  if (Form4 && Form4->isVisible()) SetStayOnTop(Form4, false);
+  ShowFullScreen(Image1_);
+}
+
+void TForm1::Image2DblClick() {
+  if (Running || RetouchMode) return;
+  Image2_.ShowHint = false;
+  ShowResultHint = false;
+  ShowFullScreen(Image2_);
+}
+
+void TForm1::ShowFullScreen(const TImage& image) {
+  if (!Form7 || image.Picture.Empty() || image.Width <= 0 || image.Height <= 0) return;
+  Panning = TextDragging = false;
+  Form7->setCursor(Qt::ArrowCursor);
+  ProcessMessages();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect screenRect = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
+  const int sw = screenRect.width(), sh = screenRect.height();
+  Form7->setGeometry(screenRect);
+  const double s = static_cast<double>(sw) / sh, p = static_cast<double>(image.Width) / image.Height;
+  int left = 0, top = 0, width = sw, height = sh;
+  if (std::fabs(s - p) >= 0.2) {
+    const int inverse = static_cast<int>(std::floor(100.0 / p)), forward = static_cast<int>(std::floor(100.0 * p));
+    if (image.Width > image.Height) {
+      width = sw;
+      height = width * inverse / 100;
+      top = (sh - height) / 2;
+      left = 0;
+      if (height > sh) {
+        height = sh;
+        width = height * forward / 100;
+        top = 0;
+        left = (sw - width) / 2;
+      }
+    } else {
+      height = sh;
+      width = height * forward / 100;
+      left = (sw - width) / 2;
+      top = 0;
+      if (width > sw) {
+        width = sw;
+        height = width * inverse / 100;
+        left = 0;
+        top = (sh - height) / 2;
+      }
+    }
+  }
+  Bitmap view(std::max(1, width), std::max(1, height));
+  ResizeBilinear(image.Picture, view);
+  Sharpen(view);
+  Form7->Image1 = std::move(view);
+  Form7->Image1Rect = QRect(left, top, width, height);
+  Form7->Image1Visible = true;
+  FullScreenShown = true;
+  SetOpacity(Form7, 255);
+  Form7->exec();
+  Form7->Image1 = Bitmap();
+}
+
+void TForm1::Timer2Timer() {
+  Timer2->SetInterval(0);
+  FullScreenShown = Panning = TextDragging = false;
+}
+
+}  // namespace limnara

@@ -1,0 +1,210 @@
+#include "app/main_window_widgets.h"
+
+#include <QEnterEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "app/main_window.h"
+#include "app/pane_background.h"
+#include "platform/bitmap_image.h"
+#include "platform/event_loop.h"
+#include "platform/window_helpers.h"
+
+namespace limnara {
+
+PicturePane::PicturePane(TForm1& form, TImage& image, bool source, QWidget* parent)
+    : QWidget(parent), form_(form), image_(image), source_(source) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool PicturePane::OnImage(QPoint p) const { return image_.Visible && image_.Bounds().contains(p); }
+
+QImage PicturePane::Compose() const {
+  Bitmap ground(std::max(1, width()), std::max(1, height()));
+  DrawPaneBackground(ground, form_.width(), form_.DarkStyle());
+  const QRect picture = image_.Bounds();
+  const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
+  if (image_.Visible && !form_.Timer3->Active() && !reachesEdges)
+    DrawPictureShadow(ground, picture.left(), picture.top(), picture.width(), picture.height(), source_);
+  QImage view = WrapBitmap(ground).convertToFormat(QImage::Format_RGB32);
+  QPainter p(&view);
+  const Bitmap& bmp = image_.Picture;
+  const QRect visible = picture.intersected(view.rect());
+  if (image_.Visible && !bmp.Empty() && !visible.isEmpty() && picture.width() > 0 && picture.height() > 0) {
+    // Only the part of the picture that the pane shows is scaled, so a large photograph at a
+    // high zoom costs no more than the pane's own pixels.
+    const double sx = static_cast<double>(bmp.Width()) / picture.width();
+    const double sy = static_cast<double>(bmp.Height()) / picture.height();
+    const QRectF from((visible.left() - picture.left()) * sx, (visible.top() - picture.top()) * sy,
+                      visible.width() * sx, visible.height() * sy);
+    p.drawImage(QRectF(visible), WrapBitmap(bmp), from);
+  }
+  p.setPen(Qt::black);
+  if (GuideX1 >= 0) p.drawLine(GuideX1, 0, GuideX1, height());
+  if (GuideX2 >= 0) p.drawLine(GuideX2, 0, GuideX2, height());
+  return view;
+}
+
+void PicturePane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, Compose());
+}
+
+void PicturePane::mousePressEvent(QMouseEvent* event) {
+  if (OnImage(event->position().toPoint()))
+    form_.ImageMouseDown(source_, event->button(), event->globalPosition().toPoint());
+}
+
+void PicturePane::mouseMoveEvent(QMouseEvent* event) {
+  setCursor(OnImage(event->position().toPoint()) ? CursorFor(ScreenCursor::Hand) : QCursor(Qt::ArrowCursor));
+  if (form_.Panning) form_.ImageMouseMove(event->globalPosition().toPoint());
+}
+
+void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
+  if (form_.Panning || OnImage(event->position().toPoint())) form_.ImageMouseUp(source_, event->button());
+}
+
+void PicturePane::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!OnImage(event->position().toPoint())) return;
+  if (source_)
+    form_.Image1DblClick();
+  else
+    form_.Image2DblClick();
+}
+
+void PicturePane::enterEvent(QEnterEvent*) { form_.PaneMouseEnter(); }
+
+bool PicturePane::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (OnImage(help->pos()) && image_.ShowHint && !image_.Hint.isEmpty())
+      QToolTip::showText(help->globalPos(), image_.Hint, this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+ClientArea::ClientArea(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  form_.FormPaint(painter);
+}
+
+void ClientArea::resizeEvent(QResizeEvent*) {
+  Guarded([this] { form_.FormResize(); });
+}
+
+Splitter::Splitter(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setCursor(Qt::SplitHCursor);
+}
+
+void Splitter::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+}
+
+void Splitter::mouseMoveEvent(QMouseEvent* event) {
+  form_.ResizeImageMouseMove(event->position().toPoint().x(), event->buttons() & Qt::LeftButton);
+}
+
+void Splitter::mouseReleaseEvent(QMouseEvent* event) { form_.ResizeImageMouseUp(event->position().toPoint().x()); }
+
+void Splitter::mouseDoubleClickEvent(QMouseEvent*) { form_.ResizeImageDblClick(); }
+
+ToolbarPanel::ToolbarPanel(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) { setMouseTracking(true); }
+
+void ToolbarPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor window = palette().color(QPalette::Window);
+  QLinearGradient ground(0, 0, 0, height());
+  ground.setColorAt(0, window.lighter(118));
+  ground.setColorAt(1, window.darker(108));
+  painter.fillRect(rect(), ground);
+}
+
+void ToolbarPanel::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (form_.SkinEdit1->isVisible()) {
+    const QRect box = form_.SkinEdit1->geometry();
+    if (p.x() < box.left() - 10 || p.x() > box.right() + 10) {
+      form_.SkinEdit1->hide();
+      form_.writezoomvalue();
+    }
+  }
+  for (int i = 1; i <= 17; ++i) {
+    QLabel* candidate = form_.icon[i];
+    if (i == 5 && form_.icon5off->isVisible()) candidate = form_.icon5off;
+    if (i == 6 && form_.icon6off->isVisible()) candidate = form_.icon6off;
+    if (candidate && candidate->isVisible() && candidate->geometry().contains(p)) {
+      form_.ShowIconHighlight(candidate);
+      return;
+    }
+  }
+}
+
+void ToolbarPanel::leaveEvent(QEvent*) {
+  if (!form_.highlight->underMouse()) form_.HideIconHighlight();
+}
+
+HighlightPicture::HighlightPicture(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void HighlightPicture::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, Picture);
+}
+
+void HighlightPicture::mousePressEvent(QMouseEvent* event) {
+  form_.highlightMouseDown(mapTo(form_.Client(), event->position().toPoint()).x(), event->button());
+}
+
+void HighlightPicture::mouseReleaseEvent(QMouseEvent* event) {
+  form_.highlightMouseUp(mapTo(form_.Client(), event->position().toPoint()).x(), event->button());
+}
+
+void HighlightPicture::leaveEvent(QEvent*) { form_.HideIconHighlight(); }
+
+StatusPanel::StatusPanel(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {}
+
+void StatusPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window).darker(112));
+}
+
+void StatusPanel::enterEvent(QEnterEvent*) {
+  form_.StopCursor->show();
+  form_.StopPercentEdit->show();
+}
+
+void StatusPanel::leaveEvent(QEvent*) { form_.StopCursorDragging = false; }
+
+StopMarker::StopMarker(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setFixedSize(20, 22);
+  setCursor(CursorFor(ScreenCursor::Hand));
+}
+
+void StopMarker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(120, 0, 0), 1));
+  p.setBrush(QColor(215, 40, 40));
+  // A pointer whose tip, at x = 10, marks the stop percentage on the bar.
+  p.drawPolygon(QPolygonF({QPointF(4, 3), QPointF(16, 3), QPointF(16, 12), QPointF(10, 19), QPointF(4, 12)}));
+}
+
+void StopMarker::mousePressEvent(QMouseEvent*) { form_.StopCursorMouseDown(); }
+
+void StopMarker::mouseMoveEvent(QMouseEvent* event) {
+  form_.StopCursorMouseMove(mapTo(form_.Panel2, event->position().toPoint()).x());
+}
+
+void StopMarker::mouseReleaseEvent(QMouseEvent*) { form_.StopCursorMouseUp(); }
+
+}  // namespace limnara

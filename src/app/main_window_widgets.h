@@ -1,0 +1,126 @@
+#pragma once
+// The controls of the main window that paint or handle the mouse in their own way. Each
+// hands its events to the window's handlers, which hold the behaviour.
+#include <QWidget>
+
+namespace limnara {
+
+class TForm1;
+struct TImage;
+
+// A pane's paint box: the striped ground, the shadow and the visible part of its picture.
+class PicturePane : public QWidget {
+  Q_OBJECT
+ public:
+  PicturePane(TForm1& form, TImage& image, bool source, QWidget* parent);
+  // Vertical guide lines drawn over the pane while the split moves (-1: none).
+  int GuideX1 = -1;
+  int GuideX2 = -1;
+  bool OnImage(QPoint p) const;
+  // The composed picture of the pane as it is painted.
+  QImage Compose() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  TForm1& form_;
+  TImage& image_;
+  bool source_;
+};
+
+// The window's client area: lays itself out with the window and paints the frames.
+class ClientArea : public QWidget {
+  Q_OBJECT
+ public:
+  ClientArea(TForm1& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+class Splitter : public QWidget {
+  Q_OBJECT
+ public:
+  Splitter(TForm1& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+class ToolbarPanel : public QWidget {
+  Q_OBJECT
+ public:
+  ToolbarPanel(TForm1& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+class HighlightPicture : public QWidget {
+  Q_OBJECT
+ public:
+  HighlightPicture(TForm1& form, QWidget* parent);
+  QPixmap Picture;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+class StatusPanel : public QWidget {
+  Q_OBJECT
+ public:
+  StatusPanel(TForm1& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+class StopMarker : public QWidget {
+  Q_OBJECT
+ public:
+  StopMarker(TForm1& form, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace limnara

@@ -1,0 +1,35 @@
+#pragma once
+// The program's main block: the splash, the seventeen windows in their order, the fade-out,
+// and the one context through which the effect routines see the windows.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "effects/effect_context.h"
+
+namespace limnara {
+
+// Everything before the message loop starts; parameters are the command line without the
+// program. Start-up goes on past a window that fails to be created.
+void StartProgram(const QStringList& parameters);
+// Frees the windows again, the last created first.
+void ShutDownProgram();
+// Runs the whole program and returns its exit code.
+int RunLimnara(int argc, char** argv);
+
+// The instance names of the windows in the order they are created.
+const QStringList& WindowOrder();
+// The windows that were created, in order.
+const QStringList& CreatedWindows();
+// Called before each window is created with its name; an exception it raises counts as
+// that window's creation failing (for tests of the error reports).
+void SetWindowCreationProbe(std::function<void(const QString& name)> probe);
+
+// The program's one effect context, built once all windows exist.
+EffectContext& ProgramContext();
+
+// Ends the message loop (tests replace it to keep their application alive).
+void TerminateApplication();
+void SetTerminateHandler(std::function<void()> handler);
+
+}  // namespace limnara

@@ -1,0 +1,105 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "platform/event_loop.h"
+#include "platform/window_helpers.h"
+
+namespace limnara {
+
+namespace {
+MessageBoxAnswerer messageBoxAnswerer;
+FileDialogAnswerer fileDialogAnswerer;
+
+QMessageBox::Icon QtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons QtButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+}  // namespace
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { messageBoxAnswerer = std::move(answerer); }
+void SetFileDialogAnswerer(FileDialogAnswerer answerer) { fileDialogAnswerer = std::move(answerer); }
+
+MsgResult MessageBox(const MessageBoxRequest& request) {
+  IdleBlocker noIdle;
+  if (messageBoxAnswerer) return messageBoxAnswerer(request);
+  // Windows that stay on top would hide a top-most box; they step back while it is open.
+  TopMostPause pause(request.topMost);
+  QMessageBox box(QtIcon(request.icon), request.caption, request.text, QtButtons(request.buttons));
+  if (request.topMost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setTextFormat(Qt::PlainText);
+  switch (box.exec()) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    default: return request.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+  }
+}
+
+void ShowMessage(const QString& text) {
+  MessageBox({text, QApplication::applicationName(), MsgButtons::Ok, MsgIcon::None, false});
+}
+
+void ShowErrorBox(const QString& text) {
+  MessageBox({text, QApplication::applicationName(), MsgButtons::Ok, MsgIcon::Error, false});
+}
+
+QString QtFileFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString trimmed = p.trimmed();
+      if (!patterns.contains(trimmed.toLower())) patterns << trimmed.toLower();
+      if (!patterns.contains(trimmed.toUpper())) patterns << trimmed.toUpper();
+    }
+    entries << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+FileDialogAnswer FileDialog(QWidget* parent, const FileDialogRequest& request) {
+  IdleBlocker noIdle;
+  if (fileDialogAnswerer) return fileDialogAnswerer(request);
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // The overwrite question belongs to the windows, which ask it in their own words.
+  if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = QtFileFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex - 1;
+    if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+  }
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  FileDialogAnswer answer;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+  answer.accepted = true;
+  answer.fileName = dialog.selectedFiles().first();
+  answer.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (answer.filterIndex < 1) answer.filterIndex = 1;
+  return answer;
+}
+
+}  // namespace limnara

@@ -1,0 +1,49 @@
+#pragma once
+// Window manners the program relies on: staying on top (and stepping back for a top-most
+// box), opacity, the program's screen cursors.
+#include <QCursor>
+
+class QWidget;
+
+namespace limnara {
+
+// Stay-on-top is re-asserted each time such a window is shown; the flag change keeps the
+// window's visibility as it was.
+void SetStayOnTop(QWidget* window, bool onTop);
+bool StaysOnTop(const QWidget* window);
+
+// Lowers every visible stay-on-top window for a while (a message box or a long step that
+// shows other windows) and raises them again; nested pauses restore at the last one's end.
+void NormalizeTopMosts();
+void RestoreTopMosts();
+class TopMostPause {
+ public:
+  explicit TopMostPause(bool active = true);
+  ~TopMostPause();
+  TopMostPause(const TopMostPause&) = delete;
+  TopMostPause& operator=(const TopMostPause&) = delete;
+
+ private:
+  bool active_;
+};
+
+// Opacity from 0 (invisible) to 255 (opaque), as alpha blending is set.
+void SetOpacity(QWidget* window, int alpha);
+int Opacity(const QWidget* window);
+
+// The program's screen cursors: 3 is the hand on the pictures, 2 the retouch brush.
+enum class ScreenCursor { Default = 0, RetouchBrush = 2, Hand = 3 };
+void SetScreenCursor(ScreenCursor which, const QCursor& cursor);
+void ReleaseScreenCursor(ScreenCursor which);
+QCursor CursorFor(ScreenCursor which);
+
+// The hourglass while a command works, as an override for the whole application.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace limnara
