@@ -82,6 +82,8 @@ class Cartoon {
   ConstRows srcRows_;
   Rows dstRows_, maskRows_;
   std::int64_t painted_ = 0;
+  // Phase 1 walks columns of Src and of Dst's unpainted pixels: column-major copies of both.
+  std::vector<std::uint8_t> srcT_, unpaintedT_;
   // Per-column marker statistics of one region's window.
   std::vector<int> colMin_, colMax_, colCount_;
 };
@@ -109,7 +111,10 @@ void Cartoon::Run() {
   maskRows_ = RowsOf(mask_);
 
   if (Progress()) ReportProgress(ctx_, 0, 85, 1, 3);
-  if (!FlattenRegions()) return;
+  const bool flattened = FlattenRegions();
+  srcT_ = {};
+  unpaintedT_ = {};
+  if (!flattened) return;
   if (Progress()) ReportProgress(ctx_, 100, 100, 1, 3);
 
   Posterise();
@@ -144,6 +149,17 @@ void Cartoon::Run() {
 }
 
 bool Cartoon::FlattenRegions() {
+  srcT_.resize(static_cast<std::size_t>(w_) * h_ * 3);
+  unpaintedT_.assign(static_cast<std::size_t>(w_) * h_, 1);
+  for (int y = 0; y < h_; ++y) {
+    const std::uint8_t* s = srcRows_[y];
+    for (int x = 0; x < w_; ++x, s += 3) {
+      std::uint8_t* t = srcT_.data() + 3 * (static_cast<std::size_t>(x) * h_ + y);
+      t[0] = s[0];
+      t[1] = s[1];
+      t[2] = s[2];
+    }
+  }
   const int tb1 = ctx_.TB(1), tb2 = ctx_.TB(2);
   const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
   // Pictures under 140 (or 100) pixels would divide by zero: they count in single pixels.
@@ -185,8 +201,8 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
     // candidates are the still unpainted pixels; a close colour extends the side's run, a far
     // one breaks it.
     int longestSum = 0;
-    auto visit = [&](const std::uint8_t* s, const std::uint8_t* d, std::uint8_t* m, int& run, int& longest) {
-      if (d[0] != 255 || d[1] != 255 || d[2] != 255) return;
+    auto visit = [&](bool unpainted, const std::uint8_t* s, std::uint8_t* m, int& run, int& longest) {
+      if (!unpainted) return;
       if (std::abs(s[2] - r0) + std::abs(s[1] - g0) + std::abs(s[0] - b0) < tolerance) {
         Put(m, mark);
         longest = std::max(longest, ++run);
@@ -202,15 +218,17 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
       const std::uint8_t* s = srcRows_[row] + 3 * x0;
       const std::uint8_t* d = dstRows_[row] + 3 * x0;
       std::uint8_t* m = maskRows_[row] + 3 * x0;
-      for (int px = x0; px <= x1; ++px, s += 3, d += 3, m += 3) visit(s, d, m, run, longest);
+      for (int px = x0; px <= x1; ++px, s += 3, d += 3, m += 3) visit(IsWhite(d), s, m, run, longest);
       longestSum += longest;
     }
     for (const int col : {x - l, x + l}) {
       if (col < 0 || col > w_ - 1) continue;
       int run = 0, longest = 0;
-      const int offset = 3 * col;
-      for (int py = y0; py <= y1; ++py)
-        visit(srcRows_[py] + offset, dstRows_[py] + offset, maskRows_[py] + offset, run, longest);
+      // Columns are walked in their column-major copies, which lie in a row in memory.
+      const std::size_t base = static_cast<std::size_t>(col) * h_;
+      const std::uint8_t* unpainted = unpaintedT_.data() + base;
+      const std::uint8_t* s = srcT_.data() + 3 * base;
+      for (int py = y0; py <= y1; ++py) visit(unpainted[py] != 0, s + 3 * py, maskRows_[py] + 3 * col, run, longest);
       longestSum += longest;
     }
     if ((l < 20 && longestSum < 4) || (l >= 20 && longestSum < 11)) break;
@@ -288,6 +306,7 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
       dp[0] = static_cast<std::uint8_t>(meanB);
       dp[1] = static_cast<std::uint8_t>(meanG);
       dp[2] = static_cast<std::uint8_t>(meanR);
+      unpaintedT_[static_cast<std::size_t>(px) * h_ + py] = 0;
       ++painted_;
     }
   }
@@ -307,6 +326,7 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
       dp[0] = static_cast<std::uint8_t>(meanB);
       dp[1] = static_cast<std::uint8_t>(meanG);
       dp[2] = static_cast<std::uint8_t>(meanR);
+      unpaintedT_[static_cast<std::size_t>(px) * h_ + py] = 0;
     }
   }
 
