@@ -66,8 +66,9 @@ int TextureStrength(int comboIndex) {
   }
 }
 
-void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength) {
-  const int tw = tile.Width() - 1, th = tile.Height() - 1;
+void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength, PaperTiling tiling) {
+  const int skip = tiling == PaperTiling::WholeTile ? 0 : 1;
+  const int tw = tile.Width() - skip, th = tile.Height() - skip;
   if (tw <= 0 || th <= 0 || dst.Format() != PixelFormat::pf24bit) return;
   const int factor = strength * 10 / 128;
   const int tbpp = tile.BytesPerPixel();

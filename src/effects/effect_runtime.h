@@ -25,8 +25,13 @@ void DrawPreviewProgress(EffectContext& ctx, int p);
 // Dst becomes Src with "Soften edges" and the paper texture applied; src and dst may be one
 // picture.
 void ApplyFinishing(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
-// The paper texture of strength 64, 128 or 256 applied to rows and columns from 1 on.
-void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength);
+// Which texture pixel lands on (x, y): the common finishing never samples the tile's last
+// column and row (x mod (width - 1)); a few effects repeat the whole tile (x mod width).
+enum class PaperTiling { SkipLastColumnAndRow, WholeTile };
+// The paper texture of the given strength (64, 128 or 256 in the common finishing) applied to
+// rows and columns from 1 on.
+void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength,
+                       PaperTiling tiling = PaperTiling::SkipLastColumnAndRow);
 // 64, 128 or 256 for the three items of the strength box, 0 for anything else.
 int TextureStrength(int comboIndex);
 
