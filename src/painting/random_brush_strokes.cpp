@@ -29,24 +29,22 @@ struct MarkPixel {
   int by;
   int b;
   std::ptrdiff_t offset;  // from the pixel the square is centred on
+  bool paint;             // the outermost ring of the square gets no paint
 };
 
 std::vector<MarkPixel> CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
   std::vector<MarkPixel> mark;
+  const int last = brush.Width() - 2;
   for (int by = 0; by < brush.Height(); ++by) {
     const std::uint8_t* row = brush.ScanLine(by);
     for (int bx = 0; bx < brush.Width(); ++bx) {
       const int b = row[bx * 3 + 2];
-      if (b < kOutsideMark) mark.push_back({bx, by, b, (by - half) * stride + (bx - half) * 3});
+      if (b < kOutsideMark)
+        mark.push_back({bx, by, b, (by - half) * stride + (bx - half) * 3, bx >= 1 && bx <= last && by >= 1 && by <= last});
     }
   }
   return mark;
 }
-
-struct PaintedPixel {
-  std::uint8_t* at;
-  std::uint8_t blue, green, red;
-};
 
 inline int Blend(int channel, int b, int colour) { return (channel * b + colour * (255 - b)) >> 8; }
 
@@ -104,7 +102,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
   std::vector<MarkPixel> mark = CollectMark(brush, half, stride);
-  std::vector<PaintedPixel> painted;
 
   int j = 1;
   StartPreviewProgress(ctx);
@@ -195,43 +192,45 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       mB = sumB / n;
     }
 
-    // The stroke is composed and scored in one walk over the mark: the score before counts
-    // the painting as it is, the score after counts the painted pixels instead. The
-    // outermost ring of the square gets no paint; pixels on the picture's own border are
-    // painted but never scored.
+    // Pixels on the picture's own border are painted but never scored.
+    auto scored = [&](const MarkPixel& p) {
+      const int sx = x + p.bx - half, sy = y + p.by - half;
+      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
+    };
     int before = firstLevel ? 300'000 : (precision - 255) * half;
-    int after = 0;
-    painted.clear();
     for (const MarkPixel& p : mark) {
-      bool scored = true;
-      if (!inner) {
-        const int sx = x + p.bx - half, sy = y + p.by - half;
-        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-        scored = sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
-      }
+      if (!inner && !scored(p)) continue;
       const std::uint8_t* s = srcCentre + p.offset;
-      std::uint8_t* d = dstCentre + p.offset;
-      const bool paint = p.bx >= 1 && p.bx <= curSize - 2 && p.by >= 1 && p.by <= curSize - 2;
-      if (paint) {
-        const PaintedPixel q{d, static_cast<std::uint8_t>(Blend(d[0], p.b, mB)),
-                             static_cast<std::uint8_t>(Blend(d[1], p.b, mG)),
-                             static_cast<std::uint8_t>(Blend(d[2], p.b, mR))};
-        painted.push_back(q);
-        if (scored) after += std::abs(s[0] - q.blue) + std::abs(s[1] - q.green) + std::abs(s[2] - q.red);
-      }
-      if (scored) {
-        const int diff = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
-        before += diff;
-        if (!paint) after += diff;
-      }
+      const std::uint8_t* d = dstCentre + p.offset;
+      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
     }
     if (before < 0) before = 0;
     const int limit = (before / 1024) * gain;
+
+    // The score after the stroke only grows, so the walk stops once it reaches the limit.
+    int after = 0;
+    for (const MarkPixel& p : mark) {
+      if (!inner && !scored(p)) continue;
+      const std::uint8_t* s = srcCentre + p.offset;
+      const std::uint8_t* d = dstCentre + p.offset;
+      if (p.paint)
+        after += std::abs(s[0] - Blend(d[0], p.b, mB)) + std::abs(s[1] - Blend(d[1], p.b, mG)) +
+                 std::abs(s[2] - Blend(d[2], p.b, mR));
+      else
+        after += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+      if (after >= limit) break;
+    }
     if (after < limit) {
-      for (const PaintedPixel& q : painted) {
-        q.at[0] = q.blue;
-        q.at[1] = q.green;
-        q.at[2] = q.red;
+      for (const MarkPixel& p : mark) {
+        if (!p.paint) continue;
+        if (!inner) {
+          const int sx = x + p.bx - half, sy = y + p.by - half;
+          if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
+        }
+        std::uint8_t* d = dstCentre + p.offset;
+        d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, mB));
+        d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, mG));
+        d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, mR));
       }
     }
 

@@ -85,8 +85,9 @@ inline int Blend(int channel, int b, int colour) { return (channel * b + colour 
 void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
                        int pass) {
   if (ctx.CancelRequested()) return;
-  // Sizes below 2 would leave no block and no half; every caller passes 8 or more.
-  if (size < 2) size = 2;
+  // Sizes below 2 would leave no block and no half, and above 256 the ink measure would pass
+  // 32 bits; every caller passes 8 to 78.
+  size = std::clamp(size, 2, 256);
   if (size % 2 != 0) ++size;
   const int half = size / 2;
 
