@@ -318,7 +318,7 @@ Plane BristleTangle(int w, int h, std::uint32_t seed) {
     for (int x = 0; x < w; ++x) {
       const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
       const double body = SmoothStep(1.05f, 0.75f, static_cast<float>(d));
-      alpha.At(x, y) = static_cast<float>(255.0 * Clamp01(static_cast<float>(cover.At(x, y) * (0.55 + 0.45 * body))));
+      alpha.At(x, y) = static_cast<float>(255.0 * Clamp01(static_cast<float>(cover.At(x, y) * (0.15 + 0.85 * body))));
     }
   return alpha;
 }
