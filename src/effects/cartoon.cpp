@@ -29,7 +29,6 @@ ConstRows RowsOf(const Bitmap& bmp) {
 }
 
 inline bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
-inline TColor ColorAt(const std::uint8_t* p) { return RGB(p[2], p[1], p[0]); }
 inline void Put(std::uint8_t* p, TColor c) {
   p[0] = static_cast<std::uint8_t>(GetBValue(c));
   p[1] = static_cast<std::uint8_t>(GetGValue(c));

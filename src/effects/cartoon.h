@@ -10,7 +10,7 @@ namespace limnara {
 constexpr TColor kCartoonRegionMarker = 0x007FFF;
 
 // Dst takes Src's size and is rewritten; Src is only read. Continues the program's random
-// sequence. A full run ends with Running cleared; a cancelled call leaves it.
+// sequence. A normal end clears Running; a cancelled call leaves it set.
 void Cartoonify(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
 
 }  // namespace limnara

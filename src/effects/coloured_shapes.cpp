@@ -81,8 +81,8 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
   const std::vector<std::uint8_t*> dstRows = RowsOf(dst);
 
   ReportProgress(ctx, 0, 50, 1, 1);
-  // The minimum size never exceeds the maximum. Only the full run's own move is not a reason
-  // to stop it; in the preview the slider's handler restarts the preview.
+  // The minimum size may not exceed the maximum. The slider's change handler leaves a full
+  // run going; in the preview it restarts the preview, which stops this one at its next poll.
   if (ctx.TB(3) > ctx.TB(4)) ctx.Form4.SetPosition(TrackBar::TB3, ctx.TB(4));
   const int tb3 = std::min(ctx.TB(3), ctx.TB(4));
   const int smallest = tb3 / 5 + 2;
