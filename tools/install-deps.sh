@@ -6,6 +6,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  libqt6svg6 adwaita-icon-theme
   fonts-dejavu-core xvfb xauth
 )
 missing=()

@@ -468,7 +468,7 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   BrushDir = v.BrushDir;
   FrameStyle = v.FrameStyle;
   if (Form5) {
-    Form5->ComboBox1ItemIndex = v.FrameStyle;
+    if (read >= 14) Form5->ComboBox1ItemIndex = v.FrameStyle;
     Form5->UpDown2 = v.UpDown2;
     Form5->UpDown3 = v.UpDown3;
     Form5->UpDown4 = v.UpDown4;
@@ -477,15 +477,15 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
     Form5->TrackBar3 = v.TrackBar3;
     Form5->Shape1Color = v.Shape1Color;
     Form5->Shape2Color = v.Shape2Color;
-    Form5->ColorDialog1Color = v.Shape2Color;
+    if (read >= 22) Form5->ColorDialog1Color = v.Shape2Color;
     Form5->Edit1 = QString::number(v.Edit1);
     Form5->UpDown1 = v.Edit1;
     Form5->Edit2 = QString::number(v.Edit2);
     Form5->UpDown5 = v.Edit2;
   }
   if (Form4) {
-    Form4->FrameFillColor = v.Shape1Color;
-    Form4->FrameLineColor = v.Shape2Color;
+    Form4->FrameFillColor = read >= 21 ? v.Shape1Color : clBlack;
+    Form4->FrameLineColor = read >= 22 ? v.Shape2Color : clWhite;
     Form4->TextureNumber = v.TextureNumber;
     Form4->TextureStrength = v.TextureStrength;
   }

@@ -262,6 +262,10 @@ class TForm1 : public QMainWindow, public MainWindowServices {
 
 extern TForm1* Form1;
 
+// Where the full-screen view shows a picture displayed width x height on a screen of
+// screenWidth x screenHeight: the whole screen when the shapes are close, else fitted.
+QRect FullScreenFit(int screenWidth, int screenHeight, int width, int height);
+
 // The start pictures of both panes, drawn by the program.
 Bitmap StartSourcePicture();
 Bitmap StartResultPicture();

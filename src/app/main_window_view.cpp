@@ -506,8 +506,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // reaches the widget with the focus (or the window itself when nothing has it). A wheel
   // event is taken at the first widget.
   if (type != QEvent::Wheel) {
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* first = focus && focus->window() == this ? focus : this;
+    QWidget* focus = focusWidget();
+    QWidget* first = focus ? focus : this;
     if (watched != first) return false;
   }
   bool consumed = false;
@@ -519,11 +519,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyPress) {
-      if (watched == SkinEdit1 && SkinEdit1KeyPress(key->key())) {
-        consumed = true;
-        return;
-      }
+      // The window sees the key before the zoom box does.
       FormKeyDown(key->key(), key->modifiers());
+      if (watched == SkinEdit1 && SkinEdit1->isVisible()) consumed = SkinEdit1KeyPress(key->key());
     } else if (!key->isAutoRepeat()) {
       FormKeyUp(key->key(), key->modifiers());
     }
@@ -692,7 +690,10 @@ void TForm1::ImageMouseUp(bool source, Qt::MouseButton) {
 }
 
 void TForm1::AccelTimerTimer() {
-  if (Panning || TextDragging) return;
+  // The tick lets pending messages through; a tick that falls due meanwhile waits its turn.
+  static bool inTick = false;
+  if (Panning || TextDragging || inTick) return;
+  inTick = true;
   if (std::abs(PanVelocityX) <= 1 && std::abs(PanVelocityY) <= 1) AccelTimer->SetInterval(0);
   Image1_.Left += PanVelocityX;
   Image1_.Top += PanVelocityY;
@@ -703,6 +704,7 @@ void TForm1::AccelTimerTimer() {
   ProcessMessages();
   PanVelocityX = PanVelocityX * 85 / 100;
   PanVelocityY = PanVelocityY * 85 / 100;
+  inTick = false;
 }
 
 // --- full-screen view ---
@@ -720,6 +722,43 @@ void TForm1::Image2DblClick() {
   ShowFullScreen(Image2_);
 }
 
+QRect FullScreenFit(int sw, int sh, int imageWidth, int imageHeight) {
+  if (sw <= 0 || sh <= 0 || imageWidth <= 0 || imageHeight <= 0) return QRect(0, 0, sw, sh);
+  const double s = static_cast<double>(sw) / sh, p = static_cast<double>(imageWidth) / imageHeight;
+  int left = 0, top = 0, width = sw, height = sh;
+  // A very thin picture makes the product pass 2^31; the result is cut back below anyway.
+  const auto scaled = [](int side, int factor) {
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(side) * factor / 100, 1 << 30));
+  };
+  if (std::fabs(s - p) >= 0.2) {
+    const int inverse = static_cast<int>(std::floor(100.0 / p)), forward = static_cast<int>(std::floor(100.0 * p));
+    if (imageWidth > imageHeight) {
+      width = sw;
+      height = scaled(width, inverse);
+      top = (sh - height) / 2;
+      left = 0;
+      if (height > sh) {
+        height = sh;
+        width = scaled(height, forward);
+        top = 0;
+        left = (sw - width) / 2;
+      }
+    } else {
+      height = sh;
+      width = scaled(height, forward);
+      left = (sw - width) / 2;
+      top = 0;
+      if (width > sw) {
+        width = sw;
+        height = scaled(width, inverse);
+        left = 0;
+        top = (sh - height) / 2;
+      }
+    }
+  }
+  return QRect(left, top, width, height);
+}
+
 void TForm1::ShowFullScreen(const TImage& image) {
   if (!Form7 || image.Picture.Empty() || image.Width <= 0 || image.Height <= 0) return;
   Panning = TextDragging = false;
@@ -729,34 +768,8 @@ void TForm1::ShowFullScreen(const TImage& image) {
   const QRect screenRect = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
   const int sw = screenRect.width(), sh = screenRect.height();
   Form7->setGeometry(screenRect);
-  const double s = static_cast<double>(sw) / sh, p = static_cast<double>(image.Width) / image.Height;
-  int left = 0, top = 0, width = sw, height = sh;
-  if (std::fabs(s - p) >= 0.2) {
-    const int inverse = static_cast<int>(std::floor(100.0 / p)), forward = static_cast<int>(std::floor(100.0 * p));
-    if (image.Width > image.Height) {
-      width = sw;
-      height = width * inverse / 100;
-      top = (sh - height) / 2;
-      left = 0;
-      if (height > sh) {
-        height = sh;
-        width = height * forward / 100;
-        top = 0;
-        left = (sw - width) / 2;
-      }
-    } else {
-      height = sh;
-      width = height * forward / 100;
-      left = (sw - width) / 2;
-      top = 0;
-      if (width > sw) {
-        width = sw;
-        height = width * inverse / 100;
-        left = 0;
-        top = (sh - height) / 2;
-      }
-    }
-  }
+  const QRect fit = FullScreenFit(sw, sh, image.Width, image.Height);
+  const int left = fit.left(), top = fit.top(), width = fit.width(), height = fit.height();
   Bitmap view(std::max(1, width), std::max(1, height));
   ResizeBilinear(image.Picture, view);
   Sharpen(view);

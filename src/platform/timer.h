@@ -19,6 +19,8 @@ class TTimer : public QObject {
   void SetEnabled(bool enabled);
   // Whether a countdown is under way.
   bool Active() const { return timer_.isActive(); }
+  // Milliseconds left of the countdown, -1 when none runs.
+  int RemainingTime() const { return timer_.remainingTime(); }
 
   std::function<void()> OnTimer;
 
