@@ -32,6 +32,8 @@
 #include "drawing/retouch_brush_window.h"
 #include "drawing/source_modifications_window.h"
 #include "effects/effect_runtime.h"
+#include "effects/median_histogram.h"
+#include "effects/sobel_sketches.h"
 #include "effects/program_pictures.h"
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
@@ -152,6 +154,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   menuFont.setPointSize(dpi == 96 ? 10 : (dpi == 120 ? 9 : 7));
   ActionMainMenuBar1->setFont(menuFont);
   ActionMainMenuBar2->setFont(menuFont);
+  // The tables the sketch and median routines only read are made now, not at their first use.
+  ZeroHistogram = {};
+  EdgeAngleTable();
   if (SplashForm) SplashForm->Animate();
   HistoryKinds.fill(0);
   HistoryKinds[1] = 1;
@@ -322,7 +327,7 @@ void TForm1::AppIdle() {
   if (!QRect(Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()).contains(cursor) && highlight->isVisible())
     HideIconHighlight();
   const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2->y() - 100;
-  if (StopCursor->isVisible() != nearStatus && !ProgressBar1->isVisible()) {
+  if (StopCursor->isHidden() == nearStatus) {
     StopCursor->setVisible(nearStatus);
     StopPercentEdit->setVisible(nearStatus);
   }

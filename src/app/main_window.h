@@ -200,6 +200,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
 
   // --- view: layout, zoom, pan, keys ---
   void FormResize();
+  void FormConstrainedResize();
   void FormPaint(QPainter& painter);
   void BoundImages();
   void writezoomvalue();

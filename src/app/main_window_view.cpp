@@ -274,6 +274,13 @@ void TForm1::FormResize() {
   StopPercentEdit->setGeometry(left + 20, 0, 40, P2);
   StopPercentEdit->raise();
   client_->update();
+  FormConstrainedResize();
+}
+
+void TForm1::FormConstrainedResize() {
+  // A drawing-parameters window folded to its thumbnail stays docked at the main window.
+  if (Form4 && Form4->Panel1Visible && Form4->width() < 100 && Form4->KeepMinimized)
+    Form4->move(x() + 11, y() + 106);
 }
 
 void TForm1::FormPaint(QPainter& painter) {
@@ -537,7 +544,7 @@ void TForm1::ShowIconHighlight(QLabel* iconLabel) {
   highlight->move(at);
   highlight->show();
   highlight->update();
-  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1);
+  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1, QRect(), 2500);
 }
 
 void TForm1::HideIconHighlight() {

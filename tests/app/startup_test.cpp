@@ -212,3 +212,21 @@ TEST(Commands, AreRefusedWhileRunningAndOpenTheirWindows) {
 
 }  // namespace
 }  // namespace limnara
+
+namespace limnara {
+namespace {
+
+TEST(Startup, SilentStartsMinimisedWithoutAMinimumSize) {
+  testing::AnswerBoxes();
+  ShutDownProgram();
+  StartProgram({"-silent"});
+  EXPECT_EQ(Form1->minimumWidth(), 0);
+  LetLoopWait();
+  EXPECT_TRUE(Form1->isMinimized());
+  EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
+  testing::RestartProgram();
+  EXPECT_EQ(Form1->minimumWidth(), 770);
+}
+
+}  // namespace
+}  // namespace limnara

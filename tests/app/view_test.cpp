@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include "app/full_screen_view.h"
 #include "app/main_window_widgets.h"
 #include "app/pane_background.h"
 #include "drawing/retouch_brush_window.h"
@@ -402,6 +404,47 @@ TEST_F(View, APicturePaneShowsItsPictureOverTheGround) {
   // The shadow darkens the ground just below the picture.
   const QColor ground = shown.pixelColor(r.center().x(), r.bottom() + 30);
   EXPECT_LT(shown.pixelColor(r.center().x(), r.bottom() + 2).red(), ground.red());
+}
+
+}  // namespace
+}  // namespace limnara
+
+namespace limnara {
+namespace {
+
+TEST_F(View, TheHighlightFollowsTheIconUnderTheMouse) {
+  QTest::mouseMove(Form1->Panel1, Form1->icon[9]->geometry().center());
+  ASSERT_TRUE(Form1->highlight->isVisible());
+  EXPECT_EQ(Form1->highlight->pos(), Form1->icon[9]->pos() - QPoint(8, 8));
+  QTest::mouseMove(Form1->Panel1, Form1->icon[16]->geometry().center());
+  EXPECT_EQ(Form1->highlight->x(), Form1->icon[16]->x() - 8);
+  Form1->PaneMouseEnter();
+  EXPECT_FALSE(Form1->highlight->isVisible());
+}
+
+TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
+  LoadLargePicture(400, 400);
+  QTimer::singleShot(50, [] {
+    EXPECT_TRUE(Form1->FullScreenShown);
+    EXPECT_TRUE(Form7->isVisible());
+    // A square picture on the wide screen fills the screen's height, centred.
+    EXPECT_EQ(Form7->Image1Rect.height(), Form7->height());
+    EXPECT_EQ(Form7->Image1Rect.width(), Form7->height());
+    QTest::keyClick(Form7, Qt::Key_Space);
+  });
+  Form1->Image2DblClick();
+  EXPECT_FALSE(Form7->isVisible());
+  EXPECT_FALSE(Form1->ShowResultHint);
+  EXPECT_TRUE(Form1->FullScreenShown);
+  EXPECT_EQ(Form1->Timer2->Interval(), 300);
+  Form1->Timer2Timer();
+  EXPECT_FALSE(Form1->FullScreenShown);
+  EXPECT_EQ(Form1->Timer2->Interval(), 0);
+  // Refused while a run goes on.
+  Form1->Running = true;
+  Form1->Image1DblClick();
+  EXPECT_FALSE(Form1->FullScreenShown);
+  Form1->Running = false;
 }
 
 }  // namespace
