@@ -173,36 +173,29 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
 
+    // The mean colour and the score before the stroke cover the same pixels: those of the
+    // mark off the picture's own border, which is painted but never scored.
+    auto scored = [&](const MarkPixel& p) {
+      const int sx = x + p.bx - half, sy = y + p.by - half;
+      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
+    };
     int sumR = 0, sumG = 0, sumB = 0, n = 0;
+    int before = firstLevel ? 300'000 : (precision - 255) * half;
     for (const MarkPixel& p : mark) {
-      if (!inner) {
-        const int sx = x + p.bx - half, sy = y + p.by - half;
-        if (sx < 1 || sx > w - 2 || sy < 1 || sy > h - 2) continue;
-      }
+      if (!inner && !scored(p)) continue;
       const std::uint8_t* s = srcCentre + p.offset;
+      const std::uint8_t* d = dstCentre + p.offset;
       sumB += s[0];
       sumG += s[1];
       sumR += s[2];
       ++n;
+      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
     }
     int mR = 0, mG = 0, mB = 0;
     if (n > 0) {
       mR = sumR / n;
       mG = sumG / n;
       mB = sumB / n;
-    }
-
-    // Pixels on the picture's own border are painted but never scored.
-    auto scored = [&](const MarkPixel& p) {
-      const int sx = x + p.bx - half, sy = y + p.by - half;
-      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
-    };
-    int before = firstLevel ? 300'000 : (precision - 255) * half;
-    for (const MarkPixel& p : mark) {
-      if (!inner && !scored(p)) continue;
-      const std::uint8_t* s = srcCentre + p.offset;
-      const std::uint8_t* d = dstCentre + p.offset;
-      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
     }
     if (before < 0) before = 0;
     const int limit = (before / 1024) * gain;
