@@ -47,7 +47,16 @@ void Canvas::HLine(int x0, int x1, int y, TColor c) {
   if (y < 0 || y >= b.Height()) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, b.Width());
-  for (int x = x0; x < x1; ++x) Put(b, x, y, c);
+  if (x0 >= x1) return;
+  const int bpp = b.BytesPerPixel();
+  const std::uint8_t bl = static_cast<std::uint8_t>(GetBValue(c)), gr = static_cast<std::uint8_t>(GetGValue(c)),
+                     rd = static_cast<std::uint8_t>(GetRValue(c));
+  std::uint8_t* p = b.ScanLine(y) + x0 * bpp;
+  for (int x = x0; x < x1; ++x, p += bpp) {
+    p[0] = bl;
+    p[1] = gr;
+    p[2] = rd;
+  }
 }
 
 void Canvas::FillRect(const TRect& r) {
@@ -117,40 +126,105 @@ void Canvas::Ellipse(int l, int t, int r, int b) {
   if (t > b) std::swap(t, b);
   const int w = r - l, h = b - t;
   if (w < 1 || h < 1) return;
+  if (Pen.Style != PenStyle::psClear && Pen.Width > 1) {
+    WideEllipse(l, t, r, b);
+    return;
+  }
   // A pixel belongs to the ellipse when its centre lies inside the ellipse inscribed in the
   // rectangle; the outline is the shape's pixels with a 4-neighbour outside it.
   const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
   const double rx = w / 2.0, ry = h / 2.0;
-  std::vector<int> spanL(h), spanR(h);  // columns spanL..spanR-1 of each row, relative to l
-  for (int j = 0; j < h; ++j) {
+  // Only the rows on the picture are drawn; the outline test also needs the row on each side.
+  const int jFirst = std::max(0, -t), jEnd = std::min(h, bmp_->Height() - t);
+  if (jFirst >= jEnd) return;
+  const int sFirst = std::max(0, jFirst - 1), sEnd = std::min(h, jEnd + 1);
+  std::vector<int> spanL(sEnd - sFirst), spanR(sEnd - sFirst);  // columns spanL..spanR-1
+  for (int j = sFirst; j < sEnd; ++j) {
+    int& a = spanL[j - sFirst];
+    int& z = spanR[j - sFirst];
     const double dy = (t + j + 0.5 - cy) / ry;
     const double q = 1.0 - dy * dy;
     if (q < 0) {
-      spanL[j] = spanR[j] = 0;
+      a = z = l;
       continue;
     }
     const double half = rx * std::sqrt(q);
     // Pixels whose centre x + 0.5 lies within [cx - half, cx + half].
-    int a = static_cast<int>(std::ceil(cx - half - 0.5));
-    int z = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+    a = static_cast<int>(std::ceil(cx - half - 0.5));
+    z = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
     a = std::max(a, l);
     z = std::min(z, r);
     if (z < a) z = a;
-    spanL[j] = a - l;
-    spanR[j] = z - l;
   }
-  auto inside = [&](int j, int i) {
-    return j >= 0 && j < h && i >= spanL[j] && i < spanR[j];
-  };
+  auto left = [&](int j) { return j >= 0 && j < h ? spanL[j - sFirst] : 0; };
+  auto right = [&](int j) { return j >= 0 && j < h ? spanR[j - sFirst] : 0; };
   const bool outline = Pen.Style != PenStyle::psClear;
-  for (int j = 0; j < h; ++j) {
-    for (int i = spanL[j]; i < spanR[j]; ++i) {
-      const bool edge = !inside(j - 1, i) || !inside(j + 1, i) || !inside(j, i - 1) || !inside(j, i + 1);
-      if (edge && outline)
-        SetPixel(l + i, t + j, Pen.Color);
-      else if (Brush.Style != BrushStyle::bsClear)
-        SetPixel(l + i, t + j, Brush.Color);
+  const bool fill = Brush.Style != BrushStyle::bsClear;
+  if (!outline && !fill) return;
+  const TColor edgeColor = outline ? Pen.Color : Brush.Color;
+  for (int j = jFirst; j < jEnd; ++j) {
+    const int a = left(j), z = right(j);
+    if (a >= z) continue;
+    const int y = t + j;
+    // The pixels whose four neighbours all lie in the shape form one run in the middle.
+    int lo = a + 1, hi = z - 1;
+    if (j > 0) {
+      lo = std::max(lo, left(j - 1));
+      hi = std::min(hi, right(j - 1));
+    } else {
+      hi = lo;
     }
+    if (j + 1 < h) {
+      lo = std::max(lo, left(j + 1));
+      hi = std::min(hi, right(j + 1));
+    } else {
+      hi = lo;
+    }
+    if (hi <= lo) {
+      HLine(a, z, y, edgeColor);
+      continue;
+    }
+    HLine(a, lo, y, edgeColor);
+    HLine(hi, z, y, edgeColor);
+    if (fill) HLine(lo, hi, y, Brush.Color);
+  }
+}
+
+// A solid outline Pen.Width wide, centred on the ellipse inscribed in the rectangle: the pixels
+// whose centre lies inside the ellipse grown by half the width and outside the one shrunk by
+// it; the brush fills what lies inside the shrunk ellipse. Concentric ellipses one pixel apart
+// thus leave no pixel between their outlines.
+void Canvas::WideEllipse(int l, int t, int r, int b) {
+  const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+  const double half = Pen.Width / 2.0;
+  const double outerX = (r - l) / 2.0 + half, outerY = (b - t) / 2.0 + half;
+  const double innerX = (r - l) / 2.0 - half, innerY = (b - t) / 2.0 - half;
+  auto span = [&](double rx, double ry, int y, int& a, int& z) {
+    a = z = 0;
+    if (rx <= 0 || ry <= 0) return;
+    const double dy = (y + 0.5 - cy) / ry;
+    const double q = 1.0 - dy * dy;
+    if (q < 0) return;
+    const double hx = rx * std::sqrt(q);
+    a = static_cast<int>(std::ceil(cx - hx - 0.5));
+    z = static_cast<int>(std::floor(cx + hx - 0.5)) + 1;
+    if (z < a) z = a;
+  };
+  const int y0 = std::max(0, static_cast<int>(std::floor(cy - outerY)));
+  const int y1 = std::min(bmp_->Height(), static_cast<int>(std::ceil(cy + outerY)) + 1);
+  const bool fill = Brush.Style != BrushStyle::bsClear;
+  for (int y = y0; y < y1; ++y) {
+    int oa, oz, ia, iz;
+    span(outerX, outerY, y, oa, oz);
+    if (oa >= oz) continue;
+    span(innerX, innerY, y, ia, iz);
+    if (ia >= iz) {
+      HLine(oa, oz, y, Pen.Color);
+      continue;
+    }
+    HLine(oa, ia, y, Pen.Color);
+    HLine(iz, oz, y, Pen.Color);
+    if (fill) HLine(ia, iz, y, Brush.Color);
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Drawing on a Bitmap with the pixel rules the effect routines were written against:
-// pen width 1; a rectangle (l, t, r, b) covers columns l..r-1 and rows t..b-1; a line leaves
-// out its end point; ellipses and polygons fill with the brush and outline with the pen,
-// without anti-aliasing; stretching takes the nearest pixel; everything clips to the target.
+// pen width 1 (only ellipse outlines may be wider); a rectangle (l, t, r, b) covers columns
+// l..r-1 and rows t..b-1; a line leaves out its end point; ellipses and polygons fill with the
+// brush and outline with the pen, without anti-aliasing; stretching takes the nearest pixel;
+// everything clips to the target.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,6 +40,9 @@ enum class FillStyle { fsSurface, fsBorder };
 struct TPen {
   TColor Color = clBlack;
   PenStyle Style = PenStyle::psSolid;
+  // Only ellipse outlines honour a width above 1: the band of that width centred on the
+  // ellipse. Every other operation draws 1 pixel wide.
+  int Width = 1;
 };
 
 struct TBrush {
@@ -106,6 +110,7 @@ class Canvas {
 
  private:
   void HLine(int x0, int x1, int y, TColor c);  // columns x0..x1-1
+  void WideEllipse(int l, int t, int r, int b);
   void PlotPen(int x, int y, int& dotPhase);
 
   Bitmap* bmp_;
