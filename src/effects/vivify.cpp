@@ -1,0 +1,100 @@
+#include "effects/vivify.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/tone.h"
+#include "gfx/numeric.h"
+
+namespace limnara {
+
+void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+  MainWindowServices& form1 = ctx.Form1;
+  const bool fullRun = form1.Running && !form1.RetouchMode;
+  if (fullRun) {
+    Bitmap& result = form1.Image2();
+    result.canvas().Brush.Color = clWhite;
+    result.canvas().Brush.Style = BrushStyle::bsSolid;
+    result.canvas().FillRect({0, 0, result.Width(), result.Height()});
+  }
+  src.SetPixelFormat(PixelFormat::pf24bit);
+  const int w = src.Width(), h = src.Height();
+  dst = Bitmap(w, h);
+  dst.canvas().Pen.Color = clWhite;
+  dst.canvas().Brush.Color = clWhite;
+  ReportProgress(ctx, 0, w, 1, 1);
+
+  const int contrast = ctx.TB(4);
+  if (contrast > 1) EnhanceContrast(ctx, src, contrast / 2);
+
+  const int threshold = ctx.TB(1);
+  const int divisor = 256 - ctx.TB(2);
+  const int shift = ctx.TB(3) - 127;
+  std::vector<std::uint8_t> flat(256);
+  for (int c = 0; c < 256; ++c) flat[c] = static_cast<std::uint8_t>(ClampByte(c + shift));
+
+  std::vector<const std::uint8_t*> srows(static_cast<std::size_t>(h));
+  std::vector<std::uint8_t*> drows(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    srows[y] = src.ScanLine(y);
+    drows[y] = dst.ScanLine(y);
+  }
+
+  // Column by column as the progress goes: column 0, then strips of 20 ending on each column
+  // the progress reports. Inside a strip rows run across, which the cache prefers; the order
+  // changes nothing else, since only src is read.
+  auto edgeColumns = [&](int xa, int xb) {
+    for (int y = 0; y + 1 < h; ++y) {
+      const std::uint8_t* s = srows[y] + xa * 3;
+      const std::uint8_t* below = srows[y + 1] + xa * 3;
+      std::uint8_t* d = drows[y] + xa * 3;
+      for (int x = xa; x < xb; ++x, s += 3, below += 3, d += 3) {
+        const int e = (std::abs(s[2] - s[5]) + std::abs(s[2] - below[2]) + std::abs(s[1] - s[4]) +
+                       std::abs(s[1] - below[1]) + std::abs(s[0] - s[3]) + std::abs(s[0] - below[0])) /
+                      4;
+        const int grey = (s[0] + s[1] + s[2]) / 3;
+        const int m = e * (256 - grey) / divisor;
+        if (m < threshold) {
+          d[0] = flat[s[0]];
+          d[1] = flat[s[1]];
+          d[2] = flat[s[2]];
+        } else {
+          const int keep = std::max(255 - m, 0);
+          d[0] = static_cast<std::uint8_t>(keep * s[0] / 255);
+          d[1] = static_cast<std::uint8_t>(keep * s[1] / 255);
+          d[2] = static_cast<std::uint8_t>(keep * s[2] / 255);
+        }
+      }
+    }
+  };
+  const int lastColumn = w - 2;  // the last column keeps the flat formula
+  if (lastColumn >= 0) {
+    edgeColumns(0, 1);
+    ReportProgress(ctx, 0, w, 1, 1);
+    for (int x = 1; x <= lastColumn; x += 20) {
+      const int xb = std::min(x + 20, lastColumn + 1);
+      edgeColumns(x, xb);
+      if (xb - 1 == x + 19) ReportProgress(ctx, x + 19, w, 1, 1);
+    }
+  }
+  // The last column and the last row have no right or lower neighbour: flat whatever their edge.
+  if (w > 0 && h > 0) {
+    for (int y = 0; y < h; ++y)
+      for (int i = (w - 1) * 3; i < w * 3; ++i) drows[y][i] = flat[srows[y][i]];
+    for (int i = 0; i < w * 3; ++i) drows[h - 1][i] = flat[srows[h - 1][i]];
+  }
+
+  AdjustSaturation(ctx, dst, (ctx.TB(5) - 50) * 2);
+  if (ctx.TB(5) > 50) VivifyColors(dst, dst);
+  ReportProgress(ctx, 100, 100, 1, 1);
+  if (fullRun) {
+    form1.Image2().canvas().Draw(0, 0, dst);
+    form1.RefreshImage2();
+  }
+  form1.Running = false;
+}
+
+}  // namespace limnara
