@@ -8,6 +8,11 @@ void AddFilterOps(OperationTable& ops) {
   ops["Sharpen"] = InPlace(Sharpen);
   ops["Soften"] = InPlace(Soften);
   ops["BoxBlur"] = InPlace(BoxBlur);
+  // --args strength; in place on one picture, as every caller runs it.
+  ops["SharpenAdaptive"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    dst.Assign(src);
+    SharpenAdaptive(dst, dst, Arg(args, 0, 20));
+  };
 }
 
 }  // namespace limnara::bench

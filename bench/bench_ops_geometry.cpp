@@ -1,4 +1,4 @@
-// Geometry and resampling for the benchmark.
+// Geometry and resampling for the benchmark; --args in the routines' order after the pictures.
 #include "bench_ops.h"
 #include "effects/geometry.h"
 
@@ -13,6 +13,36 @@ void AddGeometryOps(OperationTable& ops) {
   ops["ResampleBilinear"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
     dst = Bitmap(Arg(args, 0, 200), Arg(args, 1, 200));
     ResampleBilinear(src, dst);
+  };
+  // --args x1,y1,x2,y2; the middle half of the picture by default.
+  ops["CropBitmap"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    dst.Assign(src);
+    CropBitmap(dst, Arg(args, 0, src.Width() / 4), Arg(args, 1, src.Height() / 4), Arg(args, 2, src.Width() * 3 / 4),
+               Arg(args, 3, src.Height() * 3 / 4));
+  };
+  ops["InvertColors"] = InPlace(InvertColors);
+  // --args angle (degrees)
+  ops["RotateToBoundingBox"] = [](EffectContext& ctx, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    RotateToBoundingBox(ctx, src, dst, Arg(args, 0, 30));
+  };
+  ops["RotateToBoundingBoxAlpha"] = [](EffectContext&, const Bitmap& src, Bitmap& dst,
+                                       const std::vector<double>& args) {
+    Bitmap withAlpha(src);
+    withAlpha.SetPixelFormat(PixelFormat::pf32bit);
+    RotateToBoundingBoxAlpha(withAlpha, dst, Arg(args, 0, 30));
+  };
+  ops["RotateKeepingSize"] = [](EffectContext& ctx, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    dst = Bitmap(src.Width(), src.Height());
+    RotateKeepingSize(ctx, src, dst, Arg(args, 0, 40));
+  };
+  // --args direction (below 1 counter-clockwise)
+  ops["RotateQuarterCopy"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    RotateQuarterCopy(Arg(args, 0, 1), src, dst);
+  };
+  // --args angle (90 clockwise, anything else counter-clockwise)
+  ops["RotateQuarter"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+    dst.Assign(src);
+    RotateQuarter(dst, Arg(args, 0, 90));
   };
 }
 

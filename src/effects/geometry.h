@@ -5,13 +5,31 @@
 
 namespace limnara {
 
-// In place: the area |x2 - x1| x |y2 - y1| whose top left is (x1, y1).
+// In place: the area |x2 - x1| x |y2 - y1| whose top left is (x1, y1), as a 24-bit picture.
+// The part of that area outside the picture is left out.
 void CropBitmap(Bitmap& bmp, int x1, int y1, int x2, int y2);
+// Every colour channel c becomes 255 - c, in place.
 void InvertColors(Bitmap& bmp);
 // Fills dst, which keeps its size, with src scaled bilinearly (15-bit fixed point).
 void ResampleBilinear(const Bitmap& src, Bitmap& dst);
 // Both 24-bit; equal sizes copy, otherwise dst keeps its size (16-bit fixed point).
 void ResizeBilinear(const Bitmap& src, Bitmap& dst);
 void ResizeBilinear(Bitmap& src, Bitmap& dst);
+
+// Positive angles turn the content clockwise on screen; uncovered pixels are white.
+// Dst becomes src turned to its bounding box, 24-bit; progress in pass 1 of 3 for angles of 1
+// and more, pass 3 of 3 otherwise, the preview line in preview mode, and a cancel stops it
+// with the rows not yet reached left as they were.
+void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg);
+// The same for brush pictures with alpha: dst is 32-bit, uncovered pixels white with alpha 0.
+void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg);
+// Dst becomes src turned a quarter: counter-clockwise for direction < 1, clockwise otherwise.
+void RotateQuarterCopy(int direction, const Bitmap& src, Bitmap& dst);
+// A quarter turn in place: clockwise for angle 90, counter-clockwise for any other angle.
+void RotateQuarter(Bitmap& bmp, int angle);
+// Dst becomes src turned about its centre at src's size, or at the bounding box for exactly
+// 40 degrees; progress for +40 and -40 only. Failing to get the memory ends as a cancelled
+// run with the memory message, never as an exception.
+void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg);
 
 }  // namespace limnara
