@@ -1,0 +1,364 @@
+#include "painting/painting4.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/geometry.h"
+#include "gfx/numeric.h"
+#include "gfx/random.h"
+#include "painting/painting4_renderers.h"
+
+namespace limnara {
+
+namespace painting4 {
+
+int LastIteration(int tb5) { return 4 * tb5 + 1; }
+
+int PreviewLastIteration(int n, int w1, int h1) {
+  // A source shown smaller than 50 x 50 would make the preview's count explode (a 1-pixel
+  // source, millions of iterations); below that size it counts as 50 x 50.
+  const std::int64_t area = std::max<std::int64_t>(static_cast<std::int64_t>(w1) * h1, 2500);
+  return Floor((40000.0 / static_cast<double>(area)) * 110 * n) / 100 + 5;
+}
+
+int WorkingScale(int i, int n, int current) {
+  if (current <= 1) return current;
+  const int next = static_cast<int>((100 - static_cast<std::int64_t>(i) * 100 / n) / 16);
+  return next != current ? std::max(next, 1) : current;
+}
+
+BrushLengths Lengths(int tb1, int tb2, int scale) {
+  BrushLengths l{tb1 / scale + 1, tb2 / scale + 1};
+  if (l.minLen > l.maxLen) l.maxLen = l.minLen + 1;
+  return l;
+}
+
+int Passes(int i, int n) { return static_cast<int>(static_cast<std::int64_t>(i) * 18 / n) + 3; }
+
+int Candidates(int i, int n, int tb4) {
+  const int k = i <= n / 4 ? tb4 + 1 : 12 * tb4 + 1;
+  const int q = static_cast<int>(static_cast<std::int64_t>(n - i) * 100 / n);
+  return k - (k * q) / 300 + 1;
+}
+
+int PointsTried(int i, int n) { return static_cast<int>(static_cast<std::int64_t>(i) * 50 / n) + 16; }
+
+int StrokeLength(int i, int n, BrushLengths lengths, int targetWidth) {
+  if (i < n / 4) return std::max(3 * lengths.maxLen, targetWidth / 15);
+  return static_cast<int>(static_cast<std::int64_t>(n - i) * lengths.maxLen / n) + lengths.minLen;
+}
+
+}  // namespace painting4
+
+void DrawAngledRect(double cx, double cy, double length, double width, double angleDeg, Bitmap& bmp,
+                    TColor penColor, TColor brushColor, int& left, int& top, int& right, int& bottom) {
+  const double a = angleDeg * std::numbers::pi / 180;
+  const double r = std::sqrt((length / 2) * (length / 2) + (width / 2) * (width / 2));
+  const double h = std::atan(width / length);
+  const TPoint p[4] = {
+      {Round(cx - r * std::cos(h + a)), Round(cy - r * std::sin(h + a))},
+      {Round(cx + r * std::cos(h - a)), Round(cy - r * std::sin(h - a))},
+      {Round(cx + r * std::cos(h + a)), Round(cy + r * std::sin(h + a))},
+      {Round(cx - r * std::cos(h - a)), Round(cy + r * std::sin(h - a))},
+  };
+  Canvas& c = bmp.canvas();
+  c.Pen.Color = penColor;
+  c.Pen.Style = PenStyle::psSolid;
+  c.Brush.Color = brushColor;
+  c.Brush.Style = BrushStyle::bsSolid;
+  c.Polygon(p);
+  left = right = p[0].x;
+  top = bottom = p[0].y;
+  for (const TPoint& q : p) {
+    left = std::min(left, q.x);
+    right = std::max(right, q.x);
+    top = std::min(top, q.y);
+    bottom = std::max(bottom, q.y);
+  }
+}
+
+namespace {
+
+inline int SquaredError(const std::uint8_t* p, const std::uint8_t* q) {
+  const int d0 = p[0] - q[0], d1 = p[1] - q[1], d2 = p[2] - q[2];
+  return (d0 * d0 + d1 * d1 + d2 * d2) / 3;
+}
+
+inline std::uint8_t* Pixel(Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; }
+
+void FillWhite(Bitmap& bmp, const TRect& r) {
+  Canvas& c = bmp.canvas();
+  c.Brush.Color = clWhite;
+  c.Brush.Style = BrushStyle::bsSolid;
+  c.FillRect(r);
+}
+
+// The squared error of the model against the target at every pixel, kept up to date as the
+// model changes, so a candidate reads its old error instead of working it out.
+class ModelError {
+ public:
+  void Refresh(const Bitmap& src, const Bitmap& dst) {
+    width_ = dst.Width();
+    err_.assign(static_cast<std::size_t>(width_) * dst.Height(), 0);
+    Refresh(src, dst, 0, 0, dst.Width() - 1, dst.Height() - 1);
+  }
+  // Columns x0..x1 and rows y0..y1, clipped to the model.
+  void Refresh(const Bitmap& src, const Bitmap& dst, int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst.Width() - 1);
+    y1 = std::min(y1, dst.Height() - 1);
+    for (int y = y0; y <= y1; ++y) {
+      const std::uint8_t* t = src.ScanLine(y);
+      const std::uint8_t* m = dst.ScanLine(y);
+      int* e = Row(y);
+      for (int x = x0; x <= x1; ++x) e[x] = SquaredError(t + x * 3, m + x * 3);
+    }
+  }
+  const int* Row(int y) const { return err_.data() + static_cast<std::size_t>(y) * width_; }
+  int* Row(int y) { return err_.data() + static_cast<std::size_t>(y) * width_; }
+
+ private:
+  int width_ = 0;
+  std::vector<int> err_;
+};
+
+// The search of one pass: the best of its candidates, when one gains enough.
+struct PassSearch {
+  Bitmap& src;
+  Bitmap& dst;
+  Bitmap& scratch;
+  const ModelError& modelError;
+  TAngledRect best;
+  std::int64_t bestGain = 0;
+  bool accepted = false;
+
+  // Draws one candidate on the scratch canvas, measures what it would gain over the model
+  // and keeps it when it gains the most so far.
+  void Try(TAngledRect cand) {
+    const int w = dst.Width(), h = dst.Height();
+    int x0, y0, x1, y1;
+    DrawAngledRect(cand.X, cand.Y, cand.Length, cand.Width, cand.Angle, scratch, cand.Color, cand.Color, x0, y0, x1,
+                   y1);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w - 1);
+    y1 = std::min(y1, h - 1);
+
+    const std::uint8_t blue = static_cast<std::uint8_t>(GetBValue(cand.Color));
+    const std::uint8_t green = static_cast<std::uint8_t>(GetGValue(cand.Color));
+    const std::uint8_t red = static_cast<std::uint8_t>(GetRValue(cand.Color));
+
+    // A pixel counts when the scratch canvas holds the candidate's colour there. The sums mask
+    // with that test rather than branch on it (covered and uncovered pixels alternate
+    // unpredictably), and are written out in the loops, which run for every candidate.
+    // Both sums are order-free, and the new-error scan can only stop early for a candidate
+    // that would lose anyway, so the rows are walked in memory order.
+    std::int64_t n = 1, oldErr = 0;
+    for (int y = y0; y <= y1; ++y) {
+      const std::uint8_t* s = scratch.ScanLine(y) + x0 * 3;
+      const int* e = modelError.Row(y);
+      int rowCount = 0, rowErr = 0;  // at most 30,000 x 65,025 per row: no overflow
+      for (int x = x0; x <= x1; ++x, s += 3) {
+        const int c = (s[0] == blue) & (s[1] == green) & (s[2] == red);
+        rowCount += c;
+        rowErr += e[x] & -c;
+      }
+      n += rowCount;
+      oldErr += rowErr;
+    }
+    std::int64_t newErr = 0;
+    for (int y = y0; y <= y1 && oldErr - newErr >= bestGain; ++y) {
+      const std::uint8_t* s = scratch.ScanLine(y) + x0 * 3;
+      const std::uint8_t* t = src.ScanLine(y) + x0 * 3;
+      std::int64_t rowErr = 0;
+      for (int x = x0; x <= x1; ++x, s += 3, t += 3) {
+        const int c = (s[0] == blue) & (s[1] == green) & (s[2] == red);
+        const int db = t[0] - blue, dg = t[1] - green, dr = t[2] - red;
+        rowErr += ((db * db + dg * dg + dr * dr) / 3) & -c;
+      }
+      newErr += rowErr;
+    }
+
+    scratch.canvas().CopyRect({x0 - 1, y0 - 1, x1 + 1, y1 + 1}, dst, {x0 - 1, y0 - 1, x1 + 1, y1 + 1});
+
+    const std::int64_t gain = oldErr - newErr;
+    if (gain / n > 128 && gain > bestGain) {
+      bestGain = gain;
+      best = cand;
+      best.Left = x0;
+      best.Right = x1;
+      best.Top = y0;
+      best.Bottom = y1;
+      accepted = true;
+    }
+  }
+};
+
+}  // namespace
+
+void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
+                      int scale, bool preview, bool ownRun) {
+  using namespace painting4;
+  MainWindowServices& form1 = ctx.Form1;
+  ParamsWindowServices& form4 = ctx.Form4;
+  if (form1.Running && !form1.RetouchMode && !ownRun) return;
+  if (!preview) {
+    form1.Running = true;
+    form1.ClearSVGMemo();
+  }
+  RandSeed = 1969;
+  const auto started = std::chrono::steady_clock::now();
+  ReportProgress(ctx, 0, 100, 1, 1);
+
+  src.SetPixelFormat(PixelFormat::pf24bit);
+  dst.SetPixelFormat(PixelFormat::pf24bit);
+  if (dst.Width() != src.Width() || dst.Height() != src.Height()) dst.SetSize(src.Width(), src.Height());
+
+  int n = LastIteration(tb5);
+  int s = std::max(scale, 1);
+  BrushLengths lengths = Lengths(tb1, tb2, s);
+  const int blend = tb3;
+  if (preview) n = PreviewLastIteration(n, form1.Image1Width(), form1.Image1Height());
+
+  Bitmap painting(s + s * src.Width(), s + s * src.Height());
+  Bitmap scratch(painting.Width(), painting.Height());
+  FillWhite(painting, {0, 0, painting.Width(), painting.Height()});
+  FillWhite(scratch, {0, 0, scratch.Width(), scratch.Height()});
+  FillWhite(dst, {0, 0, scratch.Width() - 1, scratch.Height() - 1});
+  ModelError modelError;
+  modelError.Refresh(src, dst);
+
+  const Bitmap& image1 = form1.Image1();
+  for (int i = 0; i <= n; ++i) {
+    const int next = WorkingScale(i, n, s);
+    if (next != s) {
+      s = next;
+      if (!preview)
+        src.SetSize(image1.Width() / s, image1.Height() / s);
+      else
+        src.SetSize(form4.PreviewCropWidth / s, form4.PreviewCropHeight / s);
+      ResizeBilinear(static_cast<const Bitmap&>(dst), scratch);
+      dst.SetSize(src.Width(), src.Height());
+      dst.canvas().StretchDraw({0, 0, dst.Width(), dst.Height()}, scratch);
+      if (!preview) {
+        ResizeBilinear(image1, src);
+      } else {
+        const int cw = form4.PreviewCropWidth, ch = form4.PreviewCropHeight;
+        const int cx = form4.PreviewCropX, cy = form4.PreviewCropY;
+        scratch.SetSize(cw, ch);
+        // Where the crop reaches past a small source it reads white, as the crop itself does.
+        FillWhite(scratch, {0, 0, cw, ch});
+        scratch.canvas().CopyRect({0, 0, cw, ch}, image1, {cx, cy, cx + cw, cy + ch});
+        ResizeBilinear(static_cast<const Bitmap&>(scratch), src);
+        scratch.SetSize(painting.Width(), painting.Height());
+      }
+      lengths = Lengths(tb1, tb2, s);
+      modelError.Refresh(src, dst);
+    }
+
+    const int lastPass = Passes(i, n) - 1;
+    for (int k = 0; k <= lastPass; ++k) {
+      PassSearch search{src, dst, scratch, modelError, {}, 0, false};
+      // The point search draws from 2 to size - 1: a target under 3 x 3 has no room for it.
+      const bool roomToSearch = dst.Width() >= 3 && dst.Height() >= 3;
+      const int candidates = roomToSearch ? Candidates(i, n, tb4) : 0;
+      const int pointsTried = PointsTried(i, n);
+      for (int j = 0; j < candidates; ++j) {
+        if (ctx.CancelRequested()) {
+          ReportProgress(ctx, 101, 100, 1, 1);
+          form1.Running = false;
+          return;
+        }
+        const int w = dst.Width(), h = dst.Height();
+        int maxErr = 0;
+        int px = Random(w - 2) + 2;
+        int py = Random(h - 2) + 2;
+        for (int t = 0; t < pointsTried; ++t) {
+          const int qx = Random(w - 2) + 2;
+          const int qy = Random(h - 2) + 2;
+          const int e = SquaredError(Pixel(src, qx, qy), Pixel(dst, qx, qy));
+          if (e > maxErr) {
+            maxErr = e;
+            px = qx;
+            py = qy;
+          }
+          if (maxErr > 4800) break;
+        }
+        TAngledRect cand;
+        cand.X = px;
+        cand.Y = py;
+        const int len = StrokeLength(i, n, lengths, src.Width());
+        cand.Length = len;
+        cand.Width = Random(len) + len / 5 + 1;
+        const std::uint8_t* c = Pixel(src, px, py);
+        cand.Color = RGB(c[2], c[1], c[0]);
+        cand.Angle = Random(360);
+        search.Try(cand);
+        ctx.ProcessMessages();
+      }
+
+      if (search.accepted) {
+        TAngledRect& b = search.best;
+        if (b.Width > b.Length) std::swap(b.Width, b.Length);
+        int x0, y0, x1, y1;
+        DrawAngledRect(b.X, b.Y, b.Length, b.Width, b.Angle, dst, b.Color, b.Color, x0, y0, x1, y1);
+        modelError.Refresh(src, dst, x0, y0, x1, y1);
+        scratch.canvas().CopyRect({x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1}, painting,
+                                  {x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1});
+        if (form4.Painting4CustomBrush)
+          DrawPainting4CustomStroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting,
+                                    GetRValue(b.Color), GetGValue(b.Color), GetBValue(b.Color));
+        else
+          DrawPainting4Stroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting, GetRValue(b.Color),
+                              GetGValue(b.Color), GetBValue(b.Color));
+        // Lets the painting before the stroke show through by the blending intensity.
+        const int bx0 = std::max(x0 * s, 0), bx1 = std::min(x1 * s, painting.Width() - 1);
+        const int by0 = std::max(y0 * s, 0), by1 = std::min(y1 * s, painting.Height() - 1);
+        for (int y = by0; y <= by1; ++y) {
+          std::uint8_t* p = painting.ScanLine(y);
+          const std::uint8_t* o = scratch.ScanLine(y);
+          for (int x = bx0 * 3; x < (bx1 + 1) * 3; ++x) p[x] = static_cast<std::uint8_t>(((255 - blend) * p[x] + blend * o[x]) / 255);
+        }
+      }
+
+      const int progressX = static_cast<int>(static_cast<std::int64_t>(i) * 200 / n);
+      if (preview && i % 3 == 0 && k % 10 == 0) {
+        if (!form4.PreviewResult.Empty()) ResampleBilinear(painting, form4.PreviewResult);
+        ShowInPreview(ctx, painting);
+        DrawPreviewProgress(ctx, progressX);
+      }
+      if (!preview && i % 5 == 0 && k % 5 == 0) {
+        form1.Image2().canvas().Draw(0, 0, painting);
+        form1.RefreshImage2();
+      }
+      ReportProgress(ctx, static_cast<int>(static_cast<std::int64_t>(i) * 100 / n), 100, 1, 1);
+      if (i == n / 5 && k == 0) {
+        dst.canvas().Draw(0, 0, painting);
+        modelError.Refresh(src, dst);
+      }
+      ctx.ProcessMessages();
+    }
+  }
+
+  if (preview) {
+    ShowInPreview(ctx, painting);
+    DrawPreviewProgress(ctx, static_cast<int>((static_cast<std::int64_t>(n) + 1) * 200 / n));
+  } else {
+    form1.Image2().canvas().Draw(0, 0, painting);
+    form1.RefreshImage2();
+  }
+  if (form1.RetouchMode) dst.canvas().Draw(0, 0, painting);
+  if (!preview) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    form1.SetCaption("Elapsed time: " + std::to_string(seconds) + " seconds");
+  }
+}
+
+}  // namespace limnara
