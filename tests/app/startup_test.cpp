@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "app/language_choice.h"
 #include "app/splash_form.h"
 #include "drawing/drawing_parameters_window.h"
 #include "gfx/random.h"
+#include "platform/desktop.h"
 #include "platform/event_loop.h"
+#include "platform/language_messages.h"
 #include "platform/window_helpers.h"
 #include "program_fixture.h"
 #include "tools/batch_window.h"
@@ -42,9 +45,9 @@ TEST(Startup, SeventeenWindowsInOrderThenTheFirstIdleShowsTheMainWindow) {
   EXPECT_TRUE(Form1->isVisible());
   EXPECT_EQ(Opacity(Form1), 255);
   EXPECT_EQ(Form1->windowTitle(), QStringLiteral("64bit Limnara 3.50 - beta 2.0"));
-  // No settings file: the locale chose the language (the tests run in an English or C
-  // locale), the style is Obsidian, and the seed is the clock's milliseconds.
-  EXPECT_EQ(Form1->Language, QStringLiteral("English"));
+  // No settings file: the locale chose the language, the style is Obsidian, and the seed is
+  // the clock's milliseconds.
+  EXPECT_EQ(Form1->Language, LanguageForLocaleId(UserLocaleId()));
   EXPECT_EQ(Form1->SkinNumber, 3);
   EXPECT_TRUE(Form1->Obsidian1->isChecked());
   EXPECT_LT(RandSeed, 1000u);
@@ -226,6 +229,33 @@ TEST(Startup, SilentStartsMinimisedWithoutAMinimumSize) {
   EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::Tool));
   testing::RestartProgram();
   EXPECT_EQ(Form1->minimumWidth(), 770);
+}
+
+}  // namespace
+}  // namespace limnara
+
+namespace limnara {
+namespace {
+
+TEST(LanguageChoice, LocaleIdentifiersChooseTheirLanguageAndAnUnknownNameAppliesNothing) {
+  struct Case {
+    int id;
+    const char* language;
+  };
+  const Case cases[] = {{1036, "French"}, {5132, "French"}, {2055, "German"}, {3082, "Spanish"}, {8202, "Spanish"},
+                        {16385, "Arab"},  {2074, "Serbian"}, {1046, "Portuguese"}, {1042, "Hangul"},
+                        {1060, "English"}, {1033, "English"}, {0, "English"}};
+  for (const Case& c : cases) EXPECT_EQ(LanguageForLocaleId(c.id), QString::fromLatin1(c.language)) << c.id;
+  EXPECT_EQ(LanguageNames().size(), 24);
+
+  testing::EnsureProgramStarted();
+  ClearLanguageMessages();
+  Form1->Language = QStringLiteral("Elvish");
+  ApplySavedLanguage();
+  EXPECT_TRUE(LangMsgStopProcess.isEmpty());
+  Form1->Language = QStringLiteral("English");
+  ApplySavedLanguage();
+  EXPECT_EQ(LangMsgStopProcess, QStringLiteral("Do you really wish to stop the process?"));
 }
 
 }  // namespace
