@@ -49,7 +49,7 @@ bool ParseDecimal(const QString& text, int& value) {
 
 QStringList SettingsLines(const SettingsValues& v) {
   const auto num = [](std::int64_t n) { return QString::number(n); };
-  return {
+  QStringList lines = {
       kHeaders[0], num(v.SkinNumber),
       kHeaders[1], num(v.Left), num(v.Top), num(v.Width), num(v.Height),
       kHeaders[2], v.Language,
@@ -64,6 +64,12 @@ QStringList SettingsLines(const SettingsValues& v) {
       kHeaders[8], Bool(v.ShowPreview),
       kHeaders[9], Bool(v.SaveParametersInFilename),
   };
+  // A folder or a text with a line break in it would shift every line after it.
+  for (QString& line : lines) {
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  }
+  return lines;
 }
 
 int ReadSettingsLines(const QStringList& lines, SettingsValues& v) {

@@ -65,6 +65,13 @@ TEST(SettingsFile, FortyThreeLinesReadBackWhole) {
   SettingsValues back;
   EXPECT_EQ(ReadSettingsLines(lines, back), 43);
   EXPECT_EQ(SettingsLines(back), lines.mid(0, 24) + QStringList{"Unchecked"} + lines.mid(25));
+  // A line break inside a value stays inside its line.
+  SettingsValues odd = Sample();
+  odd.OpenDir = "/home/ana/two\nlines";
+  odd.TextLine = "a\r\nb";
+  EXPECT_EQ(SettingsLines(odd).size(), kSettingsLines);
+  EXPECT_EQ(ReadSettingsLines(SplitSettingsText(SettingsLines(odd).join("\r\n").toUtf8()), back), 43);
+  EXPECT_EQ(back.OpenDir, "/home/ana/two lines");
 }
 
 TEST(SettingsFile, ADamagedFileStopsWhereItBreaks) {
