@@ -1,15 +1,220 @@
 // Runs and previews of effects 12, 13, 14, 19, 26, 29.
+#include <exception>
+
 #include "drawing/runs/effect_runs.h"
+#include "effects/abstract_shapes.h"
+#include "effects/effect_runtime.h"
+#include "effects/geometry.h"
+#include "effects/linear_halftone.h"
+#include "effects/merge_source_result.h"
+#include "effects/neighbourhood_filters.h"
+#include "effects/vintage_photo.h"
+#include "effects/vivify.h"
 
 namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind) { return false; }
+constexpr TEffectKind kVivifyPhoto = 12;
+constexpr TEffectKind kMergeSourceResult = 13;
+constexpr TEffectKind kFrameTextureTextOnly = 14;
+constexpr TEffectKind kVintagePhoto = 19;
+constexpr TEffectKind kLinearHalftoning = 26;
+constexpr TEffectKind kAbstract = 29;
 
-void Wrapper(EffectContext&, TEffectKind) {}
+bool Owns(TEffectKind effect) {
+  switch (effect) {
+    case kVivifyPhoto:
+    case kMergeSourceResult:
+    case kFrameTextureTextOnly:
+    case kVintagePhoto:
+    case kLinearHalftoning:
+    case kAbstract:
+      return true;
+    default:
+      return false;
+  }
+}
 
-void PreviewRow(EffectContext&, TEffectKind, Bitmap&, Bitmap&) {}
+// The halftone is drawn on the picture widened by 25 pixels on every side, the margins filled
+// from the neighbouring strips, so that the cells along the border, which the turn moves
+// outwards, still see the picture instead of white.
+Bitmap PaddedForHalftone(const Bitmap& s) {
+  Bitmap p(s.Width() + 50, s.Height() + 50);
+  Canvas& c = p.canvas();
+  c.Draw(25, 25, s);
+  const int wp = p.Width(), hp = p.Height();
+  c.CopyRect({0, 0, 25, hp - 1}, p, {25, 0, 50, hp - 1});
+  c.CopyRect({0, 0, wp - 1, 25}, p, {0, 25, wp - 1, 50});
+  c.CopyRect({wp - 25, 0, wp - 1, hp - 1}, p, {wp - 50, 0, wp - 25, hp - 1});
+  c.CopyRect({0, hp - 25, wp - 1, hp - 1}, p, {0, hp - 50, wp - 1, hp - 25});
+  return p;
+}
+
+// The part of r of w x h around its centre, moved to r's top left, and r cut to that size.
+void CutCentre(Bitmap& r, int w, int h) {
+  r.canvas().BitBlt(0, 0, w, h, r, (r.Width() - w) / 2, (r.Height() - h) / 2);
+  r.SetSize(w, h);
+}
+
+// The line screen runs at the angle of TB2: the picture is turned, screened with horizontal
+// lines and turned back; r receives the centre of the result at s's size.
+void RotatedHalftone(EffectContext& ctx, const Bitmap& s, Bitmap& r, bool fullRun) {
+  const int angle = ctx.TB(2);
+  Bitmap p = PaddedForHalftone(s);
+  if (fullRun) {
+    r.SetSize(p.Width(), p.Height());
+    ReportProgress(ctx, 0, 100, 1, 3);
+    ctx.ProcessMessages();
+    ctx.Form1.SetImage2Visible(false);
+  }
+  RotateToBoundingBox(ctx, p, r, angle);
+  p.SetSize(r.Width(), r.Height());
+  p.Fill(clWhite);
+  LinearHalftone(ctx, r, p);
+  RotateToBoundingBox(ctx, p, r, -angle);
+  p = Bitmap();
+  if (fullRun) ctx.ProcessMessages();
+  CutCentre(r, s.Width(), s.Height());
+  auto step = [&](int percent) {
+    if (!fullRun) return;
+    ReportProgress(ctx, percent, 100, 3, 3);
+    ctx.ProcessMessages();
+  };
+  step(95);
+  Soften(r);
+  step(97);
+  Sharpen(r);
+  step(99);
+  Sharpen(r);
+  step(100);
+}
+
+void HalftoneRun(EffectContext& ctx) {
+  const int zoom = ctx.Form1.Zoom();
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  // The turned pictures are up to twice the source's area: on a large photo they may not fit.
+  try {
+    Bitmap& r = ctx.Form1.Image2();
+    RotatedHalftone(ctx, ctx.Form1.Image1(), r, true);
+    ApplyFinishing(ctx, r, r);
+    ctx.Form1.SetImage2Visible(true);
+    EndWrapper(ctx);
+    ctx.Form1.SetZoom(zoom);
+  } catch (const std::exception&) {
+    ReportProgress(ctx, 101, 100, 3, 3);
+    ctx.ProcessMessages();
+    ctx.Form1.Running = false;
+    ctx.Form1.SetZoom(zoom);
+    ctx.Application.ShowMessage(kNotEnoughMemory);
+    ctx.Form1.SetImage2Visible(true);
+    // A failed run ends as a cancelled one, never as a finished result.
+    ctx.Form2.CancelRequested = true;
+  }
+}
+
+// Merges with the current result: a result larger than the source (one with a frame, say)
+// gives its centre part.
+void MergeRun(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  const Bitmap& s = ctx.Form1.Image1();
+  Bitmap& r = ctx.Form1.Image2();
+  const Bitmap a(s);
+  Bitmap b(s.Width(), s.Height());
+  const int dx = (r.Width() - s.Width()) / 2, dy = (r.Height() - s.Height()) / 2;
+  b.canvas().CopyRect({0, 0, b.Width(), b.Height()}, r, {dx, dy, r.Width() - dx, r.Height() - dy});
+  MergeSourceAndResult(ctx, a, b);
+  ApplyFinishing(ctx, b, r);
+  EndWrapper(ctx);
+}
+
+void Wrapper(EffectContext& ctx, TEffectKind effect) {
+  switch (effect) {
+    case kVivifyPhoto:
+    case kVintagePhoto: {
+      BeginWrapper(ctx);
+      PrepareResult(ctx, true, false, true);
+      Bitmap a(ctx.Form1.Image1());
+      Bitmap b;
+      if (effect == kVivifyPhoto)
+        Vivify(ctx, a, b);
+      else
+        VintagePhoto(ctx, a, b);
+      ApplyFinishing(ctx, b, ctx.Form1.Image2());
+      EndWrapper(ctx);
+      break;
+    }
+    case kMergeSourceResult:
+      MergeRun(ctx);
+      break;
+    case kFrameTextureTextOnly:
+      BeginWrapper(ctx);
+      ApplyFinishing(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+      EndWrapper(ctx);
+      break;
+    case kLinearHalftoning:
+      HalftoneRun(ctx);
+      break;
+    case kAbstract: {
+      BeginWrapper(ctx);
+      PrepareResult(ctx, true, false, true);
+      const Bitmap& s = ctx.Form1.Image1();
+      const Bitmap a(s);
+      Bitmap b(s.Width(), s.Height());
+      AbstractShapes(ctx, a, b, ctx.TB(1), ctx.TB(2) + 1, ctx.TB(5), ctx.TB(3), ctx.TB(4));
+      ApplyFinishing(ctx, b, ctx.Form1.Image2());
+      EndWrapper(ctx);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
+  switch (effect) {
+    case kVivifyPhoto:
+      Vivify(ctx, c, pr);
+      ApplyFinishing(ctx, pr, pr);
+      break;
+    case kMergeSourceResult: {
+      // Both crops come from the same place of their pictures.
+      const ParamsWindowServices& form4 = ctx.Form4;
+      const int w = c.Width(), h = c.Height();
+      const int x = form4.PreviewCropX, y = form4.PreviewCropY;
+      c = Bitmap(w, h);
+      c.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image1(), x, y);
+      pr = Bitmap(w, h);
+      pr.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image2(), x, y);
+      MergeSourceAndResult(ctx, c, pr);
+      ApplyFinishing(ctx, pr, pr);
+      break;
+    }
+    case kFrameTextureTextOnly:
+      ApplyFinishing(ctx, c, pr);
+      break;
+    case kVintagePhoto:
+      ctx.Form1.Running = true;
+      VintagePhoto(ctx, c, pr);
+      ApplyFinishing(ctx, pr, pr);
+      break;
+    case kLinearHalftoning: {
+      Bitmap r;
+      RotatedHalftone(ctx, c, r, false);
+      ApplyFinishing(ctx, r, pr);
+      break;
+    }
+    case kAbstract: {
+      Bitmap c1(c), c2(c);
+      AbstractShapes(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
+      ApplyFinishing(ctx, c2, pr);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 }  // namespace
 
