@@ -25,15 +25,27 @@ class ExactDivider {
 
 // One pass of the blur, in place: every pixel takes its neighbours as the picture holds them
 // at that moment, so the rows above and the pixel to the left already carry this pass.
-void BlurPass(std::vector<std::uint8_t*>& rows, int w, int h, int weight) {
+void BlurPass(std::vector<std::uint8_t*>& rows, int w, int h, int weight, std::vector<int>& vertical,
+              std::vector<int>& base) {
   const ExactDivider inner(weight + 8), border(weight + 5);
+  const int bytes = w * 3;
   for (int y = 1; y + 1 < h; ++y) {
     const std::uint8_t* up = rows[y - 1];
     std::uint8_t* mid = rows[y];
     const std::uint8_t* down = rows[y + 1];
-    for (int i = 3; i < (w - 1) * 3; ++i) {
-      const int n8 = up[i - 3] + up[i] + up[i + 3] + mid[i - 3] + mid[i + 3] + down[i - 3] + down[i] + down[i + 3];
-      mid[i] = static_cast<std::uint8_t>(inner(n8 + weight * mid[i]));
+    // Everything but the left neighbour is known before the row starts; only that one
+    // carries this pass's new value from pixel to pixel.
+    for (int i = 0; i < bytes; ++i) vertical[i] = up[i] + down[i];
+    for (int i = 3; i < bytes - 3; ++i)
+      base[i] = vertical[i - 3] + vertical[i] + vertical[i + 3] + mid[i + 3] + weight * mid[i];
+    int left0 = mid[0], left1 = mid[1], left2 = mid[2];
+    for (int i = 3; i < bytes - 3; i += 3) {
+      left0 = inner(base[i] + left0);
+      left1 = inner(base[i + 1] + left1);
+      left2 = inner(base[i + 2] + left2);
+      mid[i] = static_cast<std::uint8_t>(left0);
+      mid[i + 1] = static_cast<std::uint8_t>(left1);
+      mid[i + 2] = static_cast<std::uint8_t>(left2);
     }
   }
   // The border rows and columns have five neighbours; a picture one pixel high or wide has
@@ -114,10 +126,11 @@ void VintagePhoto(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   if (!preview) ReportProgress(ctx, 0, passes, 1, 2);
   std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) rows[y] = src.ScanLine(y);
+  std::vector<int> vertical(static_cast<std::size_t>(w) * 3), base(static_cast<std::size_t>(w) * 3);
   for (int k = 0; k < passes; ++k) {
     if (!preview) ReportProgress(ctx, k, passes, 1, 2);
     ctx.ProcessMessages();
-    BlurPass(rows, w, h, weight);
+    BlurPass(rows, w, h, weight, vertical, base);
   }
   if (!preview) ReportProgress(ctx, 0, w - 1, 2, 2);
 
@@ -130,25 +143,33 @@ void VintagePhoto(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
     coloured[v] = v * sepia / 255;
     greyed[v] = v * (255 - sepia) / 255;
   }
-  for (int x = 0; x < w; ++x) {
-    const int px = x % repeatX;
+  // Column by column as far as messages and progress go; a strip of columns at a time row by
+  // row for the cache, which changes nothing else: every pixel is toned on its own.
+  constexpr int kStrip = 16;
+  for (int x0 = 0; x0 < w; x0 += kStrip) {
+    const int x1 = std::min(w, x0 + kStrip);
     for (int y = 0; y < h; ++y) {
-      const std::uint8_t* s = rows[y] + x * 3;
-      const int b0 = s[0], g0 = s[1], r0 = s[2];
-      const int e = hasPaper ? paperShift[paper.ScanLine(y % repeatY)[px * paperBpp + 2]] : 0;
-      const int f = ClampByte(r0 + e), g = ClampByte(g0 + e), b = ClampByte(b0 + e);
-      const int sr = std::min((420 * f + 769 * g + 189 * b) / 1000, 255);
-      const int sg = std::min((349 * f + 686 * g + 168 * b) / 1000, 255);
-      const int sb = std::min((272 * f + 534 * g + 131 * b) / 1000, 255);
-      const int red = toned[sr] + blurred[r0], green = toned[sg] + blurred[g0], blue = toned[sb] + blurred[b0];
-      const int grey = greyed[(f + g + b) / 3] + brightness - 127;
-      std::uint8_t* d = dst.ScanLine(y) + x * 3;
-      d[0] = static_cast<std::uint8_t>(ClampByte(coloured[blue] + grey));
-      d[1] = static_cast<std::uint8_t>(ClampByte(coloured[green] + grey));
-      d[2] = static_cast<std::uint8_t>(ClampByte(coloured[red] + grey));
+      const std::uint8_t* paperRow = hasPaper ? paper.ScanLine(y % repeatY) : nullptr;
+      const std::uint8_t* s = rows[y] + x0 * 3;
+      std::uint8_t* d = dst.ScanLine(y) + x0 * 3;
+      for (int x = x0; x < x1; ++x, s += 3, d += 3) {
+        const int b0 = s[0], g0 = s[1], r0 = s[2];
+        const int e = hasPaper ? paperShift[paperRow[(x % repeatX) * paperBpp + 2]] : 0;
+        const int f = ClampByte(r0 + e), g = ClampByte(g0 + e), b = ClampByte(b0 + e);
+        const int sr = std::min((420 * f + 769 * g + 189 * b) / 1000, 255);
+        const int sg = std::min((349 * f + 686 * g + 168 * b) / 1000, 255);
+        const int sb = std::min((272 * f + 534 * g + 131 * b) / 1000, 255);
+        const int red = toned[sr] + blurred[r0], green = toned[sg] + blurred[g0], blue = toned[sb] + blurred[b0];
+        const int grey = greyed[(f + g + b) / 3] + brightness - 127;
+        d[0] = static_cast<std::uint8_t>(ClampByte(coloured[blue] + grey));
+        d[1] = static_cast<std::uint8_t>(ClampByte(coloured[green] + grey));
+        d[2] = static_cast<std::uint8_t>(ClampByte(coloured[red] + grey));
+      }
     }
-    ctx.ProcessMessages();
-    if (!preview) ReportProgress(ctx, x, w - 1, 2, 2);
+    for (int x = x0; x < x1; ++x) {
+      ctx.ProcessMessages();
+      if (!preview) ReportProgress(ctx, x, w - 1, 2, 2);
+    }
   }
   if (!preview) ReportProgress(ctx, 100, 100, 2, 2);
   ctx.Form1.Running = false;

@@ -52,6 +52,19 @@ void Canvas::HLine(int x0, int x1, int y, TColor c) {
   const std::uint8_t bl = static_cast<std::uint8_t>(GetBValue(c)), gr = static_cast<std::uint8_t>(GetGValue(c)),
                      rd = static_cast<std::uint8_t>(GetRValue(c));
   std::uint8_t* p = b.ScanLine(y) + x0 * bpp;
+  if (bpp == 3) {
+    // One pixel, then the run doubled by copies of what is already there.
+    p[0] = bl;
+    p[1] = gr;
+    p[2] = rd;
+    const std::size_t total = static_cast<std::size_t>(x1 - x0) * 3;
+    for (std::size_t done = 3; done < total;) {
+      const std::size_t chunk = std::min(done, total - done);
+      std::memcpy(p + done, p, chunk);
+      done += chunk;
+    }
+    return;
+  }
   for (int x = x0; x < x1; ++x, p += bpp) {
     p[0] = bl;
     p[1] = gr;
