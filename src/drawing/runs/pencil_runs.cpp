@@ -1,15 +1,157 @@
 // Runs and previews of effects 0, 1, 2, 3, 16.
+#include <exception>
+
 #include "drawing/runs/effect_runs.h"
+#include "effects/effect_runtime.h"
+#include "effects/geometry.h"
+#include "effects/neighbourhood_filters.h"
+#include "effects/oil_pastel.h"
+#include "effects/pen_and_ink.h"
+#include "effects/pencil_sketch.h"
+#include "effects/sobel_sketches.h"
 
 namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind) { return false; }
+constexpr TEffectKind kPencilSketch1 = 0;
+constexpr TEffectKind kPencilSketch2 = 1;
+constexpr TEffectKind kPencilSketch3 = 2;
+constexpr TEffectKind kPenInkSketch1 = 3;
+constexpr TEffectKind kOilPastelSketch = 16;
 
-void Wrapper(EffectContext&, TEffectKind) {}
+bool Owns(TEffectKind effect) {
+  switch (effect) {
+    case kPencilSketch1:
+    case kPencilSketch2:
+    case kPencilSketch3:
+    case kPenInkSketch1:
+    case kOilPastelSketch:
+      return true;
+    default:
+      return false;
+  }
+}
 
-void PreviewRow(EffectContext&, TEffectKind, Bitmap&, Bitmap&) {}
+// The sketch lays its texture along rows; drawn on the source turned by 40 degrees and turned
+// back, the rows become slanted pencil strokes.
+void RotatedPencilSketchRun(EffectContext& ctx) {
+  const int zoom = ctx.Form1.Zoom();
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  const Bitmap& s = ctx.Form1.Image1();
+  Bitmap& r = ctx.Form1.Image2();
+  // The turned pictures are larger than the source: on a large photo they may not fit.
+  try {
+    Bitmap t(s.Width(), s.Height());
+    ReportProgress(ctx, 0, 100, 1, 3);
+    ctx.ProcessMessages();
+    ctx.Form1.SetImage2Visible(false);
+    RotateKeepingSize(ctx, s, r, 40);
+    DrawPencilSketch(ctx, r, t);
+    RotateKeepingSize(ctx, t, r, -40);
+    t = Bitmap();
+    ctx.ProcessMessages();
+    r.canvas().BitBlt(0, 0, s.Width(), s.Height(), r, (r.Width() - s.Width()) / 2, (r.Height() - s.Height()) / 2);
+    r.SetSize(s.Width(), s.Height());
+    ReportProgress(ctx, 95, 100, 3, 3);
+    ctx.ProcessMessages();
+    Soften(r);
+    ReportProgress(ctx, 100, 100, 3, 3);
+    ctx.ProcessMessages();
+    ctx.Form1.SetImage2Visible(true);
+    EndWrapper(ctx);
+    ctx.Form1.SetZoom(zoom);
+  } catch (const std::exception&) {
+    ReportProgress(ctx, 101, 100, 3, 3);
+    ctx.ProcessMessages();
+    ctx.Form1.Running = false;
+    ctx.Form1.SetZoom(zoom);
+    ctx.Application.ShowMessage(kNotEnoughMemory);
+    ctx.Form1.SetImage2Visible(true);
+    // A failed run ends as a cancelled one, never as a finished result.
+    ctx.Form2.CancelRequested = true;
+  }
+}
+
+void PenAndInkRun(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  PrepareResult(ctx, false, false, true);
+  Bitmap a(ctx.Form1.Image1());
+  Bitmap b;
+  PenAndInkSketch(ctx, a, b);
+  ctx.Form1.Image2().Assign(b);
+  EndWrapper(ctx);
+}
+
+void OilPastelRun(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  // The routine raises the contrast of what it is given: the source stays as it is.
+  Bitmap a(ctx.Form1.Image1());
+  Bitmap& r = ctx.Form1.Image2();
+  OilPastelStrokes(ctx, a, r);
+  ApplyFinishing(ctx, r, r);
+  EndWrapper(ctx);
+}
+
+void Wrapper(EffectContext& ctx, TEffectKind effect) {
+  switch (effect) {
+    case kPencilSketch1:
+      RotatedPencilSketchRun(ctx);
+      break;
+    case kPencilSketch2:
+      BeginWrapper(ctx);
+      SobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+      EndWrapper(ctx);
+      break;
+    case kPencilSketch3:
+      BeginWrapper(ctx);
+      ColourSobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+      EndWrapper(ctx);
+      break;
+    case kPenInkSketch1:
+      PenAndInkRun(ctx);
+      break;
+    case kOilPastelSketch:
+      OilPastelRun(ctx);
+      break;
+    default:
+      break;
+  }
+}
+
+void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
+  switch (effect) {
+    case kPencilSketch1: {
+      // The preview turns by 30 degrees to the enlarged box and cuts the centre back out.
+      Bitmap c1(c), c2;
+      RotateToBoundingBox(ctx, c1, c2, 30);
+      DrawPencilSketch(ctx, c2, c1);
+      RotateToBoundingBox(ctx, c1, c2, -30);
+      c1.SetSize(c.Width(), c.Height());
+      c1.canvas().Draw((c1.Width() - c2.Width()) / 2, (c1.Height() - c2.Height()) / 2, c2);
+      pr.Assign(c1);
+      break;
+    }
+    case kPencilSketch2:
+      SobelSketch(ctx, c, pr);
+      break;
+    case kPencilSketch3:
+      ColourSobelSketch(ctx, c, pr);
+      break;
+    case kPenInkSketch1:
+      PenAndInkPreview(ctx, c, pr);
+      break;
+    case kOilPastelSketch: {
+      Bitmap c1(c), c2(c);
+      OilPastelStrokes(ctx, c1, c2);
+      ApplyFinishing(ctx, c2, pr);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 }  // namespace
 

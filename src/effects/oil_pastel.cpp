@@ -1,0 +1,365 @@
+#include "effects/oil_pastel.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/geometry.h"
+#include "effects/sobel_sketches.h"
+#include "effects/tone.h"
+#include "gfx/numeric.h"
+#include "gfx/random.h"
+
+namespace limnara {
+
+namespace {
+
+constexpr TColor kCreamPaper = 0xF0FFFF;  // red 255, green 255, blue 240
+// A stamp pixel belongs to the pastel when its red level is below this.
+constexpr int kStrokeLevel = 250;
+constexpr std::int64_t kBudgetCap = 5'000'000'000LL;
+// The point search gives up after this many rejected points in a row, at least
+// kFruitlessDrawsMinimum: far more than any picture with a point left to stamp needs.
+constexpr std::int64_t kFruitlessDrawsPerPixel = 16;
+constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
+
+std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
+  std::vector<std::uint8_t*> rows(bmp.Height());
+  for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
+  return rows;
+}
+
+void Make24Bit(Bitmap& bmp) {
+  if (bmp.Format() != PixelFormat::pf24bit) bmp.SetPixelFormat(PixelFormat::pf24bit);
+}
+
+// The pixels of the current stamp that carry pastel, with their level a (darker = more
+// colour), in row order, and where each lies in the source and in the patch relative to the
+// stamp's top left corner.
+struct StampPixel {
+  int c, r, a;
+  std::ptrdiff_t pictureOffset;  // in Src and Dst, which share their row step
+  std::ptrdiff_t patchOffset;
+  bool blended;  // inside the patch's outermost ring
+  bool before;   // within the 2 hw x 2 hh window of the error before the stamp
+};
+
+class Stamp {
+ public:
+  void Collect(const Bitmap& s, int pictureStride, int patchStride) {
+    width_ = s.Width();
+    height_ = s.Height();
+    hw_ = width_ >> 1;
+    hh_ = height_ >> 1;
+    pixels_.clear();
+    for (int r = 0; r < height_; ++r) {
+      const std::uint8_t* row = s.ScanLine(r);
+      for (int c = 0; c < width_; ++c) {
+        const int a = row[3 * c + 2];
+        if (a >= kStrokeLevel) continue;
+        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
+                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
+                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
+      }
+    }
+    // The patch is copied from a window of 2 hw x 2 hh onto the stamp's own size: an odd side
+    // stretches by the canvas's nearest-pixel rule.
+    columnFrom_.resize(width_);
+    rowFrom_.resize(height_);
+    for (int x = 0; x < width_; ++x)
+      columnFrom_[x] = 2 * hw_ == width_ ? x : static_cast<int>(static_cast<std::int64_t>(x) * (2 * hw_) / width_);
+    for (int y = 0; y < height_; ++y)
+      rowFrom_[y] = 2 * hh_ == height_ ? y : static_cast<int>(static_cast<std::int64_t>(y) * (2 * hh_) / height_);
+    plainColumns_ = 2 * hw_ == width_;
+    shiftedColumns_ = !plainColumns_;
+    for (int x = 1; x < width_; ++x) shiftedColumns_ = shiftedColumns_ && columnFrom_[x] == x - 1;
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int HalfWidth() const { return hw_; }
+  int HalfHeight() const { return hh_; }
+  const std::vector<StampPixel>& Pixels() const { return pixels_; }
+  int ColumnFrom(int x) const { return columnFrom_[x]; }
+  int RowFrom(int y) const { return rowFrom_[y]; }
+  // The patch's columns are the window's own (an even side), or the window's shifted right by
+  // one with its first column twice (an odd side).
+  bool PlainColumns() const { return plainColumns_; }
+  bool ShiftedColumns() const { return shiftedColumns_; }
+
+ private:
+  int width_ = 0, height_ = 0, hw_ = 0, hh_ = 0;
+  bool plainColumns_ = true, shiftedColumns_ = false;
+  std::vector<StampPixel> pixels_;
+  std::vector<int> columnFrom_, rowFrom_;
+};
+
+class OilPastel {
+ public:
+  OilPastel(EffectContext& ctx, Bitmap& src, Bitmap& dst) : ctx_(ctx), src_(src), dst_(dst) {}
+  void Run();
+
+ private:
+  bool ChoosePoint(int& x, int& y);
+  void RebuildStamp();
+  void TryStamp(int x, int y);
+  void PrefetchNextStamp() const;
+  void Outline(const Bitmap& outline);
+
+  EffectContext& ctx_;
+  Bitmap& src_;
+  Bitmap& dst_;
+  int w_ = 0, h_ = 0;
+  std::vector<std::uint8_t*> srcRows_, dstRows_;
+  Bitmap s_, p_;
+  std::vector<std::uint8_t*> pRows_;
+  Stamp stamp_;
+  int accept_ = 0, colourTol_ = 0;
+  std::int64_t fruitlessLimit_ = 0;
+};
+
+void OilPastel::Run() {
+  const int passedW = dst_.Width(), passedH = dst_.Height();
+  EnhanceContrast(ctx_, src_, 10);
+  const int tb2 = ctx_.TB(2);
+  // Moving the slider restarts the live preview; a full run goes on with the lowered value.
+  if (ctx_.TB(1) >= tb2) ctx_.Form4.SetPosition(TrackBar::TB1, tb2);
+
+  const int tb4 = ctx_.TB(4);
+  accept_ = tb4 * 150 / 100 + 640;
+  colourTol_ = (255 - tb4) / 10;
+  const int maxSize = tb2 + 6;
+  int size = maxSize;
+  const std::int64_t budget = OilPastelBudget(passedW, passedH, ctx_.TB(1), tb2, ctx_.TB(5));
+  std::int64_t perSize = budget / (size * size);
+
+  Make24Bit(src_);
+  Make24Bit(dst_);
+  w_ = src_.Width();
+  h_ = src_.Height();
+  dst_.SetSize(w_, h_);
+  dst_.Fill(kCreamPaper);
+
+  Bitmap outline(w_, h_);
+  DrawSobelHatching(ctx_, src_, outline, 4, 180, 20);
+
+  srcRows_ = RowsOf(src_);
+  dstRows_ = RowsOf(dst_);
+
+  s_ = Bitmap(maxSize, maxSize);
+  Bitmap& pencil = ctx_.Form1.PencilImage();
+  Make24Bit(pencil);
+  s_.canvas().StretchDraw({0, 0, maxSize, maxSize}, pencil);
+  p_ = Bitmap(maxSize, maxSize);
+  pRows_ = RowsOf(p_);
+  stamp_.Collect(s_, src_.Stride(), p_.Stride());
+  fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
+
+  std::int64_t j = 0;
+  StartPreviewProgress(ctx_);
+  // Without a pixel there is no point to choose.
+  const bool canStamp = w_ > 0 && h_ > 0;
+  while (canStamp && size >= ctx_.TB(1) + 5) {
+    ++j;
+    if (ctx_.CancelRequested()) {
+      ReportProgress(ctx_, 101, 100, 1, 1);
+      ctx_.Form1.Running = false;
+      return;
+    }
+    int x, y;
+    if (!ChoosePoint(x, y)) break;
+    if (j >= perSize) {
+      size = size * 90 / 100;
+      perSize = budget / (size * size);
+      s_.SetSize(size, size);
+      p_.SetSize(size, size);
+      j = 0;
+    }
+    if (j % 500 == 0) {
+      RebuildStamp();
+      ctx_.ProcessMessages();
+      if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize - size, maxSize - ctx_.TB(1), 2, 2);
+    }
+    PrefetchNextStamp();
+    TryStamp(x, y);
+    if (j % 10000 == 0) {
+      if (ctx_.PreviewMode() && j % 25000 == 0) {
+        ShowInPreview(ctx_, dst_);
+        DrawPreviewProgress(ctx_, 200 - (size - ctx_.TB(1)));
+      }
+      ctx_.ProcessMessages();
+    }
+  }
+
+  ReportProgress(ctx_, maxSize, maxSize, 2, 2);
+  s_ = Bitmap();
+  p_ = Bitmap();
+  Outline(outline);
+  outline = Bitmap();
+  AdjustSaturation(ctx_, dst_, 10);
+  EnhanceContrast(ctx_, dst_, 10);
+  ctx_.Form1.Running = false;
+}
+
+// Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
+// that has come within ColourTol everywhere (a nearly white source on the cream paper) has
+// none left: after a long run of rejected points the stamping ends.
+bool OilPastel::ChoosePoint(int& x, int& y) {
+  x = Random(w_);
+  y = Random(h_);
+  std::int64_t rejected = 0;
+  while (std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) < colourTol_) {
+    if (++rejected >= fruitlessLimit_) return false;
+    x = Random(w_);
+    y = Random(h_);
+  }
+  return true;
+}
+
+// The stamps land at random places of a large picture, so each one starts by waiting for
+// memory. The next attempt's first point is known already (unless a new stamp draws its angle
+// first): its rows are fetched while this attempt works. Nothing is drawn from the sequence.
+void OilPastel::PrefetchNextStamp() const {
+  const std::uint32_t seed = RandSeed;
+  const int x = Random(w_), y = Random(h_);
+  RandSeed = seed;
+  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
+  const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
+  const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
+  if (x0 >= x1) return;
+  for (int r = y0; r < y1; ++r) {
+    for (int b = 3 * x0; b < 3 * x1; b += 64) {
+      __builtin_prefetch(srcRows_[r] + b);
+      __builtin_prefetch(dstRows_[r] + b);
+    }
+    __builtin_prefetch(srcRows_[r] + 3 * x1 - 1);
+    __builtin_prefetch(dstRows_[r] + 3 * x1 - 1);
+  }
+}
+
+// A fresh stroke at the current size, turned by a random angle; the turn's centre is copied
+// back into the stamp.
+void OilPastel::RebuildStamp() {
+  Bitmap& pencil = ctx_.Form1.PencilImage();
+  Make24Bit(pencil);
+  ResampleBilinear(pencil, s_);
+  const int angle = Random(360);
+  RotateKeepingSize(ctx_, s_, p_, angle);
+  const int sw = s_.Width(), sh = s_.Height(), pw = p_.Width(), ph = p_.Height();
+  s_.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p_, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
+  p_.SetSize(sw, sh);
+  pRows_ = RowsOf(p_);
+  stamp_.Collect(s_, src_.Stride(), p_.Stride());
+}
+
+void OilPastel::TryStamp(int x, int y) {
+  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
+  const int left = x - hw, top = y - hh;
+  const int pw = stamp_.Width(), ph = stamp_.Height();
+  const std::vector<StampPixel>& pixels = stamp_.Pixels();
+  // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
+  // the window the patch is copied from.
+  const bool interior = left >= 1 && top >= 1 && left + pw <= w_ - 1 && top + ph <= h_ - 1;
+  // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
+  auto inside = [&](const StampPixel& sp) {
+    if (interior) return true;
+    const int tx = left + sp.c, ty = top + sp.r;
+    return tx > 0 && tx < w_ - 1 && ty > 0 && ty < h_ - 1;
+  };
+  const std::ptrdiff_t corner = static_cast<std::ptrdiff_t>(top) * src_.Stride() + 3 * left;
+  // Offsets from the corner are taken only for pixels inside the picture.
+  const std::uint8_t* srcBits = src_.Bits();
+  const std::uint8_t* dstBits = dst_.Bits();
+
+  // The mean source colour under the stamp, and the error of the drawing there so far.
+  int sum[3] = {0, 0, 0}, count = 0;
+  std::uint32_t e1 = 0;
+  for (const StampPixel& sp : pixels) {
+    if (!inside(sp)) continue;
+    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
+    sum[0] += s[0];
+    sum[1] += s[1];
+    sum[2] += s[2];
+    ++count;
+    if (sp.before) {
+      const std::uint8_t* d = dstBits + (corner + sp.pictureOffset);
+      e1 += static_cast<std::uint32_t>(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]));
+    }
+  }
+  int mean[3] = {0, 0, 0};
+  if (count > 0)
+    for (int k = 0; k < 3; ++k) mean[k] = sum[k] / count;
+
+  // The patch: the drawing under the stamp, where the window lies in the picture. What lies
+  // outside keeps what the patch held before.
+  for (int r = 0; r < ph; ++r) {
+    const int sy = top + stamp_.RowFrom(r);
+    if (sy < 0 || sy >= h_) continue;
+    const std::uint8_t* from = dstRows_[sy];
+    std::uint8_t* to = pRows_[r];
+    if (interior && stamp_.PlainColumns()) {
+      std::memcpy(to, from + 3 * left, static_cast<std::size_t>(pw) * 3);
+      continue;
+    }
+    if (interior && stamp_.ShiftedColumns()) {
+      std::memcpy(to, from + 3 * left, 3);
+      std::memcpy(to + 3, from + 3 * left, static_cast<std::size_t>(pw - 1) * 3);
+      continue;
+    }
+    for (int c = 0; c < pw; ++c) {
+      const int sx = left + stamp_.ColumnFrom(c);
+      if (sx < 0 || sx >= w_) continue;
+      to[3 * c] = from[3 * sx];
+      to[3 * c + 1] = from[3 * sx + 1];
+      to[3 * c + 2] = from[3 * sx + 2];
+    }
+  }
+
+  // The pastel laid over the patch, and the error the patch would leave.
+  std::uint32_t e2 = 0;
+  std::uint8_t* patch = p_.Bits();
+  for (const StampPixel& sp : pixels) {
+    std::uint8_t* p = patch + sp.patchOffset;
+    if (sp.blended) {
+      const int a = sp.a;
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>((a * p[k] + mean[k] * (255 - a)) >> 8);
+    }
+    if (!inside(sp)) continue;
+    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
+    e2 += static_cast<std::uint32_t>(std::abs(s[0] - p[0]) + std::abs(s[1] - p[1]) + std::abs(s[2] - p[2]));
+  }
+
+  if (static_cast<std::int64_t>(e2) < static_cast<std::int64_t>(e1 >> 10) * accept_) dst_.canvas().Draw(left, top, p_);
+}
+
+// Darkens the outline's edges and the places where the drawing still differs from the source.
+void OilPastel::Outline(const Bitmap& outline) {
+  const int tb3 = ctx_.TB(3);
+  for (int y = 0; y <= h_ - 2; ++y) {
+    std::uint8_t* d = dstRows_[y];
+    const std::uint8_t* s = srcRows_[y];
+    const std::uint8_t* o = outline.ScanLine(y);
+    for (int x = 0; x <= w_ - 2; ++x) {
+      const int i = 3 * x;
+      int dk[3];
+      for (int k = 0; k < 3; ++k) dk[k] = (std::abs(d[i + k] - s[i + k]) + 2 * (255 - o[i + k])) / 3;
+      const int darken = (dk[2] + dk[1] + dk[0]) / 3 * tb3 / 300;
+      for (int k = 0; k < 3; ++k) d[i + k] = static_cast<std::uint8_t>(ClampByte(d[i + k] - darken));
+    }
+  }
+}
+
+}  // namespace
+
+std::int64_t OilPastelBudget(int width, int height, int tb1, int tb2, int tb5) {
+  std::int64_t budget = static_cast<std::int64_t>(width) * height / 2 * tb5;
+  // tb1 is at most tb2 once the run has lowered it; the guard keeps a divisor of at least 1.
+  budget = budget / std::max(1, (tb2 - tb1) / 100 + 1) * 2;
+  return std::min(budget, kBudgetCap);
+}
+
+void OilPastelStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst) { OilPastel(ctx, src, dst).Run(); }
+
+}  // namespace limnara

@@ -1,0 +1,158 @@
+#include "effects/oil_pastel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "effects/headless_host.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+
+using namespace limnara;
+
+namespace {
+
+constexpr TColor kCream = RGB(255, 255, 240);
+
+Bitmap Uniform(int w, int h, TColor c) {
+  Bitmap b(w, h);
+  b.Fill(c);
+  return b;
+}
+
+Bitmap PhotoCrop(int x, int y, int w, int h) {
+  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
+  Bitmap crop(w, h);
+  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
+  return crop;
+}
+
+std::int64_t DrawsBetween(std::uint32_t from, std::uint32_t to) {
+  std::int64_t n = 0;
+  while (from != to && n < 100'000'000) {
+    from = from * 134775813u + 1u;
+    ++n;
+  }
+  return n;
+}
+
+struct OilPastelTest : ::testing::Test {
+  HeadlessHost host;
+  EffectContext& ctx = host.Context();
+  void SetUp() override { host.form4.SetSlots({0, 200, 20, 100, 200}); }
+  // Draws made by one call on src, with dst passed at the given size.
+  std::int64_t Draws(const Bitmap& source, int dstW, int dstH, Bitmap* result = nullptr) {
+    Bitmap src(source), dst(dstW, dstH);
+    RandSeed = 77;
+    OilPastelStrokes(ctx, src, dst);
+    if (result) *result = dst;
+    return DrawsBetween(77, RandSeed);
+  }
+};
+
+}  // namespace
+
+TEST(OilPastelBudgetTest, WorkedValues) {
+  EXPECT_EQ(OilPastelBudget(600, 400, 0, 200, 20), 1'600'000);   // 120000 * 20 / 3 * 2
+  EXPECT_EQ(OilPastelBudget(599, 401, 10, 20, 7), 1'681'386);    // 240199 / 2 * 7 * 2
+  EXPECT_EQ(OilPastelBudget(4000, 3000, 0, 255, 100), 400'000'000);
+  EXPECT_EQ(OilPastelBudget(15000, 15000, 0, 50, 100), 5'000'000'000);  // capped
+  EXPECT_EQ(OilPastelBudget(600, 400, 0, 200, 0), 0);
+}
+
+TEST_F(OilPastelTest, WithoutBudgetEachSizeGetsOneAttempt) {
+  // TB5 = 0: every attempt shrinks the stamp by 10 % and builds a new one. From 26 (TB2 = 20)
+  // the loop sees 26, 23, 20, 18, 16, 14, 12, 10, 9, 8, 7, 6, 5: 13 attempts of two point
+  // draws (ColourTol 0 takes the first point) and one angle draw.
+  host.form4.SetSlots({0, 20, 0, 100, 255});
+  Bitmap dst;
+  EXPECT_EQ(Draws(PhotoCrop(240, 150, 40, 30), 40, 30, &dst), 13 * 3);
+  EXPECT_EQ(dst.Width(), 40);
+  EXPECT_EQ(dst.Height(), 30);
+}
+
+TEST_F(OilPastelTest, EqualSmallestAndLargestStampStopsAfterOneSize) {
+  // TB1 = TB2 = 50: size 56 only. Budget 1200 / 2 * 100 * 2 = 120000 gives 120000 / 3136 = 38
+  // attempts; the 38th shrinks to 50 (< 55) after its new stamp's angle draw.
+  host.form4.SetSlots({50, 50, 100, 100, 255});
+  EXPECT_EQ(Draws(PhotoCrop(240, 150, 40, 30), 40, 30), 38 * 2 + 1);
+  EXPECT_TRUE(host.form4.sliderMoves.empty());
+  // The budget follows the size Dst was passed with: twice the pixels, twice the attempts.
+  EXPECT_EQ(Draws(PhotoCrop(240, 150, 40, 30), 80, 30), 76 * 2 + 1);
+}
+
+TEST_F(OilPastelTest, ASmallestAboveTheLargestIsLoweredAndCancelsOnlyThePreview) {
+  host.form4.SetSlots({100, 50, 20, 100, 200});
+  host.form4.visible = true;
+  Bitmap src = PhotoCrop(240, 150, 40, 30), dst(40, 30);
+  OilPastelStrokes(ctx, src, dst);
+  ASSERT_EQ(host.form4.sliderMoves.size(), 1u);
+  EXPECT_EQ(host.form4.sliderMoves[0].first, TrackBar::TB1);
+  EXPECT_EQ(host.form4.sliderMoves[0].second, 50);
+  EXPECT_TRUE(host.form2.CancelRequested);
+  // The first attempt saw the request: cream paper, no outline.
+  EXPECT_TRUE(dst.SamePixels(Uniform(40, 30, kCream)));
+
+  // A full run goes on with the lowered value.
+  host.form4.visible = false;
+  host.form2.CancelRequested = false;
+  host.form4.SetSlots({100, 50, 20, 100, 200});
+  host.form1.Running = true;
+  Bitmap src2 = PhotoCrop(240, 150, 40, 30), dst2(40, 30);
+  OilPastelStrokes(ctx, src2, dst2);
+  EXPECT_FALSE(host.form2.CancelRequested);
+  EXPECT_EQ(host.form4.Position(TrackBar::TB1), 50);
+  EXPECT_FALSE(host.form1.Running);
+  EXPECT_FALSE(host.form1.displayRunning);
+  EXPECT_FALSE(dst2.SamePixels(Uniform(40, 30, kCream)));
+}
+
+TEST_F(OilPastelTest, ACancelEndsTheDisplayAndLeavesTheStampsSoFar) {
+  host.form1.Running = true;
+  host.application.cancelAtPoll = 1;
+  Bitmap src = PhotoCrop(240, 150, 40, 30), dst(40, 30);
+  OilPastelStrokes(ctx, src, dst);
+  EXPECT_FALSE(host.form1.Running);
+  EXPECT_FALSE(host.form1.displayRunning);
+  EXPECT_GE(host.form1.progressEnds, 1);
+  EXPECT_TRUE(dst.SamePixels(Uniform(40, 30, kCream)));
+}
+
+TEST_F(OilPastelTest, APictureWithNothingLeftToStampStillEnds) {
+  // Every red within ColourTol (25) of the cream paper: no point is ever taken.
+  host.form4.SetSlots({0, 200, 20, 100, 0});
+  Bitmap dst;
+  const std::int64_t draws = Draws(Uniform(40, 30, RGB(250, 250, 250)), 40, 30, &dst);
+  EXPECT_GT(draws, 1000);
+  EXPECT_LT(draws, 100'000'000);
+  EXPECT_EQ(dst.Width(), 40);
+  EXPECT_EQ(dst.Height(), 30);
+}
+
+TEST_F(OilPastelTest, TinyPicturesReadNothingPastTheirEdges) {
+  const int sizes[][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 6}, {6, 1}, {2, 3}, {3, 3}};
+  for (int tb4 : {255, 0}) {
+    host.form4.SetSlots({0, 30, 100, 100, tb4});
+    for (const auto& s : sizes) {
+      Bitmap dst;
+      Draws(PhotoCrop(240, 150, s[0], s[1]), s[0], s[1], &dst);
+      EXPECT_EQ(dst.Width(), s[0]);
+      EXPECT_EQ(dst.Height(), s[1]);
+    }
+  }
+}
+
+TEST_F(OilPastelTest, TheSameSeedGivesTheSameStamps) {
+  const Bitmap crop = PhotoCrop(240, 150, 60, 45);
+  Bitmap a, b, c;
+  Draws(crop, 60, 45, &a);
+  Draws(crop, 60, 45, &b);
+  EXPECT_TRUE(a.SamePixels(b));
+  Bitmap src(crop);
+  c = Bitmap(60, 45);
+  RandSeed = 78;
+  OilPastelStrokes(ctx, src, c);
+  EXPECT_FALSE(a.SamePixels(c));
+  // The routine raised the contrast of what it was given.
+  EXPECT_FALSE(src.SamePixels(crop));
+}
