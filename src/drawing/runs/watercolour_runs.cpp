@@ -1,15 +1,71 @@
 // Runs and previews of effects 4, 27.
 #include "drawing/runs/effect_runs.h"
+#include "effects/effect_runtime.h"
+#include "painting/watercolor_blobs.h"
+#include "painting/watercolor_diffusion.h"
 
 namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind) { return false; }
+constexpr TEffectKind kPainting1 = 4;
+constexpr TEffectKind kPainting9 = 27;
 
-void Wrapper(EffectContext&, TEffectKind) {}
+bool Owns(TEffectKind effect) { return effect == kPainting1 || effect == kPainting9; }
 
-void PreviewRow(EffectContext&, TEffectKind, Bitmap&, Bitmap&) {}
+void WatercolorBlobsWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
+  WatercolorBlobs(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
+}
+
+void Wrapper(EffectContext& ctx, TEffectKind effect) {
+  const Bitmap& s = ctx.Form1.Image1();
+  Bitmap& r = ctx.Form1.Image2();
+  switch (effect) {
+    case kPainting1: {
+      BeginWrapper(ctx);
+      PrepareResult(ctx, true, false, true);
+      Bitmap a(s);
+      a.SetPixelFormat(PixelFormat::pf24bit);
+      Bitmap b(s.Width(), s.Height());
+      WatercolorDiffusion(ctx, a, b);
+      ApplyFinishing(ctx, b, r);
+      break;
+    }
+    case kPainting9: {
+      BeginWrapper(ctx);
+      PrepareResult(ctx, true, false, true);
+      Bitmap a(s);
+      a.SetPixelFormat(PixelFormat::pf24bit);
+      Bitmap b(a);
+      ReportProgress(ctx, 0, 100, 1, 1);
+      WatercolorBlobsWithSliders(ctx, a, b);
+      ApplyFinishing(ctx, b, a);
+      r.Assign(a);
+      ReportProgress(ctx, 101, 100, 1, 1);
+      break;
+    }
+    default:
+      return;
+  }
+  EndWrapper(ctx);
+}
+
+void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
+  switch (effect) {
+    case kPainting1:
+      WatercolorDiffusion(ctx, c, pr);
+      ApplyFinishing(ctx, pr, pr);
+      break;
+    case kPainting9: {
+      Bitmap c1(c), c2(c);
+      WatercolorBlobsWithSliders(ctx, c1, c2);
+      ApplyFinishing(ctx, c2, pr);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 }  // namespace
 

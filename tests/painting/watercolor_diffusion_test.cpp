@@ -1,0 +1,267 @@
+#include "painting/watercolor_diffusion.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <new>
+#include <utility>
+
+#include "effects/effect_runtime.h"
+#include "effects/headless_host.h"
+#include "effects/tone.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+
+using namespace limnara;
+
+namespace {
+
+Bitmap Uniform(int w, int h, TColor c) {
+  Bitmap b(w, h);
+  b.Fill(c);
+  return b;
+}
+
+Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
+  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
+  Bitmap crop(w, h);
+  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
+  return crop;
+}
+
+void SetPixel(Bitmap& b, int x, int y, int r, int g, int blue) {
+  std::uint8_t* p = b.ScanLine(y) + x * 3;
+  p[0] = static_cast<std::uint8_t>(blue);
+  p[1] = static_cast<std::uint8_t>(g);
+  p[2] = static_cast<std::uint8_t>(r);
+}
+
+std::uint32_t SeedAfter(std::uint32_t seed, int draws) {
+  const std::uint32_t saved = RandSeed;
+  RandSeed = seed;
+  for (int i = 0; i < draws; ++i) Random(1);
+  const std::uint32_t result = RandSeed;
+  RandSeed = saved;
+  return result;
+}
+
+class WatercolorDiffusionTest : public ::testing::Test {
+ protected:
+  HeadlessHost host;
+  EffectContext& ctx = host.Context();
+  void SetUp() override {
+    host.form4.EffectIndex = 4;
+    host.form4.SetSlots({90, 110, 25, 140, 50});
+  }
+  // Sliders in slot order TB1, TB2, TB5, TB3, TB4.
+  Bitmap Run(const Bitmap& src, const std::array<int, 5>& slots, std::uint32_t seedBefore = 77) {
+    host.form4.SetSlots(slots);
+    host.form2.CancelRequested = false;
+    RandSeed = seedBefore;
+    Bitmap dst;
+    WatercolorDiffusion(ctx, src, dst);
+    return dst;
+  }
+};
+
+TEST(SkipRandomDrawsTest, MatchesDrawingOneByOne) {
+  for (const int n : {0, 1, 2, 3, 7, 1000, 65537}) {
+    RandSeed = 0x12345678u;
+    SkipRandomDraws(static_cast<std::uint64_t>(n));
+    EXPECT_EQ(RandSeed, SeedAfter(0x12345678u, n)) << n;
+  }
+}
+
+// A white source never gives the walk a neighbour to follow: only the brightness, colour,
+// contrast and grain steps act, and white stays white up to the paper grain, which darkens
+// where the texture lies above its mean. Every step starts a new walk (two draws) and tries
+// eight neighbours; the grain makes six draws a pixel.
+TEST_F(WatercolorDiffusionTest, WhiteSourceTakesOnlyThePaperGrain) {
+  const int w = 1030, h = 3;
+  const Bitmap dst = Run(Uniform(w, h, clWhite), {90, 0, 0, 140, 200}, 4242);
+  ASSERT_EQ(dst.Width(), w);
+  ASSERT_EQ(dst.Height(), h);
+  const int mean = WatercolorTextureTable.Mean();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int t = WatercolorTextureTable.At(x % 1023, y % 767);
+      const int expected = std::min(255 + (mean - t) * 200 / 255, 255);
+      const std::uint8_t* p = dst.ScanLine(y) + x * 3;
+      ASSERT_EQ(p[0], expected) << x << "," << y;
+      ASSERT_EQ(p[1], expected);
+      ASSERT_EQ(p[2], expected);
+    }
+  }
+  // Column 1,023 takes the texture's column 0 again.
+  EXPECT_EQ(dst.ScanLine(1)[1023 * 3], dst.ScanLine(1)[0]);
+  EXPECT_EQ(RandSeed, SeedAfter(4242, 10 * (w * h + 1) + 6 * w * h));
+  EXPECT_FALSE(host.form1.Running);
+}
+
+// On one colour nothing is smeared either: the picture is the colour pushed 12 % from its
+// grey and then given the contrast step.
+TEST_F(WatercolorDiffusionTest, UniformColourOnlyPassesTheFinalSteps) {
+  const Bitmap dst = Run(Uniform(9, 8, RGB(200, 140, 90)), {90, 0, 2, 127, 0});
+  Bitmap expected = Uniform(9, 8, RGB(206, 140, 84));
+  EnhanceContrast(ctx, expected, 25);
+  EXPECT_TRUE(dst.SamePixels(expected));
+}
+
+// On 3 x 3 pixels every walk starts at the centre. A neighbour 10 away (at most TB1 / 5 + 5)
+// takes the centre's colour and the picture is then flat: nothing moves again.
+TEST_F(WatercolorDiffusionTest, SmallDifferenceWritesOnlyTheNeighbour) {
+  Bitmap src = Uniform(3, 3, RGB(100, 100, 100));
+  SetPixel(src, 2, 2, 100, 100, 110);
+  const Bitmap dst = Run(src, {90, 0, 0, 127, 0}, 99);
+  Bitmap expected = Uniform(3, 3, RGB(100, 100, 100));
+  EnhanceContrast(ctx, expected, 25);
+  EXPECT_TRUE(dst.SamePixels(expected));
+  EXPECT_EQ(RandSeed, SeedAfter(99, 10 * 10 + 6 * 9));
+}
+
+// With TB1 = 0 a difference of 12 (above TB1 / 5 + 5 = 5, at most TB1 + 15 = 15) mixes the
+// centre and that neighbour half and half; the other neighbours lie too far to be smeared.
+TEST_F(WatercolorDiffusionTest, LargerDifferenceWritesBothPixels) {
+  Bitmap src = Uniform(3, 3, RGB(200, 200, 200));
+  SetPixel(src, 1, 1, 100, 100, 100);
+  SetPixel(src, 2, 2, 100, 100, 112);
+  const Bitmap dst = Run(src, {0, 0, 0, 127, 0});
+  Bitmap expected = Uniform(3, 3, RGB(200, 200, 200));
+  SetPixel(expected, 1, 1, 100, 100, 106);
+  SetPixel(expected, 2, 2, 100, 100, 106);
+  EnhanceContrast(ctx, expected, 25);
+  EXPECT_TRUE(dst.SamePixels(expected));
+  // The last row and column keep the mixed colour exactly.
+  EXPECT_EQ(dst.ScanLine(2)[6], 106);
+  EXPECT_EQ(dst.ScanLine(2)[8], 100);
+}
+
+TEST_F(WatercolorDiffusionTest, OutlineLayerMakesTheRunRepeatWhateverCameBefore) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 120, 90);
+  const Bitmap first = Run(src, {90, 110, 25, 140, 50}, 1);
+  const Bitmap second = Run(src, {90, 110, 25, 140, 50}, 0xCAFEBABE);
+  EXPECT_TRUE(first.SamePixels(second));
+  EXPECT_FALSE(first.SamePixels(src));
+  EXPECT_EQ(first.Width(), 120);
+  EXPECT_EQ(first.Height(), 90);
+}
+
+TEST_F(WatercolorDiffusionTest, WithoutOutlineTheWalkFollowsTheProgramsSequence) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 120, 90);
+  const Bitmap a = Run(src, {90, 10, 25, 140, 50}, 1);
+  const Bitmap b = Run(src, {90, 10, 25, 140, 50}, 2);
+  const Bitmap again = Run(src, {90, 10, 25, 140, 50}, 1);
+  EXPECT_FALSE(a.SamePixels(b));
+  EXPECT_TRUE(a.SamePixels(again));
+}
+
+TEST_F(WatercolorDiffusionTest, TinyPicturesKeepTheirSize) {
+  for (const auto& [w, h] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {2, 7}, {7, 1}, {3, 3}}) {
+    for (const int edge : {0, 110}) {
+      Bitmap src = Uniform(w, h, RGB(30, 120, 200));
+      if (w > 1 && h > 1) SetPixel(src, w - 1, h - 1, 250, 10, 10);
+      host.form1.Running = true;
+      const Bitmap dst = Run(src, {90, edge, 25, 140, 50});
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+      EXPECT_FALSE(host.form1.Running) << w << "x" << h;
+    }
+  }
+}
+
+TEST_F(WatercolorDiffusionTest, CancelStopsTheSweepsAndKeepsTheBusyFlag) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 60, 40);
+  host.form1.Running = true;
+  host.application.cancelAtPoll = 3;
+  const Bitmap dst = Run(src, {90, 0, 25, 140, 50});
+  EXPECT_TRUE(host.form1.Running);
+  EXPECT_FALSE(host.form1.displayRunning);
+  EXPECT_EQ(host.application.polls, 3);
+  EXPECT_EQ(dst.Width(), 60);
+}
+
+// After the third sweep a full run shows its painting in the result pane, except on a picture
+// of 200 pixels on a side, where the pane is only refreshed; the retouch brush shows nothing.
+TEST_F(WatercolorDiffusionTest, ResultPaneShowsTheSweepsFromTheFourthOn) {
+  struct Case {
+    int w;
+    bool retouch;
+    bool drawn;
+    int refreshes;
+  };
+  for (const Case& c : {Case{201, false, true, 1}, Case{200, false, false, 1}, Case{201, true, false, 0}}) {
+    const Bitmap src = PhotoCrop("coffee.png", 0, 100, c.w, 20);
+    host.form1.result = Uniform(c.w, 20, clBlack);
+    host.form1.resultRefreshes = 0;
+    host.form1.Running = true;
+    host.form1.RetouchMode = c.retouch;
+    Run(src, {90, 0, 3, 140, 50});
+    EXPECT_EQ(host.form1.resultRefreshes, c.refreshes) << c.w;
+    EXPECT_EQ(!host.form1.result.SamePixels(Uniform(c.w, 20, clBlack)), c.drawn) << c.w;
+  }
+  host.form1.RetouchMode = false;
+}
+
+TEST_F(WatercolorDiffusionTest, PreviewDrawsItsProgressLine) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 50, 40);
+  host.form4.visible = true;
+  host.form4.preview = Uniform(200, 200, clWhite);
+  Run(src, {90, 0, 4, 140, 50});
+  // Four sweeps after the first: 4 * (200 / 4) = 200, the whole width of rows 198 and 199.
+  const std::uint8_t* line = host.form4.preview.ScanLine(199);
+  EXPECT_EQ(RGB(line[2], line[1], line[0]), kPreviewProgressColor);
+  EXPECT_EQ(RGB(line[199 * 3 + 2], line[199 * 3 + 1], line[199 * 3]), kPreviewProgressColor);
+  EXPECT_GT(host.form4.previewRefreshes, 0);
+}
+
+// Allocation failures reach the routine through any of its steps; here the message loop
+// throws one at a chosen poll.
+class FailingApplication : public ApplicationServices {
+ public:
+  int failAtPoll = 1;
+  int polls = 0;
+  std::vector<std::string> messages;
+  void ProcessMessages() override {
+    if (++polls == failAtPoll) throw std::bad_alloc();
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+class PaneWatcher : public HeadlessMainWindow {
+ public:
+  using HeadlessMainWindow::HeadlessMainWindow;
+  std::vector<bool> visibility;
+  void SetImage2Visible(bool visible) override { visibility.push_back(visible); }
+};
+
+TEST_F(WatercolorDiffusionTest, RunningOutOfMemoryEndsTheRunAsCancelled) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 60, 40);
+  // The first poll comes during the outline layer; three before the last, the last sweep is
+  // under way.
+  host.form1.Running = true;
+  Run(src, {90, 110, 25, 140, 50});
+  const int lastSweep = host.application.polls - 3;
+  for (const int failAt : {1, lastSweep}) {
+    PaneWatcher form1(host);
+    form1.watercolorTexture = host.form1.watercolorTexture;
+    FailingApplication app;
+    app.failAtPoll = failAt;
+    EffectContext failing{form1, host.form4, host.form2, host.repository, app};
+    host.form4.SetSlots({90, 110, 25, 140, 50});
+    host.form2.CancelRequested = false;
+    form1.Running = true;
+    Bitmap dst;
+    WatercolorDiffusion(failing, src, dst);
+    ASSERT_EQ(app.messages.size(), 1u) << failAt;
+    EXPECT_EQ(app.messages[0], kNotEnoughMemory);
+    EXPECT_EQ(form1.visibility, std::vector<bool>{true});
+    EXPECT_FALSE(form1.displayRunning);
+    EXPECT_TRUE(host.form2.CancelRequested);
+    if (failAt == lastSweep) {
+      EXPECT_EQ(dst.Width(), 60);
+      EXPECT_EQ(dst.Height(), 40);
+    }
+  }
+}
+
+}  // namespace
