@@ -76,32 +76,49 @@ void Flatten(const Bitmap& src, const Bitmap& keep, Bitmap& dst, int limit) {
   }
 }
 
-// The ink kernel is -1 everywhere on 5 x 5 except 30 at the centre and -5 two rows below it;
-// its response is 31 times the centre, less the window's sum, less 4 times that lower pixel.
+}  // namespace
+
+InkKernelRows::InkKernelRows(const Bitmap& src)
+    : src_(src), column_(static_cast<std::size_t>(std::max(src.Width(), 0)), 0),
+      response_(static_cast<std::size_t>(std::max(src.Width(), 0)), 0) {}
+
+// The response is 31 times the centre, less the window's sum, less 4 times the lower pixel;
+// the window's sum slides along five-row column sums.
+const std::vector<int>& InkKernelRows::Row(int y) {
+  const int w = src_.Width();
+  for (int x = 0; x < w; ++x) {
+    int s = 0;
+    for (int r = y - 2; r <= y + 2; ++r) {
+      const std::uint8_t* p = src_.ScanLine(r) + 3 * x;
+      s += p[0] + p[1] + p[2];
+    }
+    column_[x] = s;
+  }
+  const std::uint8_t* centre = src_.ScanLine(y);
+  const std::uint8_t* lower = src_.ScanLine(y + 2);
+  int window = column_[0] + column_[1] + column_[2] + column_[3] + column_[4];
+  for (int x = 2; x <= w - 3; ++x) {
+    if (x > 2) window += column_[x + 2] - column_[x - 3];
+    const int i = 3 * x;
+    const int c = centre[i] + centre[i + 1] + centre[i + 2];
+    const int b = lower[i] + lower[i + 1] + lower[i + 2];
+    response_[x] = 31 * c - 4 * b - window;
+  }
+  return response_;
+}
+
+namespace {
+
 void InkAndLighten(const Bitmap& src, Bitmap& dst, int inkBelow) {
   const int w = src.Width(), h = src.Height();
   if (w < 5 || h < 5) return;
-  // Column sums of five rows (all three channels together), kept for the current row.
-  std::vector<int> column(w, 0);
+  InkKernelRows kernel(src);
   for (int y = 2; y <= h - 3; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int s = 0;
-      for (int r = y - 2; r <= y + 2; ++r) {
-        const std::uint8_t* p = src.ScanLine(r) + 3 * x;
-        s += p[0] + p[1] + p[2];
-      }
-      column[x] = s;
-    }
-    const std::uint8_t* centre = src.ScanLine(y);
-    const std::uint8_t* lower = src.ScanLine(y + 2);
+    const std::vector<int>& response = kernel.Row(y);
     std::uint8_t* d = dst.ScanLine(y);
-    int window = column[0] + column[1] + column[2] + column[3] + column[4];
     for (int x = 2; x <= w - 3; ++x) {
-      if (x > 2) window += column[x + 2] - column[x - 3];
       const int i = 3 * x;
-      const int c = centre[i] + centre[i + 1] + centre[i + 2];
-      const int b = lower[i] + lower[i + 1] + lower[i + 2];
-      const int f = (31 * c - 4 * b - window) / 3;
+      const int f = response[x] / 3;
       std::uint8_t* p = d + i;
       if (f < inkBelow) {
         p[0] = p[1] = p[2] = 0;
