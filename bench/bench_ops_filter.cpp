@@ -9,7 +9,8 @@ void AddFilterOps(OperationTable& ops) {
   ops["Soften"] = InPlace(Soften);
   ops["BoxBlur"] = InPlace(BoxBlur);
   // --args strength; in place on one picture, as every caller runs it.
-  ops["SharpenAdaptive"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
+  ops["SharpenAdaptive"] = [](EffectContext&, const Bitmap& src, Bitmap& dst,
+                              const std::vector<double>& args) {
     dst.Assign(src);
     SharpenAdaptive(dst, dst, Arg(args, 0, 20));
   };

@@ -110,16 +110,25 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   const int sb = src.BytesPerPixel();
   // The rounded steps end at most half a step per target pixel past the last source pixel,
   // which stays below sw and sh; only its right and lower neighbour would lie outside.
-  std::vector<int> left(dw), right(dw);
+  std::vector<int> left(dw), right(dw), sourceColumn(dw);
   std::vector<std::uint32_t> fracX(dw);
   std::uint32_t fx = 0;
   for (int i = 0; i < dw; ++i, fx += stepX) {
     const int x0 = std::min(static_cast<int>(fx >> 16), sw - 1);
+    sourceColumn[i] = x0;
     left[i] = x0 * sb;
     // Reaching the last column, the rounded step reads that column for its right neighbour.
     right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * sb;
     fracX[i] = fx & 0xFFFF;
   }
+  // Enlarging, several target columns share each source column. (wU - a) U0 + a U1 +
+  // (wD - b) L0 + b L1 equals wU U0 + wD L0 + a (U1 - U0) + b (L1 - L0) in integers, so the
+  // first half is worked out once per source column and row.
+  struct Column {
+    int base[3], up[3], down[3];
+  };
+  const bool shareColumns = dw > sw;
+  std::vector<Column> columns(shareColumns ? sw : 0);
   std::uint32_t fy = 0;
   // Rows are reached one by one, so a one-row target needs no second row.
   for (int r = 0; r < dh; ++r, fy += stepY) {
@@ -130,6 +139,30 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
     const std::uint32_t wU = 65536 - (fy & 0xFFFF);
     const std::uint32_t wD = (fy & 0xFFFF) + 1;
     std::uint8_t* out = dst.ScanLine(r);
+    if (shareColumns) {
+      for (int x = 0; x < sw; ++x) {
+        const std::uint8_t* u0 = u + x * sb;
+        const std::uint8_t* l0 = l + x * sb;
+        // The last column is its own right neighbour.
+        const std::uint8_t* u1 = x + 1 < sw ? u0 + sb : u0;
+        const std::uint8_t* l1 = x + 1 < sw ? l0 + sb : l0;
+        Column& col = columns[x];
+        for (int c = 0; c < 3; ++c) {
+          col.base[c] = static_cast<int>(wU * u0[c] + wD * l0[c]);
+          col.up[c] = u1[c] - u0[c];
+          col.down[c] = l1[c] - l0[c];
+        }
+      }
+      for (int i = 0; i < dw; ++i, out += 3) {
+        const std::uint32_t f = fracX[i];
+        const int a = static_cast<int>((f * wU + 32768) >> 16);
+        const int b = static_cast<int>((f * wD + 32768) >> 16);
+        const Column& col = columns[sourceColumn[i]];
+        for (int c = 0; c < 3; ++c)
+          out[c] = static_cast<std::uint8_t>((col.base[c] + a * col.up[c] + b * col.down[c]) >> 16);
+      }
+      continue;
+    }
     for (int i = 0; i < dw; ++i, out += 3) {
       const std::uint32_t f = fracX[i];
       // MulDiv(f, w, 65536) of non-negative numbers: the product fits 32 bits unsigned.
@@ -150,6 +183,13 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// Round, halves to even, for |x| below 2^51: adding 1.5 x 2^52 leaves no fraction bits, so the
+// addition itself rounds x in the current mode, as nearbyint does, without its library call.
+inline int RoundSmall(double x) {
+  constexpr double kShift = 6755399441055744.0;
+  return static_cast<int>((x + kShift) - kShift);
+}
+
 struct SinCos {
   double s, c;
 };
@@ -164,7 +204,8 @@ SinCos AngleSinCos(int angleDeg) {
 }
 
 RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
-  return {std::abs(Round(h * sc.s)) + std::abs(Round(w * sc.c)), std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
+  return {std::abs(Round(h * sc.s)) + std::abs(Round(w * sc.c)),
+          std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
 }
 
 // Nearest-neighbour mapping of target pixels onto a w x h source centred in a dw x dh target,
@@ -184,18 +225,48 @@ class RotationMap {
     }
   }
 
-  // Fills target row y; src holds bytes per pixel SB, out DB. Alpha: whole 32-bit pixels are
-  // copied and the uncovered ones take alpha 0; otherwise blue, green and red only.
+  // Fills target rows bottom to top of dst, copying blue, green and red, or with Alpha whole
+  // 32-bit pixels (uncovered ones taking alpha 0). A turned row crosses many source rows, so
+  // the band is filled in narrow columns of tiles whose source pixels stay in the caches.
+  template <bool Alpha = false>
+  void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+    const bool s4 = src.BytesPerPixel() == 4, d4 = dst.BytesPerPixel() == 4;
+    if constexpr (Alpha) {
+      FillBand<4, 4, true>(src, dst, bottom, top);
+    } else {
+      if (!s4 && !d4)
+        FillBand<3, 3, false>(src, dst, bottom, top);
+      else if (s4 && !d4)
+        FillBand<4, 3, false>(src, dst, bottom, top);
+      else if (!s4 && d4)
+        FillBand<3, 4, false>(src, dst, bottom, top);
+      else
+        FillBand<4, 4, false>(src, dst, bottom, top);
+    }
+  }
+
+ private:
   template <int SB, int DB, bool Alpha>
-  void FillRow(const Bitmap& src, std::uint8_t* out, int y) const {
+  void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+    constexpr int kTileColumns = 64;
+    const int dw = static_cast<int>(uc_.size());
+    for (int x0 = 0; x0 < dw; x0 += kTileColumns) {
+      const int x1 = std::min(dw, x0 + kTileColumns);
+      for (int y = top; y >= bottom; --y) FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), y, x0, x1);
+    }
+  }
+
+  template <int SB, int DB, bool Alpha>
+  void FillRow(const Bitmap& src, std::uint8_t* row, int y, int x0, int x1) const {
     const int v = 2 * (y - offY_) + 1;
     const double vs = v * s_, vc = v * c_;
     const int halfW = w_ >> 1, halfH = h_ >> 1;
-    const int dw = static_cast<int>(uc_.size());
-    for (int x = 0; x < dw; ++x, out += DB) {
-      const int sx = halfW + (Round(uc_[x] - vs) - 1) / 2;
-      const int sy = halfH + (Round(us_[x] + vc) - 1) / 2;
-      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) && static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
+    std::uint8_t* out = row + x0 * DB;
+    for (int x = x0; x < x1; ++x, out += DB) {
+      const int sx = halfW + (RoundSmall(uc_[x] - vs) - 1) / 2;
+      const int sy = halfH + (RoundSmall(us_[x] + vc) - 1) / 2;
+      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) &&
+          static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
         const std::uint8_t* p = src.ScanLine(sy) + sx * SB;
         if constexpr (Alpha) {
           std::memcpy(out, p, 4);
@@ -211,21 +282,18 @@ class RotationMap {
     }
   }
 
-  void FillRow(const Bitmap& src, Bitmap& dst, int y) const {
-    const bool s4 = src.BytesPerPixel() == 4, d4 = dst.BytesPerPixel() == 4;
-    std::uint8_t* out = dst.ScanLine(y);
-    if (!s4 && !d4) FillRow<3, 3, false>(src, out, y);
-    else if (s4 && !d4) FillRow<4, 3, false>(src, out, y);
-    else if (!s4 && d4) FillRow<3, 4, false>(src, out, y);
-    else FillRow<4, 4, false>(src, out, y);
-  }
-
- private:
   int w_, h_;
   double s_, c_;
   int offX_ = 0, offY_ = 0;
   std::vector<double> uc_, us_;
 };
+
+// The routines walk the target from its last row up and test the cancel request before every
+// row. The request changes only inside the calls they make to the windows (message polls,
+// progress, the preview line), which come on rows that are multiples of `every` (50 in a full
+// run, 10 in preview mode); between two such rows nothing can change it, so the rows down to
+// the next one are filled together as one band.
+int BandBottom(int top, int every) { return top >= 1 ? (top - 1) / every * every + 1 : 0; }
 
 // The quarter turn of src into dst (already h x w), blue, green and red of each pixel, in
 // square tiles so that the column-wise writes stay within the cache.
@@ -281,18 +349,22 @@ void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int
   dst.SetSize(box.width, dh);
   const RotationMap map(from->Width(), from->Height(), box.width, dh, sc);
   const bool preview = ctx.PreviewMode();
-  for (int y = dh - 1; y >= 0; --y) {
+  for (int y = dh - 1; y >= 0;) {
     if (y % 50 == 0) {
       ctx.ProcessMessages();
       // A one-row target makes a Total of 0, which ReportProgress takes as done.
       if (!preview) {
-        if (angleDeg >= 1) ReportProgress(ctx, dh - y - 1, dh - 1, 1, 3);
-        else ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
+        if (angleDeg >= 1)
+          ReportProgress(ctx, dh - y - 1, dh - 1, 1, 3);
+        else
+          ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
       }
     }
     if (ctx.CancelRequested()) return;
     if (preview && y % 10 == 0) DrawPreviewProgress(ctx, (angleDeg >= 1 ? 100 : 200) - y * 100 / dh);
-    map.FillRow(*from, dst, y);
+    const int bottom = BandBottom(y, preview ? 10 : 50);
+    map.FillBand(*from, dst, bottom, y);
+    y = bottom - 1;
   }
 }
 
@@ -310,7 +382,7 @@ void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
   dst.SetPixelFormat(PixelFormat::pf32bit);
   dst.SetSize(box.width, box.height);
   const RotationMap map(from->Width(), from->Height(), box.width, box.height, sc);
-  for (int y = box.height - 1; y >= 0; --y) map.FillRow<4, 4, true>(*from, dst.ScanLine(y), y);
+  if (box.height > 0) map.FillBand<true>(*from, dst, 0, box.height - 1);
 }
 
 void RotateQuarterCopy(int direction, const Bitmap& src, Bitmap& dst) {
@@ -345,14 +417,19 @@ void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int a
     dst.SetSize(size.width, dh);
     const RotationMap map(w, h, size.width, dh, sc);
     const bool preview = ctx.PreviewMode();
-    for (int y = dh - 1; y >= 0; --y) {
+    for (int y = dh - 1; y >= 0;) {
       if (!preview && y % 50 == 0) {
-        if (angleDeg == 40) ReportProgress(ctx, dh - y * 6 / 10, dh, 1, 3);
-        else if (angleDeg == -40) ReportProgress(ctx, dh - y * 6 / 10, dh, 3, 3);
+        if (angleDeg == 40)
+          ReportProgress(ctx, dh - y * 6 / 10, dh, 1, 3);
+        else if (angleDeg == -40)
+          ReportProgress(ctx, dh - y * 6 / 10, dh, 3, 3);
         ctx.ProcessMessages();
       }
       if (ctx.CancelRequested()) break;
-      map.FillRow(*from, dst, y);
+      // In preview mode nothing is called between the rows.
+      const int bottom = BandBottom(y, 50);
+      map.FillBand(*from, dst, bottom, y);
+      y = bottom - 1;
     }
   } catch (const std::exception&) {
     // Above all the enlarged picture not fitting in memory: the run ends as cancelled, and the

@@ -36,9 +36,38 @@ class RowCopies {
 };
 
 // Column sums of three rows for every byte of a row.
-void SumThreeRows(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint16_t* out, int n) {
+void SumThreeRows(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, std::uint16_t* out,
+                  int n) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(a[i] + b[i] + c[i]);
 }
+
+// s div 9 for s up to 9 x 255 and s div 3 for s up to 3 x 255 as a multiply and a shift, exact
+// over those ranges (checked for every value); it keeps the loops in 16-bit lanes.
+inline std::uint16_t Div9(std::uint16_t s) {
+  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * 7282u) >> 16);
+}
+inline std::uint16_t Div3(std::uint16_t s) {
+  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(s) * 21846u) >> 16);
+}
+
+// Truncating division by a fixed divisor through a 64-bit reciprocal, exact for dividends of
+// magnitude below 2^16 (a channel difference times a weight of at most 255) and any divisor.
+class ExactDivision {
+ public:
+  explicit ExactDivision(std::int64_t divisor)
+      : negative_(divisor < 0),
+        reciprocal_((std::uint64_t{1} << 32) / static_cast<std::uint64_t>(divisor < 0 ? -divisor : divisor) +
+                    1) {}
+  int operator()(int p) const {
+    const std::uint64_t n = static_cast<std::uint64_t>(p < 0 ? -p : p);
+    const int q = static_cast<int>((n * reciprocal_) >> 32);
+    return (p < 0) != negative_ ? -q : q;
+  }
+
+ private:
+  bool negative_;
+  std::uint64_t reciprocal_;
+};
 
 }  // namespace
 
@@ -54,10 +83,11 @@ void Sharpen(Bitmap& bmp) {
     SumThreeRows(rows.Above(), here, bmp.ScanLine(y + 1), col.data(), n);
     std::uint8_t* out = bmp.ScanLine(y);
     for (int i = 3; i < n - 3; ++i) {
-      const int n8 = col[i - 3] + col[i] + col[i + 3] - here[i];
-      int v = 5 * here[i] - (n8 >> 3);
+      // From -255 to 1,275: 16-bit lanes hold every step.
+      const std::int16_t n8 = static_cast<std::int16_t>(col[i - 3] + col[i] + col[i + 3] - here[i]);
+      std::int16_t v = static_cast<std::int16_t>(5 * here[i] - (n8 >> 3));
       if (v < 0) v = 0;
-      v >>= 2;
+      v = static_cast<std::int16_t>(v >> 2);
       out[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
     }
   }
@@ -69,7 +99,9 @@ void Soften(Bitmap& bmp) {
   const int n = w * 3;
   // First and last row: three-tap means along the row, the end pixels kept.
   auto alongRow = [n](const std::uint8_t* orig, std::uint8_t* out) {
-    for (int i = 3; i < n - 3; ++i) out[i] = static_cast<std::uint8_t>((orig[i - 3] + orig[i] + orig[i + 3]) / 3);
+    for (int i = 3; i < n - 3; ++i)
+      out[i] =
+          static_cast<std::uint8_t>(Div3(static_cast<std::uint16_t>(orig[i - 3] + orig[i] + orig[i + 3])));
   };
   RowCopies rows(bmp, n);
   alongRow(rows.Here(), bmp.ScanLine(0));
@@ -80,12 +112,12 @@ void Soften(Bitmap& bmp) {
     SumThreeRows(rows.Above(), here, bmp.ScanLine(y + 1), col.data(), n);
     std::uint8_t* out = bmp.ScanLine(y);
     for (int i = 3; i < n - 3; ++i) {
-      const int s9 = col[i - 3] + col[i] + col[i + 3];
-      out[i] = static_cast<std::uint8_t>((here[i] + 2 * (s9 / 9)) / 3);
+      const std::uint16_t s9 = static_cast<std::uint16_t>(col[i - 3] + col[i] + col[i + 3]);
+      out[i] = static_cast<std::uint8_t>(Div3(static_cast<std::uint16_t>(here[i] + 2 * Div9(s9))));
     }
     // First and last column: three-tap means down the column (one column when w is 1).
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(col[i] / 3);
-    for (int i = n - 3; i < n; ++i) out[i] = static_cast<std::uint8_t>(col[i] / 3);
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(Div3(col[i]));
+    for (int i = n - 3; i < n; ++i) out[i] = static_cast<std::uint8_t>(Div3(col[i]));
   }
   if (h >= 2) {
     rows.Advance(bmp, h - 1);
@@ -103,56 +135,50 @@ void BoxBlur(Bitmap& bmp) {
     rows.Advance(bmp, y);
     SumThreeRows(rows.Above(), rows.Here(), bmp.ScanLine(y + 1), col.data(), n);
     std::uint8_t* out = bmp.ScanLine(y);
-    for (int i = 3; i < n - 3; ++i) out[i] = static_cast<std::uint8_t>((col[i - 3] + col[i] + col[i + 3]) / 9);
+    for (int i = 3; i < n - 3; ++i)
+      out[i] = static_cast<std::uint8_t>(Div9(static_cast<std::uint16_t>(col[i - 3] + col[i] + col[i + 3])));
   }
 }
 
 void SharpenAdaptive(const Bitmap& src, Bitmap& dst, int strength) {
   const int w = src.Width(), h = src.Height();
   if (w < 5 || h < 5) return;
-  const int divisor = 256 - strength;
+  const std::int64_t divisor = 256 - static_cast<std::int64_t>(strength);
   // A strength of 256 has no defined amount: the picture is left as it is.
   if (divisor == 0) return;
+  const ExactDivision byDivisor(divisor);
   const bool inPlace = &src == &dst;
   // Dst is meant to be at least src's size; a smaller one is written only where it has pixels.
   const int yEnd = std::min(h - 2, dst.Height()), xEnd = std::min(w - 2, dst.Width());
   const int n = w * 3;
-  // The 16 cells of the window are the four side columns of the 5 x 5 block less one cell of
-  // each on the diagonal: column sums of the five rows, minus those four cells. The sums hold
-  // the values as they are when read, so in place the pixels already written count with their
-  // new values, as a pixel-by-pixel walk over the picture would read them.
-  std::vector<int> col(n, 0);
-  for (int r = 0; r < 5; ++r) {
-    const std::uint8_t* p = src.ScanLine(r);
-    for (int i = 0; i < n; ++i) col[i] += p[i];
-  }
+  // The 16 cells of a window are columns x - 2, x - 1, x + 1 and x + 2 over rows y - 2 to y + 2,
+  // each less its cell on the diagonal (x + d, y + d). All of them but the two cells left of the
+  // pixel on its own row are known before the row is walked; in place, those two hold the values
+  // just written (as the rows above do), so they join the sum during the walk.
+  std::vector<std::int16_t> four(n), known(n);
   for (int y = 2; y < yEnd; ++y) {
-    if (y > 2) {
-      const std::uint8_t* gone = src.ScanLine(y - 3);
-      const std::uint8_t* added = src.ScanLine(y + 2);
-      for (int i = 0; i < n; ++i) col[i] += added[i] - gone[i];
-    }
     const std::uint8_t* r2 = src.ScanLine(y - 2);
     const std::uint8_t* r1 = src.ScanLine(y - 1);
     const std::uint8_t* here = src.ScanLine(y);
     const std::uint8_t* b1 = src.ScanLine(y + 1);
     const std::uint8_t* b2 = src.ScanLine(y + 2);
+    for (int i = 0; i < n; ++i) four[i] = static_cast<std::int16_t>(r2[i] + r1[i] + b1[i] + b2[i]);
+    for (int i = 6; i < n - 6; ++i)
+      known[i] = static_cast<std::int16_t>(four[i - 6] + four[i - 3] + four[i + 3] + four[i + 6] - r2[i - 6] -
+                                           r1[i - 3] - b1[i + 3] - b2[i + 6] + here[i + 3] + here[i + 6]);
     std::uint8_t* out = dst.ScanLine(y);
+    int left2[3] = {here[0], here[1], here[2]}, left1[3] = {here[3], here[4], here[5]};
     for (int x = 2; x < xEnd; ++x) {
       const int i = x * 3;
+      const int v[3] = {here[i], here[i + 1], here[i + 2]};
       int m[3];
+      for (int c = 0; c < 3; ++c) m[c] = (known[i + c] + left2[c] + left1[c]) / 24;
+      const int k = std::abs((v[2] - m[2]) + (v[1] - m[1]) + (v[0] - m[0])) / 3;
       for (int c = 0; c < 3; ++c) {
-        const int j = i + c;
-        const int s = col[j - 6] + col[j - 3] + col[j + 3] + col[j + 6] - r2[j - 6] - r1[j - 3] - b1[j + 3] - b2[j + 6];
-        m[c] = s / 24;
-      }
-      const int b = here[i], g = here[i + 1], r = here[i + 2];
-      const int k = std::abs((r - m[2]) + (g - m[1]) + (b - m[0])) / 3;
-      const int v[3] = {b, g, r};
-      for (int c = 0; c < 3; ++c) {
-        const int nv = ClampByte(v[c] + (v[c] - m[c]) * k / divisor);
+        const int nv = ClampByte(v[c] + byDivisor((v[c] - m[c]) * k));
         out[i + c] = static_cast<std::uint8_t>(nv);
-        if (inPlace) col[i + c] += nv - v[c];
+        left2[c] = left1[c];
+        left1[c] = inPlace ? nv : v[c];
       }
     }
   }

@@ -26,7 +26,9 @@ Bgr At(const Bitmap& bmp, int x, int y) {
   const std::uint8_t* p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
   return {p[0], p[1], p[2]};
 }
-int AlphaAt(const Bitmap& bmp, int x, int y) { return bmp.ScanLine(y)[x * 4 + 3]; }
+int AlphaAt(const Bitmap& bmp, int x, int y) {
+  return bmp.ScanLine(y)[x * 4 + 3];
+}
 void Set(Bitmap& bmp, int x, int y, Bgr c) {
   std::uint8_t* p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
   p[0] = static_cast<std::uint8_t>(c.b);
@@ -41,7 +43,8 @@ Bitmap Pattern(int w, int h, PixelFormat format = PixelFormat::pf24bit) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Set(b, x, y, {(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 40) & 255, (x * 113 + y * 29 + 90) & 255});
-      if (format == PixelFormat::pf32bit) b.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>((x * 17 + y * 3) & 255);
+      if (format == PixelFormat::pf32bit)
+        b.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>((x * 17 + y * 3) & 255);
     }
   return b;
 }
@@ -199,7 +202,8 @@ TEST(ResampleBilinearTest, TwoByTwoIntoFourByFourUsesTheWorkedWeights) {
   ResampleBilinear(src, dst);
   // Steps of 8,192: pixel (1, 1) sits a quarter of the way in both directions.
   auto mix = [](int wUL, int wUR, int wLL, int wLR, Bgr a, Bgr b, Bgr c, Bgr d) {
-    return Bgr{(wUL * a.b + wUR * b.b + wLL * c.b + wLR * d.b) >> 15, (wUL * a.g + wUR * b.g + wLL * c.g + wLR * d.g) >> 15,
+    return Bgr{(wUL * a.b + wUR * b.b + wLL * c.b + wLR * d.b) >> 15,
+               (wUL * a.g + wUR * b.g + wLL * c.g + wLR * d.g) >> 15,
                (wUL * a.r + wUR * b.r + wLL * c.r + wLR * d.r) >> 15};
   };
   EXPECT_EQ(At(dst, 0, 0), ul);
@@ -247,7 +251,8 @@ TEST(ResizeBilinearTest, EqualSizesCopyAndUniformPicturesStayUniform) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(uniform, dst);
     for (int y = 0; y < size.h; ++y)
-      for (int x = 0; x < size.w; ++x) ASSERT_EQ(At(dst, x, y), (Bgr{130, 7, 255})) << size.w << "x" << size.h;
+      for (int x = 0; x < size.w; ++x)
+        ASSERT_EQ(At(dst, x, y), (Bgr{130, 7, 255})) << size.w << "x" << size.h;
   }
 }
 
@@ -314,7 +319,8 @@ TEST_F(RotationTest, EveryRotationFollowsTheMappingOnAPhoto) {
   Bitmap photo32(photo);
   photo32.SetPixelFormat(PixelFormat::pf32bit);
   for (int y = 0; y < photo32.Height(); ++y)
-    for (int x = 0; x < photo32.Width(); ++x) photo32.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>(x + 2 * y);
+    for (int x = 0; x < photo32.Width(); ++x)
+      photo32.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>(x + 2 * y);
   for (const int angle : {1, 17, 30, 45, -45, 60, -73, 120, 180, -179, 271, 359, 1000}) {
     const Box box = BoundingBoxByFormula(photo.Width(), photo.Height(), angle);
     Bitmap dst;

@@ -15,7 +15,9 @@ using namespace limnara;
 
 namespace {
 
-int Level(const Bitmap& bmp, int x, int y, int c = 0) { return bmp.ScanLine(y)[x * 3 + c]; }
+int Level(const Bitmap& bmp, int x, int y, int c = 0) {
+  return bmp.ScanLine(y)[x * 3 + c];
+}
 
 // A grey picture of the given levels, row by row.
 Bitmap Grey(int w, int h, const std::vector<int>& levels) {
@@ -25,7 +27,9 @@ Bitmap Grey(int w, int h, const std::vector<int>& levels) {
       for (int c = 0; c < 3; ++c) b.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(levels[y * w + x]);
   return b;
 }
-Bitmap Uniform(int w, int h, int level) { return Grey(w, h, std::vector<int>(w * h, level)); }
+Bitmap Uniform(int w, int h, int level) {
+  return Grey(w, h, std::vector<int>(w * h, level));
+}
 Bitmap LoneWhite(int w, int h, int x, int y) {
   std::vector<int> levels(w * h, 0);
   levels[y * w + x] = 255;
@@ -53,7 +57,9 @@ int S9(const Bitmap& o, int x, int y, int c) {
     for (int dx = -1; dx <= 1; ++dx) s += Level(o, x + dx, y + dy, c);
   return s;
 }
-bool Inside(const Bitmap& o, int x, int y) { return x >= 1 && y >= 1 && x <= o.Width() - 2 && y <= o.Height() - 2; }
+bool Inside(const Bitmap& o, int x, int y) {
+  return x >= 1 && y >= 1 && x <= o.Width() - 2 && y <= o.Height() - 2;
+}
 
 void SharpenByCells(Bitmap& bmp) {
   ByCells(bmp, [](const Bitmap& o, int x, int y, int c) {
@@ -74,7 +80,9 @@ void SoftenByCells(Bitmap& bmp) {
   });
 }
 void BoxBlurByCells(Bitmap& bmp) {
-  ByCells(bmp, [](const Bitmap& o, int x, int y, int c) { return Inside(o, x, y) ? S9(o, x, y, c) / 9 : Level(o, x, y, c); });
+  ByCells(bmp, [](const Bitmap& o, int x, int y, int c) {
+    return Inside(o, x, y) ? S9(o, x, y, c) / 9 : Level(o, x, y, c);
+  });
 }
 
 // The adaptive sharpen walking the picture pixel by pixel, reading the 16 cells each time from
@@ -96,7 +104,8 @@ void SharpenAdaptiveByCells(const Bitmap& src, Bitmap& dst, int strength) {
       for (int c = 0; c < 3; ++c) v[c] = Level(src, x, y, c);
       const int k = std::abs((v[2] - m[2]) + (v[1] - m[1]) + (v[0] - m[0])) / 3;
       for (int c = 0; c < 3; ++c)
-        dst.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(ClampByte(v[c] + (v[c] - m[c]) * k / (256 - strength)));
+        dst.ScanLine(y)[x * 3 + c] =
+            static_cast<std::uint8_t>(ClampByte(v[c] + (v[c] - m[c]) * k / (256 - strength)));
     }
 }
 
@@ -122,7 +131,8 @@ TEST(NeighbourhoodFiltersTest, MatchTheirFormulasOnAPhoto) {
     void (*routine)(Bitmap&);
     void (*byCells)(Bitmap&);
   };
-  const Case cases[] = {{"Sharpen", Sharpen, SharpenByCells}, {"Soften", Soften, SoftenByCells},
+  const Case cases[] = {{"Sharpen", Sharpen, SharpenByCells},
+                        {"Soften", Soften, SoftenByCells},
                         {"BoxBlur", BoxBlur, BoxBlurByCells}};
   for (const Case& c : cases) {
     Bitmap bmp(photo), expected(photo);
