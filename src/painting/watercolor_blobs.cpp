@@ -154,18 +154,23 @@ class BlobPainter {
     if (std::abs(box.left - box.right) + std::abs(box.top - box.bottom) >= 20) Grain(blob, box);
 
     const int fade = Random(30 - blob.diff * 30 / 765) + 5;
-    // Column by column, one draw per pixel of the box; where Sn equals the painting the blend
-    // changes nothing and only the draw is made.
-    for (int px = box.left; px <= box.right; ++px) {
-      const std::int64_t ox = px - blob.x;
-      for (int py = box.top; py <= box.bottom; ++py) {
-        const int jitter = Random(5);
-        std::uint8_t* d = Dst(px, py);
-        const std::uint8_t* s = Sn(px, py);
+    if (box.Empty()) return;
+    // The box takes one draw per pixel, column by column. Drawn first in that order, they are
+    // then used row by row, which walks the pictures along their rows.
+    const int bw = box.right - box.left + 1, bh = box.bottom - box.top + 1;
+    jitter_.resize(static_cast<std::size_t>(bw) * bh);
+    for (std::uint8_t& r : jitter_) r = static_cast<std::uint8_t>(Random(5));
+    for (int py = box.top; py <= box.bottom; ++py) {
+      const std::int64_t oy = py - blob.y;
+      std::uint8_t* d = Dst(box.left, py);
+      const std::uint8_t* s = Sn(box.left, py);
+      const std::uint8_t* jitter = jitter_.data() + (py - box.top);
+      for (int px = box.left; px <= box.right; ++px, d += 3, s += 3, jitter += bh) {
+        // Where Sn equals the painting the blend changes nothing.
         if (d[0] == s[0] && d[1] == s[1] && d[2] == s[2]) continue;
-        const std::int64_t oy = py - blob.y;
+        const std::int64_t ox = px - blob.x;
         const int dist = static_cast<int>(std::floor(std::sqrt(static_cast<double>(oy * oy + ox * ox))));
-        const int a = ClampInt(fade + dist / 6 + jitter, 0, 90);
+        const int a = ClampInt(fade + dist / 6 + *jitter, 0, 90);
         for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<std::uint8_t>((a * d[ch] + (100 - a) * s[ch]) / 100);
       }
     }
@@ -176,10 +181,11 @@ class BlobPainter {
     const int mean = WatercolorTextureTable.Mean();
     for (int py = box.top; py <= box.bottom; ++py) {
       const int ty = py % 767;
-      for (int px = box.left; px <= box.right; ++px) {
-        std::uint8_t* s = Sn(px, py);
+      std::uint8_t* s = Sn(box.left, py);
+      int tx = (box.left + blob.r) % 1023;
+      for (int px = box.left; px <= box.right; ++px, s += 3, tx = tx == 1022 ? 0 : tx + 1) {
         if (s[0] != blob.b || s[1] != blob.g || s[2] != blob.r) continue;
-        const int t = WatercolorTextureTable.At((px + blob.r) % 1023, ty);
+        const int t = WatercolorTextureTable.At(tx, ty);
         const int delta = (mean - t) * 64 / 255;
         s[0] = static_cast<std::uint8_t>(ClampByte(blob.b + delta));
         s[1] = static_cast<std::uint8_t>(ClampByte(blob.g + delta));
@@ -198,6 +204,7 @@ class BlobPainter {
   int w_;
   int h_;
   int k_;
+  std::vector<std::uint8_t> jitter_;
 };
 
 // Lightens through the luminance, more where a colour is dull, and adds a little brightness.
