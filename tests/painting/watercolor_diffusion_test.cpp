@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
