@@ -125,8 +125,9 @@ struct Tint {
 // Lays a stamp centred on (x, y): each channel D becomes (weight D + m) / divisor + tint, with
 // m the stamp's value S mixed into D by the grey, (grey D + (256 - grey) S) / 256. The last
 // column and row of the picture are never drawn.
+template <int weight, int divisor>
 void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint8_t*>& rows, int w, int h, int grey,
-               const Tint& tint, int weight, int divisor) {
+               const Tint& tint) {
   const int left = x - side / 2, top = y - side / 2;
   const unsigned lastX = static_cast<unsigned>(w - 1), lastY = static_cast<unsigned>(h - 1);
   const int keep = 256 - grey;
@@ -134,6 +135,16 @@ void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint
     const int m = (grey * d + keep * s) / 256;
     d = static_cast<std::uint8_t>(ClampByte((weight * d + m) / divisor + t));
   };
+  // Strokes land anywhere on a large picture: ask for all their rows before blending, so the
+  // memory fetches overlap instead of waiting one row after another.
+  const int x0 = std::max(left, 0), x1 = std::min(left + side, w) - 1;
+  if (x1 >= x0) {
+    for (int ty = std::max(top, 0), yEnd = std::min(top + side, h); ty < yEnd; ++ty) {
+      const std::uint8_t* row = rows[ty];
+      for (int b = 3 * x0; b <= 3 * x1 + 2; b += 64) __builtin_prefetch(row + b, 1);
+      __builtin_prefetch(row + 3 * x1 + 2, 1);
+    }
+  }
   for (const StampPixel& px : stamp) {
     const int tx = left + px.u, ty = top + px.v;
     if (static_cast<unsigned>(tx) >= lastX || static_cast<unsigned>(ty) >= lastY) continue;
@@ -207,8 +218,28 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
     const int maxSide = std::max(strokeLength * 255 / 170 + (strokeLength > 0 ? (strokeLength - 1) / 2 : 0), strokeLength) + 7;
     StampCache stamps(maxSide);
 
+    // Samples land anywhere on the source, and a sample waits for its neighbourhood to come
+    // from memory. The next sample starts after 4, 5, 6 or 9 draws of this one (display only;
+    // an edge stroke; a flat area skipped; a flat stroke): fetch all four places ahead.
+    auto prefetchNextSamples = [&](std::uint32_t seed) {
+      std::uint32_t states[11];
+      states[0] = seed;
+      for (int i = 1; i < 11; ++i) states[i] = states[i - 1] * 134775813u + 1u;
+      for (int draws : {4, 5, 6, 9}) {
+        const int nx = 1 + static_cast<int>((static_cast<std::uint64_t>(w - 2) * states[draws + 1]) >> 32);
+        const int ny = 1 + static_cast<int>((static_cast<std::uint64_t>(h - 2) * states[draws + 2]) >> 32);
+        for (int r = ny - 1; r <= ny + 1; ++r) __builtin_prefetch(srcRows[r] + (nx - 1) * bpp);
+      }
+    };
+
+    std::int64_t untilDecay = 0;  // k mod step, counted down
     for (std::int64_t k = 0; k <= n; ++k) {
-      if (k % step == 0 && size > 10) size = size * 95 / 100;
+      prefetchNextSamples(RandSeed);
+      if (untilDecay == 0) {
+        if (size > 10) size = size * 95 / 100;
+        untilDecay = step;
+      }
+      --untilDecay;
       const int x = 1 + Random(w - 2);
       const int y = 1 + Random(h - 2);
 
@@ -231,7 +262,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
       if (strength >= edgeThreshold) {
         const int side = size * strength / 170 + Random(size) / 2 + 7;
         const Stamp& stamp = stamps.Get(edgeEntry, side, stroke);
-        Composite(stamp, side, x, y, dstRows, w, h, grey, tintOf(130, 3), 4, 5);
+        Composite<4, 5>(stamp, side, x, y, dstRows, w, h, grey, tintOf(130, 3));
       } else if (abstraction < 255) {
         const int a = Random(256 - grey);
         const int b = Random(abstraction * 8);
@@ -243,7 +274,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
           else if (y % 5 == 0) entry = 38 + Random(2);
           else entry = 325 + Random(2);
           const Stamp& stamp = stamps.Get(entry, side, stroke);
-          Composite(stamp, side, x, y, dstRows, w, h, grey, tintOf(115, 4), 5, 6);
+          Composite<5, 6>(stamp, side, x, y, dstRows, w, h, grey, tintOf(115, 4));
         }
       }
 

@@ -60,21 +60,38 @@ const std::array<HatchDirection, 201>& HatchDirections() {
 }
 
 // The pixels a routine darkens, reached through their rows; points are clamped to the picture.
+// It remembers which rows changed since they were last shown in the result pane.
 class Paper {
  public:
   explicit Paper(Bitmap& bmp) : rows_(bmp.Height()), lastX_(bmp.Width() - 1), lastY_(bmp.Height() - 1) {
     for (int y = 0; y < bmp.Height(); ++y) rows_[y] = bmp.ScanLine(y);
+    MarkAllChanged();
   }
   void Darken(int x, int y, int s) {
     x = ClampInt(x, 0, lastX_);
     y = ClampInt(y, 0, lastY_);
+    if (y < firstChanged_) firstChanged_ = y;
+    if (y > lastChanged_) lastChanged_ = y;
     std::uint8_t* p = rows_[y] + 3 * x;
     for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] > s ? p[c] - s : 0);
+  }
+  void MarkAllChanged() {
+    firstChanged_ = 0;
+    lastChanged_ = lastY_;
+  }
+  // Copies the changed rows of the picture onto `pane` at the same place; the rows that did
+  // not change are already there, so the pane then shows the whole picture.
+  void ShowChangedRows(Bitmap& pane, const Bitmap& bmp) {
+    if (firstChanged_ <= lastChanged_)
+      pane.canvas().BitBlt(0, firstChanged_, bmp.Width(), lastChanged_ - firstChanged_ + 1, bmp, 0, firstChanged_);
+    firstChanged_ = lastY_ + 1;
+    lastChanged_ = -1;
   }
 
  private:
   std::vector<std::uint8_t*> rows_;
   int lastX_, lastY_;
+  int firstChanged_ = 0, lastChanged_ = -1;
 };
 
 int Darkness(const std::uint8_t* p) { return 255 - (p[0] + p[1] + p[2]) / 3; }
@@ -216,7 +233,7 @@ void PencilSketch5(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
     if (y % 200 == 0) {
       ctx.ProcessMessages();
       if (!preview && !ctx.Form1.RetouchMode) {
-        ctx.Form1.Image2().canvas().Draw(0, 0, dst);
+        paper.ShowChangedRows(ctx.Form1.Image2(), dst);
         ctx.Form1.RefreshImage2();
         ReportProgress(ctx, y, h - 1, pass, 3);
       }
@@ -246,6 +263,7 @@ void PencilSketch5(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   ctx.Form1.RefreshImage2();
 
   ApplyPencilTextures(ctx, src, dst);
+  paper.MarkAllChanged();
 
   // The screen blend of source and drawing, weighted by the colour slider.
   for (int y = 0; y < h; ++y) {

@@ -191,9 +191,13 @@ TEST_F(PencilSketch5Test, ACancelReturnsWithoutFinishingOrClosingTheDisplay) {
   Sliders(50, 150, 25, 128, 200);
   host.form1.Running = true;
   // Polls come every 200 rows: rows 0 and 200 of pass 1, then row 200 of pass 2.
+  // The result pane shows the drawing as it was at that poll, which is where it stopped.
   host.application.cancelAtPoll = 3;
   RandSeed = 8;
-  const Bitmap dst = Run(PhotoCrop(240, 150, 60, 230));
+  const Bitmap crop = PhotoCrop(240, 150, 60, 230);
+  host.form1.result = crop;
+  const Bitmap dst = Run(crop);
+  EXPECT_TRUE(host.form1.result.SamePixels(dst));
   EXPECT_TRUE(host.form2.CancelRequested);
   EXPECT_NE(RandSeed, 1969u) << "the tiles were not reached";
   EXPECT_TRUE(host.form1.displayRunning);
