@@ -1,15 +1,54 @@
 // Runs and previews of effects 5, 8, 9.
 #include "drawing/runs/effect_runs.h"
+#include "effects/effect_runtime.h"
+#include "painting/brush_sim_strokes.h"
+#include "painting/region_growing.h"
 
 namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind) { return false; }
+constexpr TEffectKind kPainting2 = 5;
+constexpr TEffectKind kPainting5 = 8;
+constexpr TEffectKind kPainting6 = 9;
 
-void Wrapper(EffectContext&, TEffectKind) {}
+bool Owns(TEffectKind effect) { return effect == kPainting2 || effect == kPainting5 || effect == kPainting6; }
 
-void PreviewRow(EffectContext&, TEffectKind, Bitmap&, Bitmap&) {}
+const char* RegionKind(TEffectKind effect) { return effect == kPainting5 ? "Watercolor" : "Impasto"; }
+
+void BrushSimStrokesWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
+  PaintBrushSimStrokes(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
+}
+
+void Wrapper(EffectContext& ctx, TEffectKind effect) {
+  if (!Owns(effect)) return;
+  const Bitmap& s = ctx.Form1.Image1();
+  Bitmap& r = ctx.Form1.Image2();
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  Bitmap a(s);
+  a.SetPixelFormat(PixelFormat::pf24bit);
+  if (effect == kPainting2) {
+    Bitmap b(a);
+    BrushSimStrokesWithSliders(ctx, a, b);
+    ApplyFinishing(ctx, b, r);
+  } else {
+    Bitmap b;
+    RegionGrowingPaint(ctx, a, b, RegionKind(effect));
+    ApplyFinishing(ctx, b, r);
+  }
+  EndWrapper(ctx);
+}
+
+void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
+  if (effect == kPainting2)
+    BrushSimStrokesWithSliders(ctx, c, pr);
+  else if (effect == kPainting5 || effect == kPainting6)
+    RegionGrowingPaint(ctx, c, pr, RegionKind(effect));
+  else
+    return;
+  ApplyFinishing(ctx, pr, pr);
+}
 
 }  // namespace
 

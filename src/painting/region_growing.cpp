@@ -1,0 +1,416 @@
+#include "painting/region_growing.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/tone.h"
+#include "gfx/numeric.h"
+#include "gfx/random.h"
+
+namespace limnara {
+
+namespace {
+
+// Colours of the region mask, held as TColor values.
+constexpr std::uint32_t kBlank = 0xFFFFFF;   // nothing marked
+constexpr std::uint32_t kRegion = 0x007FFF;  // orange: red 255, green 127, blue 0
+// Takes orange's place while a region whose own seed colour is orange is filled, so that the
+// fill can tell its region from its marks. No mark ever has it: every seed colour has a
+// channel below 250.
+constexpr std::uint32_t kRegionStandIn = 0xFEFEFE;
+// The hole fill counts mask pixels by this green level, which the orange region has.
+constexpr int kRegionGreen = 127;
+
+// The textures repeat over these many columns and rows of their tables.
+constexpr int kTexColumns = 1023;
+constexpr int kTexRows = 767;
+
+constexpr int kSeedDraws = 151;
+
+inline std::uint32_t ColourAt(const std::uint8_t* p) {
+  return p[2] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[0]) << 16);
+}
+inline bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline int GreenOf(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+// Painted pixels stay below white, so they are never taken for bare paper.
+inline std::uint8_t Paint(int v) { return static_cast<std::uint8_t>(ClampInt(v, 0, 254)); }
+
+class RegionPainter {
+ public:
+  RegionPainter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, bool watercolor)
+      : ctx_(ctx), src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), watercolor_(watercolor) {}
+
+  void Run();
+
+ private:
+  bool FindSeed(int& x, int& y);
+  int Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n);
+  void PaintRegion(int x0, int y0, std::uint32_t c0, int r);
+  void FloodFill(int x, int y, std::uint32_t from, std::uint32_t to);
+  void PaintHoles(int x0, int y0, int minX, int maxX, int minY, int maxY, const std::array<int, 3>& mean);
+  void FinalFill();
+  void Grain();
+  void DarkenEdges();
+
+  int Texture(int i, int j) const { return tex_[static_cast<std::size_t>(j) * kTexColumns + i]; }
+  // The region's colour at (x, y): its mean shifted by the texture, which the red mean and
+  // the seed move so that neighbouring patches do not share the same grain.
+  void PaintFromMean(std::uint8_t* d, int x0, int y0, int x, int y, const std::array<int, 3>& mean) const {
+    const int shade = shade_[Texture((x0 + mean[2] + x) % kTexColumns, (y0 + mean[2] + y) % kTexRows)];
+    d[0] = Paint(mean[0] + shade);
+    d[1] = Paint(mean[1] + shade);
+    d[2] = Paint(mean[2] + shade);
+  }
+
+  EffectContext& ctx_;
+  const Bitmap& src_;
+  Bitmap& dst_;
+  const int w_, h_;
+  const bool watercolor_;
+  int tb1_ = 0, tb2_ = 0, tb5_ = 0, tb3_ = 0, tb4_ = 0;
+  int growthShift_ = 9;
+
+  // The texture table, row by row, and what a texture level adds to a colour.
+  std::vector<std::uint8_t> tex_;
+  std::array<int, 256> shade_{};
+
+  std::vector<std::uint32_t> mask_;
+  std::vector<std::uint32_t*> maskRows_;
+  std::vector<const std::uint8_t*> srcRows_;
+  std::vector<std::uint8_t*> dstRows_;
+  std::uint64_t painted_ = 0;
+
+  struct Point {
+    int x, y;
+  };
+  struct Span {
+    int left, right, y;
+  };
+  std::vector<Point> stack_;
+  std::vector<Span> spans_;
+  std::vector<int> prefix_;
+};
+
+void RegionPainter::Run() {
+  tb1_ = ctx_.TB(1);
+  tb2_ = ctx_.TB(2);
+  tb5_ = ctx_.TB(5);
+  tb3_ = ctx_.TB(3);
+  tb4_ = ctx_.TB(4);
+  // Without the busy flag (the live preview, on a small crop) the tolerance opens sixteen
+  // times faster from region to region.
+  growthShift_ = ctx_.Form1.Running ? 9 : 5;
+
+  const int strength = 2 * tb4_;
+  const PaintTextureTable& table = watercolor_ ? WatercolorTextureTable : ImpastoTextureTable;
+  const int mean = table.Mean();
+  tex_.resize(static_cast<std::size_t>(kTexColumns) * kTexRows);
+  for (int i = 0; i < kTexColumns; ++i)
+    for (int j = 0; j < kTexRows; ++j) tex_[static_cast<std::size_t>(j) * kTexColumns + i] = table.At(i, j);
+  for (int t = 0; t < 256; ++t) shade_[t] = (mean - t) * strength / 255;
+
+  mask_.assign(static_cast<std::size_t>(w_) * h_, kBlank);
+  maskRows_.resize(h_);
+  for (int y = 0; y < h_; ++y) maskRows_[y] = mask_.data() + static_cast<std::size_t>(y) * w_;
+
+  const bool drawsIntoResult = ctx_.Form1.Running && !ctx_.Form1.RetouchMode;
+  Bitmap& result = ctx_.Form1.Image2();
+  if (drawsIntoResult) {
+    result.canvas().Brush.Color = clWhite;
+    result.canvas().Brush.Style = BrushStyle::bsSolid;
+    result.canvas().FillRect({0, 0, result.Width(), result.Height()});
+  }
+
+  dst_.SetPixelFormat(PixelFormat::pf24bit);
+  dst_.SetSize(w_, h_);
+  dst_.Fill(clWhite);
+  srcRows_.resize(h_);
+  dstRows_.resize(h_);
+  for (int y = 0; y < h_; ++y) {
+    srcRows_[y] = src_.ScanLine(y);
+    dstRows_[y] = dst_.ScanLine(y);
+  }
+  ReportProgress(ctx_, 0, 85, 1, 1);
+
+  const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
+  // A picture of fewer than 140 (100) pixels would divide by 0 here; it counts single pixels.
+  const std::uint64_t coverageUnit = static_cast<std::uint64_t>(std::max<std::int64_t>(area / 140, 1));
+  const std::uint64_t progressUnit = static_cast<std::uint64_t>(std::max<std::int64_t>(area / 100, 1));
+  const std::uint64_t coverageLimit = static_cast<std::uint64_t>(tb1_ / 2);
+  const std::uint64_t lastRegion = static_cast<std::uint64_t>(static_cast<std::int64_t>(w_) + h_) * 100;
+  const bool preview = ctx_.PreviewMode();
+
+  // A picture without pixels has nowhere to put a seed.
+  for (std::uint64_t n = 0; area > 0 && n <= lastRegion; ++n) {
+    int x0 = 0, y0 = 0;
+    if (!FindSeed(x0, y0)) break;
+    if (painted_ / coverageUnit > coverageLimit) break;
+    const std::uint32_t c0 = ColourAt(srcRows_[y0] + x0 * 3);
+    const int r = Grow(x0, y0, c0, n);
+    if (!preview) ctx_.ProcessMessages();
+    if (ctx_.CancelRequested()) return;
+    // Regions that stop within three rings are too small to keep; their marks stay.
+    if (r >= 4) PaintRegion(x0, y0, c0, r);
+    if (n % 150 == 0 && drawsIntoResult) {
+      result.canvas().CopyRect({0, 0, w_, h_}, dst_, {0, 0, w_, h_});
+      ctx_.Form1.RefreshImage2();
+    }
+    if (n % 33 == 0) ReportProgress(ctx_, static_cast<int>(painted_ / progressUnit), 85, 1, 1);
+  }
+
+  FinalFill();
+  ReportProgress(ctx_, 85, 85, 1, 1);
+  Grain();
+  DarkenEdges();
+  AdjustSaturation(ctx_, dst_, (tb5_ - 50) * 2);
+  if (drawsIntoResult) {
+    result.canvas().Draw(0, 0, dst_);
+    ctx_.Form1.RefreshImage2();
+  }
+  ctx_.Form1.Running = false;
+}
+
+bool RegionPainter::FindSeed(int& x, int& y) {
+  for (int attempt = 0; attempt < kSeedDraws; ++attempt) {
+    x = Random(w_ - 1);
+    y = Random(h_ - 1);
+    const std::uint8_t* d = dstRows_[y] + x * 3;
+    const std::uint8_t* s = srcRows_[y] + x * 3;
+    if (IsWhite(d) && (s[0] < 250 || s[1] < 250 || s[2] < 250)) return true;
+  }
+  return false;
+}
+
+// Grows square rings around the seed while enough of each ring matches the seed colour and
+// returns the ring it stopped at (one past the largest when it never stopped).
+int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
+  const int cr = static_cast<int>(c0 & 0xFF), cg = static_cast<int>((c0 >> 8) & 0xFF),
+            cb = static_cast<int>((c0 >> 16) & 0xFF);
+  const int largest = std::max({x0, w_ - x0, y0, h_ - y0});
+  const std::int64_t opening = static_cast<std::int64_t>((n * static_cast<std::uint64_t>(tb2_ + 1)) >> growthShift_);
+
+  int r = 1;
+  for (; r <= largest; ++r) {
+    // No distance of two colours reaches 766, so a wider tolerance changes nothing.
+    const int thr = static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + opening, 766));
+    int run = 0, longest = 0;
+    auto visit = [&](int x, int y) {
+      if (!IsWhite(dstRows_[y] + x * 3)) return;
+      const std::uint8_t* s = srcRows_[y] + x * 3;
+      if (std::abs(s[2] - cr) + std::abs(s[1] - cg) + std::abs(s[0] - cb) < thr) {
+        maskRows_[y][x] = c0;
+        longest = std::max(longest, ++run);
+      } else {
+        run = 0;
+      }
+    };
+    int total = 0;
+    const int left = std::max(x0 - r, 0), right = std::min(x0 + r, w_ - 1);
+    const int top = std::max(y0 - r, 0), bottom = std::min(y0 + r, h_ - 1);
+    if (y0 - r >= 0) {
+      run = longest = 0;
+      for (int x = left; x <= right; ++x) visit(x, y0 - r);
+      total += longest;
+    }
+    if (y0 + r < h_) {
+      run = longest = 0;
+      for (int x = left; x <= right; ++x) visit(x, y0 + r);
+      total += longest;
+    }
+    if (x0 - r >= 0) {
+      run = longest = 0;
+      for (int y = top; y <= bottom; ++y) visit(x0 - r, y);
+      total += longest;
+    }
+    if (x0 + r < w_) {
+      run = longest = 0;
+      for (int y = top; y <= bottom; ++y) visit(x0 + r, y);
+      total += longest;
+    }
+    if ((r < 20 && total < 4) || (r >= 20 && total < 11)) break;
+  }
+  return r;
+}
+
+// Recolours the 4-connected surface of `from` around (x, y) to `to`, which must differ.
+void RegionPainter::FloodFill(int x, int y, std::uint32_t from, std::uint32_t to) {
+  stack_.clear();
+  spans_.clear();
+  stack_.push_back({x, y});
+  while (!stack_.empty()) {
+    const Point p = stack_.back();
+    stack_.pop_back();
+    std::uint32_t* row = maskRows_[p.y];
+    if (row[p.x] != from) continue;
+    int l = p.x, r = p.x;
+    while (l > 0 && row[l - 1] == from) --l;
+    while (r + 1 < w_ && row[r + 1] == from) ++r;
+    std::fill(row + l, row + r + 1, to);
+    spans_.push_back({l, r, p.y});
+    for (const int ny : {p.y - 1, p.y + 1}) {
+      if (ny < 0 || ny >= h_) continue;
+      const std::uint32_t* next = maskRows_[ny];
+      bool inRun = false;
+      for (int i = l; i <= r; ++i) {
+        const bool open = next[i] == from;
+        if (open && !inRun) stack_.push_back({i, ny});
+        inRun = open;
+      }
+    }
+  }
+}
+
+void RegionPainter::PaintRegion(int x0, int y0, std::uint32_t c0, int r) {
+  const std::uint32_t region = c0 == kRegion ? kRegionStandIn : kRegion;
+  maskRows_[y0][x0] = c0;
+  FloodFill(x0, y0, c0, region);
+
+  // The bounds keep the order of their first use: a pixel that lowers the minimum does not
+  // also raise the maximum, and the count starts at 1.
+  const int boxLeft = std::max(x0 - r, 0), boxRight = std::min(w_ - 1, x0 + r);
+  const int boxTop = std::max(y0 - r, 0), boxBottom = std::min(h_ - 1, y0 + r);
+  std::int64_t sumR = 0, sumG = 0, sumB = 0, count = 1;
+  int minX = w_, maxX = 1, minY = h_, maxY = 1;
+  for (int x = boxLeft; x <= boxRight; ++x)
+    for (int y = boxTop; y <= boxBottom; ++y) {
+      if (maskRows_[y][x] != region) continue;
+      const std::uint8_t* s = srcRows_[y] + x * 3;
+      sumB += s[0];
+      sumG += s[1];
+      sumR += s[2];
+      ++count;
+      if (x < minX)
+        minX = x;
+      else if (x > maxX)
+        maxX = x;
+      if (y < minY)
+        minY = y;
+      else if (y > maxY)
+        maxY = y;
+    }
+  std::array<int, 3> mean = {static_cast<int>(sumB / count), static_cast<int>(sumG / count),
+                             static_cast<int>(sumR / count)};
+  const int jitter = Random(24) - 8;
+  for (int& c : mean) c = ClampByte(c + jitter);
+
+  for (int y = minY; y <= maxY; ++y) {
+    const std::uint32_t* m = maskRows_[y];
+    std::uint8_t* d = dstRows_[y];
+    for (int x = minX; x <= maxX; ++x) {
+      if (m[x] != region) continue;
+      PaintFromMean(d + x * 3, x0, y0, x, y, mean);
+      ++painted_;
+    }
+  }
+  if (region == kRegionStandIn)
+    for (const Span& s : spans_) std::fill(maskRows_[s.y] + s.left, maskRows_[s.y] + s.right + 1, kRegion);
+
+  PaintHoles(x0, y0, minX, maxX, minY, maxY, mean);
+
+  // Clear every pixel the rings of this region may have marked.
+  const int clearLeft = std::max(x0 - r - 1, 0), clearRight = std::min(x0 + r, w_ - 1);
+  const int clearTop = std::max(y0 - r - 1, 0), clearBottom = std::min(y0 + r, h_ - 1);
+  if (clearLeft <= clearRight)
+    for (int y = clearTop; y <= clearBottom; ++y)
+      std::fill(maskRows_[y] + clearLeft, maskRows_[y] + clearRight + 1, kBlank);
+}
+
+// Bare pixels mostly surrounded by the region (8 of their 25 neighbours) take its colour too,
+// whatever was painted there before.
+void RegionPainter::PaintHoles(int x0, int y0, int minX, int maxX, int minY, int maxY,
+                               const std::array<int, 3>& mean) {
+  const int left = minX + 2, right = maxX - 2, top = minY + 2, bottom = maxY - 2;
+  if (left > right || top > bottom) return;
+  // Counts of region-green mask pixels over minX..maxX x minY..maxY, summed from the top left.
+  const int pw = maxX - minX + 2;
+  prefix_.assign(static_cast<std::size_t>(pw) * (maxY - minY + 2), 0);
+  for (int y = minY; y <= maxY; ++y) {
+    const std::uint32_t* m = maskRows_[y];
+    const int* above = prefix_.data() + static_cast<std::size_t>(y - minY) * pw;
+    int* here = prefix_.data() + static_cast<std::size_t>(y - minY + 1) * pw;
+    int rowCount = 0;
+    for (int x = minX; x <= maxX; ++x) {
+      rowCount += GreenOf(m[x]) == kRegionGreen;
+      here[x - minX + 1] = above[x - minX + 1] + rowCount;
+    }
+  }
+  auto at = [&](int x, int y) { return prefix_[static_cast<std::size_t>(y - minY) * pw + (x - minX)]; };
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint32_t* m = maskRows_[y];
+    std::uint8_t* d = dstRows_[y];
+    for (int x = left; x <= right; ++x) {
+      if (m[x] != kBlank) continue;
+      const int around = at(x + 3, y + 3) - at(x - 2, y + 3) - at(x + 3, y - 2) + at(x - 2, y - 2);
+      if (around >= 8) PaintFromMean(d + x * 3, x0, y0, x, y, mean);
+    }
+  }
+}
+
+void RegionPainter::FinalFill() {
+  for (int y = 0; y < h_; ++y) {
+    const std::uint8_t* s = srcRows_[y];
+    std::uint8_t* d = dstRows_[y];
+    const std::uint8_t* texRow = tex_.data() + static_cast<std::size_t>(y % kTexRows) * kTexColumns;
+    for (int x = 0; x < w_; ++x, s += 3, d += 3) {
+      if (!IsWhite(d)) continue;
+      const int shade = shade_[texRow[x % kTexColumns]];
+      d[0] = Paint(s[0] + shade);
+      d[1] = Paint(s[1] + shade);
+      d[2] = Paint(s[2] + shade);
+    }
+  }
+}
+
+// Lightens by a grain that grows with the brightness (watercolour only) and shifts the
+// brightness. One draw per pixel for either kind, column by column.
+void RegionPainter::Grain() {
+  const int shift = tb3_ - 127;
+  for (int x = 0; x < w_; ++x)
+    for (int y = 0; y < h_; ++y) {
+      std::uint8_t* d = dstRows_[y] + x * 3;
+      const int a = watercolor_ ? (d[0] + d[1] + d[2]) >> 5 : 0;
+      const int g = a + Random(a >> 2) + shift;
+      d[0] = static_cast<std::uint8_t>(ClampByte(d[0] + g));
+      d[1] = static_cast<std::uint8_t>(ClampByte(d[1] + g));
+      d[2] = static_cast<std::uint8_t>(ClampByte(d[2] + g));
+    }
+}
+
+// The source's edges become darker lines, darker still in dark areas.
+void RegionPainter::DarkenEdges() {
+  for (int y = 0; y + 1 < h_; ++y) {
+    const std::uint8_t* s = srcRows_[y];
+    const std::uint8_t* below = srcRows_[y + 1];
+    std::uint8_t* d = dstRows_[y];
+    for (int x = 0; x + 1 < w_; ++x) {
+      const std::uint8_t* p = s + x * 3;
+      const std::uint8_t* b = below + x * 3;
+      int e = 0;
+      for (int c = 0; c < 3; ++c) e += std::abs(p[c] - p[c + 3]) + std::abs(p[c] - b[c]);
+      e /= 4;
+      e = e * (356 - (p[0] + p[1] + p[2]) / 3) / 256;
+      e = std::min(e, 65);
+      if (e < 5) continue;
+      std::uint8_t* q = d + x * 3;
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(std::max(q[c] - e, 0));
+    }
+  }
+}
+
+}  // namespace
+
+void RegionGrowingPaint(EffectContext& ctx, const Bitmap& src, Bitmap& dst, std::string_view kind) {
+  if (src.Format() != PixelFormat::pf24bit) {
+    Bitmap copy(src);
+    copy.SetPixelFormat(PixelFormat::pf24bit);
+    RegionGrowingPaint(ctx, copy, dst, kind);
+    return;
+  }
+  RegionPainter(ctx, src, dst, kind == "Watercolor").Run();
+}
+
+}  // namespace limnara
