@@ -11,11 +11,7 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPainting3 = 6;
-constexpr TEffectKind kPainting7 = 15;
-constexpr TEffectKind kPainting8 = 20;
-
-bool Owns(TEffectKind effect) { return effect == kPainting3 || effect == kPainting7 || effect == kPainting8; }
+bool Owns(TEffectKind effect) { return effect == EffectPainting3 || effect == EffectPainting7 || effect == EffectPainting8; }
 
 // Painting 7 needs its minimum size no larger than its maximum; moving the slider runs its
 // change handler like any other move.
@@ -31,7 +27,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
   Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   switch (effect) {
-    case kPainting3: {
+    case EffectPainting3: {
       BeginWrapper(ctx);
       PrepareResult(ctx, false, false, true);
       Bitmap a(s), b(s);
@@ -44,7 +40,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       r.Assign(a);
       break;
     }
-    case kPainting7: {
+    case EffectPainting7: {
       BeginWrapper(ctx);
       ClampMinimumBrushSize(ctx);
       // The routine raises the contrast of what it is given: the source stays untouched.
@@ -54,7 +50,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       ApplyFinishing(ctx, r, r);
       break;
     }
-    case kPainting8: {
+    case EffectPainting8: {
       // ExpressivePainting sets the busy flag itself.
       PrepareResult(ctx, true, false, false);
       ctx.Form1.ResultWidth = s.Width();
@@ -73,12 +69,12 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       return;
   }
   EndWrapper(ctx);
-  if (effect == kPainting8) ctx.Form4.PreviewEffect = 0;
+  if (effect == EffectPainting8) ctx.Form4.PreviewEffect = 0;
 }
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kPainting3:
+    case EffectPainting3:
       pr.Assign(c);
       BoxBlur(pr);
       MedianFilter(ctx, c, pr, ctx.TB(2) + 1, 1, 1);
@@ -86,14 +82,14 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       c.Assign(pr);
       MedianBilateralPainting(ctx, c, pr, 1, 1);
       break;
-    case kPainting7: {
+    case EffectPainting7: {
       ClampMinimumBrushSize(ctx);
       Bitmap c1(c), c2(c);
       RandomBrushStrokesWithSliders(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
       break;
     }
-    case kPainting8: {
+    case EffectPainting8: {
       Bitmap c1(c), c2(c);
       ExpressivePainting(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);

@@ -93,8 +93,8 @@ constexpr std::array<std::array<int, 5>, kEffectCount> kLabelLines{{
 const SliderValues& ParamDefaults(TEffectKind effect) { return kDefaults.at(effect); }
 
 SlotRange SlotRangeFor(TEffectKind effect, int slot) {
-  if (slot == 1 && effect == 6) return {1, 10};
-  if (slot == 1 && effect == 26) return {0, 360};
+  if (slot == 1 && effect == EffectPainting3) return {1, 10};
+  if (slot == 1 && effect == EffectLinearHalftoning) return {0, 360};
   if (slot == 2) return {0, 100};
   return {0, 255};
 }

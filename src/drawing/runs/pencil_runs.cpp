@@ -14,19 +14,13 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPencilSketch1 = 0;
-constexpr TEffectKind kPencilSketch2 = 1;
-constexpr TEffectKind kPencilSketch3 = 2;
-constexpr TEffectKind kPenInkSketch1 = 3;
-constexpr TEffectKind kOilPastelSketch = 16;
-
 bool Owns(TEffectKind effect) {
   switch (effect) {
-    case kPencilSketch1:
-    case kPencilSketch2:
-    case kPencilSketch3:
-    case kPenInkSketch1:
-    case kOilPastelSketch:
+    case EffectPencilSketch1:
+    case EffectPencilSketch2:
+    case EffectPencilSketch3:
+    case EffectPenInkSketch1:
+    case EffectOilPastelSketch:
       return true;
     default:
       return false;
@@ -96,23 +90,23 @@ void OilPastelRun(EffectContext& ctx) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case kPencilSketch1:
+    case EffectPencilSketch1:
       RotatedPencilSketchRun(ctx);
       break;
-    case kPencilSketch2:
+    case EffectPencilSketch2:
       BeginWrapper(ctx);
       SobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case kPencilSketch3:
+    case EffectPencilSketch3:
       BeginWrapper(ctx);
       ColourSobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case kPenInkSketch1:
+    case EffectPenInkSketch1:
       PenAndInkRun(ctx);
       break;
-    case kOilPastelSketch:
+    case EffectOilPastelSketch:
       OilPastelRun(ctx);
       break;
     default:
@@ -122,7 +116,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kPencilSketch1: {
+    case EffectPencilSketch1: {
       // The preview turns by 30 degrees to the enlarged box and cuts the centre back out.
       Bitmap c1(c), c2;
       RotateToBoundingBox(ctx, c1, c2, 30);
@@ -133,16 +127,16 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       pr.Assign(c1);
       break;
     }
-    case kPencilSketch2:
+    case EffectPencilSketch2:
       SobelSketch(ctx, c, pr);
       break;
-    case kPencilSketch3:
+    case EffectPencilSketch3:
       ColourSobelSketch(ctx, c, pr);
       break;
-    case kPenInkSketch1:
+    case EffectPenInkSketch1:
       PenAndInkPreview(ctx, c, pr);
       break;
-    case kOilPastelSketch: {
+    case EffectOilPastelSketch: {
       Bitmap c1(c), c2(c);
       OilPastelStrokes(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);

@@ -15,21 +15,14 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kVivifyPhoto = 12;
-constexpr TEffectKind kMergeSourceResult = 13;
-constexpr TEffectKind kFrameTextureTextOnly = 14;
-constexpr TEffectKind kVintagePhoto = 19;
-constexpr TEffectKind kLinearHalftoning = 26;
-constexpr TEffectKind kAbstract = 29;
-
 bool Owns(TEffectKind effect) {
   switch (effect) {
-    case kVivifyPhoto:
-    case kMergeSourceResult:
-    case kFrameTextureTextOnly:
-    case kVintagePhoto:
-    case kLinearHalftoning:
-    case kAbstract:
+    case EffectVivifyPhoto:
+    case EffectMergeSourceResult:
+    case EffectFrameTextureTextOnly:
+    case EffectVintagePhoto:
+    case EffectLinearHalftoning:
+    case EffectAbstract:
       return true;
     default:
       return false;
@@ -131,13 +124,13 @@ void MergeRun(EffectContext& ctx) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case kVivifyPhoto:
-    case kVintagePhoto: {
+    case EffectVivifyPhoto:
+    case EffectVintagePhoto: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(ctx.Form1.Image1());
       Bitmap b;
-      if (effect == kVivifyPhoto)
+      if (effect == EffectVivifyPhoto)
         Vivify(ctx, a, b);
       else
         VintagePhoto(ctx, a, b);
@@ -145,18 +138,18 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       EndWrapper(ctx);
       break;
     }
-    case kMergeSourceResult:
+    case EffectMergeSourceResult:
       MergeRun(ctx);
       break;
-    case kFrameTextureTextOnly:
+    case EffectFrameTextureTextOnly:
       BeginWrapper(ctx);
       ApplyFinishing(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case kLinearHalftoning:
+    case EffectLinearHalftoning:
       HalftoneRun(ctx);
       break;
-    case kAbstract: {
+    case EffectAbstract: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       const Bitmap& s = ctx.Form1.Image1();
@@ -174,11 +167,11 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kVivifyPhoto:
+    case EffectVivifyPhoto:
       Vivify(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kMergeSourceResult: {
+    case EffectMergeSourceResult: {
       // Both crops come from the same place of their pictures.
       const ParamsWindowServices& form4 = ctx.Form4;
       const int w = c.Width(), h = c.Height();
@@ -191,21 +184,21 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       ApplyFinishing(ctx, pr, pr);
       break;
     }
-    case kFrameTextureTextOnly:
+    case EffectFrameTextureTextOnly:
       ApplyFinishing(ctx, c, pr);
       break;
-    case kVintagePhoto:
+    case EffectVintagePhoto:
       ctx.Form1.Running = true;
       VintagePhoto(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kLinearHalftoning: {
+    case EffectLinearHalftoning: {
       Bitmap r;
       RotatedHalftone(ctx, c, r, false);
       ApplyFinishing(ctx, r, pr);
       break;
     }
-    case kAbstract: {
+    case EffectAbstract: {
       Bitmap c1(c), c2(c);
       AbstractShapes(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
       ApplyFinishing(ctx, c2, pr);

@@ -59,7 +59,7 @@ void ComputePreview(EffectContext& ctx) {
     ResampleBilinear(pr, preview);
     Sharpen(preview);
   }
-  if (effect == 0) Soften(preview);
+  if (effect == EffectPencilSketch1) Soften(preview);
 
   preview.canvas().Pen.Color = clBlack;
   preview.canvas().Pen.Style = PenStyle::psSolid;

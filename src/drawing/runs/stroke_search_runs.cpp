@@ -11,12 +11,10 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPainting4 = 7;
-constexpr TEffectKind kPainting10 = 28;
 // Painting 4 searches on copies reduced to a seventh of the picture.
 constexpr int kPainting4Scale = 7;
 
-bool Owns(TEffectKind effect) { return effect == kPainting4 || effect == kPainting10; }
+bool Owns(TEffectKind effect) { return effect == EffectPainting4 || effect == EffectPainting10; }
 
 void FillWhite(Bitmap& bmp, const TRect& r) {
   bmp.canvas().Brush.Color = clWhite;
@@ -55,12 +53,12 @@ void RunPainting10(EffectContext& ctx) {
 }
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  if (effect == kPainting4) RunPainting4(ctx);
-  else if (effect == kPainting10) RunPainting10(ctx);
+  if (effect == EffectPainting4) RunPainting4(ctx);
+  else if (effect == EffectPainting10) RunPainting10(ctx);
 }
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  if (effect == kPainting4) {
+  if (effect == EffectPainting4) {
     // The routine paints into the window's preview result; a caller's own pr stands in for it.
     Bitmap& shown = ctx.Form4.PreviewResult;
     const bool standIn = &pr != &shown;
@@ -73,7 +71,7 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
     Painting4Strokes(ctx, s7, d7, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4), kPainting4Scale, true);
     ApplyFinishing(ctx, shown, shown);
     if (standIn) std::swap(pr, shown);
-  } else if (effect == kPainting10) {
+  } else if (effect == EffectPainting10) {
     Bitmap c1(c), c2(c);
     Painting10StrokesPreview(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
     ApplyFinishing(ctx, c2, pr);

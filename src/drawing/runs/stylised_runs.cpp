@@ -10,21 +10,14 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPixelation = 10;
-constexpr TEffectKind kColoredDots = 11;
-constexpr TEffectKind kCartoon1 = 17;
-constexpr TEffectKind kCartoon2 = 18;
-constexpr TEffectKind kEmergence = 22;
-constexpr TEffectKind kEmergence2 = 25;
-
 bool Owns(TEffectKind effect) {
   switch (effect) {
-    case kPixelation:
-    case kColoredDots:
-    case kCartoon1:
-    case kCartoon2:
-    case kEmergence:
-    case kEmergence2:
+    case EffectPixelation:
+    case EffectColoredDots:
+    case EffectCartoon1:
+    case EffectCartoon2:
+    case EffectEmergence:
+    case EffectEmergence2:
       return true;
     default:
       return false;
@@ -36,7 +29,7 @@ void ColouredShapesRun(EffectContext& ctx, TEffectKind effect) {
   const Bitmap a(ctx.Form1.Image1());
   Bitmap b(a.Width(), a.Height());
   b.Fill(clBlack);
-  if (effect == kPixelation)
+  if (effect == EffectPixelation)
     ColouredSquares(ctx, a, b);
   else
     ColouredCircles(ctx, a, b);
@@ -70,7 +63,7 @@ void EmergenceRun(EffectContext& ctx, TEffectKind effect) {
   PrepareResult(ctx, true, false, true);
   Bitmap a(ctx.Form1.Image1());
   Bitmap b(ctx.Form1.Image1());
-  if (effect == kEmergence)
+  if (effect == EffectEmergence)
     RandomPolygons(ctx, a, b);
   else
     ShadedTriangles(ctx, a, b);
@@ -80,18 +73,18 @@ void EmergenceRun(EffectContext& ctx, TEffectKind effect) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case kPixelation:
-    case kColoredDots:
+    case EffectPixelation:
+    case EffectColoredDots:
       ColouredShapesRun(ctx, effect);
       break;
-    case kCartoon1:
+    case EffectCartoon1:
       CartoonRun(ctx);
       break;
-    case kCartoon2:
+    case EffectCartoon2:
       ColourInkRun(ctx);
       break;
-    case kEmergence:
-    case kEmergence2:
+    case EffectEmergence:
+    case EffectEmergence2:
       EmergenceRun(ctx, effect);
       break;
     default:
@@ -101,28 +94,28 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kPixelation:
+    case EffectPixelation:
       ColouredSquares(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kColoredDots:
+    case EffectColoredDots:
       ColouredCircles(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kCartoon1:
+    case EffectCartoon1:
       ctx.Form1.Running = true;
       Cartoonify(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kCartoon2:
+    case EffectCartoon2:
       ctx.Form1.Running = true;
       ColourInk(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kEmergence:
-    case kEmergence2: {
+    case EffectEmergence:
+    case EffectEmergence2: {
       Bitmap c1(c), c2(c);
-      if (effect == kEmergence)
+      if (effect == EffectEmergence)
         RandomPolygons(ctx, c1, c2);
       else
         ShadedTriangles(ctx, c1, c2);

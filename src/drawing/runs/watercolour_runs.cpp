@@ -8,10 +8,7 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPainting1 = 4;
-constexpr TEffectKind kPainting9 = 27;
-
-bool Owns(TEffectKind effect) { return effect == kPainting1 || effect == kPainting9; }
+bool Owns(TEffectKind effect) { return effect == EffectPainting1 || effect == EffectPainting9; }
 
 void WatercolorBlobsWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   WatercolorBlobs(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
@@ -21,7 +18,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
   const Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   switch (effect) {
-    case kPainting1: {
+    case EffectPainting1: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(s);
@@ -31,7 +28,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       ApplyFinishing(ctx, b, r);
       break;
     }
-    case kPainting9: {
+    case EffectPainting9: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(s);
@@ -52,11 +49,11 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kPainting1:
+    case EffectPainting1:
       WatercolorDiffusion(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case kPainting9: {
+    case EffectPainting9: {
       Bitmap c1(c), c2(c);
       WatercolorBlobsWithSliders(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
