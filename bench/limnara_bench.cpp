@@ -4,6 +4,7 @@
 //   limnara-bench effect N --in PICTURE [--out FILE] [--mode full|preview]
 //                 [--sliders A,B,C,D,E] [--soften] [--texture K] [--strength 0|1|2]
 //                 [--megapixels M] [--repeat R] [--random-seed S]
+//                 [--frame STYLE[,MARGIN[,PICTURE]]]  (finishes with that frame, style 0..5)
 //   limnara-bench op NAME --in PICTURE [--out FILE] [--args V,...] [--megapixels M] [--repeat R]
 //
 // One line per run on standard output: name, width, height, milliseconds, tab-separated.
@@ -19,8 +20,10 @@
 
 #include "bench_ops.h"
 #include "drawing/runs/effect_runs.h"
+#include "drawing/runs/finalize.h"
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
+#include "effects/tone.h"
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
 
@@ -45,6 +48,7 @@ struct Options {
   int repeat = 1;
   std::uint32_t seed = 0;
   std::vector<double> args;
+  std::optional<FrameSettings> frame;
 };
 
 std::vector<double> ParseNumbers(const std::string& text) {
@@ -95,6 +99,16 @@ Options Parse(int argc, char** argv) {
     else if (a == "--repeat") o.repeat = ParseInt(value(), "repeat");
     else if (a == "--random-seed") o.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     else if (a == "--args") o.args = ParseNumbers(value());
+    else if (a == "--frame") {
+      const auto v = ParseNumbers(value());
+      FrameSettings f;
+      f.addFrame = true;
+      f.style = static_cast<int>(v.at(0));
+      if (v.size() > 1) f.margin = static_cast<int>(v[1]);
+      if (v.size() > 2) f.realisticPicture = f.colouredPicture = static_cast<int>(v[2]);
+      if (f.style < 0 || f.style > 5 || f.margin < 0 || f.margin > 1000) throw UsageError("--frame is 0..5[,0..1000[,N]]");
+      o.frame = f;
+    }
     else throw UsageError("unknown option '" + a + "'");
   }
   if (o.in.empty()) throw UsageError("--in PICTURE is required");
@@ -126,6 +140,7 @@ int RunEffect(const Options& o, const Bitmap& picture) {
   }
   HeadlessHost host;
   EffectContext& ctx = host.Context();
+  if (o.frame) host.form1.finalizeHook = [&o](EffectContext& c) { Finalize(c, *o.frame, {}); };
   const Bitmap* shown = nullptr;
   for (int run = 0; run < o.repeat; ++run) {
     host.form1.source = picture;

@@ -43,6 +43,19 @@ const std::vector<Job>& Jobs() {
       {pictures::WatercolorTexture, DrawWatercolorTexture},
       {pictures::ImpastoTexture, DrawImpastoTexture},
       {pictures::PastelStroke, DrawPastelStroke},
+      {pictures::Frame1, [] { return DrawFramePicture(1); }},
+      {pictures::Frame2, [] { return DrawFramePicture(2); }},
+      {pictures::Frame3, [] { return DrawFramePicture(3); }},
+      {pictures::Frame4, [] { return DrawFramePicture(4); }},
+      {pictures::Frame5, [] { return DrawFramePicture(5); }},
+      {pictures::Frame6, [] { return DrawFramePicture(6); }},
+      {pictures::Frame7, [] { return DrawFramePicture(7); }},
+      {pictures::Frame8, [] { return DrawFramePicture(8); }},
+      {pictures::Frame10, [] { return DrawFramePicture(10); }},
+      {pictures::Frame11, [] { return DrawFramePicture(11); }},
+      {pictures::Frame12, [] { return DrawFramePicture(12); }},
+      {pictures::Frame13, [] { return DrawFramePicture(13); }},
+      {pictures::Frame14, [] { return DrawFramePicture(14); }},
   };
   return jobs;
 }

@@ -25,4 +25,8 @@ Bitmap DrawPaintBrushSim(int variant);  // 0, 1, 2: the three speckled blobs
 Bitmap DrawPainting4Brush(int variant);  // 0 (custom-brush slot), 1, 2, 3
 Bitmap DrawPaintBrush3D();
 
+// Picture frames around a white opening, by the number of their file (frame1 .. frame14; there
+// is no 9).
+Bitmap DrawFramePicture(int number);
+
 }  // namespace limnara::picturegen

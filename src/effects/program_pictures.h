@@ -1,6 +1,6 @@
 #pragma once
 // The pictures that travel with the program (brush sheets, pencil and paper textures, the old
-// paper), drawn by our own generator at build time into one folder.
+// paper, the picture frames), drawn by our own generator at build time into one folder.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -37,11 +37,28 @@ constexpr ProgramPictureInfo PencilTexture{"pencil_texture.jpg", 512, 166, false
 constexpr ProgramPictureInfo WatercolorTexture{"watercolor_texture.jpg", 1024, 768, false};
 constexpr ProgramPictureInfo ImpastoTexture{"impasto_texture.jpg", 1024, 768, false};
 constexpr ProgramPictureInfo PastelStroke{"pastel_stroke.jpg", 500, 500, false};
+// Empty picture frames around a white opening, landscape.
+constexpr ProgramPictureInfo Frame1{"frame1.jpg", 1500, 1125, false};    // plain black
+constexpr ProgramPictureInfo Frame2{"frame2.jpg", 1500, 1125, false};    // ornate silver
+constexpr ProgramPictureInfo Frame3{"frame3.jpg", 1500, 1125, false};    // red with a gold inner edge
+constexpr ProgramPictureInfo Frame4{"frame4.jpg", 1500, 1125, false};    // dark wood
+constexpr ProgramPictureInfo Frame5{"frame5.jpg", 1500, 1125, false};    // ornate gold
+constexpr ProgramPictureInfo Frame6{"frame6.jpg", 2551, 1945, false};    // grey board, white flourishes, off centre
+constexpr ProgramPictureInfo Frame7{"frame7.jpg", 892, 600, false};      // rough black brush edge
+constexpr ProgramPictureInfo Frame8{"frame8.jpg", 799, 598, false};      // bevelled silver
+constexpr ProgramPictureInfo Frame10{"frame10.jpg", 1800, 1453, false};  // gilded ornament
+constexpr ProgramPictureInfo Frame11{"frame11.jpg", 1796, 1496, false};  // dark red wood
+constexpr ProgramPictureInfo Frame12{"frame12.jpg", 1800, 1475, false};  // blue wood, grey inner moulding
+constexpr ProgramPictureInfo Frame13{"frame13.jpg", 1800, 1514, false};  // patterned copper
+constexpr ProgramPictureInfo Frame14{"frame14.jpg", 1800, 1466, false};  // mahogany
 
 inline constexpr std::array kAll{PaperTiles,      HatchTiles,      BrushCells,      PencilStroke,   PencilStroke2,
                           PencilShadings,  OldPaper,        PaintBrushSim,   PaintBrushSim2, PaintBrushSim3,
                           Painting4Brush,  Painting4Brush1, Painting4Brush2, Painting4Brush3, PaintBrush3D,
-                          PencilTexture,   WatercolorTexture, ImpastoTexture, PastelStroke};
+                          PencilTexture,   WatercolorTexture, ImpastoTexture, PastelStroke,   Frame1,
+                          Frame2,          Frame3,          Frame4,          Frame5,         Frame6,
+                          Frame7,          Frame8,          Frame10,         Frame11,        Frame12,
+                          Frame13,         Frame14};
 }  // namespace pictures
 
 // The folder holding them: $LIMNARA_PICTURES when set, else the folder the build wrote.
