@@ -3,34 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 
 namespace {
 
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/rocket.jpg");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
+Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("rocket.jpg", x, y, w, h); }
 
 // The generator's state after `draws` draws from `seed`.
-std::uint32_t Advanced(std::uint32_t seed, int draws) {
-  for (int i = 0; i < draws; ++i) seed = seed * 134775813u + 1u;
-  return seed;
-}
+std::uint32_t Advanced(std::uint32_t seed, int draws) { return test::SeedAfter(seed, draws); }
 
 struct Abstract {
   HeadlessHost host;

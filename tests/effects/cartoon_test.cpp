@@ -7,33 +7,16 @@
 #include "effects/headless_host.h"
 #include "effects/tone.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 
 namespace {
 
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
+Bitmap PhotoCrop(int w, int h) { return test::PhotoCrop("coffee.png", 240, 150, w, h); }
 
-Bitmap PhotoCrop(int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, 240, 150);
-  return crop;
-}
-
-std::uint32_t SeedAfterDraws(std::uint32_t seed, int draws) {
-  const std::uint32_t saved = RandSeed;
-  RandSeed = seed;
-  for (int i = 0; i < draws; ++i) AdvanceRandSeed();
-  const std::uint32_t result = RandSeed;
-  RandSeed = saved;
-  return result;
-}
+std::uint32_t SeedAfterDraws(std::uint32_t seed, int draws) { return test::SeedAfter(seed, draws); }
 
 // What the last phase makes of a picture: block contrast, then no saturation change (TB4 127).
 Bitmap Finished(Bitmap bmp) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "effects/headless_host.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 
 namespace {
 
@@ -19,12 +21,6 @@ class RuntimeTest : public ::testing::Test {
   EffectContext& ctx = host.Context();
   void SetUp() override { host.form1.Running = true; }
 };
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
 
 }  // namespace
 

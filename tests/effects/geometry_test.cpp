@@ -9,9 +9,10 @@
 
 #include "effects/headless_host.h"
 #include "gfx/numeric.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 
 namespace {
 
@@ -47,13 +48,6 @@ Bitmap Pattern(int w, int h, PixelFormat format = PixelFormat::pf24bit) {
         b.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>((x * 17 + y * 3) & 255);
     }
   return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
 }
 
 // The rotation mapping evaluated pixel by pixel, straight from its formulas.

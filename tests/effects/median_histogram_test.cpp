@@ -6,31 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "effects/headless_host.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Noise;
+using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-// Random channels; a small range makes ties and even-count middles common.
-Bitmap Noise(int w, int h, unsigned seed, int levels = 256) {
-  std::mt19937 gen(seed);
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int i = 0; i < w * 3; ++i) b.ScanLine(y)[i] = static_cast<std::uint8_t>(gen() % levels);
-  return b;
-}
 
 Bitmap Grey(int w, int h, const std::vector<int>& values) {
   Bitmap b(w, h);
@@ -40,13 +26,6 @@ Bitmap Grey(int w, int h, const std::vector<int>& values) {
       b.canvas().SetPixel(x, y, RGB(v, v, v));
     }
   return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
 }
 
 int Red(const Bitmap& b, int x, int y) { return b.ScanLine(y)[x * 3 + 2]; }

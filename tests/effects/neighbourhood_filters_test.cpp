@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "gfx/numeric.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 
 namespace {
 
@@ -34,13 +35,6 @@ Bitmap LoneWhite(int w, int h, int x, int y) {
   std::vector<int> levels(w * h, 0);
   levels[y * w + x] = 255;
   return Grey(w, h, levels);
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
 }
 
 // The filters written cell by cell from an untouched copy of the whole picture.

@@ -6,35 +6,17 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::DrawsBetween;
+using test::Uniform;
 
 namespace {
 
 constexpr TColor kCream = RGB(255, 255, 240);
 
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-std::int64_t DrawsBetween(std::uint32_t from, std::uint32_t to) {
-  std::int64_t n = 0;
-  while (from != to && n < 100'000'000) {
-    from = from * 134775813u + 1u;
-    ++n;
-  }
-  return n;
-}
+Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
 
 struct OilPastelTest : ::testing::Test {
   HeadlessHost host;

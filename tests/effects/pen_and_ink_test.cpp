@@ -7,17 +7,13 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
 
 Bitmap Grey(int w, int h, int g) { return Uniform(w, h, RGB(g, g, g)); }
 
@@ -169,9 +165,7 @@ TEST_F(PenAndInkTest, BothSeed1969AndDrawNothing) {
 }
 
 TEST_F(PenAndInkTest, BothChangeTheirSourceInPlace) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(60, 40);
-  crop.canvas().BitBlt(0, 0, 60, 40, photo, 250, 150);
+  const Bitmap crop = PhotoCrop("coffee.png", 250, 150, 60, 40);
   host.form4.SetSlots({50, 50, 90, 110, 0});
   Bitmap a(crop), dst;
   PenAndInkSketch(ctx, a, dst);

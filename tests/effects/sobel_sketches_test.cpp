@@ -9,9 +9,11 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllWhite;
+using test::DrawsBetween;
 
 namespace {
 
@@ -29,29 +31,12 @@ Bitmap VerticalEdge(int w, int h) {
   return b;
 }
 
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
+Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
 
 int Grey(const Bitmap& b, int x, int y) {
   const std::uint8_t* p = b.ScanLine(y) + 3 * x;
   EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "(" << x << ", " << y << ") is not grey";
   return p[0];
-}
-
-bool AllWhite(const Bitmap& b) { return b.SamePixels(Uniform(b.Width(), b.Height(), 255)); }
-
-// How many draws lie between two states of the generator.
-int DrawsBetween(std::uint32_t from, std::uint32_t to) {
-  int n = 0;
-  while (from != to && n < 10'000'000) {
-    from = from * 134775813u + 1u;
-    ++n;
-  }
-  return n;
 }
 
 struct SobelTest : ::testing::Test {

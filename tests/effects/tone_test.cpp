@@ -3,36 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
-#include <string>
 
 #include "effects/headless_host.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Noise;
+using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap Noise(int w, int h, unsigned seed) {
-  std::mt19937 gen(seed);
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int i = 0; i < w * 3; ++i) b.ScanLine(y)[i] = static_cast<std::uint8_t>(gen() & 0xFF);
-  return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
 
 // Blue, green, red of one pixel.
 struct Bgr {

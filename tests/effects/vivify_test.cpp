@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "effects/headless_host.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::At;
+using test::Rgb;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgb& p) { return os << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
-Rgb At(const Bitmap& bmp, int x, int y) {
-  const std::uint8_t* p = bmp.ScanLine(y) + x * 3;
-  return {p[2], p[1], p[0]};
-}
 
 // Slots in the order TB1, TB2, TB5, TB3, TB4.
 Bitmap RunVivify(HeadlessHost& host, Bitmap src, const std::array<int, 5>& slots) {

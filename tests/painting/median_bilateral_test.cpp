@@ -2,26 +2,17 @@
 
 #include <gtest/gtest.h>
 
-
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::PixelAt;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-TColor PixelAt(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * 3;
-  return RGB(p[2], p[1], p[0]);
-}
 
 void SetPixel(Bitmap& b, int x, int y, TColor c) {
   std::uint8_t* p = b.ScanLine(y) + x * 3;
@@ -181,9 +172,7 @@ TEST_F(MedianBilateralTest, TinyPicturesGetOnlyTheFinishing) {
 }
 
 TEST_F(MedianBilateralTest, FlattensSimilarColoursOnAPhotograph) {
-  const Bitmap whole = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
-  Bitmap photo(120, 90);
-  photo.canvas().BitBlt(0, 0, 120, 90, whole, 200, 100);
+  const Bitmap photo = PhotoCrop("coffee.png", 200, 100, 120, 90);
   // Neighbours of one colour: the merged patches stay flat through the sharpening.
   auto equalNeighbours = [](const Bitmap& b) {
     int equal = 0;

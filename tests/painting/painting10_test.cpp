@@ -7,17 +7,13 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 using namespace limnara::painting10;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
 
 Bitmap Pattern(int w, int h) {
   Bitmap b(w, h);

@@ -8,8 +8,10 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 
 namespace {
 
@@ -24,16 +26,7 @@ Bitmap Brush(int w, int h, std::uint8_t alpha, std::uint8_t grey = 0) {
   return b;
 }
 
-Bitmap Canvas24(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-TColor At(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * b.BytesPerPixel();
-  return RGB(p[2], p[1], p[0]);
-}
+TColor At(const Bitmap& b, int x, int y) { return test::PixelAt(b, x, y); }
 
 // The box of pixels that differ from `background`, or an empty box.
 TRect ChangedBox(const Bitmap& b, TColor background) {
@@ -97,7 +90,7 @@ TEST(ResizeNearest32Test, EmptyPicturesAreLeftAlone) {
 }
 
 TEST_F(StrokeRendererTest, OpaqueBrushAtZeroBlendingTakesExactlyTheColour) {
-  Bitmap dst = Canvas24(20, 20, clWhite);
+  Bitmap dst = Uniform(20, 20, clWhite);
   // 6 x 4 unturned: box columns 10 - 3 .. 12, rows 10 - 2 .. 11.
   DrawPainting4CustomStroke(ctx, 10, 10, 6, 4, 0, dst, 200, 100, 50);
   EXPECT_EQ(ChangedBox(dst, clWhite), (TRect{7, 8, 12, 11}));
@@ -106,20 +99,20 @@ TEST_F(StrokeRendererTest, OpaqueBrushAtZeroBlendingTakesExactlyTheColour) {
 }
 
 TEST_F(StrokeRendererTest, QuarterTurnStandsTheLengthUp) {
-  Bitmap dst = Canvas24(20, 20, clWhite);
+  Bitmap dst = Uniform(20, 20, clWhite);
   DrawPainting4CustomStroke(ctx, 10, 10, 6, 4, 90, dst, 0, 0, 0);
   EXPECT_EQ(ChangedBox(dst, clWhite), (TRect{8, 7, 11, 12}));
 }
 
 TEST_F(StrokeRendererTest, EvenSidesLeanLeftOfTheCentreOddOnesAreCentred) {
-  Bitmap dst = Canvas24(20, 20, clWhite);
+  Bitmap dst = Uniform(20, 20, clWhite);
   DrawPainting4CustomStroke(ctx, 10.9, 10.2, 5, 3, 0, dst, 0, 0, 0);  // Floor of the centre
   EXPECT_EQ(ChangedBox(dst, clWhite), (TRect{8, 9, 12, 11}));
 }
 
 TEST_F(StrokeRendererTest, FullBlendingLeavesTheCanvasAlone) {
   host.form4.SetPosition(TrackBar::TB3, 255);
-  Bitmap dst = Canvas24(20, 20, RGB(1, 2, 3));
+  Bitmap dst = Uniform(20, 20, RGB(1, 2, 3));
   const Bitmap before(dst);
   DrawPainting4CustomStroke(ctx, 10, 10, 8, 8, 30, dst, 200, 100, 50);
   EXPECT_TRUE(dst.SamePixels(before));
@@ -128,7 +121,7 @@ TEST_F(StrokeRendererTest, FullBlendingLeavesTheCanvasAlone) {
 TEST_F(StrokeRendererTest, HalfAlphaAndGreyBrushBlendAndTintByTheFormulas) {
   // Brush grey 51: tint (255 - 51) * C div 255; alpha 128 * (255 - 0) div 255 = 128.
   custom = Brush(4, 4, 128, 51);
-  Bitmap dst = Canvas24(8, 8, RGB(10, 20, 30));
+  Bitmap dst = Uniform(8, 8, RGB(10, 20, 30));
   DrawPainting4CustomStroke(ctx, 4, 4, 4, 4, 0, dst, 255, 100, 0);
   const int tr = 204 * 255 / 255, tg = 204 * 100 / 255, tb = 0;
   const TColor expect = RGB((127 * 10 + tr * 128) / 255, (127 * 20 + tg * 128) / 255, (127 * 30 + tb * 128) / 255);
@@ -137,16 +130,16 @@ TEST_F(StrokeRendererTest, HalfAlphaAndGreyBrushBlendAndTintByTheFormulas) {
 }
 
 TEST_F(StrokeRendererTest, StrokesAtTheEdgeAreClippedAndOutsideOnesDrawNothing) {
-  Bitmap dst = Canvas24(10, 10, clWhite);
+  Bitmap dst = Uniform(10, 10, clWhite);
   DrawPainting4CustomStroke(ctx, 0, 0, 6, 6, 0, dst, 0, 0, 0);
   EXPECT_EQ(ChangedBox(dst, clWhite), (TRect{0, 0, 2, 2}));
-  Bitmap far = Canvas24(10, 10, clWhite);
+  Bitmap far = Uniform(10, 10, clWhite);
   DrawPainting4CustomStroke(ctx, -20, 40, 6, 6, 45, far, 0, 0, 0);
   EXPECT_EQ(ChangedBox(far, clWhite).right, -1);
 }
 
 TEST_F(StrokeRendererTest, StrokesUnderOnePixelDrawNothingButStillDrawTheirBrush) {
-  Bitmap dst = Canvas24(10, 10, clWhite);
+  Bitmap dst = Uniform(10, 10, clWhite);
   for (const auto& [len, wid] : {std::pair{0.5, 4.0}, {4.0, 0.9}, {0.0, 0.0}, {-3.0, 2.0}}) {
     RandSeed = 5;
     Random(3);
@@ -169,7 +162,7 @@ TEST_F(StrokeRendererTest, BuiltInBrushesTakeOneDrawEachAndFollowIt) {
     const int choice = Random(3);
     const std::uint32_t after = RandSeed;
     RandSeed = seed;
-    Bitmap dst = Canvas24(6, 6, clWhite);
+    Bitmap dst = Uniform(6, 6, clWhite);
     DrawPainting4Stroke(ctx, 3, 3, 3, 3, 0, dst, 255, 255, 255);
     EXPECT_EQ(RandSeed, after);
     const int grey = choice == 0 ? 0 : (choice == 1 ? 100 : 200);
@@ -182,7 +175,7 @@ TEST_F(StrokeRendererTest, CustomBrushesOfAnySizeStayInside) {
   for (const auto& [w, h] : {std::pair{1, 1}, {1, 300}, {700, 2}, {0, 0}}) {
     custom = Bitmap(w, h);
     custom.Fill(clBlack);
-    Bitmap dst = Canvas24(30, 30, clWhite);
+    Bitmap dst = Uniform(30, 30, clWhite);
     DrawPainting4CustomStroke(ctx, 15, 15, 9, 5, 33, dst, 10, 20, 30);
     if (w > 0) EXPECT_EQ(At(dst, 15, 15), RGB(10, 20, 30)) << w << " x " << h;
     else EXPECT_EQ(ChangedBox(dst, clWhite).right, -1);

@@ -11,22 +11,15 @@
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Uniform;
 using namespace limnara::painting4;
 
 namespace {
 
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-TColor At(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * b.BytesPerPixel();
-  return RGB(p[2], p[1], p[0]);
-}
+TColor At(const Bitmap& b, int x, int y) { return test::PixelAt(b, x, y); }
 
 Bitmap OpaqueBrush(int w, int h) {
   Bitmap b(w, h, PixelFormat::pf32bit);

@@ -4,29 +4,14 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::PixelAt;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-TColor PixelAt(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * 3;
-  return RGB(p[2], p[1], p[0]);
-}
 
 class RandomBrushStrokesTest : public ::testing::Test {
  protected:

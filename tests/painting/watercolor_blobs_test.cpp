@@ -10,33 +10,14 @@
 #include "effects/headless_host.h"
 #include "gfx/color.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::SeedAfter;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-std::uint32_t SeedAfter(std::uint32_t seed, int draws) {
-  const std::uint32_t saved = RandSeed;
-  RandSeed = seed;
-  for (int i = 0; i < draws; ++i) Random(1);
-  const std::uint32_t result = RandSeed;
-  RandSeed = saved;
-  return result;
-}
 
 class WatercolorBlobsTest : public ::testing::Test {
  protected:

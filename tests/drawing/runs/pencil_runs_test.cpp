@@ -8,7 +8,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
 
@@ -18,12 +18,7 @@ constexpr TEffectKind kPencilSketch1 = 0;
 constexpr TEffectKind kPenInkSketch1 = 3;
 constexpr TEffectKind kOilPastelSketch = 16;
 
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
+Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
 
 bool Uniform(const Bitmap& b) {
   const TColor first = b.canvas().Pixel(0, 0);

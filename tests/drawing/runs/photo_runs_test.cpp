@@ -9,26 +9,17 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
 
 const Bitmap& Crop() {
-  static const Bitmap crop = [] {
-    const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/building.jpg");
-    Bitmap c(120, 90);
-    c.canvas().BitBlt(0, 0, 120, 90, photo, 300, 200);
-    return c;
-  }();
+  static const Bitmap crop = PhotoCrop("building.jpg", 300, 200, 120, 90);
   return crop;
-}
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
 }
 
 // A picture whose every pixel tells where it was.

@@ -8,27 +8,17 @@
 #include "drawing/runs/effect_table.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllWhite;
 
 namespace {
 
 constexpr TEffectKind kPainting4 = 7;
 constexpr TEffectKind kPainting10 = 28;
 
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-bool AllWhite(const Bitmap& b) {
-  Bitmap white(b.Width(), b.Height());
-  white.Fill(clWhite);
-  return b.SamePixels(white);
-}
+Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
 
 class StrokeSearchRunsTest : public ::testing::TestWithParam<TEffectKind> {
  protected:

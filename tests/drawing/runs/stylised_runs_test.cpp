@@ -4,19 +4,15 @@
 #include "drawing/runs/effect_table.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 
 namespace {
 
 const Bitmap& Crop() {
-  static const Bitmap crop = [] {
-    const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-    Bitmap c(120, 90);
-    c.canvas().BitBlt(0, 0, 120, 90, photo, 240, 150);
-    return c;
-  }();
+  static const Bitmap crop = PhotoCrop("coffee.png", 240, 150, 120, 90);
   return crop;
 }
 

@@ -7,21 +7,17 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
 #include "painting/watercolor_blobs.h"
 #include "painting/watercolor_diffusion.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 
 namespace {
 
 const Bitmap& Crop() {
-  static const Bitmap crop = [] {
-    const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-    Bitmap c(120, 90);
-    c.canvas().BitBlt(0, 0, 120, 90, photo, 230, 130);
-    return c;
-  }();
+  static const Bitmap crop = PhotoCrop("coffee.png", 230, 130, 120, 90);
   return crop;
 }
 
