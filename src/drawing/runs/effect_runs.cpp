@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "effects/effect_runtime.h"
+
 namespace limnara {
 
 namespace {
@@ -52,6 +54,21 @@ void PrepareResult(EffectContext& ctx, bool copy, bool white, bool centre) {
 void EndWrapper(EffectContext& ctx) {
   ctx.Form1.Finalize();
   ctx.Form1.Running = false;
+}
+
+void EndWrapperOutOfMemory(EffectContext& ctx, int zoom) {
+  ReportProgress(ctx, 101, 100, 3, 3);
+  ctx.ProcessMessages();
+  ctx.Form1.Running = false;
+  ctx.Form1.SetZoom(zoom);
+  ctx.Application.ShowMessage(kNotEnoughMemory);
+  ctx.Form1.SetImage2Visible(true);
+  ctx.Form2.CancelRequested = true;
+}
+
+void CutCentre(Bitmap& r, int w, int h) {
+  r.canvas().BitBlt(0, 0, w, h, r, (r.Width() - w) / 2, (r.Height() - h) / 2);
+  r.SetSize(w, h);
 }
 
 }  // namespace limnara

@@ -30,6 +30,14 @@ void BeginWrapper(EffectContext& ctx, bool setRunning = true);
 void PrepareResult(EffectContext& ctx, bool copy, bool white, bool centre);
 // Step 7: Finalize and clear the busy flag.
 void EndWrapper(EffectContext& ctx);
+// In place of step 7 when the run's pictures did not fit in memory: the display ends, the zoom
+// returns to `zoom` and the memory message shows. The run ends as a cancelled one, never as a
+// finished result.
+void EndWrapperOutOfMemory(EffectContext& ctx, int zoom);
+
+// The part of r of w x h around its centre, moved to r's top left, and r cut to that size:
+// what a picture turned on a larger canvas keeps.
+void CutCentre(Bitmap& r, int w, int h);
 
 // --- the effect families ---
 // Each family file answers for its own effects: `Owns` says which, `Wrapper` runs one at full

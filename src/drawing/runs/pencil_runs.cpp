@@ -46,8 +46,7 @@ void RotatedPencilSketchRun(EffectContext& ctx) {
     RotateKeepingSize(ctx, t, r, -40);
     t = Bitmap();
     ctx.ProcessMessages();
-    r.canvas().BitBlt(0, 0, s.Width(), s.Height(), r, (r.Width() - s.Width()) / 2, (r.Height() - s.Height()) / 2);
-    r.SetSize(s.Width(), s.Height());
+    CutCentre(r, s.Width(), s.Height());
     ReportProgress(ctx, 95, 100, 3, 3);
     ctx.ProcessMessages();
     Soften(r);
@@ -57,14 +56,7 @@ void RotatedPencilSketchRun(EffectContext& ctx) {
     EndWrapper(ctx);
     ctx.Form1.SetZoom(zoom);
   } catch (const std::exception&) {
-    ReportProgress(ctx, 101, 100, 3, 3);
-    ctx.ProcessMessages();
-    ctx.Form1.Running = false;
-    ctx.Form1.SetZoom(zoom);
-    ctx.Application.ShowMessage(kNotEnoughMemory);
-    ctx.Form1.SetImage2Visible(true);
-    // A failed run ends as a cancelled one, never as a finished result.
-    ctx.Form2.CancelRequested = true;
+    EndWrapperOutOfMemory(ctx, zoom);
   }
 }
 

@@ -44,12 +44,6 @@ Bitmap PaddedForHalftone(const Bitmap& s) {
   return p;
 }
 
-// The part of r of w x h around its centre, moved to r's top left, and r cut to that size.
-void CutCentre(Bitmap& r, int w, int h) {
-  r.canvas().BitBlt(0, 0, w, h, r, (r.Width() - w) / 2, (r.Height() - h) / 2);
-  r.SetSize(w, h);
-}
-
 // The line screen runs at the angle of TB2: the picture is turned, screened with horizontal
 // lines and turned back; r receives the centre of the result at s's size.
 void RotatedHalftone(EffectContext& ctx, const Bitmap& s, Bitmap& r, bool fullRun) {
@@ -96,14 +90,7 @@ void HalftoneRun(EffectContext& ctx) {
     EndWrapper(ctx);
     ctx.Form1.SetZoom(zoom);
   } catch (const std::exception&) {
-    ReportProgress(ctx, 101, 100, 3, 3);
-    ctx.ProcessMessages();
-    ctx.Form1.Running = false;
-    ctx.Form1.SetZoom(zoom);
-    ctx.Application.ShowMessage(kNotEnoughMemory);
-    ctx.Form1.SetImage2Visible(true);
-    // A failed run ends as a cancelled one, never as a finished result.
-    ctx.Form2.CancelRequested = true;
+    EndWrapperOutOfMemory(ctx, zoom);
   }
 }
 
