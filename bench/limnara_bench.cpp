@@ -141,6 +141,8 @@ int RunEffect(const Options& o, const Bitmap& picture) {
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   if (o.frame) host.form1.finalizeHook = [&o](EffectContext& c) { Finalize(c, *o.frame, {}); };
+  // The program takes the source's mean colour as it stores the picture in the history.
+  ComputeAverageColor(ctx, picture);
   const Bitmap* shown = nullptr;
   for (int run = 0; run < o.repeat; ++run) {
     host.form1.source = picture;
