@@ -125,4 +125,11 @@ bool Bitmap::SamePixels(const Bitmap& other) const {
   return true;
 }
 
+const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy) {
+  if (bmp.Format() == PixelFormat::pf24bit) return bmp;
+  copy = bmp;
+  copy.SetPixelFormat(PixelFormat::pf24bit);
+  return copy;
+}
+
 }  // namespace limnara

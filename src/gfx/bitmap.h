@@ -74,4 +74,7 @@ class Bitmap {
   Canvas canvas_;
 };
 
+// bmp itself when it is 24-bit; otherwise a 24-bit copy of it, made in `copy`.
+const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
+
 }  // namespace limnara

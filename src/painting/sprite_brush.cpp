@@ -95,13 +95,7 @@ void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int
   RandSeed = 1969;
 
   Bitmap converted;
-  const Bitmap* srcPtr = &srcIn;
-  if (srcIn.Format() != PixelFormat::pf24bit) {
-    converted = srcIn;
-    converted.SetPixelFormat(PixelFormat::pf24bit);
-    srcPtr = &converted;
-  }
-  const Bitmap& src = *srcPtr;
+  const Bitmap& src = As24Bit(srcIn, converted);
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
   // Both pictures have one size in every caller; a mismatch paints only what they share.
   const int w = std::min(src.Width(), dst.Width());

@@ -276,13 +276,7 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
   ctx.Form4.EffectIndex = 27;
 
   Bitmap converted;
-  const Bitmap* srcPtr = &srcIn;
-  if (srcIn.Format() != PixelFormat::pf24bit) {
-    converted = srcIn;
-    converted.SetPixelFormat(PixelFormat::pf24bit);
-    srcPtr = &converted;
-  }
-  const Bitmap& src = *srcPtr;
+  const Bitmap& src = As24Bit(srcIn, converted);
   const int w = src.Width(), h = src.Height();
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
   dst.SetSize(w, h);

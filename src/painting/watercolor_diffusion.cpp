@@ -202,13 +202,7 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   ReportProgress(ctx, 0, 100, 1, 4);
 
   Bitmap converted;
-  const Bitmap* srcPtr = &srcIn;
-  if (srcIn.Format() != PixelFormat::pf24bit) {
-    converted = srcIn;
-    converted.SetPixelFormat(PixelFormat::pf24bit);
-    srcPtr = &converted;
-  }
-  const Bitmap& src = *srcPtr;
+  const Bitmap& src = As24Bit(srcIn, converted);
   const int w = src.Width(), h = src.Height();
   // A slider moved during the run raises the cancel request, so one reading serves throughout.
   const Sliders s{ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4)};
