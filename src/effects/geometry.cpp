@@ -331,17 +331,20 @@ void TurnQuarter(bool clockwise, const Bitmap& src, Bitmap& dst) {
   }
 }
 
+// src itself, or a copy of it made in `own` when src is also the target: turning a picture into
+// itself would read the pixels being replaced.
+const Bitmap& Unaliased(const Bitmap& src, const Bitmap& dst, Bitmap& own) {
+  if (&src != &dst) return src;
+  own = src;
+  return own;
+}
+
 }  // namespace
 
 void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
   StartPreviewProgress(ctx);
-  // Turning a picture into itself would read the pixels being replaced.
-  const Bitmap* from = &src;
   Bitmap own;
-  if (&src == &dst) {
-    own = src;
-    from = &own;
-  }
+  const Bitmap* from = &Unaliased(src, dst, own);
   const SinCos sc = AngleSinCos(angleDeg);
   const RotatedSize box = BoundingBox(from->Width(), from->Height(), sc);
   const int dh = box.height;
@@ -386,12 +389,8 @@ void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
 }
 
 void RotateQuarterCopy(int direction, const Bitmap& src, Bitmap& dst) {
-  const Bitmap* from = &src;
   Bitmap own;
-  if (&src == &dst) {
-    own = src;
-    from = &own;
-  }
+  const Bitmap* from = &Unaliased(src, dst, own);
   dst.SetSize(from->Height(), from->Width());
   TurnQuarter(direction >= 1, *from, dst);
 }
@@ -405,12 +404,8 @@ void RotateQuarter(Bitmap& bmp, int angle) {
 void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
   const SinCos sc = AngleSinCos(angleDeg);
   try {
-    const Bitmap* from = &src;
     Bitmap own;
-    if (&src == &dst) {
-      own = src;
-      from = &own;
-    }
+    const Bitmap* from = &Unaliased(src, dst, own);
     const int w = from->Width(), h = from->Height();
     const RotatedSize size = angleDeg == 40 ? BoundingBox(w, h, sc) : RotatedSize{w, h};
     const int dh = size.height;
