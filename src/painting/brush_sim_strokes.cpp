@@ -23,7 +23,7 @@ constexpr int kPasses = 500;
 constexpr int kGuardFrom = 15;   // from this pass on a stroke must lower the error to stay
 constexpr int kMediumFrom = 50;  // brushes change at these passes
 constexpr int kSmallFrom = 400;
-constexpr int kCellSize = 40;    // underpainting cells on the half canvas
+constexpr int kCellSize = 40;  // underpainting cells on the half canvas
 
 // A brush as the stamps read it: its colour bytes, which every stroke tints anew, and its
 // alpha repeated for each of a pixel's three colour bytes.
@@ -53,7 +53,9 @@ struct WorkingBrush {
       }
     }
   }
-  std::uint8_t* ColourAt(int bx, int by) { return colour.data() + (static_cast<std::size_t>(by) * width + bx) * 3; }
+  std::uint8_t* ColourAt(int bx, int by) {
+    return colour.data() + (static_cast<std::size_t>(by) * width + bx) * 3;
+  }
 };
 
 // Row access to a 24-bit picture that strokes are stamped on.
@@ -66,23 +68,38 @@ struct Surface {
   std::vector<std::uint8_t*> rows;
 };
 
+// The stamp's byte loops gain most from wide vector lanes; where the compiler can, it builds
+// them twice and picks the wider kind on processors that have it. Both give the same bytes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define LIMNARA_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define LIMNARA_WIDE_LANES
+#endif
+
+// x div 255 for x up to 65,534.
+inline std::uint16_t Div255(std::uint16_t x) {
+  return static_cast<std::uint16_t>((x + 1 + (x >> 8)) >> 8);
+}
+
 // A brush pixel of alpha 0 leaves its canvas pixel exactly as it was through both blends, so
 // whole rows of the brush are blended without a test.
-void Stamp(Surface& canvas, const WorkingBrush& brush, int sx, int sy, int opacity) {
+LIMNARA_WIDE_LANES void Stamp(Surface& canvas, const WorkingBrush& brush, int sx, int sy, int opacity) {
   const int bx0 = std::max(0, -sx), bx1 = std::min(brush.width, canvas.width - sx);
   const int by0 = std::max(0, -sy), by1 = std::min(brush.height, canvas.height - sy);
   if (bx0 >= bx1 || by0 >= by1) return;
-  const unsigned o = static_cast<unsigned>(opacity), keep = 255u - o;
+  const std::uint16_t o = static_cast<std::uint16_t>(opacity),
+                      keep = static_cast<std::uint16_t>(255 - opacity);
   const int bytes = (bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
     std::uint8_t* __restrict p = canvas.rows[sy + by] + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
     const std::size_t from = (static_cast<std::size_t>(by) * brush.width + bx0) * 3;
     const std::uint8_t* __restrict col = brush.colour.data() + from;
     const std::uint8_t* __restrict al = brush.alpha.data() + from;
+    // Both blends stay within 16 bits (at most 255 x 255), so the loop runs on 16-bit lanes.
     for (int i = 0; i < bytes; ++i) {
-      const unsigned v = p[i], a = al[i];
-      const unsigned c = ((255u - a) * v + col[i] * a) / 255u;
-      p[i] = static_cast<std::uint8_t>((keep * v + o * c) / 255u);
+      const std::uint16_t v = p[i], a = al[i];
+      const std::uint16_t c = Div255(static_cast<std::uint16_t>((255 - a) * v + col[i] * a));
+      p[i] = static_cast<std::uint8_t>(Div255(static_cast<std::uint16_t>(keep * v + o * c)));
     }
   }
 }
@@ -100,8 +117,8 @@ constexpr Wander kFreeWander{85, 0.002, 0.001};
 
 // Stamps n + 1 times from (x, y); each step is measured along the current direction from the
 // start, so the stroke bends as its direction drifts.
-void StrokePath(Surface& canvas, const WorkingBrush& brush, int x, int y, float a, float d, int n, Wander wander,
-                int opacity) {
+void StrokePath(Surface& canvas, const WorkingBrush& brush, int x, int y, float a, float d, int n,
+                Wander wander, int opacity) {
   for (int t = 0; t <= n; ++t) {
     const int sx = x + Floor(t * std::cos(static_cast<double>(a)));
     const int sy = y + Floor(t * std::sin(static_cast<double>(a)));
@@ -111,18 +128,18 @@ void StrokePath(Surface& canvas, const WorkingBrush& brush, int x, int y, float 
   }
 }
 
+inline std::uint32_t RowError(const std::uint8_t* c, const std::uint8_t* s, int bytes) {
+  std::uint32_t sum = 0;
+  for (int i = 0; i < bytes; ++i) sum += static_cast<std::uint32_t>(std::abs(c[i] - s[i]));
+  return sum;
+}
+
 // 32 times the summed channel differences of canvas and source over the closed box.
-std::int64_t BoxError(const Surface& canvas, const std::vector<const std::uint8_t*>& srcRows, int x0, int y0, int x1,
-                      int y1) {
+std::int64_t BoxError(const Surface& canvas, const std::vector<const std::uint8_t*>& srcRows, int x0, int y0,
+                      int x1, int y1) {
   std::int64_t sum = 0;
   const int bytes = (x1 - x0 + 1) * 3;
-  for (int y = y0; y <= y1; ++y) {
-    const std::uint8_t* c = canvas.rows[y] + x0 * 3;
-    const std::uint8_t* s = srcRows[y] + x0 * 3;
-    std::uint32_t row = 0;
-    for (int i = 0; i < bytes; ++i) row += static_cast<std::uint32_t>(std::abs(c[i] - s[i]));
-    sum += row;
-  }
+  for (int y = y0; y <= y1; ++y) sum += RowError(canvas.rows[y] + x0 * 3, srcRows[y] + x0 * 3, bytes);
   return 32 * sum;
 }
 
@@ -135,7 +152,8 @@ void CopyBox(const Surface& from, Surface& to, int x0, int y0, int x1, int y1) {
 
 class BrushSimPainter {
  public:
-  BrushSimPainter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4)
+  BrushSimPainter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
+                  int tb4)
       : ctx_(ctx),
         src_(src),
         dst_(dst),
@@ -402,8 +420,8 @@ GradientField ComputeGradientField(const Bitmap& src) {
       for (int c = 0; c < 3; ++c) {
         const int gy = 3 * above[l + c] + 10 * above[m + c] + 3 * above[r + c] - 3 * below[l + c] -
                        10 * below[m + c] - 3 * below[r + c];
-        const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] + 3 * below[l + c] -
-                       3 * below[r + c];
+        const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] +
+                       3 * below[l + c] - 3 * below[r + c];
         gyMax = std::max(gyMax, gy);
         gxMax = std::max(gxMax, gx);
       }
@@ -412,8 +430,8 @@ GradientField ComputeGradientField(const Bitmap& src) {
       if (v.Magnitude == 0)
         v.Angle = static_cast<float>(Random(628) / 1000.0);
       else
-        v.Angle = static_cast<float>(static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) +
-                                     1.5707);
+        v.Angle = static_cast<float>(
+            static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) + 1.5707);
     }
   }
   return field;
@@ -426,15 +444,10 @@ void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity
   Stamp(surface, working, sx, sy, opacity);
 }
 
-void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
-                          int tb4) {
-  if (src.Format() != PixelFormat::pf24bit) {
-    Bitmap copy(src);
-    copy.SetPixelFormat(PixelFormat::pf24bit);
-    PaintBrushSimStrokes(ctx, copy, dst, tb1, tb2, tb5, tb3, tb4);
-    return;
-  }
-  BrushSimPainter(ctx, src, dst, tb1, tb2, tb5, tb3, tb4).Run();
+void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
+                          int tb3, int tb4) {
+  Bitmap copy;
+  BrushSimPainter(ctx, As24Bit(src, copy), dst, tb1, tb2, tb5, tb3, tb4).Run();
 }
 
 }  // namespace limnara

@@ -13,8 +13,8 @@ namespace limnara {
 
 // The sliders in slot order. dst is painted over entirely and takes src's size. Seeds the
 // generator with 1969, so equal inputs give equal paintings.
-void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
-                          int tb4);
+void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
+                          int tb3, int tb4);
 
 // One entry of the gradient field: the edge strength and the direction a stroke takes there.
 struct TVector {

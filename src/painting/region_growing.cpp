@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,14 +31,24 @@ constexpr int kTexColumns = 1023;
 constexpr int kTexRows = 767;
 
 constexpr int kSeedDraws = 151;
+// Side of the tiles that record where marks were left behind.
+constexpr int kTile = 32;
+// Mask positions are held in 32 bits.
+static_assert(kMaxPicturePixels < (std::int64_t{1} << 32));
 
 inline std::uint32_t ColourAt(const std::uint8_t* p) {
   return p[2] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[0]) << 16);
 }
-inline bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
-inline int GreenOf(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+inline bool IsWhite(const std::uint8_t* p) {
+  return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+inline int GreenOf(std::uint32_t c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
 // Painted pixels stay below white, so they are never taken for bare paper.
-inline std::uint8_t Paint(int v) { return static_cast<std::uint8_t>(ClampInt(v, 0, 254)); }
+inline std::uint8_t Paint(int v) {
+  return static_cast<std::uint8_t>(ClampInt(v, 0, 254));
+}
 
 class RegionPainter {
  public:
@@ -47,11 +58,31 @@ class RegionPainter {
   void Run();
 
  private:
+  // A rectangle of pixels, all four sides included.
+  struct Box {
+    int left, top, right, bottom;
+    bool Inside(const Box& o) const {
+      return left >= o.left && right <= o.right && top >= o.top && bottom <= o.bottom;
+    }
+  };
+  struct Point {
+    int x, y;
+  };
+  struct Span {
+    int left, right, y;
+  };
+  struct Bounds {
+    int minX, maxX, minY, maxY;
+  };
+
   bool FindSeed(int& x, int& y);
   int Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n);
   void PaintRegion(int x0, int y0, std::uint32_t c0, int r);
   void FloodFill(int x, int y, std::uint32_t from, std::uint32_t to);
-  void PaintHoles(int x0, int y0, int minX, int maxX, int minY, int maxY, const std::array<int, 3>& mean);
+  Bounds MeasureSpans(const Box& box, std::array<std::int64_t, 4>& sums);
+  Bounds MeasureBox(const Box& box, std::uint32_t region, std::array<std::int64_t, 4>& sums);
+  void PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
+  void ClearMarks(const Box& clear);
   void FinalFill();
   void Grain();
   void DarkenEdges();
@@ -59,11 +90,14 @@ class RegionPainter {
   int Texture(int i, int j) const { return tex_[static_cast<std::size_t>(j) * kTexColumns + i]; }
   // The region's colour at (x, y): its mean shifted by the texture, which the red mean and
   // the seed move so that neighbouring patches do not share the same grain.
-  void PaintFromMean(std::uint8_t* d, int x0, int y0, int x, int y, const std::array<int, 3>& mean) const {
+  void PaintFromMean(int x0, int y0, int x, int y, const std::array<int, 3>& mean) {
     const int shade = shade_[Texture((x0 + mean[2] + x) % kTexColumns, (y0 + mean[2] + y) % kTexRows)];
+    std::uint8_t* d = dstRows_[y] + x * 3;
     d[0] = Paint(mean[0] + shade);
     d[1] = Paint(mean[1] + shade);
     d[2] = Paint(mean[2] + shade);
+    rowBits_[static_cast<std::size_t>(y) * rowWords_ + (x >> 6)] |= std::uint64_t{1} << (x & 63);
+    colBits_[static_cast<std::size_t>(x) * colWords_ + (y >> 6)] |= std::uint64_t{1} << (y & 63);
   }
 
   EffectContext& ctx_;
@@ -84,15 +118,36 @@ class RegionPainter {
   std::vector<std::uint8_t*> dstRows_;
   std::uint64_t painted_ = 0;
 
-  struct Point {
-    int x, y;
-  };
-  struct Span {
-    int left, right, y;
-  };
+  // Which pixels of dst are painted, by rows and by columns: the rings step over painted
+  // pixels, which change nothing, a word at a time.
+  std::vector<std::uint64_t> rowBits_, colBits_;
+  int rowWords_ = 0, colWords_ = 0;
+  // The source's colours column by column, for the rings' left and right sides.
+  std::vector<std::uint32_t> srcColumns_;
+
+  // The mask pixels the current region marked, and where.
+  std::vector<std::uint32_t> marks_;
+  Box markBox_{};
+  // Tiles of the mask where earlier regions may have left marks (those that were dropped,
+  // and fills that spread past their own box), and where some of them may be orange. A
+  // region whose box meets no orange left behind finds its pixels among those of its fill.
+  std::vector<std::uint8_t> leftMarks_, leftOrange_;
+  int tilesX_ = 0, tilesY_ = 0;
+  void MarkTiles(std::vector<std::uint8_t>& tiles, const Box& b) {
+    for (int ty = b.top / kTile; ty <= b.bottom / kTile; ++ty)
+      std::fill_n(tiles.begin() + ty * tilesX_ + b.left / kTile, b.right / kTile - b.left / kTile + 1, 1);
+  }
+  bool AnyTile(const std::vector<std::uint8_t>& tiles, const Box& b) const {
+    for (int ty = b.top / kTile; ty <= b.bottom / kTile; ++ty)
+      for (int tx = b.left / kTile; tx <= b.right / kTile; ++tx)
+        if (tiles[ty * tilesX_ + tx]) return true;
+    return false;
+  }
+
   std::vector<Point> stack_;
   std::vector<Span> spans_;
   std::vector<int> prefix_;
+  std::vector<int> colTop_, colBottom_, colCount_;
 };
 
 void RegionPainter::Run() {
@@ -116,6 +171,14 @@ void RegionPainter::Run() {
   mask_.assign(static_cast<std::size_t>(w_) * h_, kBlank);
   maskRows_.resize(h_);
   for (int y = 0; y < h_; ++y) maskRows_[y] = mask_.data() + static_cast<std::size_t>(y) * w_;
+  rowWords_ = (w_ + 63) / 64;
+  colWords_ = (h_ + 63) / 64;
+  rowBits_.assign(static_cast<std::size_t>(rowWords_) * h_, 0);
+  colBits_.assign(static_cast<std::size_t>(colWords_) * w_, 0);
+  tilesX_ = (w_ + kTile - 1) / kTile;
+  tilesY_ = (h_ + kTile - 1) / kTile;
+  leftMarks_.assign(static_cast<std::size_t>(tilesX_) * tilesY_, 0);
+  leftOrange_.assign(leftMarks_.size(), 0);
 
   const bool drawsIntoResult = ctx_.Form1.Running && !ctx_.Form1.RetouchMode;
   Bitmap& result = ctx_.Form1.Image2();
@@ -133,6 +196,11 @@ void RegionPainter::Run() {
   for (int y = 0; y < h_; ++y) {
     srcRows_[y] = src_.ScanLine(y);
     dstRows_[y] = dst_.ScanLine(y);
+  }
+  srcColumns_.resize(static_cast<std::size_t>(w_) * h_);
+  for (int y = 0; y < h_; ++y) {
+    const std::uint8_t* p = srcRows_[y];
+    for (int x = 0; x < w_; ++x, p += 3) srcColumns_[static_cast<std::size_t>(x) * h_ + y] = ColourAt(p);
   }
   ReportProgress(ctx_, 0, 85, 1, 1);
 
@@ -154,7 +222,12 @@ void RegionPainter::Run() {
     if (!preview) ctx_.ProcessMessages();
     if (ctx_.CancelRequested()) return;
     // Regions that stop within three rings are too small to keep; their marks stay.
-    if (r >= 4) PaintRegion(x0, y0, c0, r);
+    if (r >= 4) {
+      PaintRegion(x0, y0, c0, r);
+    } else if (!marks_.empty()) {
+      MarkTiles(leftMarks_, markBox_);
+      if (c0 == kRegion) MarkTiles(leftOrange_, markBox_);
+    }
     if (n % 150 == 0 && drawsIntoResult) {
       result.canvas().CopyRect({0, 0, w_, h_}, dst_, {0, 0, w_, h_});
       ctx_.Form1.RefreshImage2();
@@ -185,24 +258,50 @@ bool RegionPainter::FindSeed(int& x, int& y) {
   return false;
 }
 
+// Calls f(i) for every position from..to whose bit is clear.
+template <typename F>
+inline void ForEachClear(const std::uint64_t* words, int from, int to, F&& f) {
+  const int first = from >> 6, last = to >> 6;
+  for (int k = first; k <= last; ++k) {
+    std::uint64_t open = ~words[k];
+    if (k == first) open &= ~std::uint64_t{0} << (from & 63);
+    if (k == last) open &= ~std::uint64_t{0} >> (63 - (to & 63));
+    while (open) {
+      f((k << 6) | __builtin_ctzll(open));
+      open &= open - 1;
+    }
+  }
+}
+
 // Grows square rings around the seed while enough of each ring matches the seed colour and
 // returns the ring it stopped at (one past the largest when it never stopped).
 int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
   const int cr = static_cast<int>(c0 & 0xFF), cg = static_cast<int>((c0 >> 8) & 0xFF),
             cb = static_cast<int>((c0 >> 16) & 0xFF);
   const int largest = std::max({x0, w_ - x0, y0, h_ - y0});
-  const std::int64_t opening = static_cast<std::int64_t>((n * static_cast<std::uint64_t>(tb2_ + 1)) >> growthShift_);
+  const std::int64_t opening =
+      static_cast<std::int64_t>((n * static_cast<std::uint64_t>(tb2_ + 1)) >> growthShift_);
+  marks_.clear();
+  markBox_ = {x0, y0, x0, y0};
 
   int r = 1;
   for (; r <= largest; ++r) {
     // No distance of two colours reaches 766, so a wider tolerance changes nothing.
-    const int thr = static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + opening, 766));
+    const int thr =
+        static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + opening, 766));
     int run = 0, longest = 0;
-    auto visit = [&](int x, int y) {
-      if (!IsWhite(dstRows_[y] + x * 3)) return;
-      const std::uint8_t* s = srcRows_[y] + x * 3;
-      if (std::abs(s[2] - cr) + std::abs(s[1] - cg) + std::abs(s[0] - cb) < thr) {
+    // Painted pixels are never visited: they would change nothing, not even the run.
+    auto visit = [&](int x, int y, std::uint32_t c) {
+      const int d = std::abs(static_cast<int>(c & 0xFF) - cr) +
+                    std::abs(static_cast<int>((c >> 8) & 0xFF) - cg) +
+                    std::abs(static_cast<int>(c >> 16) - cb);
+      if (d < thr) {
         maskRows_[y][x] = c0;
+        marks_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(y) * w_ + x));
+        markBox_.left = std::min(markBox_.left, x);
+        markBox_.right = std::max(markBox_.right, x);
+        markBox_.top = std::min(markBox_.top, y);
+        markBox_.bottom = std::max(markBox_.bottom, y);
         longest = std::max(longest, ++run);
       } else {
         run = 0;
@@ -211,24 +310,20 @@ int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
     int total = 0;
     const int left = std::max(x0 - r, 0), right = std::min(x0 + r, w_ - 1);
     const int top = std::max(y0 - r, 0), bottom = std::min(y0 + r, h_ - 1);
-    if (y0 - r >= 0) {
+    for (const int y : {y0 - r, y0 + r}) {
+      if (y < 0 || y >= h_) continue;
       run = longest = 0;
-      for (int x = left; x <= right; ++x) visit(x, y0 - r);
+      const std::uint8_t* row = srcRows_[y];
+      ForEachClear(rowBits_.data() + static_cast<std::size_t>(y) * rowWords_, left, right,
+                   [&](int x) { visit(x, y, ColourAt(row + x * 3)); });
       total += longest;
     }
-    if (y0 + r < h_) {
+    for (const int x : {x0 - r, x0 + r}) {
+      if (x < 0 || x >= w_) continue;
       run = longest = 0;
-      for (int x = left; x <= right; ++x) visit(x, y0 + r);
-      total += longest;
-    }
-    if (x0 - r >= 0) {
-      run = longest = 0;
-      for (int y = top; y <= bottom; ++y) visit(x0 - r, y);
-      total += longest;
-    }
-    if (x0 + r < w_) {
-      run = longest = 0;
-      for (int y = top; y <= bottom; ++y) visit(x0 + r, y);
+      const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
+      ForEachClear(colBits_.data() + static_cast<std::size_t>(x) * colWords_, top, bottom,
+                   [&](int y) { visit(x, y, column[y]); });
       total += longest;
     }
     if ((r < 20 && total < 4) || (r >= 20 && total < 11)) break;
@@ -264,88 +359,181 @@ void RegionPainter::FloodFill(int x, int y, std::uint32_t from, std::uint32_t to
   }
 }
 
+// The region's sums and bounds, taken column by column: the bounds keep the order of their
+// first use, so a pixel that lowers a minimum does not also raise the maximum, and the first
+// pixel raises neither.
+RegionPainter::Bounds RegionPainter::MeasureBox(const Box& box, std::uint32_t region,
+                                                std::array<std::int64_t, 4>& sums) {
+  Bounds b{w_, 1, h_, 1};
+  for (int x = box.left; x <= box.right; ++x)
+    for (int y = box.top; y <= box.bottom; ++y) {
+      if (maskRows_[y][x] != region) continue;
+      const std::uint8_t* s = srcRows_[y] + x * 3;
+      sums[0] += s[0];
+      sums[1] += s[1];
+      sums[2] += s[2];
+      ++sums[3];
+      if (x < b.minX)
+        b.minX = x;
+      else if (x > b.maxX)
+        b.maxX = x;
+      if (y < b.minY)
+        b.minY = y;
+      else if (y > b.maxY)
+        b.maxY = y;
+    }
+  return b;
+}
+
+// The same from the fill's spans, when they are all of the region inside the box. Only the
+// top pixel of a column can lower the running minimum of the rows, and only when it lies above
+// every pixel of the columns before it.
+RegionPainter::Bounds RegionPainter::MeasureSpans(const Box& box, std::array<std::int64_t, 4>& sums) {
+  const int width = box.right - box.left + 1;
+  colTop_.assign(width, INT_MAX);
+  colBottom_.assign(width, -1);
+  colCount_.assign(width, 0);
+  for (const Span& sp : spans_) {
+    if (sp.y < box.top || sp.y > box.bottom) continue;
+    const int l = std::max(sp.left, box.left), r = std::min(sp.right, box.right);
+    const std::uint8_t* s = srcRows_[sp.y] + l * 3;
+    for (int x = l; x <= r; ++x, s += 3) {
+      sums[0] += s[0];
+      sums[1] += s[1];
+      sums[2] += s[2];
+      const int i = x - box.left;
+      colTop_[i] = std::min(colTop_[i], sp.y);
+      colBottom_[i] = std::max(colBottom_[i], sp.y);
+      ++colCount_[i];
+    }
+    if (l <= r) sums[3] += r - l + 1;
+  }
+  Bounds b{w_, 1, h_, 1};
+  bool first = true;
+  for (int i = 0; i < width; ++i) {
+    if (colCount_[i] == 0) continue;
+    const int x = box.left + i;
+    if (first) {
+      first = false;
+      b.minX = x;
+      b.minY = colTop_[i];
+    } else {
+      b.maxX = std::max(b.maxX, x);
+      if (colTop_[i] < b.minY)
+        b.minY = colTop_[i];
+      else
+        b.maxY = std::max(b.maxY, colTop_[i]);
+    }
+    if (colCount_[i] >= 2) {
+      b.maxX = std::max(b.maxX, x);
+      b.maxY = std::max(b.maxY, colBottom_[i]);
+    }
+  }
+  return b;
+}
+
 void RegionPainter::PaintRegion(int x0, int y0, std::uint32_t c0, int r) {
   const std::uint32_t region = c0 == kRegion ? kRegionStandIn : kRegion;
   maskRows_[y0][x0] = c0;
+  marks_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(y0) * w_ + x0));
   FloodFill(x0, y0, c0, region);
 
-  // The bounds keep the order of their first use: a pixel that lowers the minimum does not
-  // also raise the maximum, and the count starts at 1.
-  const int boxLeft = std::max(x0 - r, 0), boxRight = std::min(w_ - 1, x0 + r);
-  const int boxTop = std::max(y0 - r, 0), boxBottom = std::min(h_ - 1, y0 + r);
-  std::int64_t sumR = 0, sumG = 0, sumB = 0, count = 1;
-  int minX = w_, maxX = 1, minY = h_, maxY = 1;
-  for (int x = boxLeft; x <= boxRight; ++x)
-    for (int y = boxTop; y <= boxBottom; ++y) {
-      if (maskRows_[y][x] != region) continue;
-      const std::uint8_t* s = srcRows_[y] + x * 3;
-      sumB += s[0];
-      sumG += s[1];
-      sumR += s[2];
-      ++count;
-      if (x < minX)
-        minX = x;
-      else if (x > maxX)
-        maxX = x;
-      if (y < minY)
-        minY = y;
-      else if (y > maxY)
-        maxY = y;
-    }
-  std::array<int, 3> mean = {static_cast<int>(sumB / count), static_cast<int>(sumG / count),
-                             static_cast<int>(sumR / count)};
+  const Box box{std::max(x0 - r, 0), std::max(y0 - r, 0), std::min(w_ - 1, x0 + r), std::min(h_ - 1, y0 + r)};
+  bool ownPixelsOnly = region == kRegionStandIn;
+  if (!ownPixelsOnly) ownPixelsOnly = !AnyTile(leftOrange_, box);
+  // Blue, green and red sums and the count, which starts at 1.
+  std::array<std::int64_t, 4> sums = {0, 0, 0, 1};
+  const Bounds b = ownPixelsOnly ? MeasureSpans(box, sums) : MeasureBox(box, region, sums);
+  std::array<int, 3> mean = {static_cast<int>(sums[0] / sums[3]), static_cast<int>(sums[1] / sums[3]),
+                             static_cast<int>(sums[2] / sums[3])};
   const int jitter = Random(24) - 8;
   for (int& c : mean) c = ClampByte(c + jitter);
 
-  for (int y = minY; y <= maxY; ++y) {
-    const std::uint32_t* m = maskRows_[y];
-    std::uint8_t* d = dstRows_[y];
-    for (int x = minX; x <= maxX; ++x) {
-      if (m[x] != region) continue;
-      PaintFromMean(d + x * 3, x0, y0, x, y, mean);
-      ++painted_;
+  if (ownPixelsOnly) {
+    for (const Span& sp : spans_) {
+      if (sp.y < b.minY || sp.y > b.maxY) continue;
+      const int l = std::max(sp.left, b.minX), rr = std::min(sp.right, b.maxX);
+      for (int x = l; x <= rr; ++x) PaintFromMean(x0, y0, x, sp.y, mean);
+      if (l <= rr) painted_ += static_cast<std::uint64_t>(rr - l + 1);
+    }
+  } else {
+    for (int y = b.minY; y <= b.maxY; ++y) {
+      const std::uint32_t* m = maskRows_[y];
+      for (int x = b.minX; x <= b.maxX; ++x) {
+        if (m[x] != region) continue;
+        PaintFromMean(x0, y0, x, y, mean);
+        ++painted_;
+      }
     }
   }
   if (region == kRegionStandIn)
-    for (const Span& s : spans_) std::fill(maskRows_[s.y] + s.left, maskRows_[s.y] + s.right + 1, kRegion);
+    for (const Span& sp : spans_)
+      std::fill(maskRows_[sp.y] + sp.left, maskRows_[sp.y] + sp.right + 1, kRegion);
 
-  PaintHoles(x0, y0, minX, maxX, minY, maxY, mean);
+  PaintHoles(x0, y0, b, mean);
 
   // Clear every pixel the rings of this region may have marked.
-  const int clearLeft = std::max(x0 - r - 1, 0), clearRight = std::min(x0 + r, w_ - 1);
-  const int clearTop = std::max(y0 - r - 1, 0), clearBottom = std::min(y0 + r, h_ - 1);
-  if (clearLeft <= clearRight)
-    for (int y = clearTop; y <= clearBottom; ++y)
-      std::fill(maskRows_[y] + clearLeft, maskRows_[y] + clearRight + 1, kBlank);
+  const Box clear{std::max(x0 - r - 1, 0), std::max(y0 - r - 1, 0), std::min(x0 + r, w_ - 1),
+                  std::min(y0 + r, h_ - 1)};
+  ClearMarks(clear);
+  // What the fill reached outside stays orange.
+  auto spreadTo = [&](int l, int rr, int y) {
+    if (l > rr) return;
+    MarkTiles(leftMarks_, {l, y, rr, y});
+    MarkTiles(leftOrange_, {l, y, rr, y});
+  };
+  for (const Span& sp : spans_) {
+    if (sp.y < clear.top || sp.y > clear.bottom) {
+      spreadTo(sp.left, sp.right, sp.y);
+    } else {
+      spreadTo(sp.left, std::min(sp.right, clear.left - 1), sp.y);
+      spreadTo(std::max(sp.left, clear.right + 1), sp.right, sp.y);
+    }
+  }
+}
+
+// Whitens the clear box: the current region's marks all lie in it, and every other marked
+// pixel there lies in a tile where earlier regions left marks.
+void RegionPainter::ClearMarks(const Box& clear) {
+  for (const std::uint32_t i : marks_) mask_[i] = kBlank;
+  for (int ty = clear.top / kTile; ty <= clear.bottom / kTile; ++ty)
+    for (int tx = clear.left / kTile; tx <= clear.right / kTile; ++tx) {
+      const int t = ty * tilesX_ + tx;
+      if (!leftMarks_[t]) continue;
+      const Box tile{tx * kTile, ty * kTile, std::min(tx * kTile + kTile, w_) - 1,
+                     std::min(ty * kTile + kTile, h_) - 1};
+      const int l = std::max(tile.left, clear.left), r = std::min(tile.right, clear.right);
+      for (int y = std::max(tile.top, clear.top); y <= std::min(tile.bottom, clear.bottom); ++y)
+        std::fill(maskRows_[y] + l, maskRows_[y] + r + 1, kBlank);
+      if (tile.Inside(clear)) leftMarks_[t] = leftOrange_[t] = 0;
+    }
 }
 
 // Bare pixels mostly surrounded by the region (8 of their 25 neighbours) take its colour too,
 // whatever was painted there before.
-void RegionPainter::PaintHoles(int x0, int y0, int minX, int maxX, int minY, int maxY,
-                               const std::array<int, 3>& mean) {
-  const int left = minX + 2, right = maxX - 2, top = minY + 2, bottom = maxY - 2;
+void RegionPainter::PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean) {
+  const int left = b.minX + 2, right = b.maxX - 2, top = b.minY + 2, bottom = b.maxY - 2;
   if (left > right || top > bottom) return;
-  // Counts of region-green mask pixels over minX..maxX x minY..maxY, summed from the top left.
-  const int pw = maxX - minX + 2;
-  prefix_.assign(static_cast<std::size_t>(pw) * (maxY - minY + 2), 0);
-  for (int y = minY; y <= maxY; ++y) {
+  // Counts of region-green mask pixels over the bounds, summed from the top left.
+  const int pw = b.maxX - b.minX + 2;
+  prefix_.assign(static_cast<std::size_t>(pw) * (b.maxY - b.minY + 2), 0);
+  for (int y = b.minY; y <= b.maxY; ++y) {
     const std::uint32_t* m = maskRows_[y];
-    const int* above = prefix_.data() + static_cast<std::size_t>(y - minY) * pw;
-    int* here = prefix_.data() + static_cast<std::size_t>(y - minY + 1) * pw;
+    const int* above = prefix_.data() + static_cast<std::size_t>(y - b.minY) * pw;
+    int* here = prefix_.data() + static_cast<std::size_t>(y - b.minY + 1) * pw;
     int rowCount = 0;
-    for (int x = minX; x <= maxX; ++x) {
+    for (int x = b.minX; x <= b.maxX; ++x) {
       rowCount += GreenOf(m[x]) == kRegionGreen;
-      here[x - minX + 1] = above[x - minX + 1] + rowCount;
+      here[x - b.minX + 1] = above[x - b.minX + 1] + rowCount;
     }
   }
-  auto at = [&](int x, int y) { return prefix_[static_cast<std::size_t>(y - minY) * pw + (x - minX)]; };
+  auto at = [&](int x, int y) { return prefix_[static_cast<std::size_t>(y - b.minY) * pw + (x - b.minX)]; };
   for (int y = top; y <= bottom; ++y) {
     const std::uint32_t* m = maskRows_[y];
-    std::uint8_t* d = dstRows_[y];
     for (int x = left; x <= right; ++x) {
       if (m[x] != kBlank) continue;
       const int around = at(x + 3, y + 3) - at(x - 2, y + 3) - at(x + 3, y - 2) + at(x - 2, y - 2);
-      if (around >= 8) PaintFromMean(d + x * 3, x0, y0, x, y, mean);
+      if (around >= 8) PaintFromMean(x0, y0, x, y, mean);
     }
   }
 }
@@ -404,13 +592,8 @@ void RegionPainter::DarkenEdges() {
 }  // namespace
 
 void RegionGrowingPaint(EffectContext& ctx, const Bitmap& src, Bitmap& dst, std::string_view kind) {
-  if (src.Format() != PixelFormat::pf24bit) {
-    Bitmap copy(src);
-    copy.SetPixelFormat(PixelFormat::pf24bit);
-    RegionGrowingPaint(ctx, copy, dst, kind);
-    return;
-  }
-  RegionPainter(ctx, src, dst, kind == "Watercolor").Run();
+  Bitmap copy;
+  RegionPainter(ctx, As24Bit(src, copy), dst, kind == "Watercolor").Run();
 }
 
 }  // namespace limnara

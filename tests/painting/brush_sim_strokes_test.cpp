@@ -6,29 +6,14 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::PixelAt;
+using test::Uniform;
 
 namespace {
-
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-TColor PixelAt(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * b.BytesPerPixel();
-  return RGB(p[2], p[1], p[0]);
-}
 
 void SetBrushPixel(Bitmap& brush, int x, int y, TColor c, int alpha) {
   std::uint8_t* p = brush.ScanLine(y) + x * 4;
@@ -103,7 +88,8 @@ TEST(BrushSimGradient, LargestChannelIsTakenBySign) {
   }
   const GradientField field = ComputeGradientField(src);
   EXPECT_EQ(field.At(1, 1).Magnitude, 50);
-  EXPECT_EQ(field.At(1, 1).Angle, static_cast<float>(static_cast<double>(std::atan2(0.0f, 1600.0f)) + 1.5707));
+  EXPECT_EQ(field.At(1, 1).Angle,
+            static_cast<float>(static_cast<double>(std::atan2(0.0f, 1600.0f)) + 1.5707));
 }
 
 class BrushSimStrokesTest : public ::testing::Test {
@@ -114,7 +100,9 @@ class BrushSimStrokesTest : public ::testing::Test {
     host.form4.EffectIndex = 5;
     host.form1.Running = true;
   }
-  void Run(const Bitmap& src, Bitmap& dst, int tb4 = 135) { PaintBrushSimStrokes(ctx, src, dst, 135, 80, 25, 135, tb4); }
+  void Run(const Bitmap& src, Bitmap& dst, int tb4 = 135) {
+    PaintBrushSimStrokes(ctx, src, dst, 135, 80, 25, 135, tb4);
+  }
 };
 
 TEST_F(BrushSimStrokesTest, RepeatsWhateverTheGeneratorHeldBefore) {

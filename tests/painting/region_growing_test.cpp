@@ -9,33 +9,16 @@
 #include "effects/headless_host.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::PixelAt;
+using test::Uniform;
 
 namespace {
 
-Bitmap Uniform(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-TColor PixelAt(const Bitmap& b, int x, int y) {
-  const std::uint8_t* p = b.ScanLine(y) + x * 3;
-  return RGB(p[2], p[1], p[0]);
-}
-
-void Skip(int draws) {
-  for (int i = 0; i < draws; ++i) Random(1);
-}
+void Skip(int draws) { RandSeed = test::SeedAfter(RandSeed, draws); }
 
 class RegionGrowingTest : public ::testing::Test {
  protected:
@@ -46,7 +29,9 @@ class RegionGrowingTest : public ::testing::Test {
     host.form1.Running = true;
   }
   // Slots TB1, TB2, TB5, TB3, TB4.
-  void Sliders(int tb1, int tb2, int tb5, int tb3, int tb4) { host.form4.SetSlots({tb1, tb2, tb5, tb3, tb4}); }
+  void Sliders(int tb1, int tb2, int tb5, int tb3, int tb4) {
+    host.form4.SetSlots({tb1, tb2, tb5, tb3, tb4});
+  }
 };
 
 struct WhiteCase {
@@ -172,7 +157,8 @@ TEST_F(RegionGrowingTest, RegionIsWhatTouchesTheSeedWhateverItsColour) {
     RandSeed = seed;
     Skip(2);
     const int j = Random(24) - 8;
-    const int r = GetRValue(c.colour) * 49 / 50, g = GetGValue(c.colour) * 49 / 50, b = GetBValue(c.colour) * 49 / 50;
+    const int r = GetRValue(c.colour) * 49 / 50, g = GetGValue(c.colour) * 49 / 50,
+              b = GetBValue(c.colour) * 49 / 50;
     auto paint = [](int v) { return ClampInt(v, 0, 254); };  // painted pixels stay below white
     EXPECT_EQ(PixelAt(dst, cx, cy), RGB(paint(r + j), paint(g + j), paint(b + j))) << c.colour;
     EXPECT_EQ(PixelAt(dst, cx - 2, cy + 2), PixelAt(dst, cx, cy));
@@ -196,27 +182,39 @@ TEST_F(RegionGrowingTest, CancelKeepsThePatchesAndTheBusyFlag) {
   EXPECT_GT(white, 60 * 45 / 2) << "no final fill after a cancel";
 }
 
+// Blocks of three exact colours, one of them the mask's orange: same-coloured marks left by
+// dropped regions join later fills, which then spread past their own boxes.
+Bitmap ThreeColourBlocks(int w, int h) {
+  const TColor colours[] = {RGB(255, 127, 0), RGB(10, 200, 30), RGB(40, 40, 40)};
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.canvas().SetPixel(x, y, colours[(x / 3 * 7 + y / 2 * 3 + x * y % 5 / 4) % 3]);
+  return b;
+}
+
 TEST_F(RegionGrowingTest, ContinuesTheProgramSequence) {
   Sliders(200, 10, 60, 160, 70);
-  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 80, 60);
-  for (const char* kind : {"Watercolor", "Impasto"}) {
-    Bitmap a, b, c;
-    auto run = [&](std::uint32_t seed, Bitmap& dst) {
-      host.form1.Running = true;
-      RandSeed = seed;
-      RegionGrowingPaint(ctx, src, dst, kind);
-    };
-    run(5, a);
-    run(5, b);
-    run(6, c);
-    EXPECT_TRUE(a.SamePixels(b)) << kind;
-    EXPECT_FALSE(a.SamePixels(c)) << kind;
-  }
+  for (const Bitmap& src : {PhotoCrop("coffee.png", 230, 130, 80, 60), ThreeColourBlocks(90, 70)})
+    for (const char* kind : {"Watercolor", "Impasto"}) {
+      Bitmap a, b, c;
+      auto run = [&](std::uint32_t seed, Bitmap& dst) {
+        host.form1.Running = true;
+        RandSeed = seed;
+        RegionGrowingPaint(ctx, src, dst, kind);
+      };
+      run(5, a);
+      run(5, b);
+      run(6, c);
+      EXPECT_TRUE(a.SamePixels(b)) << kind;
+      EXPECT_FALSE(a.SamePixels(c)) << kind;
+    }
 }
 
 TEST_F(RegionGrowingTest, TinyPicturesKeepTheirSize) {
   // Below 140 pixels the coverage and progress units would be 0.
-  const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 3}, {5, 2}, {1, 40}, {40, 1}, {11, 12}};
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 1},  {1, 2},  {2, 2},  {3, 3},
+                                       {5, 2}, {1, 40}, {40, 1}, {11, 12}};
   for (auto [w, h] : sizes)
     for (const char* kind : {"Watercolor", "Impasto"}) {
       Bitmap src(w, h);

@@ -12,9 +12,13 @@ constexpr TEffectKind kPainting2 = 5;
 constexpr TEffectKind kPainting5 = 8;
 constexpr TEffectKind kPainting6 = 9;
 
-bool Owns(TEffectKind effect) { return effect == kPainting2 || effect == kPainting5 || effect == kPainting6; }
+bool Owns(TEffectKind effect) {
+  return effect == kPainting2 || effect == kPainting5 || effect == kPainting6;
+}
 
-const char* RegionKind(TEffectKind effect) { return effect == kPainting5 ? "Watercolor" : "Impasto"; }
+const char* RegionKind(TEffectKind effect) {
+  return effect == kPainting5 ? "Watercolor" : "Impasto";
+}
 
 void BrushSimStrokesWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   PaintBrushSimStrokes(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));

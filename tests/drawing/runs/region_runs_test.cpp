@@ -3,18 +3,12 @@
 #include "drawing/runs/effect_runs.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 
 namespace {
-
-Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
 
 class RegionRunsTest : public ::testing::TestWithParam<TEffectKind> {
  protected:
