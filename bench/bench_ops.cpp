@@ -12,6 +12,7 @@ const OperationTable& Operations() {
     AddFilterOps(t);
     AddToneOps(t);
     AddMedianOps(t);
+    AddIoOps(t);
     return t;
   }();
   return ops;

@@ -22,6 +22,7 @@ void AddGeometryOps(OperationTable& ops);
 void AddFilterOps(OperationTable& ops);
 void AddToneOps(OperationTable& ops);
 void AddMedianOps(OperationTable& ops);
+void AddIoOps(OperationTable& ops);
 
 // The i-th --args value, or the fallback when fewer were given.
 inline int Arg(const std::vector<double>& args, std::size_t i, int fallback) {

@@ -159,12 +159,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   EdgeAngleTable();
   if (SplashForm) SplashForm->Animate();
   HistoryKinds.fill(0);
-  HistoryKinds[1] = 1;
-  HistoryKinds[2] = 2;
-  HistoryCount = 2;
-  SourceTop = ResultTop = 0;
+  HistoryCount = 0;
+  SourceTop = ResultTop = -1;
+  SaveToHistory(1);
+  SaveToHistory(2);
   Annuler1->setEnabled(false);
   Rtablir1->setEnabled(false);
+  InstallPictureInput();
   resize(1000, 700);
 }
 
@@ -352,8 +353,7 @@ void TForm1::LoadImageatStartup() {
   if (Parameters.isEmpty() || Parameters.first().isEmpty()) return;
   const QString p = Parameters.first();
   if (p.left(7).toLower() == QLatin1String("http://")) {
-    if (Form2) Form2->CancelRequested = true;
-    ShowMessage(QStringLiteral("Downloading pictures is not available yet."));
+    LoadDownloadedImage(p);
     return;
   }
   const QString suffix = QFileInfo(p).suffix().toLower();
@@ -368,35 +368,6 @@ void TForm1::LoadImageatStartup() {
   } else if (extension == QLatin1String(".bmp") || extension == QLatin1String(".png")) {
     LoadImageFile(p);
   }
-}
-
-void TForm1::LoadImageFile(const QString& fileName) {
-  if (Form2) Form2->CancelRequested = true;
-  if (Form13 && Form13->isVisible()) Form13->close();
-  TrackBar3->SetPosition(100);
-  const QString suffix = QFileInfo(fileName).suffix().toLower();
-  if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("bmp") &&
-      suffix != QLatin1String("png"))
-    return;
-  Bitmap picture = ReadPicture24(fileName.toStdString());
-  Image1_.Picture = std::move(picture);
-  Image1_.FitToPicture();
-  if (Form9 && Form9->isVisible()) Form9->close();
-  if (Form9) Form9->TextDrawn = false;
-  Image2_.Picture = Image1_.Picture;
-  Image2_.FitToPicture();
-  TrackBar3->SetPosition(100);
-  ProcessMessages();
-  SourceWidth = ResultWidth = Image1_.Picture.Width();
-  SourceHeight = ResultHeight = Image1_.Picture.Height();
-  Annuler1->setEnabled(true);
-  icon[5]->show();
-  icon5off->hide();
-  WriteStatusLine(fileName);
-  CenterImages();
-  NewImageLoaded = true;
-  Label4->clear();
-  EffectLabel.clear();
 }
 
 void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {

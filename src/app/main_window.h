@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "effects/effect_context.h"
@@ -19,7 +21,9 @@
 #include "platform/trackbar.h"
 
 class QAction;
+class QEvent;
 class QMenu;
+class QUrl;
 
 namespace limnara {
 
@@ -42,6 +46,8 @@ struct TImage {
   Bitmap Picture;
   QString Hint;
   bool ShowHint = true;
+  // The cross instead of the hand over the picture (crop mode, the retouch brush).
+  bool CrossCursor = false;
 
   QRect Bounds() const { return QRect(Left, Top, Width, Height); }
   // Automatic size without stretching: the displayed size is the picture's own.
@@ -152,6 +158,11 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   int ZoomDirection = -1;
   int ZoomAcceleration = 1;
   bool ZoomKeyHeld = false;
+  // The history's snapshots (JPEG in memory) with the picture name or effect label of each.
+  std::vector<std::vector<std::uint8_t>> SourceHistory, ResultHistory;
+  QStringList SourceNameHistory, ResultLabelHistory;
+  // The copies a crop drag shows its rectangle with, from the press to the release.
+  std::unique_ptr<Bitmap> CropOriginal, CropShaded;
   // The first part of the idle work has run (it runs once per run of the program).
   bool StartupDone = false;
   // The program's command line, without the program itself.
@@ -195,6 +206,9 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   QAction* Obsidian1 = nullptr;
   QAction* Annuler1 = nullptr;
   QAction* Rtablir1 = nullptr;
+  // The undo and redo keys, which work also while the menu items are greyed.
+  QAction* Cancel1 = nullptr;
+  QAction* Retablir1 = nullptr;
   QAction* Canceloperation1 = nullptr;
   bool DarkStyle() const;
 
@@ -228,10 +242,10 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void StopCursorMouseMove(int panelX);
   void StopCursorMouseUp();
   void PaneMouseEnter();
-  // The pictures' press, drag and release: panning (crop, retouch and text come later).
+  // The pictures' press, drag and release: panning and the crop (retouch and text come later).
   void ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos);
   void ImageMouseMove(QPoint screenPos);
-  void ImageMouseUp(bool source, Qt::MouseButton button);
+  void ImageMouseUp(bool source, Qt::MouseButton button, QPoint screenPos = QPoint());
   void Image1DblClick();
   void Image2DblClick();
   void ShowFullScreen(const TImage& image);
@@ -240,6 +254,54 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   QWidget* Client() const { return client_; }
   int ClientWidth() const;
   int ClientHeight() const;
+
+  // --- pictures in and out ---
+  // What the file dialogs keep between calls.
+  struct TFileDialogState {
+    QString FileName;
+    QString Filter;
+  };
+  TFileDialogState OpenPictureDialog1, SavePictureDialog1;
+  QMenu* PopupActionBar1 = nullptr;  // the source pane's menu: open, paste
+  void Openpicture1Click();
+  bool ScrollBox1WindowProc(QEvent* event);
+  void LoadDroppedFile(const QList<QUrl>& files);
+  Bitmap DownloadImage(const QString& address);
+  void LoadDownloadedImage(const QString& address);
+  void Colleruneimagedepuislepressepapier1Click();
+  void Copierledessindanslepressepapier1Click();
+  void Savepicture1Click();
+  void EnregistrerenfonddcranWindows1Click();
+  void Imprimer1Click();
+  void InstallPictureInput();
+  // Limits of a download, and whether the fixed pauses of the commands are left out (tests).
+  static int DownloadTimeoutMs;
+  static std::int64_t DownloadSizeLimit;
+  static bool QuickPauses;
+
+  // --- undo and redo ---
+  void SaveToHistory(int kind);
+  void CleanHistory();
+  void undo();
+  void redo();
+  void Annuler1Click();
+  void Rtablir1Click();
+  void SetUndoAvailable(bool available);
+  void SetRedoAvailable(bool available);
+
+  // --- source-picture commands ---
+  void Invert1Execute();
+  void NegativeImages();
+  void Rotateleft1Click();
+  void Rotateright1Click();
+  void CropStart();
+  void CropMouseDown(TImage& image, QPoint screenPos);
+  void CropMouseMove(QPoint screenPos);
+  void CropMouseUp(QPoint screenPos);
+  void Automaticcontrast1Click();
+  void Swap1Click();
+  void swapimages();
+  void resizesource(int Width, int Height);
 
   // Shown by the commands whose own issues are not built yet.
   static void NotAvailableYet(const QString& what);
@@ -257,8 +319,13 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void ApplyStyleColours();
   void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
 
+  void TurnQuarter(int angle);
+  void RefreshSizesFromPictures();
+  void ResetPreviewAfterHistoryStep();
+
   QWidget* client_ = nullptr;
   bool closing_ = false;
+  TImage* cropImage_ = nullptr;  // the picture a crop drag runs on
 };
 
 extern TForm1* Form1;

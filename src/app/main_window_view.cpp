@@ -138,26 +138,37 @@ void TForm1::BuildMenus() {
     };
   };
   QMenu* file = ActionMainMenuBar1->addMenu(EnglishText(0));
-  add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), later(1));
-  add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), later(2));
-  add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), later(3));
-  add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), later(4));
+  add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Openpicture1Click(); });
+  add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Savepicture1Click(); });
+  add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), [this] { EnregistrerenfonddcranWindows1Click(); });
+  add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
   file->addSeparator();
   add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); });
 
   QMenu* edit = ActionMainMenuBar1->addMenu(EnglishText(7));
-  Annuler1 = add(edit, 12, QKeySequence(Qt::CTRL | Qt::Key_Z), later(12));
-  Rtablir1 = add(edit, 13, QKeySequence(Qt::CTRL | Qt::Key_Y), later(13));
-  add(edit, 14, QKeySequence(Qt::CTRL | Qt::Key_C), later(14));
-  add(edit, 15, QKeySequence(Qt::CTRL | Qt::Key_V), later(15));
+  // The items grey out with the toolbar's undo and redo; their keys stay available.
+  Annuler1 = add(edit, 12, QKeySequence(), [this] { Annuler1Click(); });
+  Rtablir1 = add(edit, 13, QKeySequence(), [this] { Rtablir1Click(); });
+  Cancel1 = new QAction(this);
+  Cancel1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Retablir1 = new QAction(this);
+  Retablir1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+  for (QAction* key : {Cancel1, Retablir1}) {
+    key->setShortcutContext(Qt::WindowShortcut);
+    addAction(key);
+  }
+  connect(Cancel1, &QAction::triggered, this, [this] { Guarded([this] { Annuler1Click(); }); });
+  connect(Retablir1, &QAction::triggered, this, [this] { Guarded([this] { Rtablir1Click(); }); });
+  add(edit, 14, QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Copierledessindanslepressepapier1Click(); });
+  add(edit, 15, QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Colleruneimagedepuislepressepapier1Click(); });
   edit->addSeparator();
   add(edit, 9, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Redimensionnerlimagesource1Click(); });
-  add(edit, 10, QKeySequence(Qt::Key_R), later(10));
-  add(edit, 11, QKeySequence(Qt::Key_L), later(11));
+  add(edit, 10, QKeySequence(Qt::Key_R), [this] { Rotateright1Click(); });
+  add(edit, 11, QKeySequence(Qt::Key_L), [this] { Rotateleft1Click(); });
   add(edit, 16, QKeySequence(Qt::Key_F9), [this] { ModifySourceImage1Click(); });
-  add(edit, 17, QKeySequence(), later(17));
-  add(edit, 236, QKeySequence(), later(236));
-  add(edit, 217, QKeySequence(), later(217));
+  add(edit, 17, QKeySequence(Qt::CTRL | Qt::Key_A), [this] { Automaticcontrast1Click(); });
+  add(edit, 236, QKeySequence(Qt::CTRL | Qt::Key_I), [this] { Invert1Execute(); });
+  add(edit, 217, QKeySequence(Qt::Key_F12), [this] { Swap1Click(); });
   edit->addSeparator();
   add(edit, 19, QKeySequence(Qt::CTRL | Qt::Key_B), [this] { Batchprocessing1Click(); });
   add(edit, 20, QKeySequence(Qt::Key_F10), [this] { Sketchit1Click(); });
@@ -560,20 +571,19 @@ int TForm1::IconIndexAt(int x) const {
 void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
   if (Running) return;
   const int index = IconIndexAt(x);
-  const auto later = [this](int i) { NotAvailableYet(icon[i]->property("hint").toString()); };
   switch (index) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 11: later(index); break;
+    case 1: Openpicture1Click(); break;
+    case 2: Savepicture1Click(); break;
+    case 3: Copierledessindanslepressepapier1Click(); break;
+    case 4: Colleruneimagedepuislepressepapier1Click(); break;
     case 5:
-      if (icon[5]->isVisible()) later(5);
+      if (icon[5]->isVisible()) Annuler1Click();
       break;
     case 6:
-      if (icon[6]->isVisible()) later(6);
+      if (icon[6]->isVisible()) Rtablir1Click();
       break;
+    case 7: CropStart(); break;
+    case 11: Imprimer1Click(); break;
     case 8: ModifySourceImage1Click(); break;
     case 9: Sketchit1Click(); break;
     case 10: Ajoutdetexte1Click(); break;
@@ -663,6 +673,10 @@ void TForm1::StopCursorMouseUp() { StopCursorDragging = false; }
 
 void TForm1::ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos) {
   if (source && FullScreenShown) return;
+  if (source && CropMode) {
+    CropMouseDown(Image1_, screenPos);
+    return;
+  }
   if (!source) {
     ShowResultHint = false;
     Image2_.ShowHint = false;
@@ -671,9 +685,11 @@ void TForm1::ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPo
   PanVelocityX = PanVelocityY = 0;
   MouseX = screenPos.x();
   MouseY = screenPos.y();
+  if (source && button == Qt::RightButton && !Running && PopupActionBar1) PopupActionBar1->popup(screenPos);
 }
 
 void TForm1::ImageMouseMove(QPoint screenPos) {
+  if (CropDragging) CropMouseMove(screenPos);
   if (!Panning) return;
   const int dx = screenPos.x() - MouseX, dy = screenPos.y() - MouseY;
   Image1_.Left += dx;
@@ -688,7 +704,11 @@ void TForm1::ImageMouseMove(QPoint screenPos) {
   RepaintPanes();
 }
 
-void TForm1::ImageMouseUp(bool source, Qt::MouseButton) {
+void TForm1::ImageMouseUp(bool source, Qt::MouseButton, QPoint screenPos) {
+  if (CropMode && CropDragging) {
+    CropMouseUp(screenPos);
+    return;
+  }
   if (!Panning) return;
   Panning = false;
   const int ax = std::abs(PanVelocityX), ay = std::abs(PanVelocityY);

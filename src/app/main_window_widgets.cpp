@@ -59,12 +59,15 @@ void PicturePane::mousePressEvent(QMouseEvent* event) {
 }
 
 void PicturePane::mouseMoveEvent(QMouseEvent* event) {
-  setCursor(OnImage(event->position().toPoint()) ? CursorFor(ScreenCursor::Hand) : QCursor(Qt::ArrowCursor));
-  if (form_.Panning) form_.ImageMouseMove(event->globalPosition().toPoint());
+  const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : CursorFor(ScreenCursor::Hand);
+  setCursor(OnImage(event->position().toPoint()) ? onPicture : QCursor(Qt::ArrowCursor));
+  if (form_.Panning || form_.CropDragging) form_.ImageMouseMove(event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
-  if (form_.Panning || OnImage(event->position().toPoint())) form_.ImageMouseUp(source_, event->button());
+  // A crop drag may end beyond the picture's edge.
+  if (form_.Panning || form_.CropDragging || OnImage(event->position().toPoint()))
+    form_.ImageMouseUp(source_, event->button(), event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -47,6 +47,16 @@ void StartPreviewProgress(EffectContext& ctx) {
   c.Pen.Color = kPreviewProgressColor;
 }
 
+void StartPreviewOnWhite(EffectContext& ctx) {
+  StartPreviewProgress(ctx);
+  Canvas& c = ctx.Form4.Image2().canvas();
+  c.Brush.Color = clWhite;
+  if (!ctx.PreviewMode()) return;
+  c.FillRect({1, 1, 199, 199});
+  ctx.Form4.RefreshImage2();
+  ctx.ProcessMessages();
+}
+
 void DrawPreviewProgress(EffectContext& ctx, int p) {
   Canvas& c = ctx.Form4.Image2().canvas();
   c.Pen.Color = kPreviewProgressColor;

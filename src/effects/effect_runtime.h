@@ -21,6 +21,9 @@ void ShowInPreview(EffectContext& ctx, const Bitmap& bmp);
 constexpr TColor kPreviewProgressColor = 0xFFBE80;
 void StartPreviewProgress(EffectContext& ctx);
 void DrawPreviewProgress(EffectContext& ctx, int p);
+// StartPreviewProgress with a white brush, and in preview mode the picture inside the frame
+// cleared and shown: for routines that draw into the preview as they go.
+void StartPreviewOnWhite(EffectContext& ctx);
 
 // Dst becomes Src with "Soften edges" and the paper texture applied; src and dst may be one
 // picture.

@@ -89,14 +89,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   dst.canvas().Brush.Style = BrushStyle::bsSolid;
   dst.canvas().FillRect({0, 0, w, h});
 
-  Canvas& previewCanvas = ctx.Form4.Image2().canvas();
-  StartPreviewProgress(ctx);
-  previewCanvas.Brush.Color = clWhite;
-  if (ctx.Form4.Visible()) {
-    previewCanvas.FillRect({1, 1, 199, 199});
-    ctx.Form4.RefreshImage2();
-    ctx.ProcessMessages();
-  }
+  StartPreviewOnWhite(ctx);
   ReportProgress(ctx, 0, 100, 1, 1);
   AdjustSaturation(ctx, src, (tb4 - 128) * 100 / 128);
 

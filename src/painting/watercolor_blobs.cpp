@@ -286,14 +286,7 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
 
   const bool preview = ctx.PreviewMode();
   Canvas& previewCanvas = ctx.Form4.Image2().canvas();
-  previewCanvas.MoveTo(0, 200);
-  previewCanvas.Pen.Color = kPreviewProgressColor;
-  previewCanvas.Brush.Color = clWhite;
-  if (preview) {
-    previewCanvas.FillRect({1, 1, 199, 199});
-    ctx.Form4.RefreshImage2();
-    ctx.ProcessMessages();
-  }
+  StartPreviewOnWhite(ctx);
 
   RandSeed = 1969;
   const Directions dirs;

@@ -130,11 +130,14 @@ TEST_F(CommandLine, APictureFileIsLoadedWhateverTheCaseOfItsExtension) {
 
 TEST_F(CommandLine, AddressesPresetListsAndOtherFiles) {
   const int width = Form1->SourceWidth;
-  Load("HTTP://example.org/picture.png");
+  // An address in capitals is downloaded too; nothing listens there, and the failure is reported.
+  Guarded([&] { Load("HTTP://127.0.0.1:1/picture.png"); });
   Load("ftp://example.org/none.tif");
   Load("/nowhere/presets.lnp");
   Load("/nowhere/picture.tiff");
-  EXPECT_EQ(ShownMessages(), (QStringList{"Downloading pictures is not available yet.", "File not found"}));
+  ASSERT_EQ(ShownMessages().size(), 2);
+  EXPECT_TRUE(ShownMessages()[0].contains("refused")) << ShownMessages()[0].toStdString();
+  EXPECT_EQ(ShownMessages()[1], "File not found");
   EXPECT_EQ(Form1->SourceWidth, width);
   const QString presets = QStringLiteral(LIMNARA_TEST_TMP "/presets.lnp");
   QDir().mkpath(QStringLiteral(LIMNARA_TEST_TMP));

@@ -1,0 +1,226 @@
+// Undo and redo: one sequence of steps in which changes of the source and of the result are
+// mixed. Each step keeps its picture as a JPEG in memory, so that hundreds of full-size steps
+// fit; a restored picture is therefore the decoded JPEG, not the exact picture recorded.
+#include <QLabel>
+
+#include "app/main_window.h"
+#include "app/picture_commands_support.h"
+#include "drawing/drawing_parameters_window.h"
+#include "effects/tone.h"
+#include "imageio/picture_files.h"
+#include "tools/batch_window.h"
+
+namespace limnara {
+
+namespace {
+
+constexpr int kHistoryLimit = 510;
+
+// The average colour reads and writes only the main window's part of a context; the other
+// windows are stood in for, so that it also works while the main window is being built.
+class NoParamsWindow : public ParamsWindowServices {
+ public:
+  bool Visible() const override { return false; }
+  void Show() override {}
+  int Position(TrackBar) const override { return 0; }
+  void SetPosition(TrackBar, int) override {}
+  std::string Label6Caption() const override { return {}; }
+  std::string Label7Caption() const override { return {}; }
+  bool CheckBox2() const override { return false; }
+  bool CheckBox3() const override { return false; }
+  bool CheckBox5() const override { return false; }
+  bool CheckBox6() const override { return false; }
+  bool CheckBox8() const override { return false; }
+  int ComboBox2() const override { return 0; }
+  Bitmap& Image2() override { return preview_; }
+
+ private:
+  Bitmap preview_;
+};
+
+class NoRepository : public RepositoryServices {
+ public:
+  Bitmap& Picture(RepositoryPicture) override { return none_; }
+
+ private:
+  Bitmap none_;
+};
+
+class NoApplication : public ApplicationServices {
+ public:
+  void ProcessMessages() override {}
+  void ShowMessage(const std::string&) override {}
+};
+
+void AverageColourOf(MainWindowServices& form1, const Bitmap& source) {
+  static NoParamsWindow params;
+  static BatchServices batch;
+  static NoRepository repository;
+  static NoApplication application;
+  EffectContext ctx{form1, params, batch, repository, application};
+  ComputeAverageColor(ctx, source);
+}
+
+Bitmap DecodeSnapshot(const std::vector<std::uint8_t>& snapshot) { return DecodeJpeg(snapshot.data(), snapshot.size()); }
+
+}  // namespace
+
+void TForm1::SetUndoAvailable(bool available) {
+  icon[5]->setVisible(available);
+  icon5off->setVisible(!available);
+  Annuler1->setEnabled(available);
+}
+
+void TForm1::SetRedoAvailable(bool available) {
+  icon[6]->setVisible(available);
+  icon6off->setVisible(!available);
+  Rtablir1->setEnabled(available);
+}
+
+void TForm1::SaveToHistory(int kind) {
+  if (kind != 1 && kind != 2) return;
+  const bool source = kind == 1;
+  // Everything that can fail comes before the counters move: a snapshot that cannot be
+  // taken leaves the history as it was.
+  std::vector<std::uint8_t> snapshot = EncodeJpeg(source ? Image1_.Picture : Image2_.Picture, kJpegQuality);
+  const QString label = source ? ImageName : ((!Form4 || NewImageLoaded) ? QString() : ParamsEffectName());
+  auto& stack = source ? SourceHistory : ResultHistory;
+  QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
+  int& top = source ? SourceTop : ResultTop;
+  stack.reserve(static_cast<std::size_t>(top) + 2);
+  labels.reserve(top + 2);
+
+  if (HistoryCount >= kHistoryLimit) CleanHistory();
+  ++HistoryCount;
+  ++top;
+  HistoryKinds[HistoryCount] = kind;
+  stack.resize(static_cast<std::size_t>(top));
+  stack.push_back(std::move(snapshot));
+  while (labels.size() > top) labels.removeLast();
+  labels.append(label);
+  // The new step ends the redo chain of both kinds.
+  for (std::size_t i = static_cast<std::size_t>(HistoryCount) + 1; i < HistoryKinds.size(); ++i) HistoryKinds[i] = 0;
+  if (SourceHistory.size() > static_cast<std::size_t>(SourceTop + 1)) SourceHistory.resize(SourceTop + 1);
+  while (SourceNameHistory.size() > SourceTop + 1) SourceNameHistory.removeLast();
+  if (ResultHistory.size() > static_cast<std::size_t>(ResultTop + 1)) ResultHistory.resize(ResultTop + 1);
+  while (ResultLabelHistory.size() > ResultTop + 1) ResultLabelHistory.removeLast();
+  SetRedoAvailable(false);
+  if (HistoryCount >= 3) SetUndoAvailable(true);
+  if (source) AverageColourOf(*this, Image1_.Picture);
+}
+
+void TForm1::CleanHistory() {
+  if (HistoryCount < 1) return;
+  const int kind = HistoryKinds[1];
+  auto& stack = kind == 1 ? SourceHistory : ResultHistory;
+  QStringList& labels = kind == 1 ? SourceNameHistory : ResultLabelHistory;
+  int& top = kind == 1 ? SourceTop : ResultTop;
+  if ((kind == 1 || kind == 2) && !stack.empty()) {
+    stack.erase(stack.begin());
+    if (!labels.isEmpty()) labels.removeFirst();
+    --top;
+  }
+  for (int i = 1; i < HistoryCount; ++i) HistoryKinds[i] = HistoryKinds[i + 1];
+  HistoryKinds[HistoryCount] = 0;
+  --HistoryCount;
+}
+
+void TForm1::RefreshSizesFromPictures() {
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  SourceWidth = Image1_.Width;
+  SourceHeight = Image1_.Height;
+  WriteStatusLine(ImageName);
+  ResultWidth = Image2_.Width;
+  ResultHeight = Image2_.Height;
+  TrackBar3->SetPosition(100);
+  Image1_.Stretch = Image2_.Stretch = true;
+}
+
+void TForm1::undo() {
+  const int zoom = TrackBar3->Position();
+  if (Form2) Form2->CancelRequested = true;
+  if (HistoryCount < 1 || HistoryCount + 1 >= static_cast<int>(HistoryKinds.size())) return;
+  const int kind = HistoryKinds[HistoryCount];
+  if (kind == 1 || kind == 2) {
+    const bool source = kind == 1;
+    const auto& stack = source ? SourceHistory : ResultHistory;
+    const QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
+    const int top = source ? SourceTop : ResultTop;
+    // At the stack's first snapshot the step stays and only that picture comes back.
+    const int target = top > 0 ? top - 1 : top;
+    if (target < 0 || target >= static_cast<int>(stack.size())) return;
+    Bitmap picture = DecodeSnapshot(stack[static_cast<std::size_t>(target)]);
+    const QString label = target < labels.size() ? labels[target] : QString();
+    if (top > 0) {
+      --HistoryCount;
+      (source ? SourceTop : ResultTop) = target;
+    }
+    if (source) {
+      Image1_.Picture = std::move(picture);
+      ImageName = label;
+      AverageColourOf(*this, Image1_.Picture);
+    } else {
+      Image2_.Picture = std::move(picture);
+      EffectLabel = label;
+      Label4->setText(label + QStringLiteral("   "));
+    }
+  }
+  RefreshSizesFromPictures();
+  if (HistoryCount <= 2) SetUndoAvailable(false);
+  if (HistoryKinds[HistoryCount + 1] != 0) SetRedoAvailable(true);
+  TrackBar3->SetPosition(zoom);
+}
+
+void TForm1::redo() {
+  if (HistoryCount < 0 || HistoryCount + 1 >= static_cast<int>(HistoryKinds.size())) return;
+  const int kind = HistoryKinds[HistoryCount + 1];
+  if (kind != 1 && kind != 2) return;
+  const int zoom = TrackBar3->Position();
+  if (Form2) Form2->CancelRequested = true;
+  const bool source = kind == 1;
+  const auto& stack = source ? SourceHistory : ResultHistory;
+  const QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
+  const int target = (source ? SourceTop : ResultTop) + 1;
+  if (target >= static_cast<int>(stack.size())) return;
+  Bitmap picture = DecodeSnapshot(stack[static_cast<std::size_t>(target)]);
+  const QString label = target < labels.size() ? labels[target] : QString();
+  ++HistoryCount;
+  (source ? SourceTop : ResultTop) = target;
+  if (source) {
+    Image1_.Picture = std::move(picture);
+    ImageName = label;
+    AverageColourOf(*this, Image1_.Picture);
+  } else {
+    Image2_.Picture = std::move(picture);
+    EffectLabel = label;
+    Label4->setText(label + QStringLiteral("   "));
+  }
+  RefreshSizesFromPictures();
+  SetUndoAvailable(true);
+  if (HistoryKinds[HistoryCount + 1] == 0) SetRedoAvailable(false);
+  TrackBar3->SetPosition(zoom);
+}
+
+void TForm1::ResetPreviewAfterHistoryStep() {
+  ResetParamsPanning();
+  CentreParamsPreviewCrop(Image1_.Width, Image1_.Height);
+  ShowSourceInParamsPreview(Image1_.Picture);
+  ArmParamsPreview(500);
+}
+
+void TForm1::Annuler1Click() {
+  if (Running) return;
+  undo();
+  CenterImages();
+  ResetPreviewAfterHistoryStep();
+}
+
+void TForm1::Rtablir1Click() {
+  if (Running) return;
+  redo();
+  CenterImages();
+  ResetPreviewAfterHistoryStep();
+}
+
+}  // namespace limnara

@@ -1,0 +1,562 @@
+// Pictures into the main window (open, a named file, a dropped file, the clipboard, an address
+// on the command line) and results out of it (save, clipboard, wallpaper, print). A picture
+// that cannot be read ends the command with its message and leaves both pictures as they were.
+#include "app/picture_io.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+
+#include "app/full_screen_view.h"
+#include "app/main_window.h"
+#include "app/main_window_widgets.h"
+#include "app/picture_commands_support.h"
+#include "drawing/add_text_window.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/retouch_brush_window.h"
+#include "imageio/picture_files.h"
+#include "platform/bitmap_image.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/event_loop.h"
+#include "platform/language_messages.h"
+#include "platform/language_table.h"
+#include "platform/window_helpers.h"
+#include "tools/batch_window.h"
+#include "tools/print_preview_window.h"
+
+namespace limnara {
+
+int TForm1::DownloadTimeoutMs = 30000;
+std::int64_t TForm1::DownloadSizeLimit = std::int64_t{200} << 20;
+bool TForm1::QuickPauses = false;
+
+namespace {
+
+const QString kUnnamed = QStringLiteral("Limnara image");
+const QString kOpenFilter = QStringLiteral("Image files (*.bmp, *.jpg, *.jpeg, *.png)|*.BMP;*.JPG;*.JPEG;*.PNG");
+const QString kSaveFilter = QStringLiteral(
+    "JPG Image files (*.jpg, *.jpeg)|*.jpg; *.jpeg|PNG Image files (*.png)|*.png;|BMP Image files (*.bmp)|*.bmp");
+constexpr int kCoverWaitMs = 850;
+
+// The fixed pauses the commands make so that the clipboard and the windows settle.
+void Pause(int ms) {
+  if (!TForm1::QuickPauses) Sleep(ms);
+}
+
+QString LowerExtension(const QString& fileName) {
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+bool IsJpegName(const QString& fileName) {
+  const QString ext = LowerExtension(fileName);
+  return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+}
+
+// Whatever the file holds, as 24 bits; transparent parts of a PNG become white.
+Bitmap ReadPictureFile(const QString& fileName) {
+  Bitmap picture = ReadPicture24(QFile::encodeName(fileName).toStdString());
+  picture.SetPixelFormat(PixelFormat::pf24bit);
+  return picture;
+}
+
+// A picture from elsewhere (the clipboard) laid on white, as 24 bits.
+Bitmap OpaqueBitmap(const QImage& image) {
+  if (!image.hasAlphaChannel()) return BitmapFromImage(image);
+  QImage white(image.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter painter(&white);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  return BitmapFromImage(white);
+}
+
+// The drop target of the source pane hands every event to the window's own handler first.
+class SourcePaneDrops : public QObject {
+ public:
+  SourcePaneDrops(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    // Only drags reach the window: the pane also sees events while the window is torn down.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    return form_.ScrollBox1WindowProc(event);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// Runs when it goes out of scope, however the scope is left.
+template <typename F>
+class AtExit {
+ public:
+  explicit AtExit(F f) : f_(std::move(f)) {}
+  ~AtExit() {
+    try {
+      f_();
+    } catch (...) {
+      // Already on the way out; the error that matters is the one that got us here.
+    }
+  }
+  AtExit(const AtExit&) = delete;
+  AtExit& operator=(const AtExit&) = delete;
+
+ private:
+  F f_;
+};
+
+}  // namespace
+
+// --- names ---
+
+QString ProposedSaveName(const QString& imageName, bool longForm, const QString& effectName,
+                         const std::array<int, 5>& sliders) {
+  if (imageName.isEmpty() || imageName == kUnnamed) return kUnnamed + QStringLiteral(".jpg");
+  const qsizetype n = imageName.size();
+  const QString stem = imageName.left(std::max<qsizetype>(0, n - 4));
+  if (longForm) {
+    QString name = QStringLiteral("Limnara_") + stem + QLatin1Char('_') + effectName;
+    for (int value : sliders) name += QLatin1Char('_') + QString::number(value);
+    return name;
+  }
+  // The four characters that end two before the name's end keep a dot in front of the type.
+  return stem + QStringLiteral("_Limnara") + imageName.mid(std::max<qsizetype>(0, n - 6), 4);
+}
+
+QString AdjustProposedName(QString proposal) {
+  const qsizetype separator = std::max(proposal.lastIndexOf(QLatin1Char('/')), proposal.lastIndexOf(QLatin1Char('\\')));
+  if (proposal.indexOf(QLatin1Char('.'), separator + 1) < 0) proposal += QStringLiteral(".jpg");
+  proposal.chop(4);
+  return proposal + QStringLiteral(".jpg");
+}
+
+QString SaveFileNameFor(const QString& typed, int filterIndex) {
+  const QString lower = typed.toLower();
+  if (filterIndex == 1) {
+    if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))) return typed;
+    return typed + QStringLiteral(".jpg");
+  }
+  if (filterIndex == 2) return lower.endsWith(QLatin1String(".png")) ? typed : typed + QStringLiteral(".png");
+  return typed;
+}
+
+void SetJfifDensity(std::vector<std::uint8_t>& jpeg, int dpi) {
+  static constexpr std::uint8_t kId[5] = {'J', 'F', 'I', 'F', 0};
+  const std::size_t searchEnd = std::min<std::size_t>(jpeg.size(), 50);
+  for (std::size_t j = 0; j + 5 <= searchEnd; ++j) {
+    if (std::memcmp(jpeg.data() + j, kId, 5) != 0) continue;
+    if (j + 12 > jpeg.size()) return;
+    const auto hi = static_cast<std::uint8_t>((dpi >> 8) & 0xFF), lo = static_cast<std::uint8_t>(dpi & 0xFF);
+    jpeg[j + 7] = 1;
+    jpeg[j + 8] = jpeg[j + 10] = hi;
+    jpeg[j + 9] = jpeg[j + 11] = lo;
+    return;
+  }
+}
+
+Bitmap PictureFromDownload(const std::vector<std::uint8_t>& body) {
+  if (DetectPictureKind(body.data(), body.size()) == PictureKind::Unknown)
+    throw PictureError("Unrecognized file format!");
+  Bitmap picture = DecodePicture24(body);
+  picture.SetPixelFormat(PixelFormat::pf24bit);
+  return picture;
+}
+
+// --- set-up ---
+
+void TForm1::InstallPictureInput() {
+  OpenPictureDialog1.Filter = kOpenFilter;
+  SavePictureDialog1.Filter = kSaveFilter;
+  ScrollBox1->setAcceptDrops(true);
+  ScrollBox1->installEventFilter(new SourcePaneDrops(*this, ScrollBox1));
+  PopupActionBar1 = new QMenu(this);
+  PopupActionBar1->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
+  PopupActionBar1->addAction(EnglishText(15), this,
+                             [this] { Guarded([this] { Colleruneimagedepuislepressepapier1Click(); }); });
+  // A menu that opens while something runs closes again at once.
+  connect(PopupActionBar1, &QMenu::aboutToShow, this, [this] {
+    if (Running) QTimer::singleShot(0, PopupActionBar1, &QMenu::close);
+  });
+}
+
+// --- open ---
+
+void TForm1::Openpicture1Click() {
+  if (Running) return;
+  if (Form13 && Form13->isVisible()) Form13->close();
+  const int previousDpi = Dpi;
+  Dpi = 300;
+  if (ParamsWindowVisible()) {
+    if (Form2) Form2->CancelRequested = true;
+    Form4->close();
+    Pause(1001);
+  }
+  if (Form9 && Form9->isVisible()) Form9->close();
+  if (Form7) {
+    Form7->setGeometry(geometry());
+    Form7->Image1Visible = false;
+    SetOpacity(Form7, 128);
+  }
+  ProcessMessages();
+  TrackBar3->SetPosition(100);
+  ResetParamsPreviewZoom();
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+
+  bool loaded = false;
+  // However the command ends, the cover is gone, the zoom fits and the drawing-parameters
+  // window is back.
+  const AtExit finish([&] {
+    if (Form7) Form7->hide();
+    if (!loaded) Dpi = previousDpi;
+    const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
+    const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+    const int w = sourceWider ? SourceWidth : ResultWidth, h = sourceWider ? SourceHeight : ResultHeight;
+    if (w > 0 && h > 0) {
+      const int zoom = std::min(box->width() * 100 / w, box->height() * 100 / h);
+      TrackBar3->SetPosition(zoom >= 100 ? 100 : zoom);
+    }
+    CenterImages();
+    if (!(Form2 && Form2->isVisible()) && Form4) {
+      Form4->Show();
+      ProcessMessages();
+    }
+  });
+
+  FileDialogRequest request;
+  request.title = EnglishText(1);
+  if (!OpenDir.isEmpty() && QFileInfo(OpenDir).isDir()) request.folder = OpenDir;
+  request.fileName = OpenPictureDialog1.FileName;
+  request.filter = OpenPictureDialog1.Filter.isEmpty() ? kOpenFilter : OpenPictureDialog1.Filter;
+  const FileDialogAnswer answer = FileDialog(this, request);
+  // A cancelled dialog changes nothing: the pictures, their names and the history stay.
+  if (!answer.accepted || answer.fileName.isEmpty()) return;
+
+  BusyCursor hourglass;
+  if (Form7) {
+    Form7->show();
+    ProcessMessages();
+    Form7->repaint();
+    DelayProcessingMessages(QuickPauses ? 0 : kCoverWaitMs);
+    Form7->hide();
+    ProcessMessages();
+  }
+  const QString file = answer.fileName;
+  const int dpi = IsJpegName(file) ? ReadJpegDensity(QFile::encodeName(file).toStdString()) : 300;
+  Bitmap picture = ReadPictureFile(file);
+  Dpi = dpi;
+  loaded = true;
+  OpenPictureDialog1.FileName = file;
+  NewImageLoaded = true;
+
+  Image1_.Picture = std::move(picture);
+  Image2_.Picture = Image1_.Picture;
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  SourceWidth = ResultWidth = Image1_.Width;
+  SourceHeight = ResultHeight = Image1_.Height;
+  TrackBar3->SetPosition(100);
+  ResetParamsPanning();
+  CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+  OpenDir = QFileInfo(file).absolutePath();
+
+  SetUndoAvailable(true);
+  ImageName = QFileInfo(file).fileName();
+  WriteStatusLine(ImageName);
+  SaveToHistory(1);
+  Label4->clear();
+  EffectLabel.clear();
+  NewImageLoaded = true;
+  SaveToHistory(2);
+}
+
+void TForm1::LoadImageFile(const QString& fileName) {
+  if (Form2) Form2->CancelRequested = true;
+  if (Form13 && Form13->isVisible()) Form13->close();
+  TrackBar3->SetPosition(100);
+  Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  const QString ext = LowerExtension(fileName);
+  if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg") && ext != QLatin1String(".bmp") &&
+      ext != QLatin1String(".png"))
+    return;
+  Bitmap picture = ReadPictureFile(fileName);
+  OpenPictureDialog1.FileName = fileName;
+  Image1_.Picture = std::move(picture);
+  if (Form9 && Form9->isVisible()) Form9->close();
+  if (Form9) Form9->TextDrawn = false;
+  Image2_.Picture = Image1_.Picture;
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  TrackBar3->SetPosition(100);
+  ProcessMessages();
+  SourceWidth = ResultWidth = Image1_.Picture.Width();
+  SourceHeight = ResultHeight = Image1_.Picture.Height();
+  SetUndoAvailable(true);
+  WriteStatusLine(fileName);
+  CenterImages();
+  NewImageLoaded = true;
+  Label4->clear();
+  EffectLabel.clear();
+  SaveToHistory(1);
+  SaveToHistory(2);
+}
+
+// --- drop ---
+
+bool TForm1::ScrollBox1WindowProc(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (drag->mimeData() && drag->mimeData()->hasUrls())
+        drag->acceptProposedAction();
+      else
+        drag->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QList<QUrl> files = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+      drop->acceptProposedAction();
+      if (!Running && !files.isEmpty()) Guarded([&] { LoadDroppedFile(files); });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TForm1::LoadDroppedFile(const QList<QUrl>& files) {
+  SaveToHistory(1);
+  // Only the first of several dropped files is loaded.
+  LoadImageFile(files.isEmpty() ? QString() : files.first().toLocalFile());
+  ImageName = kUnnamed;
+  WriteStatusLine(ImageName);
+  if (ParamsWindowVisible()) ArmParamsPreview(500);
+}
+
+// --- download ---
+
+Bitmap TForm1::DownloadImage(const QString& address) {
+  // The windows stay alive while the answer comes in; the idle work waits, as under a box.
+  IdleBlocker noIdle;
+  QByteArray body;
+  bool timedOut = false, tooLarge = false;
+  const qint64 limit = DownloadSizeLimit;
+  QNetworkAccessManager manager;
+  QNetworkRequest request{QUrl(address)};
+  QNetworkReply* reply = manager.get(request);
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    reply->abort();
+  });
+  const auto tooMuch = [&](qint64 bytes) {
+    if (bytes <= limit) return false;
+    tooLarge = true;
+    reply->abort();
+    return true;
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) tooMuch(length.toLongLong());
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    if (tooLarge || timedOut) return;
+    if (tooMuch(body.size() + reply->bytesAvailable())) return;
+    body += reply->readAll();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  deadline.start(std::max(1, DownloadTimeoutMs));
+  if (!reply->isFinished()) loop.exec();
+  deadline.stop();
+  if (!reply->isFinished()) {
+    // The application is ending and took every waiting loop with it.
+    reply->abort();
+    throw PictureError("The download of " + address.toStdString() + " was interrupted.");
+  }
+  if (timedOut)
+    throw PictureError("No picture came from " + address.toStdString() + " within " +
+                       std::to_string(std::max(1, DownloadTimeoutMs / 1000)) + " seconds.");
+  if (tooLarge)
+    throw PictureError("The answer of " + address.toStdString() + " is larger than " +
+                       std::to_string(limit >> 20) + " MB.");
+  if (reply->error() != QNetworkReply::NoError) throw PictureError(reply->errorString().toStdString());
+  if (!tooMuch(body.size() + reply->bytesAvailable())) body += reply->readAll();
+  if (tooLarge)
+    throw PictureError("The answer of " + address.toStdString() + " is larger than " +
+                       std::to_string(limit >> 20) + " MB.");
+  return PictureFromDownload(std::vector<std::uint8_t>(body.begin(), body.end()));
+}
+
+void TForm1::LoadDownloadedImage(const QString& address) {
+  if (Form2) Form2->CancelRequested = true;
+  if (Form13 && Form13->isVisible()) Form13->close();
+  TrackBar3->SetPosition(100);
+  Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  Bitmap picture = DownloadImage(address);
+  Image1_.Picture = std::move(picture);
+  if (Form9 && Form9->isVisible()) Form9->close();
+  if (Form9) Form9->TextDrawn = false;
+  Image2_.Picture = Image1_.Picture;
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  TrackBar3->SetPosition(100);
+  ProcessMessages();
+  SourceWidth = ResultWidth = Image1_.Width;
+  SourceHeight = ResultHeight = Image1_.Height;
+  SetUndoAvailable(true);
+  WriteStatusLine(kUnnamed);
+  CenterImages();
+  SaveToHistory(1);
+  SaveToHistory(2);
+}
+
+// --- clipboard ---
+
+void TForm1::Colleruneimagedepuislepressepapier1Click() {
+  if (Running || (Form9 && Form9->isVisible())) return;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  // Without a picture on the clipboard nothing changes.
+  if (!data || !data->hasImage()) return;
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return;
+  if (!Bitmap::SizeAllowed(image.width(), image.height()))
+    throw PictureError("The picture on the clipboard is too large (" + std::to_string(image.width()) + " x " +
+                       std::to_string(image.height()) + " pixels).");
+  Image1_.Picture = OpaqueBitmap(image);
+  ImageName = kUnnamed;
+  EffectLabel.clear();
+  ProcessMessages();
+  Pause(300);
+  ProcessMessages();
+  Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
+  Pause(200);
+  ProcessMessages();
+  if (Image1_.Picture.Width() != Image2_.Picture.Width() || Image1_.Picture.Height() != Image2_.Picture.Height()) {
+    Image2_.Picture = Image1_.Picture;
+    NewImageLoaded = true;
+    Label4->clear();
+    EffectLabel.clear();
+  }
+  TrackBar3->SetPosition(100);
+  ResetParamsPreviewZoom();
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  SourceWidth = ResultWidth = Image1_.Width;
+  SourceHeight = ResultHeight = Image1_.Height;
+  WriteStatusLine(ImageName);
+  CenterImages();
+  SaveToHistory(1);
+  SaveToHistory(2);
+  if (!(Form2 && Form2->isVisible()) && Form4) Form4->Show();
+  ResetParamsPanning();
+  CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+  ShowSourceInParamsPreview(Image1_.Picture);
+  ArmParamsPreview(500);
+}
+
+void TForm1::Copierledessindanslepressepapier1Click() {
+  if (Running || (Form9 && Form9->isVisible())) return;
+  TrackBar3->SetPosition(100);
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  Pause(200);
+  QGuiApplication::clipboard()->setImage(WrapBitmap(Image2_.Picture).copy());
+  Pause(500);
+}
+
+// --- save ---
+
+void TForm1::Savepicture1Click() {
+  ProcessMessages();
+  if (Running) return;
+  const bool paramsShown = ParamsWindowVisible();
+  if (paramsShown) SetOpacity(Form4, 0);
+  // The drawing-parameters window comes back however the command ends.
+  const AtExit restore([&] {
+    if (paramsShown && Form4) {
+      Form4->Show();
+      SetOpacity(Form4, 255);
+    }
+    raise();
+    activateWindow();
+  });
+  TrackBar3->SetPosition(100);
+  const QString proposal =
+      AdjustProposedName(ProposedSaveName(ImageName, SaveParametersInFilename, ParamsEffectName(), ParamsSliderSlots()));
+  SavePictureDialog1.FileName = proposal;
+  FileDialogRequest request;
+  request.save = true;
+  request.title = EnglishText(2);
+  request.folder = SaveDir;
+  request.fileName = proposal;
+  request.filter = SavePictureDialog1.Filter.isEmpty() ? kSaveFilter : SavePictureDialog1.Filter;
+  request.filterIndex = 1;
+  ProcessMessages();
+  const FileDialogAnswer answer = FileDialog(this, request);
+  if (!answer.accepted || answer.fileName.isEmpty()) return;
+  SavePictureDialog1.FileName = answer.fileName;
+  SaveDir = QFileInfo(answer.fileName).absolutePath();
+
+  const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
+  if (QFileInfo::exists(name) &&
+      MessageBox({LangMsgFileExists, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Warning, true}) !=
+          MsgResult::Ok)
+    return;
+  Bitmap result = Image2_.Picture;
+  result.SetPixelFormat(PixelFormat::pf24bit);
+  std::vector<std::uint8_t> bytes;
+  if (answer.filterIndex == 1) {
+    bytes = EncodeJpeg(result, kJpegQuality);
+    SetJfifDensity(bytes, Dpi);
+  } else if (answer.filterIndex == 2) {
+    bytes = EncodePng(result, 3);
+  } else {
+    bytes = EncodeBmp(result);
+  }
+  // Through a temporary file and a rename: a failed write leaves an existing file whole.
+  WriteFileAtomically(QFile::encodeName(name).toStdString(), bytes);
+}
+
+// --- wallpaper and print ---
+
+void TForm1::EnregistrerenfonddcranWindows1Click() {
+  if (Running) return;
+  const QString path = QDir(DocumentsFolder()).filePath(QStringLiteral("Limnara.bmp"));
+  WriteBmp(QFile::encodeName(path).toStdString(), Image2_.Picture);
+  ProcessMessages();
+  Pause(500);
+  QString error;
+  if (!SetDesktopWallpaper(path, &error)) ShowMessage(error);
+}
+
+void TForm1::Imprimer1Click() {
+  if (Running || !Form6) return;
+  Form6->show();
+  Form6->raise();
+}
+
+}  // namespace limnara
