@@ -199,13 +199,7 @@ void BrushSimPainter::Run() {
   preview_ = ctx_.PreviewMode();
   drawsIntoResult_ = ctx_.Form1.Running && !ctx_.Form1.RetouchMode;
   if (preview_) {
-    StartPreviewProgress(ctx_);
-    Canvas& c = ctx_.Form4.Image2().canvas();
-    c.Brush.Color = clWhite;
-    c.Brush.Style = BrushStyle::bsSolid;
-    c.FillRect({1, 1, 199, 199});
-    ctx_.Form4.RefreshImage2();
-    ctx_.ProcessMessages();
+    StartPreviewOnWhite(ctx_);
   } else {
     ReportProgress(ctx_, 0, 100, 1, 1);
   }
