@@ -28,6 +28,7 @@
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/effect_sample_popup.h"
+#include "drawing/finishing.h"
 #include "drawing/frames_window.h"
 #include "drawing/retouch_brush_window.h"
 #include "drawing/source_modifications_window.h"
@@ -251,29 +252,7 @@ void TForm1::PercentTimerTimer() {
 
 void TForm1::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
-void TForm1::Finalize() {
-  // The frame and the text are added by the finishing step of their own issue; here the
-  // result is cut back to the source's size and the run is closed.
-  EffectContext& ctx = ProgramContext();
-  Bitmap& source = Image1_.Picture;
-  Bitmap& result = Image2_.Picture;
-  if (ctx.Form2.CancelRequested) {
-    ResultWidth = source.Width();
-    ResultHeight = source.Height();
-    ReportProgress(ctx, 100, 100, 1, 1);
-  } else {
-    if (result.Width() != source.Width() || result.Height() != source.Height()) {
-      const int dx = (result.Width() - source.Width()) / 2, dy = (result.Height() - source.Height()) / 2;
-      Bitmap cut(source.Width(), source.Height());
-      cut.canvas().BitBlt(0, 0, cut.Width(), cut.Height(), result, dx, dy);
-      result = std::move(cut);
-    }
-    ResultWidth = result.Width();
-    ResultHeight = result.Height();
-    if (!ctx.Form2.Visible()) ShowParamsAgain = true;
-  }
-  Running = false;
-}
+void TForm1::Finalize() { FinishRun(*this); }
 
 // --- start-up, idle and close ---
 
@@ -376,26 +355,9 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   v.Top = T;
   v.Width = W;
   v.Height = H;
-  if (Form5) {
-    v.UpDown2 = Form5->UpDown2;
-    v.UpDown3 = Form5->UpDown3;
-    v.UpDown4 = Form5->UpDown4;
-    v.TrackBar1 = Form5->TrackBar1;
-    v.TrackBar2 = Form5->TrackBar2;
-    v.TrackBar3 = Form5->TrackBar3;
-    v.Shape1Color = Form5->Shape1Color;
-    v.Shape2Color = Form5->Shape2Color;
-    v.Edit1 = Form5->UpDown1;
-    v.Edit2 = Form5->UpDown5;
-  }
-  if (Form9) {
-    v.TextLine = Form9->Edit1;
-    v.FontName = QString::fromStdString(Form9->FontDialog1Font.Name);
-    v.Bold = Form9->FontDialog1Font.Bold;
-    v.Italic = Form9->FontDialog1Font.Italic;
-    v.Underline = Form9->FontDialog1Font.Underline;
-    v.StrikeOut = Form9->FontDialog1Font.StrikeOut;
-  }
+  // Lines the file does not hold keep what the windows were built with.
+  if (Form5) Form5->SettingsDefaults(v);
+  if (Form9) Form9->SettingsDefaults(v);
   int read = 0;
   QFile file(SettingsFilePath());
   if (file.exists() && file.open(QIODevice::ReadOnly)) {
@@ -443,54 +405,14 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   OpenDir = v.OpenDir;
   BrushDir = v.BrushDir;
   FrameStyle = v.FrameStyle;
-  if (Form5) {
-    if (read >= 14) Form5->ComboBox1ItemIndex = v.FrameStyle;
-    Form5->UpDown2 = v.UpDown2;
-    Form5->UpDown3 = v.UpDown3;
-    Form5->UpDown4 = v.UpDown4;
-    Form5->TrackBar1 = v.TrackBar1;
-    Form5->TrackBar2 = v.TrackBar2;
-    Form5->TrackBar3 = v.TrackBar3;
-    Form5->Shape1Color = v.Shape1Color;
-    Form5->Shape2Color = v.Shape2Color;
-    if (read >= 22) Form5->ColorDialog1Color = v.Shape2Color;
-    Form5->Edit1 = QString::number(v.Edit1);
-    Form5->UpDown1 = v.Edit1;
-    Form5->Edit2 = QString::number(v.Edit2);
-    Form5->UpDown5 = v.Edit2;
-  }
+  if (Form5) Form5->LoadSettings(v, read);
   if (Form4) {
     Form4->FrameFillColor = read >= 21 ? v.Shape1Color : clBlack;
     Form4->FrameLineColor = read >= 22 ? v.Shape2Color : clWhite;
     Form4->TextureNumber = v.TextureNumber;
     Form4->TextureStrength = v.TextureStrength;
   }
-  if (Form9) {
-    Form9->Edit1 = v.TextLine;
-    Form9->PositionPreset = v.PositionPreset;
-    Form9->UserX = v.UserX;
-    Form9->UserY = v.UserY;
-    TFont& dialogFont = Form9->FontDialog1Font;
-    TFont& canvasFont = Image2_.Picture.canvas().Font;
-    if (read >= 31) dialogFont.Name = canvasFont.Name = v.FontName.toStdString();
-    if (read >= 32) {
-      dialogFont.Size = canvasFont.Size = v.FontSize;
-      Form9->FontSize = v.FontSize;
-    } else {
-      Form9->FontSize = -1;
-    }
-    if (read >= 33) {
-      dialogFont.Bold = v.Bold;
-      dialogFont.Italic = v.Italic;
-      dialogFont.Underline = v.Underline;
-      dialogFont.StrikeOut = v.StrikeOut;
-      canvasFont.Bold = v.Bold;
-      canvasFont.Italic = v.Italic;
-      canvasFont.Underline = v.Underline;
-      canvasFont.StrikeOut = v.StrikeOut;
-    }
-    Form9->FontColor = v.FontColor;
-  }
+  if (Form9) Form9->LoadSettings(v, read);
   CheckForUpdates = v.CheckForUpdates;
   if (Form16) Form16->ShowPreview = v.ShowPreview;
   SaveParametersInFilename = v.SaveParametersInFilename;
@@ -512,39 +434,13 @@ void TForm1::WriteIniFile() {
   v.Language = Language;
   v.OpenDir = OpenDir;
   v.BrushDir = BrushDir;
-  if (Form5) {
-    v.FrameStyle = Form5->ComboBox1ItemIndex;
-    v.UpDown2 = Form5->UpDown2;
-    v.UpDown3 = Form5->UpDown3;
-    v.UpDown4 = Form5->UpDown4;
-    v.TrackBar1 = Form5->TrackBar1;
-    v.TrackBar2 = Form5->TrackBar2;
-    v.TrackBar3 = Form5->TrackBar3;
-    v.Shape1Color = Form5->Shape1Color;
-    v.Shape2Color = Form5->Shape2Color;
-    // A box the user left holding something else is saved as the value its arrows hold.
-    if (!ParseDecimal(Form5->Edit1, v.Edit1)) v.Edit1 = Form5->UpDown1;
-    if (!ParseDecimal(Form5->Edit2, v.Edit2)) v.Edit2 = Form5->UpDown5;
-  }
+  if (Form5) Form5->SaveSettings(v);
   if (Form4) {
     v.AddFrame = Form4->CheckBox1;
     v.TextureNumber = Form4->TextureNumber;
     v.TextureStrength = Form4->TextureStrength;
   }
-  if (Form9) {
-    v.TextLine = Form9->Edit1;
-    v.PositionPreset = Form9->ComboBox1ItemIndex;
-    v.UserX = Form9->ScrollBar1Position;
-    v.UserY = Form9->ScrollBar2Position;
-    const TFont& font = Form9->FontDialog1Font;
-    v.FontName = QString::fromStdString(font.Name);
-    v.FontSize = font.Size;
-    v.Bold = font.Bold;
-    v.Italic = font.Italic;
-    v.Underline = font.Underline;
-    v.StrikeOut = font.StrikeOut;
-    v.FontColor = Form9->FontColor;
-  }
+  if (Form9) Form9->SaveSettings(v);
   v.CheckForUpdates = CheckForUpdates;
   v.ShowPreview = Form16 ? Form16->ShowPreview : true;
   v.SaveParametersInFilename = SaveParametersInFilename;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 #include "app/settings_file.h"
@@ -179,13 +182,13 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   EXPECT_EQ(Form1->Language, "French");
   EXPECT_EQ(Form1->OpenDir, "/home/ana/Pictures");
   EXPECT_EQ(Form1->FrameStyle, 4);
-  EXPECT_EQ(Form5->ComboBox1ItemIndex, 4);
-  EXPECT_EQ(Form5->UpDown1, 220);
-  EXPECT_EQ(Form5->Edit2, "60");
+  EXPECT_EQ(Form5->ComboBox1->currentIndex(), 4);
+  EXPECT_EQ(Form5->UpDown1->Position(), 220);
+  EXPECT_EQ(Form5->Edit2->text(), "60");
   EXPECT_EQ(Form4->FrameFillColor, RGB(10, 20, 30));
   EXPECT_EQ(Form4->FrameLineColor, RGB(250, 240, 230));
   EXPECT_EQ(Form5->ColorDialog1Color, RGB(250, 240, 230));
-  EXPECT_EQ(Form9->Edit1, "Summer 2024 ");
+  EXPECT_EQ(Form9->Edit1->text(), "Summer 2024 ");
   EXPECT_EQ(Form9->PositionPreset, 8);
   EXPECT_EQ(Form9->FontSize, 36);
   EXPECT_EQ(Form9->FontDialog1Font.Name, "DejaVu Serif");

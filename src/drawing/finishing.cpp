@@ -1,0 +1,45 @@
+#include "drawing/finishing.h"
+
+#include <QCheckBox>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "drawing/add_text_window.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/frames_window.h"
+#include "drawing/runs/finalize.h"
+#include "platform/window_helpers.h"
+
+namespace limnara {
+
+void FinishRun(TForm1& form1) {
+  (void)form1;
+  EffectContext& ctx = ProgramContext();
+  // Windows that stay on top step back meanwhile and come back on either path.
+  TopMostPause pause;
+  // The style list is brought in line with the stored style before it is read.
+  if (Form5) Form5->FormActivate();
+  FrameSettings frame;
+  if (Form5) frame = Form5->Settings();
+  const bool cancelled = ctx.Form2.CancelRequested;
+  TextStamp stamp;
+  if (Form9 && Form4 && Form4->CheckBox4 && Form4->CheckBox4->isChecked()) {
+    stamp = [] {
+      Form9->FormActivate();
+      Form9->Button1Click();
+      Form9->close();
+    };
+  }
+  std::shared_ptr<BusyCursor> hourglass;
+  BusyDisplay busy = [&hourglass](bool on) {
+    if (on)
+      hourglass = std::make_shared<BusyCursor>();
+    else
+      hourglass.reset();
+  };
+  Finalize(ctx, frame, stamp, busy);
+  if (!cancelled && Form4 && Form4->KeepMinimized) Form4->Image7Click();
+}
+
+}  // namespace limnara
