@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 
 #include "app/picture_commands_support.h"
@@ -221,7 +222,12 @@ TEST_F(History, AFailedSnapshotLeavesTheHistoryAsItWas) {
 TEST_F(History, RightAfterTheStartUndoOnlyReloadsAndRedoDoesNothing) {
   Check("at the start");
   Form1->Image2() = StepPicture(9);
-  Form1->Annuler1Click();
+  // The menu item is grey, its key is not: Ctrl+Z only reloads the start result picture.
+  EXPECT_FALSE(Form1->Annuler1->isEnabled());
+  ASSERT_TRUE(Form1->Cancel1->isEnabled());
+  EXPECT_EQ(Form1->Cancel1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(Form1->Retablir1->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+  Form1->Cancel1->trigger();
   model.Undo();
   Check("after undo");
   Form1->Rtablir1Click();
