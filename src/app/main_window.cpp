@@ -5,6 +5,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -340,9 +341,10 @@ void TForm1::LoadImageatStartup() {
   if (extension == QLatin1String(".jpg") || extension == QLatin1String(".jpeg")) {
     LoadImageFile(p);
   } else if (extension == QLatin1String(".lnp")) {
-    if (QFileInfo::exists(p))
+    if (QFileInfo::exists(p)) {
       PresetListFile = p;
-    else
+      if (Form4) Form4->ReadPresetList(p);
+    } else
       ShowMessage(QStringLiteral("File not found"));
   } else if (extension == QLatin1String(".bmp") || extension == QLatin1String(".png")) {
     LoadImageFile(p);
@@ -436,7 +438,7 @@ void TForm1::WriteIniFile() {
   v.BrushDir = BrushDir;
   if (Form5) Form5->SaveSettings(v);
   if (Form4) {
-    v.AddFrame = Form4->CheckBox1;
+    v.AddFrame = Form4->CheckBox1->isChecked();
     v.TextureNumber = Form4->TextureNumber;
     v.TextureStrength = Form4->TextureStrength;
   }

@@ -1,49 +1,347 @@
 #pragma once
-// The drawing-parameters window. For now it holds the state other windows and the effect
-// routines read and set, as plain members; its controls come with its own issue.
+// The drawing-parameters window: the effect list, up to five sliders with their captions, the
+// options (soften edges, frame, paper texture, text), "Draw!", the live preview's picture with
+// its pan and zoom, the custom-brush loaders, the thumbnail it shrinks to and the parameter
+// files. It holds the program-wide effect state (the current effect, every effect's slider
+// values, defaults and captions) and is what the effect routines see as the parameters
+// window.
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <array>
+#include <functional>
 #include <string>
 
+#include "drawing/parameter_files.h"
 #include "effects/effect_context.h"
 #include "platform/timer.h"
+#include "platform/trackbar.h"
+#include "platform/updown.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenuBar;
 
 namespace limnara {
+
+class LanguageTable;
+
+// A label or icon that reports its clicks, double-clicks, the mouse entering and leaving it
+// and the release of the button on it.
+class TClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TClickLabel(QWidget* parent = nullptr);
+  std::function<void()> OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnMouseUp;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+};
+
+// A button whose caption wraps onto a second line when it is too wide.
+class TWrapButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit TWrapButton(QWidget* parent = nullptr);
+  void SetCaption(const QString& text);
+  QString Caption() const;
+
+ private:
+  QLabel* label_;
+};
+
+// The owner-drawn effect list: fixed rows of 13 pixels, a selected row that the window moves
+// itself (hovering, keys), and a click that reports the row under the mouse.
+class TEffectListBox : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kItemHeight = 13;
+  explicit TEffectListBox(QWidget* parent = nullptr);
+
+  QStringList Items;
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  int Count() const { return static_cast<int>(Items.size()); }
+  int ItemAtPos(QPoint pos) const;  // -1 outside the rows
+  QRect ItemRect(int row) const;
+
+  std::function<void(QPainter&, int row, const QRect&)> OnDrawItem;
+  std::function<void(int row)> OnMouseMove;
+  std::function<void(int row)> OnClick;
+  std::function<void()> OnMouseLeave;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  int itemIndex_ = -1;
+};
+
+// A picture widget over a Bitmap of its own, drawn as it is (the preview, the thumbnail).
+class TPicture : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPicture(QWidget* parent = nullptr);
+  Bitmap Picture;
+  bool Stretch = false;
+  std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
+  std::function<void()> OnMouseEnter;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+};
 
 class TForm4 : public QDialog, public ParamsWindowServices {
   Q_OBJECT
  public:
   explicit TForm4(QWidget* parent = nullptr);
+  ~TForm4() override;
 
+  // --- what the effect routines see ---
   bool Visible() const override { return isVisible(); }
   void Show() override;
-  int Position(TrackBar bar) const override { return positions[static_cast<int>(bar)]; }
+  int Position(TrackBar bar) const override;
+  // A routine's move runs the slider's change handler like any other; during a full run
+  // (the window hidden, the main window busy) it leaves the run's cancel request alone.
   void SetPosition(TrackBar bar, int position) override;
   std::string Label6Caption() const override;
   std::string Label7Caption() const override;
-  bool CheckBox2() const override { return softenEdges; }
-  bool CheckBox3() const override { return texture; }
-  bool CheckBox5() const override { return customBrush; }
-  bool CheckBox6() const override { return x2Strokes; }
-  bool CheckBox8() const override { return x2Painting10; }
-  int ComboBox2() const override { return textureStrength; }
-  Bitmap& Image2() override { return preview; }
+  bool CheckBox2() const override;
+  bool CheckBox3() const override;
+  bool CheckBox5() const override;
+  bool CheckBox6() const override;
+  bool CheckBox8() const override;
+  int ComboBox2() const override;
+  Bitmap& Image2() override;
+  void RefreshImage2() override;
 
-  std::array<int, 6> positions{};  // by slider number 1..5
-  bool softenEdges = false, texture = false, customBrush = false, x2Strokes = false, x2Painting10 = false;
-  int textureStrength = 0;
-  bool CheckBox1 = false;  // add a frame
-  std::string label6, label7;
-  Bitmap preview;
-  // Only the thumbnail shows (the window's minimised form).
-  bool Panel1Visible = false;
+  // --- the per-effect tables (effect by slot) ---
+  ParamValueTable ParamValues{};
+  ParamValueTable ParamDefaults{};
+  std::array<std::array<QString, kParamTableSize>, kParamTableSize> ParamLabels;
+
+  // --- state ---
+  int PanLastX = 0, PanLastY = 0;
+  bool PreviewPanning = false;
+  Bitmap ThumbnailBitmap;
+  int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
   bool KeepMinimized = false;
-  int TextureNumber = 0;
-  int TextureStrength = 0;
-  // The preview timer, which other windows arm by setting its interval.
-  TTimer* Timer1 = nullptr;
+  bool FirstActivation = true;
+  bool CloseRequested = false;
+  int TextureNumber = 0;    // 0..9, -1 unset
+  int TextureStrength = 0;  // 0..2, -1 unset
+
+  // --- controls (client coordinates as the window lays them out) ---
+  QWidget* Client = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QAction* Loadparameters1 = nullptr;
+  QAction* Saveparameters1 = nullptr;
+  QAction* Resetparameters1 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  TClickLabel* Image5 = nullptr;
+  TClickLabel* Image3 = nullptr;
+  TClickLabel* Image9 = nullptr;
+  TEffectListBox* ListBox1 = nullptr;
+  // Slot rows: captions, sliders, value labels.
+  TClickLabel* Label1 = nullptr;
+  TClickLabel* Label2 = nullptr;
+  TClickLabel* Label4 = nullptr;
+  TClickLabel* Label8 = nullptr;
+  TClickLabel* Label16 = nullptr;
+  TTrackBar* TrackBar1 = nullptr;
+  TTrackBar* TrackBar2 = nullptr;
+  TTrackBar* TrackBar5 = nullptr;
+  TTrackBar* TrackBar3 = nullptr;
+  TTrackBar* TrackBar4 = nullptr;
+  QLabel* Label5 = nullptr;
+  TClickLabel* Label6 = nullptr;
+  TClickLabel* Label7 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label15 = nullptr;
+  TClickLabel* Image4 = nullptr;  // "MAX"
+  // The option boxes the routines read carry a trailing underscore: their names are taken by
+  // the readers above.
+  QCheckBox* CheckBox6_ = nullptr;  // "X 2" of Painting 7
+  QCheckBox* CheckBox8_ = nullptr;  // "X 2" of Painting 10
+  QCheckBox* CheckBox2_ = nullptr;  // soften edges
+  TClickLabel* Label11 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // add a frame
+  TClickLabel* Label13 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QCheckBox* CheckBox3_ = nullptr;  // paper texture
+  TClickLabel* Label12 = nullptr;
+  TUpDown* UpDown1 = nullptr;
+  QComboBox* ComboBox2_ = nullptr;  // texture strength
+  QCheckBox* CheckBox4 = nullptr;   // add text
+  TClickLabel* Label14 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* SpeedButton1 = nullptr;
+  TClickLabel* Image1 = nullptr;  // the draw icon on SpeedButton1
+  QPushButton* Button4 = nullptr;
+  TPicture* Image2_ = nullptr;  // the live preview
+  TTrackBar* TrackBar6 = nullptr;
+  TWrapButton* Button6 = nullptr;
+  TWrapButton* Button7 = nullptr;
+  TWrapButton* spSkinButton1 = nullptr;
+  TWrapButton* spSkinButton2 = nullptr;
+  QCheckBox* CheckBox5_ = nullptr;  // a custom brush of Paintings 7 and 8 is loaded
+  QWidget* Panel1 = nullptr;
+  TPicture* Image8 = nullptr;
+  TClickLabel* Image6 = nullptr;
+  TClickLabel* Image7 = nullptr;
+  TClickLabel* Image10 = nullptr;
+  TClickLabel* Image11 = nullptr;
+  TClickLabel* Label3 = nullptr;
+  QPushButton* Go_Button = nullptr;
+  TTimer* Timer1 = nullptr;  // the live preview's one-shot timer
+  TTimer* Timer2 = nullptr;  // the delayed close
+  // The filter of the parameter-file dialogs.
+  QString ParameterFileFilter;
+
+  bool Panel1Visible() const;
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetClientWidth(int width);
+
+  // --- handlers ---
+  void FormCreate();
+  void FormActivate();
+  void FormShow();
+  void FormClose();
+  void Edit1Change();
+  void Edit1Click();
+  void Image5Click();
+  void ListBox1Click();
+  void ListBox1MouseMove(int row);
+  void ListBox1MouseLeave();
+  void ListBox1DrawItem(QPainter& painter, int row, const QRect& rect);
+  void FormMouseMove();
+  void FormKeyDown(int key);
+  void TrackBar1Change();
+  void TrackBar2Change();
+  void TrackBar5Change();
+  void TrackBar3Change();
+  void TrackBar4Change();
+  void TBMouseUp();
+  void Go_ButtonClick();
+  void Label1DblClick();
+  void Label2DblClick();
+  void Label4DblClick();
+  void Label8DblClick();
+  void Label16DblClick();
+  void Label6Click();
+  void Label7Click();
+  void Image4Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void ComboBox2Change();
+  void UpDown1Click();
+  void UpDown1MouseUp();
+  void CheckBox6Click();
+  void CheckBox8MouseUp();
+  void Button2Click();
+  void Button3Click();
+  void SpeedButton1Click();
+  void Image2MouseDown(int x, int y);
+  void Image2MouseMove(int x, int y);
+  void Image2MouseUp();
+  void TrackBar6Enter();
+  void TrackBar6Change();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Image7Click();
+  void Image8MouseEnter();
+  void Button6Click();
+  void Button7Click();
+  void spSkinButton1Click();
+  void spSkinButton2Click();
+  void Image10Click();
+  void Label3Click();
+  void Loadparameters1Click();
+  void Saveparameters1Click();
+  void Resetparameters1Click();
+
+  // Writes the window's texts from a language table: captions, list rows, slider captions,
+  // menu and filter; then re-reads the current effect and names it in Edit1.
+  void ApplyLanguageTable(const LanguageTable& table);
+  // The preset list of the command line; returns false when the file is missing.
+  bool ReadPresetList(const QString& fileName);
+  // Reads a parameter file and chooses its row, as "Load parameters" does after its dialog.
+  void LoadParameterFile(const QString& fileName);
+  // Writes the parameter file; false (and an error box) when it cannot be written.
+  bool SaveParameterFile(const QString& fileName);
+
+  // The preview timer's two arming rules.
+  void SetDelay(int ms);
+  void LengthenDelay(int ms, int atMost);
+  // The row the effect list shows for the row number; a heading for headings.
+  static bool IsHeading(int row);
+  // Whether the merge row cannot be chosen now (source and result differ in size).
+  bool MergeRowBlocked() const;
+  // Paper tile n of the sheet into the main window's texture picture; the texture caption.
+  void CopyTextureTile(int n);
+  void WriteTextureCaption();
+  // The slider of a slot (0..4 in the order TB1, TB2, TB5, TB3, TB4) and of a TrackBar.
+  TTrackBar* SlotSlider(int slot) const;
+  TTrackBar* Slider(TrackBar bar) const;
+
+  // How the window learns whether the left mouse button is down (tests replace it).
+  static std::function<bool()>& LeftButtonDown();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWidgets();
+  void BuildMenu();
+  void SliderChange(int slot);
+  void CaptionDblClick(int slot);
+  void MaxAction(TClickLabel* valueLabel);
+  void PlaceMaxIcon(QLabel* valueLabel, int value);
+  void StepList(int direction);
+  void SelectRowText(int row);
+  void PanStep(int x, int y);
+  void AnimateThumbnail(bool shrinking);
+  void LayOutWindow();
+  void RequestCancel();
+  EffectContext* Context();
+
+  // Set while Edit1Change sets up the sliders: their handlers then store nothing.
+  bool settingUp_ = false;
+  // Set while a routine of a full run moves a slider.
+  bool routineMove_ = false;
+  bool layingOut_ = false;
+  // Set while the window is shown again after its border changed (not a new showing).
+  bool reshowing_ = false;
+  // A slider moved while the mouse button held it.
+  bool sliderMovedWhileDown_ = false;
 };
 
 extern TForm4* Form4;
+
+// The text of effect-list row `row` from a language table, as the language pass writes it.
+QString EffectRowText(const LanguageTable& table, int row);
+// The caption of an effect's slot from a language table (empty where the slot has none).
+QString ParamLabelText(const LanguageTable& table, int effect, int slot);
 
 }  // namespace limnara

@@ -54,6 +54,8 @@ void ProcessMessages() {
   --processDepth;
 }
 
+bool InsideProcessMessages() { return processDepth > 0; }
+
 void SetIdleHandler(std::function<void()> handler) {
   idleHandler = std::move(handler);
   if (idleConnection) return;

@@ -19,6 +19,9 @@ class TApplication : public QApplication {
 };
 
 void ProcessMessages();
+// Whether the caller runs inside ProcessMessages, that is, nested in a computation that lets
+// events through.
+bool InsideProcessMessages();
 
 // The idle handler of the application; installed once the application object exists.
 void SetIdleHandler(std::function<void()> handler);

@@ -198,7 +198,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   EXPECT_TRUE(Form1->SaveParametersInFilename);
   EXPECT_EQ(W, Form1->width());
   // The add-frame box is written, never read back.
-  EXPECT_FALSE(Form4->CheckBox1);
+  EXPECT_FALSE(Form4->CheckBox1->isChecked());
 
   Form9->FormActivate();
   Form1->WriteIniFile();
