@@ -335,7 +335,6 @@ std::function<bool()>& TForm4::LeftButtonDown() {
 TForm4::TForm4(QWidget* parent) : QDialog(parent ? parent : Form1) {
   setObjectName(QStringLiteral("Form4"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setAttribute(Qt::WA_DeleteOnClose, false);
   BuildWidgets();
   BuildMenu();
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
