@@ -195,6 +195,7 @@ void TForm1::LoadHiddenPictures() {
 // --- what the routines see ---
 
 void TForm1::RefreshImage2() {
+  Image2_.FollowPicture();
   if (PaintBox2) PaintBox2->repaint();
 }
 
@@ -245,10 +246,6 @@ int TForm1::ShownPercent() const {
 int TForm1::StopPercent() const {
   int value = 100;
   return ParseDecimal(StopPercentEdit->text(), value) ? value : 100;
-}
-
-void TForm1::PercentTimerTimer() {
-  // What the marker does to a run comes with the runs.
 }
 
 void TForm1::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }

@@ -56,6 +56,12 @@ struct TImage {
     Width = Picture.Width();
     Height = Picture.Height();
   }
+  // At natural size the displayed size follows the picture, also when a run changes it.
+  void FollowPicture() {
+    if (Stretch) return;
+    Width = Picture.Width();
+    Height = Picture.Height();
+  }
 };
 
 class TForm1 : public QMainWindow, public MainWindowServices {
@@ -121,7 +127,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   QMenuBar* ActionMainMenuBar2 = nullptr;
 
   // --- timers ---
-  TTimer* Timer1 = nullptr;  // the run timer (the runs come with their own issue)
+  TTimer* Timer1 = nullptr;  // the run timer
   TTimer* Timer2 = nullptr;  // end of the full-screen view
   TTimer* Timer3 = nullptr;  // continuous zoom
   TTimer* AccelTimer = nullptr;
@@ -303,6 +309,14 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void swapimages();
   void resizesource(int Width, int Height);
 
+  // --- effect runs ---
+  // The run timer's tick: starts the chosen effect once nothing stands in the way.
+  void Timer1Timer();
+  // The running menu's commands: stop the run (asking first), save what is drawn so far.
+  void Canceloperation1Click();
+  void Saveinprogress1Click();
+  QAction* Saveinprogress1 = nullptr;
+
   // Shown by the commands whose own issues are not built yet.
   static void NotAvailableYet(const QString& what);
 
@@ -312,6 +326,9 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void RunChosenEffect(EffectContext& ctx, int effect);
+  void CloseFinishedRun();
+  void CloseFailedRun(EffectContext& ctx);
   void BuildWidgets();
   void BuildMenus();
   void BuildToolbar();

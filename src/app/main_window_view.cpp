@@ -84,6 +84,7 @@ void TForm1::BuildWidgets() {
   StopPercentEdit->hide();
 
   Timer1 = new TTimer(this);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
   Timer2 = new TTimer(this);
   Timer2->OnTimer = [this] { Timer2Timer(); };
   Timer3 = new TTimer(this);
@@ -200,10 +201,13 @@ void TForm1::BuildMenus() {
   add(help, 29, QKeySequence(Qt::Key_F2), [this] { Unpetitcaf1Click(); });
 
   // The menu of a run in progress: save what is drawn so far, or stop.
-  ActionMainMenuBar2->addAction(EnglishText(2), this, [this] { NotAvailableYet(EnglishText(2)); });
-  Canceloperation1 = ActionMainMenuBar2->addAction(EnglishText(18), this, [this] {
-    NotAvailableYet(EnglishText(18));
-  });
+  Saveinprogress1 =
+      ActionMainMenuBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Saveinprogress1Click(); }); });
+  // Its Ctrl+S is given to it while a run is busy; the window carries it for that.
+  Saveinprogress1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Saveinprogress1);
+  Canceloperation1 =
+      ActionMainMenuBar2->addAction(EnglishText(18), this, [this] { Guarded([this] { Canceloperation1Click(); }); });
 }
 
 void TForm1::ApplyStyleColours() {
@@ -306,6 +310,8 @@ void TForm1::FormPaint(QPainter& painter) {
 
 void TForm1::CenterImages() {
   if (RetouchMode) return;
+  Image1_.FollowPicture();
+  Image2_.FollowPicture();
   Image1_.Left = ScrollBox1->width() / 2 - Image1_.Width / 2;
   Image1_.Top = ScrollBox1->height() / 2 - Image1_.Height / 2;
   Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;

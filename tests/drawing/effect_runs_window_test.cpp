@@ -1,0 +1,643 @@
+// "Draw!" and the live preview through the real windows: a run ends with one history step,
+// the source untouched and the result the headless run gives; the cancel command, Esc and the
+// stop marker stop a run (or let it go on) as the user answers; the preview computes what the
+// headless preview computes and refuses while something else has the pictures.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <new>
+
+#include "app/main_window.h"
+#include "app/main_window_widgets.h"
+#include "app/program_fixture.h"
+#include "app/startup.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/runs/effect_runs.h"
+#include "drawing/runs/effect_table.h"
+#include "effects/effect_runtime.h"
+#include "effects/headless_host.h"
+#include "effects/tone.h"
+#include "gfx/random.h"
+#include "imageio/picture_files.h"
+#include "platform/dialogs.h"
+#include "tools/batch_window.h"
+
+namespace limnara {
+namespace {
+
+using testing::AnswerBoxes;
+using testing::EnsureProgramStarted;
+using testing::NextAnswer;
+using testing::ShownMessages;
+
+const QString kStopQuestion = QStringLiteral("Do you really wish to stop the process?");
+
+Bitmap PhotoCrop(int x, int y, int w, int h) {
+  static const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
+  Bitmap crop(w, h);
+  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
+  return crop;
+}
+
+// Runs the main loop, waiting in between (so that the idle work runs), until done() holds.
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(2);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  check.start();
+  loop.exec();
+  return done();
+}
+
+FileDialogRequest& LastFileDialog() {
+  static FileDialogRequest request;
+  return request;
+}
+
+// The file dialogs answer with this name and type.
+void AnswerFileDialogs(const QString& fileName, int filterIndex) {
+  SetFileDialogAnswerer([fileName, filterIndex](const FileDialogRequest& r) {
+    LastFileDialog() = r;
+    return FileDialogAnswer{true, fileName, filterIndex};
+  });
+}
+
+// While it exists, `action` runs once at the first message processing inside a run.
+class AtFirstPoll {
+ public:
+  explicit AtFirstPoll(std::function<void()> action) : action_(std::move(action)) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!Form1->Running || fired_) return;
+      fired_ = true;
+      action_();
+    });
+    timer_.start();
+  }
+  bool Fired() const { return fired_; }
+
+ private:
+  std::function<void()> action_;
+  QTimer timer_;
+  bool fired_ = false;
+};
+
+class EffectRunsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureProgramStarted();
+    AnswerBoxes();
+    NextAnswer() = MsgResult::Ok;
+    // The parameters window's first activation (which reads the parameter file) is behind
+    // us before any run shows the window.
+    static const bool activated = [] {
+      Form4->Show();
+      testing::LetLoopWait();
+      return true;
+    }();
+    (void)activated;
+    Form4->hide();
+    Form4->Timer1->SetInterval(0);
+    if (Form2) Form2->hide();
+    RunLoopUntil([] { return !Form1->Running; });
+    testing::LetLoopWait();
+    Form1->ShowParamsAgain = false;
+    Form4->CheckBox1->setChecked(false);
+    Form4->CheckBox2_->setChecked(false);
+    Form4->CheckBox3_->setChecked(false);
+    Form4->CheckBox4->setChecked(false);
+    Form4->CheckBox5_->setChecked(false);
+    Form4->CheckBox6_->setChecked(false);
+    Form4->CheckBox8_->setChecked(false);
+    Form4->Painting4CustomBrush = false;
+    Form1->StopPercentEdit->setText(QStringLiteral("100"));
+    ShownMessages().clear();
+  }
+
+  void TearDown() override {
+    Form1->StopPercentEdit->setText(QStringLiteral("100"));
+    SetMessageBoxAnswerer({});
+    AnswerBoxes();
+  }
+
+  static void InstallPictures(const Bitmap& source, const Bitmap& result) {
+    Form1->TrackBar3->SetPosition(100);
+    Form1->Image1_.Picture = source;
+    Form1->Image2_.Picture = result;
+    Form1->Image1_.FitToPicture();
+    Form1->Image2_.FitToPicture();
+    Form1->SourceWidth = source.Width();
+    Form1->SourceHeight = source.Height();
+    Form1->ResultWidth = result.Width();
+    Form1->ResultHeight = result.Height();
+    // The local-contrast step leans on the source's average colour, kept with the source.
+    ComputeAverageColor(ProgramContext(), source);
+    Form1->CenterImages();
+  }
+
+  // As a click on the effect's row of the list does it.
+  static void ChooseEffect(int effect, const SliderValues& sliders) {
+    const int row = EffectToRow(effect);
+    Form4->ListBox1->SetItemIndex(row);
+    Form4->Edit1->setText(Form4->ListBox1->Items[row]);
+    Form4->Edit1Change();
+    for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
+    ASSERT_EQ(Form4->EffectIndex, effect);
+  }
+
+  // "Draw!", then the main loop until the run has ended and been stored.
+  static void DrawAndWait() {
+    const int steps = Form1->HistoryCount;
+    Form4->SpeedButton1Click();
+    ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }))
+        << "the run did not end";
+  }
+
+  // What the headless run gives for the same pictures and sliders.
+  static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed) {
+    return HeadlessRun(effect, source, result, seed, ParamDefaults(effect));
+  }
+  static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed,
+                            const SliderValues& sliders) {
+    HeadlessHost host;
+    host.form1.source = source;
+    host.form1.result = result;
+    host.form1.AverageRed = Form1->AverageRed;
+    host.form1.AverageGreen = Form1->AverageGreen;
+    host.form1.AverageBlue = Form1->AverageBlue;
+    host.form4.EffectIndex = effect;
+    host.form4.SetSlots(sliders);
+    RandSeed = seed;
+    RunEffectWrapper(host.Context(), effect);
+    return host.form1.result;
+  }
+
+  static void ExpectIdleDisplay() {
+    EXPECT_FALSE(Form1->Running);
+    EXPECT_FALSE(Form1->QuietRun);
+    EXPECT_FALSE(Form1->ProgressBar1->isVisible());
+    EXPECT_TRUE(Form1->ActionMainMenuBar2->isHidden());
+    EXPECT_FALSE(Form1->ActionMainMenuBar1->isHidden());
+    EXPECT_EQ(Form1->Timer1->Interval(), 0);
+    EXPECT_TRUE(Form1->Saveinprogress1->shortcut().isEmpty())
+        << "Ctrl+S stays with the save command outside runs";
+  }
+
+  const Bitmap crop_ = PhotoCrop(250, 160, 120, 90);
+};
+
+class EveryEffectTest : public EffectRunsWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
+  const int effect = GetParam();
+  if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
+  InstallPictures(crop_, crop_);
+  Form1->TrackBar3->SetPosition(50);
+  ChooseEffect(effect, ParamDefaults(effect));
+  const QString name = Form4->Edit1->text();
+  const int steps = Form1->HistoryCount;
+  const int resultTop = Form1->ResultTop;
+  RandSeed = 4711;
+  DrawAndWait();
+
+  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->ResultTop, resultTop + 1);
+  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 2);
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_)) << "the run changed the source";
+  EXPECT_EQ(Form1->ResultLabelHistory.last().trimmed(), name.trimmed());
+  EXPECT_EQ(Form1->Label4->text(), Form1->ResultLabelHistory.last() + QStringLiteral("   "));
+  EXPECT_EQ(Form1->TrackBar3->Position(), 50) << "the zoom goes back to what it was";
+  ExpectIdleDisplay();
+
+  const Bitmap expected = HeadlessRun(effect, crop_, crop_, 4711);
+  EXPECT_EQ(Form1->Image2_.Picture.Width(), expected.Width());
+  EXPECT_EQ(Form1->Image2_.Picture.Height(), expected.Height());
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected))
+      << "the window's run differs from the headless run";
+  EXPECT_EQ(Form1->ResultWidth, expected.Width());
+  EXPECT_EQ(Form1->ResultHeight, expected.Height());
+  Form1->TrackBar3->SetPosition(100);
+}
+
+TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
+  const int effect = GetParam();
+  if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
+  InstallPictures(crop_, crop_);
+  ChooseEffect(effect, ParamDefaults(effect));
+  const int steps = Form1->HistoryCount;
+  AtFirstPoll cancel([] { Form1->Canceloperation1Click(); });
+  DrawAndWait();
+
+  EXPECT_EQ(Form1->HistoryCount, steps + 1) << "a cancelled run keeps what it drew";
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  ExpectIdleDisplay();
+  if (cancel.Fired()) {
+    EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
+    EXPECT_EQ(Form1->ResultWidth, crop_.Width());
+    EXPECT_EQ(Form1->ResultHeight, crop_.Height());
+    EXPECT_TRUE(Form4->isVisible()) << "the cancel command brings the parameters back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EveryEffectTest, ::testing::Range(0, kEffectCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
+
+// Pen & Ink sketch 1 reports progress in three passes, often enough to reach any marker.
+constexpr int kMarkerEffect = 3;
+
+TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerBack) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  Form1->StopPercentEdit->setText(QStringLiteral("50"));
+  // What the window shows while the question is up.
+  bool barShown = false, runningMenu = false;
+  QString percent;
+  SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+    ShownMessages() << r.text;
+    barShown = !Form1->ProgressBar1->isHidden();
+    runningMenu = !Form1->ActionMainMenuBar2->isHidden() && Form1->ActionMainMenuBar1->isHidden();
+    percent = Form1->Label3->text();
+    return MsgResult::Cancel;
+  });
+  RandSeed = 7;
+  DrawAndWait();
+  EXPECT_TRUE(barShown);
+  EXPECT_TRUE(runningMenu) << "the running commands replace the menu during a run";
+  EXPECT_TRUE(percent.endsWith(QLatin1Char('%')));
+  percent.chop(1);
+  EXPECT_GE(percent.toInt(), 50);
+  EXPECT_LT(percent.toInt(), 100);
+  EXPECT_EQ(ShownMessages().count(kStopQuestion), 1) << "asked once; the marker is at 100 afterwards";
+  EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("100"));
+  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2->width() - 15);
+  EXPECT_EQ(Form1->StopPercentEdit->x(), Form1->StopCursor->x() + 20);
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)));
+  ExpectIdleDisplay();
+}
+
+TEST_F(EffectRunsWindowTest, StopMarkerConfirmedStoresThePartialResult) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  Form1->StopPercentEdit->setText(QStringLiteral("50"));
+  NextAnswer() = MsgResult::Ok;
+  const int steps = Form1->HistoryCount;
+  RandSeed = 7;
+  DrawAndWait();
+  EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
+  EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("50"))
+      << "the marker keeps its place for the next run";
+  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->Label4->text(), Form4->Edit1->text() + QStringLiteral("   "));
+  EXPECT_TRUE(Form1->Label4->text().startsWith(QStringLiteral("Pen & Ink sketch 1")));
+  EXPECT_FALSE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
+      << "the run stopped half-way";
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  ExpectIdleDisplay();
+}
+
+TEST_F(EffectRunsWindowTest, SliderMovedByTheRunDoesNotCancelIt) {
+  // Painting 7 draws with its first slider no larger than its second and moves it itself.
+  constexpr int kPainting7 = 15;
+  const SliderValues sliders{220, 200, 50, 30, 190};
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kPainting7, sliders);
+  RandSeed = 11;
+  DrawAndWait();
+  EXPECT_EQ(Form4->TrackBar1->Position(), 200);
+  EXPECT_EQ(Form4->ParamValues[kPainting7][0], 200) << "the moved slider is stored as any move is";
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kPainting7, crop_, crop_, 11, sliders)))
+      << "the run went on to the end";
+}
+
+TEST_F(EffectRunsWindowTest, StopMarkerAtOneHundredNeverAsks) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  DrawAndWait();
+  EXPECT_EQ(ShownMessages().count(kStopQuestion), 0);
+}
+
+TEST_F(EffectRunsWindowTest, EscapeAsksAndStopsOrGoesOn) {
+  for (const MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
+    SCOPED_TRACE(answer == MsgResult::Ok ? "stop" : "go on");
+    SetUp();
+    InstallPictures(crop_, crop_);
+    ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+    NextAnswer() = answer;
+    AtFirstPoll escape([] {
+      // Keys reach the main window through the widget that has the focus.
+      QWidget* focus = Form1->focusWidget();
+      QTest::keyClick(focus ? focus : Form1, Qt::Key_Escape);
+    });
+    RandSeed = 9;
+    DrawAndWait();
+    ASSERT_TRUE(escape.Fired());
+    EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
+    EXPECT_EQ(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 9)),
+              answer == MsgResult::Cancel);
+    ExpectIdleDisplay();
+  }
+}
+
+TEST_F(EffectRunsWindowTest, BatchWindowOpenCancelsWithoutAsking) {
+  if (!Form2) GTEST_SKIP() << "no batch window";
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  Form2->show();
+  const int steps = Form1->HistoryCount;
+  AtFirstPoll cancel([] { Form1->Canceloperation1Click(); });
+  // With the batch window open "Draw!" only closes the parameters window; the batch arms
+  // the run timer itself.
+  Form2->CancelRequested = false;
+  Form1->Running = true;
+  Form1->Timer1->SetInterval(100);
+  ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }));
+  Form2->hide();
+  EXPECT_TRUE(cancel.Fired());
+  EXPECT_EQ(ShownMessages().count(kStopQuestion), 0);
+  EXPECT_FALSE(Form4->isVisible());
+}
+
+TEST_F(EffectRunsWindowTest, DispatcherWaitsForACancelRequestOrAPreview) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(14, ParamDefaults(14));
+  const int steps = Form1->HistoryCount;
+  Form1->Timer1->SetInterval(400);
+  Form2->CancelRequested = true;
+  Form1->Timer1Timer();
+  Form2->CancelRequested = false;
+  Form4->PreviewEffect = 5;
+  Form1->Timer1Timer();
+  EXPECT_EQ(Form1->Timer1->Interval(), 400) << "the timer stays armed and tries again";
+  EXPECT_EQ(Form1->HistoryCount, steps);
+  Form4->PreviewEffect = 0;
+  Form1->Timer1Timer();
+  EXPECT_EQ(Form1->Timer1->Interval(), 0) << "one run per arming";
+  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+}
+
+TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  Form1->StopPercentEdit->setText(QStringLiteral("10"));
+  Form1->TrackBar3->SetPosition(75);
+  // The stop question is asked from inside the routine's progress call: an error raised there
+  // unwinds through the routine and the wrapper to the run timer.
+  SetMessageBoxAnswerer([](const MessageBoxRequest& r) {
+    ShownMessages() << r.text;
+    if (r.text != kStopQuestion) return MsgResult::Ok;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    throw std::bad_alloc();
+  });
+  const int steps = Form1->HistoryCount;
+  Form4->SpeedButton1Click();
+  ASSERT_TRUE(RunLoopUntil([] { return ShownMessages().contains(QString::fromLatin1(kNotEnoughMemory)); }));
+  EXPECT_EQ(Form1->HistoryCount, steps) << "a failed run is not a result";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Form1->TrackBar3->Position(), 75);
+  EXPECT_TRUE(Form1->Image2_.Visible);
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  ExpectIdleDisplay();
+  bool saveHasCtrlS = false;
+  for (QAction* action : Form1->actions())
+    saveHasCtrlS = saveHasCtrlS || (action != Form1->Saveinprogress1 &&
+                                    action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_TRUE(saveHasCtrlS) << "the save command gets its shortcut back";
+  Form1->TrackBar3->SetPosition(100);
+}
+
+TEST_F(EffectRunsWindowTest, SaveInProgressWritesTheResultAsItStands) {
+  const QString folder = QStringLiteral(LIMNARA_TEST_TMP "/save-in-progress");
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString file = folder + QStringLiteral("/partial.jpg");
+  InstallPictures(crop_, crop_);
+  Form1->ImageName = QStringLiteral("photo.png");
+  Form1->Dpi = 150;
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  AnswerFileDialogs(file, 1);
+  bool shortcutMoved = false;
+  AtFirstPoll save([&] {
+    shortcutMoved = Form1->Saveinprogress1->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S);
+    Form1->Saveinprogress1->trigger();
+  });
+  DrawAndWait();
+  SetFileDialogAnswerer({});
+  ASSERT_TRUE(save.Fired());
+  EXPECT_TRUE(shortcutMoved) << "Ctrl+S saves the picture in progress during a run";
+  EXPECT_TRUE(LastFileDialog().fileName.startsWith(QStringLiteral("Limnara ")));
+  EXPECT_TRUE(LastFileDialog().fileName.endsWith(QStringLiteral(" photo.jpg")));
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_EQ(ReadJpegDensity(QFile::encodeName(file).toStdString()), 150);
+  const Bitmap written = ReadPicture24(QFile::encodeName(file).toStdString());
+  EXPECT_EQ(written.Width(), crop_.Width());
+  EXPECT_EQ(Form1->SaveDir, QFileInfo(file).absolutePath());
+  ExpectIdleDisplay();
+  Form1->Dpi = 300;
+  Form1->ImageName = QStringLiteral("Limnara image");
+}
+
+TEST_F(EffectRunsWindowTest, SaveInProgressAsksBeforeReplacing) {
+  const QString folder = QStringLiteral(LIMNARA_TEST_TMP "/save-in-progress-ask");
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString file = folder + QStringLiteral("/kept.png");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+  }
+  InstallPictures(crop_, crop_);
+  ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
+  AnswerFileDialogs(file, 2);
+  NextAnswer() = MsgResult::Cancel;
+  AtFirstPoll save([] { Form1->Saveinprogress1Click(); });
+  DrawAndWait();
+  SetFileDialogAnswerer({});
+  ASSERT_TRUE(save.Fired());
+  EXPECT_EQ(ShownMessages().size(), 1) << "the overwrite question";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("not a picture")) << "a declined overwrite writes nothing";
+}
+
+TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
+  EnsureProgramStarted();
+  AnswerBoxes();
+  QString proposed;
+  SetFileDialogAnswerer([&](const FileDialogRequest& r) {
+    proposed = r.fileName;
+    return FileDialogAnswer{};
+  });
+  Form1->ProgressBar1->setValue(45);
+  Form1->ImageName = QStringLiteral("photo.png");
+  Form1->Saveinprogress1Click();
+  EXPECT_EQ(proposed, QStringLiteral("Limnara 45 photo.jpg"));
+  Form1->ImageName = QStringLiteral("Limnara image");
+  Form1->Saveinprogress1Click();
+  EXPECT_EQ(proposed, QStringLiteral("Limnara image 45.jpg"));
+  SetFileDialogAnswerer({});
+  Form1->ProgressBar1->setValue(0);
+}
+
+// --- the live preview ---
+
+class PreviewTest : public EffectRunsWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    EffectRunsWindowTest::SetUp();
+    Form4->Show();
+    RunLoopUntil([] { return Form4->isVisible(); });
+    // What showing the window armed is not wanted here: each test ticks the timer itself.
+    testing::LetLoopWait();
+    Form4->Timer1->SetInterval(0);
+    Form2->CancelRequested = false;
+  }
+  void TearDown() override {
+    Form4->hide();
+    EffectRunsWindowTest::TearDown();
+  }
+};
+
+TEST_P(PreviewTest, UniformPictureMatchesTheHeadlessPreview) {
+  const int effect = GetParam();
+  if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
+  constexpr TColor kGrey = 0x7F8A96;
+  Bitmap uniform(300, 260);
+  uniform.Fill(kGrey);
+  InstallPictures(uniform, uniform);
+  ChooseEffect(effect, ParamDefaults(effect));
+  Form4->PreviewZoom = 100;
+  Form4->PreviewCropX = 50;
+  Form4->PreviewCropY = 30;
+  Form2->CancelRequested = false;
+  RandSeed = 99;
+  Form4->Timer1Timer();
+
+  EXPECT_EQ(Form4->PreviewEffect, 0);
+  EXPECT_FALSE(Form1->Running);
+  const Bitmap& shown = Form4->Image2();
+  ASSERT_EQ(shown.Width(), 200);
+  ASSERT_EQ(shown.Height(), 200);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(shown.canvas().Pixel(i, 0), clBlack);
+    EXPECT_EQ(shown.canvas().Pixel(0, i), clBlack);
+    EXPECT_EQ(shown.canvas().Pixel(199, i), clBlack);
+    EXPECT_EQ(shown.canvas().Pixel(i, 199), clBlack);
+  }
+
+  HeadlessHost host;
+  host.form1.source = uniform;
+  host.form1.result = uniform;
+  host.form1.AverageRed = Form1->AverageRed;
+  host.form1.AverageGreen = Form1->AverageGreen;
+  host.form1.AverageBlue = Form1->AverageBlue;
+  host.form4.visible = true;
+  host.form4.EffectIndex = effect;
+  host.form4.SetSlots(ParamDefaults(effect));
+  host.form4.PreviewCropX = 50;
+  host.form4.PreviewCropY = 30;
+  RandSeed = 99;
+  ComputePreview(host.Context());
+  EXPECT_TRUE(shown.SamePixels(host.form4.preview)) << "the window's preview differs from the headless one";
+  if (effect == 14) {
+    // No effect and no finishing: the crop itself, inside the double frame.
+    for (int y = 2; y < 198; ++y)
+      for (int x = 2; x < 198; ++x) ASSERT_EQ(shown.canvas().Pixel(x, y), kGrey) << x << "," << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PreviewTest, ::testing::Range(0, kEffectCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
+
+class PreviewRefusalTest : public PreviewTest {};
+
+TEST_F(PreviewRefusalTest, RefusedWhileARunIsBusyOrAnythingElseHasThePictures) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(12, ParamDefaults(12));
+  Form2->CancelRequested = false;
+  struct Case {
+    const char* what;
+    std::function<void()> set, reset;
+  };
+  const Case cases[] = {
+      {"a run is busy", [] { Form1->Running = true; }, [] { Form1->Running = false; }},
+      {"a cancel request is pending", [] { Form2->CancelRequested = true; },
+       [] { Form2->CancelRequested = false; }},
+      {"the window is hidden", [] { Form4->hide(); }, [] { Form4->Show(); }},
+      {"the left button is held", [] { TForm4::LeftButtonDown() = [] { return true; }; },
+       [] { TForm4::LeftButtonDown() = [] { return false; }; }},
+      {"a preview is computing", [] { Form4->PreviewEffect = 9; }, [] { Form4->PreviewEffect = 0; }},
+  };
+  const std::function<bool()> leftButton = TForm4::LeftButtonDown();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form4->Image2().Fill(clWhite);
+    const Bitmap before = Form4->Image2();
+    Form4->Timer1->SetInterval(500);
+    c.set();
+    Form4->Timer1Timer();
+    EXPECT_EQ(Form4->Timer1->Interval(), 0) << "a refused preview is dropped";
+    EXPECT_TRUE(Form4->Image2().SamePixels(before));
+    c.reset();
+  }
+  TForm4::LeftButtonDown() = leftButton;
+  Form4->Image2().Fill(clWhite);
+  Form4->Timer1Timer();
+  EXPECT_FALSE(Form4->Image2().SamePixels(Bitmap(200, 200)))
+      << "with nothing in the way the preview is drawn";
+}
+
+TEST_F(PreviewRefusalTest, MergeWithAResultOfAnotherSizeShowsOnlyTheFinishing) {
+  InstallPictures(crop_, PhotoCrop(0, 0, 140, 90));
+  ChooseEffect(13, ParamDefaults(13));
+  Form2->CancelRequested = false;
+  Form4->Timer1Timer();
+  EXPECT_EQ(Form4->EffectIndex, 14);
+  for (TTrackBar* slider :
+       {Form4->TrackBar1, Form4->TrackBar2, Form4->TrackBar5, Form4->TrackBar3, Form4->TrackBar4})
+    EXPECT_TRUE(slider->isHidden());
+  EXPECT_TRUE(Form4->Label1->isHidden());
+}
+
+TEST_F(PreviewRefusalTest, ShowsTheRowsAndButtonsOfTheEffect) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(3, ParamDefaults(3));
+  Form2->CancelRequested = false;
+  Form4->Timer1Timer();
+  EXPECT_FALSE(Form4->TrackBar1->isHidden());
+  EXPECT_FALSE(Form4->TrackBar2->isHidden());
+  EXPECT_TRUE(Form4->TrackBar5->isHidden());
+  EXPECT_FALSE(Form4->TrackBar3->isHidden());
+  EXPECT_TRUE(Form4->TrackBar4->isHidden());
+  EXPECT_TRUE(Form4->spSkinButton1->isHidden());
+
+  ChooseEffect(15, ParamDefaults(15));
+  Form2->CancelRequested = false;
+  Form4->Timer1Timer();
+  EXPECT_FALSE(Form4->spSkinButton1->isHidden());
+  EXPECT_FALSE(Form4->CheckBox6_->isHidden());
+  EXPECT_FALSE(Form4->Image4->isHidden());
+  EXPECT_EQ(Form4->Image4->y(), Form4->Label7->y() - 8);
+}
+
+}  // namespace
+}  // namespace limnara
