@@ -222,9 +222,9 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
     // from memory. The next sample starts after 4, 5, 6 or 9 draws of this one (display only;
     // an edge stroke; a flat area skipped; a flat stroke): fetch all four places ahead.
     auto prefetchNextSamples = [&](std::uint32_t seed) {
-      std::uint32_t states[11];
+      std::uint32_t states[12];
       states[0] = seed;
-      for (int i = 1; i < 11; ++i) states[i] = states[i - 1] * 134775813u + 1u;
+      for (int i = 1; i < 12; ++i) states[i] = states[i - 1] * 134775813u + 1u;
       for (int draws : {4, 5, 6, 9}) {
         const int nx = 1 + static_cast<int>((static_cast<std::uint64_t>(w - 2) * states[draws + 1]) >> 32);
         const int ny = 1 + static_cast<int>((static_cast<std::uint64_t>(h - 2) * states[draws + 2]) >> 32);
