@@ -1,18 +1,14 @@
 #include "app/picture_commands_support.h"
 
+#include <QLineEdit>
 #include <QThread>
 
 #include "drawing/drawing_parameters_window.h"
-#include "drawing/runs/effect_table.h"
 #include "platform/event_loop.h"
 
 namespace limnara {
 
-QString ParamsEffectName() {
-  if (!Form4) return QString();
-  const std::string_view name = EffectName(Form4->EffectIndex);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString ParamsEffectName() { return Form4 && Form4->Edit1 ? Form4->Edit1->text() : QString(); }
 
 std::array<int, 5> ParamsSliderSlots() {
   std::array<int, 5> values{};
@@ -24,9 +20,12 @@ std::array<int, 5> ParamsSliderSlots() {
 void ResetParamsPreviewZoom() {
   if (!Form4) return;
   Form4->PreviewZoom = 100;
+  if (Form4->TrackBar6) Form4->TrackBar6->SetPosition(25);
 }
 
-void ResetParamsPanning() {}
+void ResetParamsPanning() {
+  if (Form4) Form4->PanLastX = Form4->PanLastY = 0;
+}
 
 void CentreParamsPreviewCrop(int width, int height) {
   if (!Form4) return;

@@ -2,6 +2,7 @@
 // quarter turns, the crop by dragging a shaded rectangle, automatic contrast, swapping the two
 // pictures and resampling both to a new size.
 #include <QLabel>
+#include <QScrollBar>
 #include <algorithm>
 #include <stdexcept>
 
@@ -324,6 +325,8 @@ void TForm1::resizesource(int Width, int Height) {
   }
   if (textShown) {
     Form9->show();
+    if (Form9->ScrollBar1) Form9->ScrollBar1->setMaximum(ResultWidth);
+    if (Form9->ScrollBar2) Form9->ScrollBar2->setMaximum(ResultHeight);
     Form9->ScrollBar1Position = 0;
     Form9->ScrollBar2Position = 0;
   }

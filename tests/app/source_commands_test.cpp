@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollBar>
 
 #include "effects/geometry.h"
 #include "picture_fixture.h"
@@ -176,6 +177,8 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   SetPictures(source, result);
   Form1->EffectLabel = "Pencil sketch 1";
   Form1->NewImageLoaded = false;
+  Form4->PanLastX = 7;
+  Form4->TrackBar6->SetPosition(60);
   const int steps = Form1->HistoryCount;
   Form1->Swap1Click();
   EXPECT_TRUE(Form1->Image1().SamePixels(result));
@@ -188,6 +191,8 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   EXPECT_EQ(Form4->PreviewCropX, 0);
   EXPECT_EQ(Form4->PreviewCropY, 30);
   EXPECT_EQ(Form4->PreviewZoom, 100);
+  EXPECT_EQ(Form4->TrackBar6->Position(), 25);
+  EXPECT_EQ(Form4->PanLastX, 0);
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
 }
 
@@ -197,7 +202,6 @@ TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   Form1->resizesource(1, 500);
   EXPECT_EQ(Form1->SourceWidth, 30);
   Form9->show();
-  Form9->ScrollBar1Position = 12;
   Form1->resizesource(300, 40);
   EXPECT_EQ(Form1->Image1().Width(), 300);
   EXPECT_EQ(Form1->Image2().Height(), 40);
@@ -205,8 +209,10 @@ TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   EXPECT_EQ(Form1->ResultHeight, 40);
   EXPECT_EQ(Form4->PreviewCropX, 50);
   EXPECT_EQ(Form4->PreviewCropY, 0);
+  // The add-text window comes back with its position bars reaching over the new size.
   EXPECT_TRUE(Form9->isVisible());
-  EXPECT_EQ(Form9->ScrollBar1Position, 0);
+  EXPECT_EQ(Form9->ScrollBar1->maximum(), 300);
+  EXPECT_EQ(Form9->ScrollBar2->maximum(), 40);
   EXPECT_EQ(Form1->HistoryCount, steps);
   EXPECT_THROW(Form1->resizesource(100000, 100000), std::runtime_error);
   EXPECT_EQ(Form1->SourceWidth, 300);
