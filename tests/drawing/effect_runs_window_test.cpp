@@ -49,6 +49,13 @@ Bitmap PhotoCrop(int x, int y, int w, int h) {
   return crop;
 }
 
+// The defaults, but Painting 4 with few rounds and few candidates a round: at its defaults it
+// weighs some 40,000 strokes whatever the picture's size, which takes long in a checked build.
+SliderValues TestSliders(int effect) {
+  if (effect == 7) return {20, 80, 5, 10, 5};
+  return ParamDefaults(effect);
+}
+
 // Runs the main loop, waiting in between (so that the idle work runs), until done() holds.
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
   if (done()) return true;
@@ -170,7 +177,7 @@ class EffectRunsWindowTest : public ::testing::Test {
 
   // What the headless run gives for the same pictures and sliders.
   static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed) {
-    return HeadlessRun(effect, source, result, seed, ParamDefaults(effect));
+    return HeadlessRun(effect, source, result, seed, TestSliders(effect));
   }
   static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed,
                             const SliderValues& sliders) {
@@ -208,7 +215,7 @@ TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
   if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
   InstallPictures(crop_, crop_);
   Form1->TrackBar3->SetPosition(50);
-  ChooseEffect(effect, ParamDefaults(effect));
+  ChooseEffect(effect, TestSliders(effect));
   const QString name = Form4->Edit1->text();
   const int steps = Form1->HistoryCount;
   const int resultTop = Form1->ResultTop;
@@ -238,7 +245,7 @@ TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
   const int effect = GetParam();
   if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
   InstallPictures(crop_, crop_);
-  ChooseEffect(effect, ParamDefaults(effect));
+  ChooseEffect(effect, TestSliders(effect));
   const int steps = Form1->HistoryCount;
   AtFirstPoll cancel([] { Form1->Canceloperation1Click(); });
   DrawAndWait();
@@ -522,7 +529,7 @@ TEST_P(PreviewTest, UniformPictureMatchesTheHeadlessPreview) {
   Bitmap uniform(300, 260);
   uniform.Fill(kGrey);
   InstallPictures(uniform, uniform);
-  ChooseEffect(effect, ParamDefaults(effect));
+  ChooseEffect(effect, TestSliders(effect));
   Form4->PreviewZoom = 100;
   Form4->PreviewCropX = 50;
   Form4->PreviewCropY = 30;
@@ -550,7 +557,7 @@ TEST_P(PreviewTest, UniformPictureMatchesTheHeadlessPreview) {
   host.form1.AverageBlue = Form1->AverageBlue;
   host.form4.visible = true;
   host.form4.EffectIndex = effect;
-  host.form4.SetSlots(ParamDefaults(effect));
+  host.form4.SetSlots(TestSliders(effect));
   host.form4.PreviewCropX = 50;
   host.form4.PreviewCropY = 30;
   RandSeed = 99;
