@@ -274,10 +274,13 @@ TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerB
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
   Form1->StopPercentEdit->setText(QStringLiteral("50"));
   // What the window shows while the question is up.
-  bool barShown = false, runningMenu = false;
+  bool barShown = false, runningMenu = false, busyAfterWaiting = false;
   QString percent;
   SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
     ShownMessages() << r.text;
+    // A real box waits in a loop of its own; the idle work must not end the run meanwhile.
+    testing::LetLoopWait();
+    busyAfterWaiting = Form1->Running;
     barShown = !Form1->ProgressBar1->isHidden();
     runningMenu = !Form1->ActionMainMenuBar2->isHidden() && Form1->ActionMainMenuBar1->isHidden();
     percent = Form1->Label3->text();
@@ -285,6 +288,7 @@ TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerB
   });
   RandSeed = 7;
   DrawAndWait();
+  EXPECT_TRUE(busyAfterWaiting) << "the idle work ran inside the question";
   EXPECT_TRUE(barShown);
   EXPECT_TRUE(runningMenu) << "the running commands replace the menu during a run";
   EXPECT_TRUE(percent.endsWith(QLatin1Char('%')));
