@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -172,7 +171,7 @@ TEST_F(Painting4Test, WhiteSourceGainsNothingAndStaysWhite) {
   FullRun(Uniform(70, 56, clWhite), 20, 80, 2, 10, 3);
   EXPECT_TRUE(host.form1.result.SamePixels(Uniform(70, 56, clWhite)));
   EXPECT_TRUE(host.form1.Running);  // the caller clears it
-  EXPECT_TRUE(std::regex_match(host.form1.caption, std::regex("Elapsed time: [0-9]+ seconds")))
+  EXPECT_TRUE(test::IsElapsedTimeCaption(host.form1.caption))
       << host.form1.caption;
 }
 

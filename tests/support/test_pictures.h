@@ -73,4 +73,16 @@ inline std::int64_t DrawsBetween(std::uint32_t from, std::uint32_t to) {
   return n;
 }
 
+// "Elapsed time: N seconds", the caption Painting 4 leaves after a full run. (std::regex would
+// do, but g++ 12 warns inside it under the sanitizers.)
+inline bool IsElapsedTimeCaption(const std::string& caption) {
+  const std::string head = "Elapsed time: ", tail = " seconds";
+  if (caption.size() <= head.size() + tail.size() || caption.compare(0, head.size(), head) != 0 ||
+      caption.compare(caption.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  for (std::size_t i = head.size(); i < caption.size() - tail.size(); ++i)
+    if (caption[i] < '0' || caption[i] > '9') return false;
+  return true;
+}
+
 }  // namespace limnara::test

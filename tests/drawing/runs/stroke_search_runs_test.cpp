@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <utility>
 
 #include "drawing/runs/effect_runs.h"
@@ -124,7 +123,7 @@ TEST(Painting4RunTest, DrawsInABatchTooAndWritesTheElapsedTime) {
   host.form1.Running = true;  // set by the batch before each file's run
   RunEffectWrapper(host.Context(), kPainting4);
   EXPECT_FALSE(AllWhite(host.form1.result));
-  EXPECT_TRUE(std::regex_match(host.form1.caption, std::regex("Elapsed time: [0-9]+ seconds")))
+  EXPECT_TRUE(test::IsElapsedTimeCaption(host.form1.caption))
       << host.form1.caption;
   EXPECT_FALSE(host.form1.Running);
 }
