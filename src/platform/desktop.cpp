@@ -44,8 +44,9 @@ bool SetDesktopWallpaper(const QString& pictureFile, QString* error) {
   bool done = RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-uri"), uri});
   // Newer desktops keep a second picture for their dark look; older ones lack the key.
   RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-uri-dark"), uri});
+  // Not tiled, stretched over the screen.
   RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-options"),
-                         QStringLiteral("zoom")});
+                         QStringLiteral("stretched")});
   if (!done && error) *error = noSetting;
   return done;
 }
