@@ -62,7 +62,7 @@ void TForm4::Timer1Timer() {
   if (Form9) Form9->TextDrawn = false;
   // Merging needs a result of the source's size; without one only the finishing shows, for
   // this preview and what follows, until another effect is chosen.
-  if (EffectIndex == kEffectMergeSourceResult && ctx.Form1.Image1Width() != ctx.Form1.Image2().Width())
+  if (EffectIndex == kEffectMergeSourceResult && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
     EffectIndex = kEffectFrameTextureTextOnly;
   const int effect = EffectIndex;
 

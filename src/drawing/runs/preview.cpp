@@ -40,7 +40,7 @@ void ComputePreview(EffectContext& ctx) {
   form4.RefreshImage2();
   ctx.ProcessMessages();
 
-  if (form4.EffectIndex == kEffectMergeSourceResult && ctx.Form1.Image1Width() != ctx.Form1.Image2().Width())
+  if (form4.EffectIndex == kEffectMergeSourceResult && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
     form4.EffectIndex = kEffectFrameTextureTextOnly;
 
   Bitmap& pr = form4.PreviewResult;
