@@ -171,13 +171,13 @@ Bitmap RenderMoulding(int w, int h, const Borders& borders, Sampler&& sample) {
       const double diffuse = std::max(0.0, nx * light.x + ny * light.y + nz * light.z);
       const double shade = 0.22 + 0.78 * diffuse / light.z;
       const double specDot = std::max(0.0, (nx * hx + ny * hy + nz * hz) / hn);
-      const double spec = s.gloss * std::pow(specDot, s.shininess);
+      const double highlight = s.gloss * std::pow(specDot, s.shininess);
       const double recess = std::max(0.0, static_cast<double>(ambient.v[i] - height.v[i]));
       const double occ = 1.0 / (1.0 + s.occlusion * recess * 0.35);
       // A metal reflects in its own colour; lacquer and wax in white.
       const Colour hl = Mix(Colour{1.0, 1.0, 1.0}, s.albedo, s.metal);
-      double c[3] = {s.albedo.r * shade * occ + spec * hl.r, s.albedo.g * shade * occ + spec * hl.g,
-                     s.albedo.b * shade * occ + spec * hl.b};
+      double c[3] = {s.albedo.r * shade * occ + highlight * hl.r, s.albedo.g * shade * occ + highlight * hl.g,
+                     s.albedo.b * shade * occ + highlight * hl.b};
       int v[3];
       for (int k = 0; k < 3; ++k) v[k] = std::clamp(static_cast<int>(std::lround(255.0 * c[k])), 0, 255);
       // The inner edge must read as frame to whoever looks for the opening.

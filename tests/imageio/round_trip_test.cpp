@@ -46,7 +46,7 @@ TEST(BmpRoundTrip, ThirtyTwoBitPictureIsWrittenWithoutAlpha) {
 // BMP variants the writer never produces, built by hand.
 struct BmpCase {
   const char* name;
-  fixtures::BmpSpec spec;
+  fixtures::BmpSpec layout;
   std::vector<std::uint32_t> expected;  // 0xRRGGBB per pixel, rows from the top
 };
 
@@ -131,10 +131,10 @@ std::vector<BmpCase> BmpCases() {
 TEST(BmpReader, HandBuiltVariants) {
   for (const BmpCase& c : BmpCases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = fixtures::BuildBmp(c.spec);
+    const Bytes file = fixtures::BuildBmp(c.layout);
     const Bitmap b = DecodePicture(file);
-    ASSERT_EQ(b.Width(), c.spec.width);
-    ASSERT_EQ(b.Height(), c.spec.height);
+    ASSERT_EQ(b.Width(), c.layout.width);
+    ASSERT_EQ(b.Height(), c.layout.height);
     EXPECT_EQ(b.Format(), PixelFormat::pf24bit);
     for (int y = 0; y < b.Height(); ++y)
       for (int x = 0; x < b.Width(); ++x) {
