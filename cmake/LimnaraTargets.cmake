@@ -15,17 +15,20 @@ function(limnara_library name)
 endfunction()
 
 # One test program per tests/ folder, every .cpp in it; each GoogleTest case becomes a ctest test.
-# OWN_MAIN: the folder brings its own main (one that creates a QApplication, for instance).
+# QT_MAIN: the windows' tests share one main that creates the application object.
 function(limnara_test_folder folder)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   string(REPLACE "/" "_" target "test_${folder}")
+  if(ARG_QT_MAIN)
+    list(APPEND sources ${LIMNARA_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest)
-  if(NOT ARG_OWN_MAIN)
+  if(NOT ARG_QT_MAIN)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${target} PRIVATE ${LIMNARA_SOURCE_DIR}/tests)

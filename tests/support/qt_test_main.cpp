@@ -1,3 +1,4 @@
+// The main of the windows' test programs: the application object exists before any test.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
