@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "app/main_window.h"
-#include "app/picture_commands_support.h"
+#include "drawing/picture_commands_support.h"
 #include "drawing/drawing_parameters_window.h"
 #include "effects/tone.h"
 #include "imageio/picture_files.h"

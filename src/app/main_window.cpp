@@ -21,17 +21,19 @@
 #include "app/donation_window.h"
 #include "app/language_choice.h"
 #include "app/main_window_widgets.h"
-#include "app/settings_file.h"
+#include "platform/settings_file.h"
 #include "app/splash_form.h"
 #include "app/startup.h"
 #include "app/toolbar_icons.h"
-#include "app/visual_styles.h"
+#include "platform/visual_styles.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/effect_sample_popup.h"
 #include "drawing/finishing.h"
 #include "drawing/frames_window.h"
+#include "drawing/program_windows.h"
 #include "drawing/retouch_brush_window.h"
+#include "drawing/run_dispatcher.h"
 #include "drawing/source_modifications_window.h"
 #include "effects/effect_runtime.h"
 #include "effects/median_histogram.h"
@@ -55,53 +57,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr const char* kOnlineHelpPage = "http://limnara.example.org/help";
-
-// Green hills under a pale sky: the source the program starts with.
-Bitmap DrawStartLandscape() {
-  Bitmap bmp(640, 480);
-  for (int y = 0; y < bmp.Height(); ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x) {
-      int r, g, b;
-      const int hill1 = 300 + static_cast<int>(40.0 * std::sin(x / 90.0));
-      const int hill2 = 360 + static_cast<int>(30.0 * std::sin(x / 55.0 + 1.3));
-      if (y < hill1) {
-        r = 150 + y / 6;
-        g = 190 + y / 10;
-        b = 235 - y / 12;
-      } else if (y < hill2) {
-        r = 90 - (y - hill1) / 4;
-        g = 150 - (y - hill1) / 5;
-        b = 60;
-      } else {
-        r = 70 + (x % 13 == 0 ? 12 : 0);
-        g = 125 - (y - hill2) / 6;
-        b = 45;
-      }
-      row[3 * x] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
-      row[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
-      row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
-    }
-  }
-  return bmp;
-}
 }  // namespace
-
-Bitmap StartSourcePicture() { return DrawStartLandscape(); }
-
-Bitmap StartResultPicture() {
-  // The same landscape as a soft pencil grey: a hint of what the program makes of it.
-  Bitmap bmp = DrawStartLandscape();
-  for (int y = 0; y < bmp.Height(); ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x) {
-      const int grey = (row[3 * x] + 6 * row[3 * x + 1] + 3 * row[3 * x + 2]) / 10;
-      const int paper = 255 - (255 - grey) / 2 - ((x * 7 + y * 3) % 11);
-      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(paper, 0, 255));
-    }
-  }
-  return bmp;
-}
 
 QStringList& TForm1::PendingParameters() {
   static QStringList parameters;
@@ -110,6 +66,7 @@ QStringList& TForm1::PendingParameters() {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
+  RegisterMainWindow(this);
   setWindowTitle(QString::fromLatin1(kResourceCaption));
   Parameters = PendingParameters();
   BuildWidgets();
@@ -135,7 +92,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   EffectLabel.clear();
   ZoomKeyHeld = CropMode = CropDragging = false;
   SplitOffset = 0;
-  SavedZoom = 100;
+  runs_->SavedZoom = 100;
   ShowResultHint = true;
   qApp->installEventFilter(this);
   SetScreenCursor(ScreenCursor::Hand, QCursor(Qt::OpenHandCursor));
@@ -175,6 +132,7 @@ TForm1::~TForm1() {
   FormDestroy();
   qApp->removeEventFilter(this);
   if (Form1 == this) Form1 = nullptr;
+  ForgetMainWindow(this);
 }
 
 void TForm1::LoadHiddenPictures() {
@@ -250,7 +208,64 @@ int TForm1::StopPercent() const {
 
 void TForm1::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
-void TForm1::Finalize() { FinishRun(*this); }
+void TForm1::Finalize() { FinishRun(ProgramContext()); }
+
+// --- what the drawing and tool windows see ---
+
+VisualStyle TForm1::Style() const {
+  if (Slate1 && Slate1->isChecked()) return VisualStyle::Slate;
+  if (Obsidian1 && Obsidian1->isChecked()) return VisualStyle::Obsidian;
+  return VisualStyle::Charcoal;
+}
+
+void TForm1::SetStyle(VisualStyle style) {
+  switch (style) {
+    case VisualStyle::Charcoal: Carbon1Click(); break;
+    case VisualStyle::Slate: Slate1Click(); break;
+    case VisualStyle::Obsidian: Obsidian1Click(); break;
+  }
+}
+
+void TForm1::FocusToolbar() {
+  if (Panel1) Panel1->setFocus();
+}
+
+void TForm1::ShowPicturesAtOwnSize() {
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+}
+
+void TForm1::RepaintPanesNow() {
+  PaintBox1->repaint();
+  PaintBox2->repaint();
+}
+
+void TForm1::SetEffectLabel(const QString& label) {
+  EffectLabel = label;
+  Label4->setText(EffectLabel + QStringLiteral("   "));
+}
+
+bool TForm1::RunDisplayShown() const { return !ProgressBar1->isHidden() || !ActionMainMenuBar2->isHidden(); }
+
+QString TForm1::PercentText() const { return Label3->text(); }
+
+int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
+
+void TForm1::ResetStopMarker() {
+  StopPercentEdit->setText(QStringLiteral("100"));
+  int left = Panel2->width() * 100 / 100 - 10;
+  if (left > Panel2->width() - 15) left = Panel2->width() - 15;
+  StopCursor->move(left, -2);
+  StopCursor->raise();
+  StopPercentEdit->move(StopCursor->x() + 20, StopPercentEdit->y());
+}
+
+// --- effect runs: the dispatcher's ---
+
+void TForm1::Timer1Timer() { runs_->Timer1Timer(); }
+void TForm1::Canceloperation1Click() { runs_->Canceloperation1Click(); }
+void TForm1::Saveinprogress1Click() { runs_->Saveinprogress1Click(); }
+void TForm1::PercentTimerTimer() { runs_->PercentTimerTimer(); }
 
 // --- start-up, idle and close ---
 

@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "effects/effect_context.h"
+#include "drawing/main_window_host.h"
+#include "drawing/start_pictures.h"
 #include "gfx/bitmap.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
@@ -28,6 +29,7 @@ class QUrl;
 namespace limnara {
 
 class PicturePane;
+class RunDispatcher;
 class ToolbarPanel;
 class StatusPanel;
 class Splitter;
@@ -64,7 +66,7 @@ struct TImage {
   }
 };
 
-class TForm1 : public QMainWindow, public MainWindowServices {
+class TForm1 : public QMainWindow, public MainWindowHost {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* parent = nullptr);
@@ -97,6 +99,23 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void SetZoom(int zoom) override { TrackBar3->SetPosition(zoom); }
   void Finalize() override;
 
+  // --- what the drawing and tool windows see ---
+  QWidget* Window() override { return this; }
+  bool Silent() const override { return !Parameters.isEmpty() && Parameters.first() == QLatin1String("-silent"); }
+  VisualStyle Style() const override;
+  void SetStyle(VisualStyle style) override;
+  void FocusToolbar() override;
+  void ShowPicturesAtOwnSize() override;
+  void ResultFollowsPicture() override { Image2_.FollowPicture(); }
+  void RepaintPanesNow() override;
+  void SetEffectLabel(const QString& label) override;
+  bool RunDisplayShown() const override;
+  QString PercentText() const override;
+  int ProgressPosition() const override;
+  void ResetStopMarker() override;
+  QAction* CancelCommand() const override { return Canceloperation1; }
+  QAction* SaveInProgressCommand() const override { return Saveinprogress1; }
+
   // --- the pictures and the panes ---
   TImage Image1_;  // source
   TImage Image2_;  // result
@@ -127,7 +146,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   QMenuBar* ActionMainMenuBar2 = nullptr;
 
   // --- timers ---
-  TTimer* Timer1 = nullptr;  // the run timer
+  TTimer* Timer1 = nullptr;  // the run timer, the run dispatcher's
   TTimer* Timer2 = nullptr;  // end of the full-screen view
   TTimer* Timer3 = nullptr;  // continuous zoom
   TTimer* AccelTimer = nullptr;
@@ -135,18 +154,11 @@ class TForm1 : public QMainWindow, public MainWindowServices {
 
   // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
   // ShowParamsAgain are the routines' view of it) ---
-  bool NewImageLoaded = true;
-  int SourceWidth = 0, SourceHeight = 0;
-  int Dpi = 300;
-  QString ImageName = QStringLiteral("Limnara image");
   QString EffectLabel;
   QString Language = QStringLiteral("void");
   int SkinNumber = 0;
-  int FrameStyle = 0;
   bool SaveParametersInFilename = false;
   bool CheckForUpdates = false;
-  QString OpenDir, BrushDir, SaveDir;
-  int SavedZoom = 100;
   std::array<int, 512> HistoryKinds{};
   int HistoryCount = 2;
   int SourceTop = 0, ResultTop = 0;
@@ -175,7 +187,6 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   QStringList Parameters;
   // The command line handed to the main window when the main block creates it.
   static QStringList& PendingParameters();
-  bool Silent() const { return !Parameters.isEmpty() && Parameters.first() == QLatin1String("-silent"); }
 
   // --- start-up, idle and close ---
   void AppIdle();
@@ -193,7 +204,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
 
   // --- commands ---
   void Quit1Click();
-  void Sketchit1Click();
+  void Sketchit1Click() override;
   void Script1Click();
   void Batchprocessing1Click();
   void Redimensionnerlimagesource1Click();
@@ -262,12 +273,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   int ClientHeight() const;
 
   // --- pictures in and out ---
-  // What the file dialogs keep between calls.
-  struct TFileDialogState {
-    QString FileName;
-    QString Filter;
-  };
-  TFileDialogState OpenPictureDialog1, SavePictureDialog1;
+  TFileDialogState OpenPictureDialog1;
   QMenu* PopupActionBar1 = nullptr;  // the source pane's menu: open, paste
   void Openpicture1Click();
   bool ScrollBox1WindowProc(QEvent* event);
@@ -286,7 +292,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   static bool QuickPauses;
 
   // --- undo and redo ---
-  void SaveToHistory(int kind);
+  void SaveToHistory(int kind) override;
   void CleanHistory();
   void undo();
   void redo();
@@ -309,13 +315,13 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void swapimages();
   void resizesource(int Width, int Height);
 
-  // --- effect runs ---
-  // The run timer's tick: starts the chosen effect once nothing stands in the way.
+  // --- effect runs (the run dispatcher's work) ---
   void Timer1Timer();
   // The running menu's commands: stop the run (asking first), save what is drawn so far.
   void Canceloperation1Click();
   void Saveinprogress1Click();
   QAction* Saveinprogress1 = nullptr;
+  RunDispatcher& Dispatcher() { return *runs_; }
 
   // Shown by the commands whose own issues are not built yet.
   static void NotAvailableYet(const QString& what);
@@ -326,9 +332,6 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void RunChosenEffect(EffectContext& ctx, int effect);
-  void CloseFinishedRun();
-  void CloseFailedRun(EffectContext& ctx);
   void BuildWidgets();
   void BuildMenus();
   void BuildToolbar();
@@ -340,6 +343,7 @@ class TForm1 : public QMainWindow, public MainWindowServices {
   void RefreshSizesFromPictures();
   void ResetPreviewAfterHistoryStep();
 
+  std::unique_ptr<RunDispatcher> runs_;
   QWidget* client_ = nullptr;
   bool closing_ = false;
   TImage* cropImage_ = nullptr;  // the picture a crop drag runs on
@@ -351,8 +355,5 @@ extern TForm1* Form1;
 // screenWidth x screenHeight: the whole screen when the shapes are close, else fitted.
 QRect FullScreenFit(int screenWidth, int screenHeight, int width, int height);
 
-// The start pictures of both panes, drawn by the program.
-Bitmap StartSourcePicture();
-Bitmap StartResultPicture();
 
 }  // namespace limnara

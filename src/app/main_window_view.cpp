@@ -16,9 +16,10 @@
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
 #include "app/toolbar_icons.h"
-#include "app/visual_styles.h"
+#include "platform/visual_styles.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/retouch_brush_window.h"
+#include "drawing/run_dispatcher.h"
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
 #include "platform/dialogs.h"
@@ -83,8 +84,8 @@ void TForm1::BuildWidgets() {
   StopPercentEdit->setFont(bold);
   StopPercentEdit->hide();
 
-  Timer1 = new TTimer(this);
-  Timer1->OnTimer = [this] { Timer1Timer(); };
+  runs_ = std::make_unique<RunDispatcher>(*this);
+  Timer1 = runs_->Timer1;
   Timer2 = new TTimer(this);
   Timer2->OnTimer = [this] { Timer2Timer(); };
   Timer3 = new TTimer(this);

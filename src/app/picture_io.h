@@ -1,27 +1,14 @@
 #pragma once
-// The names the save commands propose and write, and how an address's answer becomes a picture.
+// How an address's answer becomes a picture.
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "drawing/picture_names.h"
 #include "gfx/bitmap.h"
 
 namespace limnara {
-
-// The save command's proposal for the current picture's name: "Limnara image.jpg" without a
-// name of its own; with one, the name with "_Limnara" before its type, or with longForm the
-// effect name and the five slider positions.
-QString ProposedSaveName(const QString& imageName, bool longForm, const QString& effectName,
-                         const std::array<int, 5>& sliders);
-// A proposal without a type gets ".jpg"; then its last four characters become ".jpg".
-QString AdjustProposedName(QString proposal);
-// The name actually written for the name typed and the type chosen in the dialog (1 JPEG,
-// 2 PNG, any other BMP).
-QString SaveFileNameFor(const QString& typed, int filterIndex);
-
-// Sets unit 1 and the density in the JFIF header among the first 50 bytes, if there is one.
-void SetJfifDensity(std::vector<std::uint8_t>& jpeg, int dpi);
 
 // The picture in a downloaded answer, recognised by its first bytes (BMP, GIF, PNG, JPEG), as
 // 24 bits; "Unrecognized file format!" for anything else.

@@ -8,7 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
-#include "app/picture_commands_support.h"
+#include "drawing/picture_commands_support.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/retouch_brush_window.h"

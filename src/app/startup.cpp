@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QScreen>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "app/about_window.h"
@@ -13,14 +12,13 @@
 #include "app/full_screen_view.h"
 #include "app/main_window.h"
 #include "app/splash_form.h"
-#include "app/visual_styles.h"
+#include "platform/visual_styles.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/effect_sample_popup.h"
 #include "drawing/frames_window.h"
 #include "drawing/retouch_brush_window.h"
 #include "drawing/source_modifications_window.h"
-#include "effects/headless_host.h"
 #include "platform/bitmap_image.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
@@ -40,20 +38,6 @@ namespace {
 std::function<void(const QString&)> creationProbe;
 std::function<void()> terminateHandler;
 QStringList created;
-std::optional<EffectContext> context;
-
-class QtApplicationServices : public ApplicationServices {
- public:
-  void ProcessMessages() override { limnara::ProcessMessages(); }
-  void ShowMessage(const std::string& text) override { limnara::ShowMessage(QString::fromStdString(text)); }
-};
-QtApplicationServices applicationServices;
-
-// Stand-ins for windows whose creation failed, so that the routines still find something.
-HeadlessHost& FallbackHost() {
-  static HeadlessHost host;
-  return host;
-}
 
 struct WindowEntry {
   const char* name;
@@ -154,7 +138,6 @@ void SetWindowCreationProbe(std::function<void(const QString&)> probe) { creatio
 
 void StartProgram(const QStringList& parameters) {
   created.clear();
-  context.reset();
   ClearLanguageMessages();
   QApplication::setApplicationName(QStringLiteral("Limnara"));
   ApplyVisualStyle(VisualStyle::Charcoal);
@@ -195,20 +178,7 @@ void ShutDownProgram() {
     *it->instance = nullptr;
   }
   created.clear();
-  context.reset();
   SetIdleHandler(nullptr);
-}
-
-EffectContext& ProgramContext() {
-  if (!context) {
-    HeadlessHost* fallback = (Form1 && Form4 && Form2 && Repository) ? nullptr : &FallbackHost();
-    context.emplace(EffectContext{Form1 ? static_cast<MainWindowServices&>(*Form1) : fallback->form1,
-                                  Form4 ? static_cast<ParamsWindowServices&>(*Form4) : fallback->form4,
-                                  Form2 ? static_cast<BatchServices&>(*Form2) : fallback->form2,
-                                  Repository ? static_cast<RepositoryServices&>(*Repository) : fallback->repository,
-                                  applicationServices});
-  }
-  return *context;
 }
 
 void TerminateApplication() {

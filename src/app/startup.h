@@ -1,11 +1,10 @@
 #pragma once
-// The program's main block: the splash, the seventeen windows in their order, the fade-out,
-// and the one context through which the effect routines see the windows.
+// The program's main block: the splash, the seventeen windows in their order and the fade-out.
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-#include "effects/effect_context.h"
+#include "drawing/program_windows.h"
 
 namespace limnara {
 
@@ -24,9 +23,6 @@ const QStringList& CreatedWindows();
 // Called before each window is created with its name; an exception it raises counts as
 // that window's creation failing (for tests of the error reports).
 void SetWindowCreationProbe(std::function<void(const QString& name)> probe);
-
-// The program's one effect context, built once all windows exist.
-EffectContext& ProgramContext();
 
 // Ends the message loop (tests replace it to keep their application alive).
 void TerminateApplication();

@@ -13,8 +13,9 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/main_window.h"
-#include "app/settings_file.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
+#include "platform/settings_file.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
 #include "platform/bitmap_image.h"
@@ -170,17 +171,17 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent) {
 
 Canvas& TForm9::ResultCanvas() {
   static Bitmap none(1, 1);
-  return Form1 ? Form1->Image2().canvas() : none.canvas();
+  return MainForm ? MainForm->Image2().canvas() : none.canvas();
 }
 
 std::string TForm9::DrawnText() const { return (Edit1->text() + QLatin1Char(' ')).toStdString(); }
 
 int TForm9::TextWidth() const {
-  return Form1 ? TextWidthOn(Form1->Image2().canvas(), Edit1->text().toStdString()) : 0;
+  return MainForm ? TextWidthOn(MainForm->Image2().canvas(), Edit1->text().toStdString()) : 0;
 }
 
 int TForm9::TextHeight() const {
-  return Form1 ? TextHeightOn(Form1->Image2().canvas(), Edit1->text().toStdString()) : 0;
+  return MainForm ? TextHeightOn(MainForm->Image2().canvas(), Edit1->text().toStdString()) : 0;
 }
 
 void TForm9::PrepareFont() {
@@ -190,10 +191,10 @@ void TForm9::PrepareFont() {
 }
 
 void TForm9::CopyBox(Bitmap& into) const {
-  if (!Form1) return;
+  if (!MainForm) return;
   const int w = BackupBitmap.Width(), h = BackupBitmap.Height();
   into = Bitmap(w, h);
-  into.canvas().BitBlt(0, 0, w, h, Form1->Image2(), TextX, TextY);
+  into.canvas().BitBlt(0, 0, w, h, MainForm->Image2(), TextX, TextY);
 }
 
 void TForm9::DrawTextAt(int x, int y) {
@@ -208,11 +209,11 @@ void TForm9::DrawTextAt(int x, int y) {
 }
 
 void TForm9::RepaintResult() {
-  if (Form1) Form1->RefreshImage2();
+  if (MainForm) MainForm->RefreshImage2();
 }
 
 void TForm9::EraseText() {
-  if (!Form1 || BackupBitmap.Empty() || drawnBox_.Empty()) return;
+  if (!MainForm || BackupBitmap.Empty() || drawnBox_.Empty()) return;
   Bitmap now;
   CopyBox(now);
   if (!now.SamePixels(drawnBox_)) {
@@ -220,11 +221,11 @@ void TForm9::EraseText() {
     drawnBox_ = Bitmap();
     return;
   }
-  Form1->Image2().canvas().Draw(TextX, TextY, BackupBitmap);
+  MainForm->Image2().canvas().Draw(TextX, TextY, BackupBitmap);
 }
 
 void TForm9::WriteText() {
-  if (!Form1) return;
+  if (!MainForm) return;
   Canvas& c = ResultCanvas();
   const std::string text = DrawnText();
   BackupBitmap = Bitmap(TextWidthOn(c, text) + 50, TextHeightOn(c, text) + 20);
@@ -245,11 +246,11 @@ void TForm9::SetScrollMinimums() {
 }
 
 void TForm9::SetPos() {
-  if (!Form1) return;
-  const int w = Form1->ResultWidth, h = Form1->ResultHeight;
+  if (!MainForm) return;
+  const int w = MainForm->ResultWidth, h = MainForm->ResultHeight;
   const bool framed = Form4 && Form4->CheckBox1 && Form4->CheckBox1->isChecked();
-  const int mx = framed ? (w - Form1->SourceWidth) / 2 : 0;
-  const int my = framed ? (h - Form1->SourceHeight) / 2 : 0;
+  const int mx = framed ? (w - MainForm->SourceWidth) / 2 : 0;
+  const int my = framed ? (h - MainForm->SourceHeight) / 2 : 0;
   const int tw = TextWidth(), th = TextHeight();
   const TFont& f = FontDialog1Font;
   // Italic text leans out of its box on the right: a blank's width more, for italic alone.
@@ -290,9 +291,9 @@ void TForm9::FormActivate() {
   // taken over a text already drawn.
   activating_ = true;
   PrepareFont();
-  if (Form1) {
-    ScrollBar1->setRange(-(TextWidth() * 150 / 100), Form1->ResultWidth);
-    ScrollBar2->setRange(-(TextHeight() * 150 / 100), Form1->ResultHeight);
+  if (MainForm) {
+    ScrollBar1->setRange(-(TextWidth() * 150 / 100), MainForm->ResultWidth);
+    ScrollBar2->setRange(-(TextHeight() * 150 / 100), MainForm->ResultHeight);
   }
   if (ComboBox1->currentIndex() == 0) {
     if (UserX >= 0) ScrollBar1->setValue(UserX);
@@ -304,7 +305,7 @@ void TForm9::FormActivate() {
   TextY = ScrollBar2->value() - 5;
   CopyBox(BackupBitmap);
   drawnBox_ = BackupBitmap;
-  TextDrawn = Form1 != nullptr;
+  TextDrawn = MainForm != nullptr;
   activating_ = false;
   Edit2->setText(QString::number(ScrollBar1->value()));
   Edit3->setText(QString::number(ScrollBar2->value()));
@@ -313,7 +314,7 @@ void TForm9::FormActivate() {
 }
 
 void TForm9::Edit1Change() {
-  if (!Activated || activating_ || !Form1) return;
+  if (!Activated || activating_ || !MainForm) return;
   PrepareFont();
   SetScrollMinimums();
   SetPos();
@@ -322,14 +323,14 @@ void TForm9::Edit1Change() {
 }
 
 void TForm9::Button1Click() {
-  if (!Form1) return;
+  if (!MainForm) return;
   PrepareFont();
   EraseText();
   DrawTextAt(TextX, TextY);
   CopyBox(drawnBox_);
   RepaintResult();
   TextDrawn = false;
-  Form1->SaveToHistory(2);
+  MainForm->SaveToHistory(2);
   FormClose();
   close();
 }
@@ -415,7 +416,7 @@ void TForm9::ChooseUserDefined() {
 }
 
 void TForm9::RemoveMenuShortcuts(bool remove) {
-  if (!Form1) return;
+  if (!MainForm) return;
   // The main window's paste, copy and rotate commands keep their keys off while text is typed.
   static const struct {
     const char* name;
@@ -425,7 +426,7 @@ void TForm9::RemoveMenuShortcuts(bool remove) {
                    {"Rotateleft1", QKeySequence(QStringLiteral("L"))},
                    {"Rotateright1", QKeySequence(QStringLiteral("R"))}};
   for (const auto& command : kCommands)
-    if (QAction* action = Form1->findChild<QAction*>(QString::fromLatin1(command.name)))
+    if (QAction* action = MainForm->Window()->findChild<QAction*>(QString::fromLatin1(command.name)))
       action->setShortcut(remove ? QKeySequence() : command.keys);
 }
 
@@ -446,7 +447,7 @@ void TForm9::FormClose() {
 void TForm9::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   closed_ = false;
-  if (QWidget* main = parentWidget() ? parentWidget() : static_cast<QWidget*>(Form1)) {
+  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr)) {
     const QRect m = main->frameGeometry();
     move(m.center() - QPoint(width() / 2, height() / 2));
   }

@@ -20,12 +20,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/main_window.h"
-#include "app/main_window_widgets.h"
-#include "app/startup.h"
 #include "drawing/add_text_window.h"
 #include "drawing/effect_sample_popup.h"
 #include "drawing/frames_window.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
 #include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
@@ -37,9 +36,6 @@
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
-#include "tools/batch_window.h"
-#include "tools/repository.h"
-#include "tools/script_window.h"
 
 namespace limnara {
 
@@ -332,7 +328,7 @@ std::function<bool()>& TForm4::LeftButtonDown() {
   return down;
 }
 
-TForm4::TForm4(QWidget* parent) : QDialog(parent ? parent : Form1) {
+TForm4::TForm4(QWidget* parent) : QDialog(parent ? parent : (MainForm ? MainForm->Window() : nullptr)) {
   setObjectName(QStringLiteral("Form4"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BuildWidgets();
@@ -346,18 +342,48 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent ? parent : Form1) {
 
 TForm4::~TForm4() = default;
 
+TClickLabel* TForm4::NewLabel(int x, int y, int w, int h) {
+  auto* l = new TClickLabel(Client);
+  l->setGeometry(x, y, w, h);
+  return l;
+}
+
+QCheckBox* TForm4::NewCheckBox(int x, int y, const QString& text) {
+  auto* box = new QCheckBox(text, Client);
+  box->move(x, y);
+  box->adjustSize();
+  return box;
+}
+
+// The widgets are made in the order they stack and take the keyboard focus: the effect list,
+// made last, lies over the rest.
 void TForm4::BuildWidgets() {
   Client = new QWidget(this);
   Client->setObjectName(QStringLiteral("Client"));
   Client->setMouseTracking(true);
   Client->setAutoFillBackground(true);
 
-  auto label = [this](int x, int y, int w, int h) {
-    auto* l = new TClickLabel(Client);
-    l->setGeometry(x, y, w, h);
-    return l;
-  };
-  Label10 = label(17, 16, 160, 18);
+  BuildEffectName();
+  BuildSliderRows();
+  BuildOptions();
+  BuildDrawButtonsAndPreview();
+  BuildCornerIcons();
+  BuildEffectList();
+
+  // The window's buttons never act on Enter: the key belongs to the window's own handler.
+  for (QPushButton* b : Client->findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  Timer1 = new TTimer(this);
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  Timer2 = new TTimer(this);
+  Timer2->OnTimer = [this] { Timer2Timer(); };
+}
+
+// The effect name box with its drop-down arrows.
+void TForm4::BuildEffectName() {
+  Label10 = NewLabel(17, 16, 160, 18);
   Edit1 = new QLineEdit(Client);
   Edit1->setGeometry(185, 16, 254, 21);
   Edit1->setReadOnly(true);
@@ -371,9 +397,9 @@ void TForm4::BuildWidgets() {
     Edit1->setPalette(p);
   }
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Guarded([this] { Edit1Change(); }); });
-  Image5 = label(439, 17, 17, 19);
-  Image3 = label(439, 17, 17, 19);
-  Image9 = label(439, 17, 17, 19);
+  Image5 = NewLabel(439, 17, 17, 19);
+  Image3 = NewLabel(439, 17, 17, 19);
+  Image9 = NewLabel(439, 17, 17, 19);
   Image5->setPixmap(ArrowIcon(QColor(0xC0, 0xC0, 0xC0)));
   Image3->setPixmap(ArrowIcon(QColor(0x40, 0x40, 0x40)));
   Image9->setPixmap(ArrowIcon(QColor(0x9A, 0xD0, 0xFF)));
@@ -383,13 +409,16 @@ void TForm4::BuildWidgets() {
     arrow->setCursor(Qt::PointingHandCursor);
     arrow->OnClick = [this] { Image5Click(); };
   }
+}
 
+// The five slider rows: captions, sliders, value labels, the MAX icon and the "X 2" boxes.
+void TForm4::BuildSliderRows() {
   // The five slot rows.
   TClickLabel** captions[5] = {&Label1, &Label2, &Label4, &Label8, &Label16};
   TTrackBar** sliders[5] = {&TrackBar1, &TrackBar2, &TrackBar5, &TrackBar3, &TrackBar4};
   for (int slot = 0; slot < 5; ++slot) {
     const int top = kSlotTops[slot];
-    *captions[slot] = label(17, top, 163, 16);
+    *captions[slot] = NewLabel(17, top, 163, 16);
     auto* slider = new TTrackBar(Client);
     slider->setGeometry(182, top - 10, 281, 33);
     slider->SetRange(0, slot == 2 ? 100 : 255);
@@ -410,8 +439,8 @@ void TForm4::BuildWidgets() {
   TrackBar3->OnChange = [this] { TrackBar3Change(); };
   TrackBar4->OnChange = [this] { TrackBar4Change(); };
 
-  auto value = [&](int slot) {
-    auto* l = label(460, kSlotTops[slot], 30, 13);
+  const auto value = [this](int slot) {
+    auto* l = NewLabel(460, kSlotTops[slot], 30, 13);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setText(QStringLiteral("0"));
     return l;
@@ -425,32 +454,29 @@ void TForm4::BuildWidgets() {
   Label6->OnDblClick = [this] { Label6Click(); };
   Label7->OnClick = [this] { Label7Click(); };
   Label7->OnDblClick = [this] { Label7Click(); };
-  Image4 = label(466, kSlotTops[1] - 8, 30, 30);
+  Image4 = NewLabel(466, kSlotTops[1] - 8, 30, 30);
   Image4->setPixmap(MaxIcon());
   Image4->setCursor(Qt::PointingHandCursor);
   Image4->OnClick = [this] { Image4Click(); };
   Image4->hide();
 
-  auto check = [this](int x, int y, const QString& text = QString()) {
-    auto* box = new QCheckBox(text, Client);
-    box->move(x, y);
-    box->adjustSize();
-    return box;
-  };
-  CheckBox8_ = check(494, kSlotTops[0] - 2, QStringLiteral("X 2"));
-  CheckBox6_ = check(494, kSlotTops[1] - 2, QStringLiteral("X 2"));
+  CheckBox8_ = NewCheckBox(494, kSlotTops[0] - 2, QStringLiteral("X 2"));
+  CheckBox6_ = NewCheckBox(494, kSlotTops[1] - 2, QStringLiteral("X 2"));
   CheckBox6_->hide();
   CheckBox8_->hide();
   connect(CheckBox6_, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox6Click(); }); });
+}
 
-  CheckBox2_ = check(17, 260);
-  Label11 = label(37, 260, 140, 17);
-  CheckBox1 = check(17, 292);
-  Label13 = label(37, 292, 104, 17);
+// Soften edges, frame, texture with its strength, text.
+void TForm4::BuildOptions() {
+  CheckBox2_ = NewCheckBox(17, 260);
+  Label11 = NewLabel(37, 260, 140, 17);
+  CheckBox1 = NewCheckBox(17, 292);
+  Label13 = NewLabel(37, 292, 104, 17);
   Button2 = new QPushButton(QStringLiteral("..."), Client);
   Button2->setGeometry(143, 292, 25, 21);
-  CheckBox3_ = check(17, 324);
-  Label12 = label(37, 324, 104, 17);
+  CheckBox3_ = NewCheckBox(17, 324);
+  Label12 = NewLabel(37, 324, 104, 17);
   UpDown1 = new TUpDown(Client);
   UpDown1->setGeometry(143, 325, 34, 17);
   UpDown1->SetRange(0, 9);
@@ -459,8 +485,8 @@ void TForm4::BuildWidgets() {
   ComboBox2_->addItems({QString(), QString(), QString()});
   ComboBox2_->setCurrentIndex(-1);
   ComboBox2_->setEnabled(false);
-  CheckBox4 = check(17, 377);
-  Label14 = label(37, 377, 104, 17);
+  CheckBox4 = NewCheckBox(17, 377);
+  Label14 = NewLabel(37, 377, 104, 17);
   Button3 = new QPushButton(QStringLiteral("..."), Client);
   Button3->setGeometry(143, 377, 25, 21);
   Label11->OnClick = [this] { CheckBox2_->setChecked(!CheckBox2_->isChecked()); };
@@ -474,7 +500,10 @@ void TForm4::BuildWidgets() {
   UpDown1->OnMouseUp = [this] { UpDown1MouseUp(); };
   connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+}
 
+// "Draw!", the second button, the live preview with its zoom, the wide window's buttons.
+void TForm4::BuildDrawButtonsAndPreview() {
   SpeedButton1 = new QPushButton(Client);
   SpeedButton1->setGeometry(17, 404, 132, 64);
   {
@@ -514,7 +543,7 @@ void TForm4::BuildWidgets() {
   TrackBar6->setToolTip(QStringLiteral("100%"));
   TrackBar6->OnChange = [this] { TrackBar6Change(); };
 
-  auto wrap = [this](int x, int y) {
+  const auto wrap = [this](int x, int y) {
     auto* b = new TWrapButton(Client);
     b->setGeometry(x, y, 100, 57);
     b->hide();
@@ -528,11 +557,14 @@ void TForm4::BuildWidgets() {
   connect(Button7, &QPushButton::clicked, this, [this] { Guarded([this] { Button7Click(); }); });
   connect(spSkinButton1, &QPushButton::clicked, this, [this] { Guarded([this] { spSkinButton1Click(); }); });
   connect(spSkinButton2, &QPushButton::clicked, this, [this] { Guarded([this] { spSkinButton2Click(); }); });
-  CheckBox5_ = check(0, 0);
+  CheckBox5_ = NewCheckBox(0, 0);
   CheckBox5_->hide();
+}
 
-  Image6 = label(0, 0, 28, 28);
-  Image7 = label(0, 0, 28, 28);
+// The shrink and script icons, the web link, the hidden focus button.
+void TForm4::BuildCornerIcons() {
+  Image6 = NewLabel(0, 0, 28, 28);
+  Image7 = NewLabel(0, 0, 28, 28);
   Image6->setPixmap(ShrinkIcon(false));
   Image7->setPixmap(ShrinkIcon(true));
   Image7->setCursor(Qt::PointingHandCursor);
@@ -546,8 +578,8 @@ void TForm4::BuildWidgets() {
     Image6->show();
   };
   Image7->OnClick = [this] { Image7Click(); };
-  Image10 = label(0, 0, 28, 28);
-  Image11 = label(0, 0, 28, 28);
+  Image10 = NewLabel(0, 0, 28, 28);
+  Image11 = NewLabel(0, 0, 28, 28);
   Image10->setPixmap(ScriptIcon(true));
   Image11->setPixmap(ScriptIcon(false));
   Image10->setCursor(Qt::PointingHandCursor);
@@ -562,7 +594,7 @@ void TForm4::BuildWidgets() {
   };
   Image10->OnClick = [this] { Image10Click(); };
 
-  Label3 = label(196, 487, 230, 16);
+  Label3 = NewLabel(196, 487, 230, 16);
   Label3->setCursor(Qt::PointingHandCursor);
   {
     QPalette p = Label3->palette();
@@ -578,7 +610,10 @@ void TForm4::BuildWidgets() {
   Go_Button = new QPushButton(Client);
   Go_Button->setGeometry(346, 550, 20, 20);
   connect(Go_Button, &QPushButton::clicked, this, [this] { Guarded([this] { Go_ButtonClick(); }); });
+}
 
+// The effect list over everything else, and the panel of the shrunk window.
+void TForm4::BuildEffectList() {
   ListBox1 = new TEffectListBox(Client);
   ListBox1->setGeometry(186, 35, 270, 474);
   ListBox1->Items.reserve(kEffectListRows);
@@ -600,16 +635,6 @@ void TForm4::BuildWidgets() {
   Image8 = new TPicture(Panel1);
   Image8->Stretch = true;
   Image8->OnMouseEnter = [this] { Image8MouseEnter(); };
-
-  // The window's buttons never act on Enter: the key belongs to the window's own handler.
-  for (QPushButton* b : Client->findChildren<QPushButton*>()) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
-  Timer1 = new TTimer(this);
-  Timer1->OnTimer = [this] { Timer1Timer(); };
-  Timer2 = new TTimer(this);
-  Timer2->OnTimer = [this] { Timer2Timer(); };
 }
 
 void TForm4::BuildMenu() {
@@ -683,7 +708,7 @@ TTrackBar* TForm4::Slider(TrackBar bar) const {
 int TForm4::Position(TrackBar bar) const { return Slider(bar)->Position(); }
 
 void TForm4::SetPosition(TrackBar bar, int position) {
-  QScopedValueRollback guard(routineMove_, !isVisible() && Form1 && Form1->Running);
+  QScopedValueRollback guard(routineMove_, !isVisible() && MainForm && MainForm->Running);
   Slider(bar)->SetPosition(position);
 }
 
@@ -707,7 +732,7 @@ void TForm4::RefreshImage2() {
 // --- helpers ---
 
 void TForm4::RequestCancel() {
-  if (Form2) Form2->CancelRequested = true;
+  BatchWindow().CancelRequested = true;
 }
 
 EffectContext* TForm4::Context() { return &ProgramContext(); }
@@ -719,8 +744,8 @@ void TForm4::LengthenDelay(int ms, int atMost) { Timer1->SetInterval(std::min(Ti
 bool TForm4::IsHeading(int row) { return IsHeadingRow(row); }
 
 bool TForm4::MergeRowBlocked() const {
-  if (!Form1) return false;
-  return Form1->Image1().Width() != Form1->Image2().Width() || Form1->Image1().Height() != Form1->Image2().Height();
+  if (!MainForm) return false;
+  return MainForm->Image1().Width() != MainForm->Image2().Width() || MainForm->Image1().Height() != MainForm->Image2().Height();
 }
 
 void TForm4::SelectRowText(int row) {
@@ -728,9 +753,10 @@ void TForm4::SelectRowText(int row) {
 }
 
 void TForm4::CopyTextureTile(int n) {
-  if (!Form1 || !Repository) return;
+  if (!MainForm) return;
   n = std::clamp(n, 0, 9);
-  CopyImageListCell(Repository->Picture(RepositoryPicture::Form4ImageList1), Form1->Image4(), 256, 256, n % 5, n / 5);
+  CopyImageListCell(ProgramContext().Picture(RepositoryPicture::Form4ImageList1), MainForm->Image4(), 256, 256, n % 5,
+                    n / 5);
 }
 
 void TForm4::WriteTextureCaption() {
@@ -763,7 +789,7 @@ void TForm4::FormCreate() {
     for (int slot = 0; slot < 5; ++slot) ParamDefaults[effect][slot] = limnara::ParamDefaults(effect)[slot];
   ListBox1->SetItemIndex(1);
   Resetparameters1Click();
-  if (!(Form1 && Form1->Silent())) {
+  if (!(MainForm && MainForm->Silent())) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect desktop = screen->availableGeometry();
       move(desktop.width() / 2 - width() / 2, desktop.height() / 2 - height() / 2);
@@ -787,15 +813,15 @@ void TForm4::FormActivate() {
   if (!FirstActivation) return;
   FirstActivation = false;
   CopyTextureTile(UpDown1->Position());
-  if (Form1) {
-    const Bitmap& source = Form1->Image1();
+  if (MainForm) {
+    const Bitmap& source = MainForm->Image1();
     PreviewCropX = source.Width() <= 200 ? 0 : source.Width() / 2 - 100;
     Image2_->Picture.canvas().CopyRect({1, 1, 198, 198}, source,
                                        {PreviewCropX, PreviewCropY, PreviewCropX + 199, PreviewCropY + 199});
   }
   ThickOutline(Image2_->Picture);
   Image2_->update();
-  if (Form1) LoadPaintTextures(*Context());
+  if (MainForm) LoadPaintTextures(*Context());
   SetOpacity(this, 255);
 }
 
@@ -814,16 +840,16 @@ void TForm4::FormShow() {
     const int screenHeight = screen->geometry().height();
     if (y() + 600 > screenHeight) move(x(), std::max(0, screenHeight - 600));
   }
-  if (Form1) {
+  if (MainForm) {
     // The window belongs to the main window and stays above it; raising the main window
     // brings both forward.
-    Form1->raise();
-    if (Form1->Panel1) Form1->Panel1->setFocus();
+    MainForm->Window()->raise();
+    MainForm->FocusToolbar();
   }
   ProcessMessages();
-  const bool firstView = !(Form1 && Form1->RetouchMode && EffectIndex != kEffectMergeSourceResult);
-  if (firstView && Form1) {
-    Image2_->Picture.canvas().CopyRect({1, 1, 199, 199}, Form1->Image1(),
+  const bool firstView = !(MainForm && MainForm->RetouchMode && EffectIndex != kEffectMergeSourceResult);
+  if (firstView && MainForm) {
+    Image2_->Picture.canvas().CopyRect({1, 1, 199, 199}, MainForm->Image1(),
                                        {PreviewCropX, PreviewCropY, PreviewCropX + 199, PreviewCropY + 199});
     Image2_->update();
   }
@@ -839,7 +865,7 @@ void TForm4::FormShow() {
 
 void TForm4::closeEvent(QCloseEvent* event) {
   // The close box during a run: the run is asked to stop and the window closes a moment later.
-  if (event->spontaneous() && Form1 && Form1->Running) {
+  if (event->spontaneous() && MainForm && MainForm->Running) {
     RequestCancel();
     CloseRequested = true;
     Timer2->SetInterval(500);
@@ -851,7 +877,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
 }
 
 void TForm4::FormClose() {
-  if (Form14 && Form14->isVisible()) Form14->close();
+  if (QWidget* script = ScriptWindow(); script && script->isVisible()) script->close();
   if (PreviewEffect == 22) RequestCancel();
 }
 
@@ -865,7 +891,7 @@ void TForm4::Timer2Timer() {
 
 void TForm4::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
-  if (Form14 && isActiveWindow()) Form14->move(x() - Form14->frameGeometry().width(), y());
+  if (QWidget* script = ScriptWindow(); script && isActiveWindow()) script->move(x() - script->frameGeometry().width(), y());
 }
 
 // --- choosing an effect ---
@@ -908,7 +934,7 @@ void TForm4::Edit1Change() {
     }
   }
   if (isVisible()) {
-    if (Form1 && Form1->Running) {
+    if (MainForm && MainForm->Running) {
       RequestCancel();
       SetDelay(500);
     } else {
@@ -1057,8 +1083,7 @@ void TForm4::ListBox1DrawItem(QPainter& p, int row, const QRect& r) {
     const QPoint corner = ListBox1->mapToGlobal(QPoint(ListBox1->width() + 10, 0));
     Form16->move(corner.x(), QCursor::pos().y() - Form16->height() / 2);
   }
-  const bool light = Form1 && ((Form1->Slate1 && Form1->Slate1->isChecked()) ||
-                               (Form1->Obsidian1 && Form1->Obsidian1->isChecked()));
+  const bool light = MainForm && MainForm->Style() != VisualStyle::Charcoal;
   QColor background, text;
   if (light) {
     background = row == selected ? QColor(0x66, 0xBB, 0xFF) : QColor(Qt::white);
@@ -1100,18 +1125,19 @@ void TForm4::StepList(int direction) {
 // --- keys ---
 
 void TForm4::FormKeyDown(int key) {
-  const bool running = Form1 && Form1->Running;
+  const bool running = MainForm && MainForm->Running;
   switch (key) {
     case Qt::Key_Insert:
-      if (running || !Form1) return;
-      if (Form1->Carbon1->isChecked())
-        Form1->Obsidian1Click();
-      else if (Form1->Obsidian1->isChecked())
-        Form1->Slate1Click();
-      else
-        Form1->Carbon1Click();
-      Form1->resize(Form1->width() - 1, Form1->height());
-      Form1->resize(Form1->width() + 1, Form1->height());
+      if (running || !MainForm) return;
+      switch (MainForm->Style()) {
+        case VisualStyle::Charcoal: MainForm->SetStyle(VisualStyle::Obsidian); break;
+        case VisualStyle::Obsidian: MainForm->SetStyle(VisualStyle::Slate); break;
+        case VisualStyle::Slate: MainForm->SetStyle(VisualStyle::Charcoal); break;
+      }
+      if (QWidget* main = MainForm->Window()) {
+        main->resize(main->width() - 1, main->height());
+        main->resize(main->width() + 1, main->height());
+      }
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -1221,7 +1247,7 @@ void TForm4::Button2Click() {
 void TForm4::Button3Click() {
   CheckBox4->setChecked(true);
   if (!Form9) return;
-  if (Form2 && Form2->isVisible()) {
+  if (BatchWindow().Visible()) {
     hide();
     Form9->exec();
     show();
@@ -1235,14 +1261,14 @@ void TForm4::Button3Click() {
 
 void TForm4::SpeedButton1Click() {
   // The batch window shows this window to have an effect chosen; "Draw!" only returns there.
-  if (Form2 && Form2->isVisible()) {
+  if (BatchWindow().Visible()) {
     close();
     return;
   }
   RequestCancel();
-  if (Form1) Form1->Timer1->SetInterval(400);
+  if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(400);
   hide();
-  if (Form1) Form1->activateWindow();
+  if (MainForm) MainForm->Window()->activateWindow();
 }
 
 // --- preview pan and zoom ---
@@ -1268,15 +1294,15 @@ void TForm4::PanStep(int x, int y) {
   if (PreviewCropY < 0) PreviewCropY = 0;
   const int side = 20000 / zoom;
   PreviewCropWidth = PreviewCropHeight = side;
-  const int sourceWidth = Form1 ? Form1->SourceWidth : 0;
-  const int sourceHeight = Form1 ? Form1->SourceHeight : 0;
+  const int sourceWidth = MainForm ? MainForm->SourceWidth : 0;
+  const int sourceHeight = MainForm ? MainForm->SourceHeight : 0;
   if (PreviewCropX > sourceWidth - side) PreviewCropX = sourceWidth - side;
   if (PreviewCropY > sourceHeight - side) PreviewCropY = sourceHeight - side;
   if (sourceWidth < side) PreviewCropX = 0;
   if (sourceHeight < side) PreviewCropY = 0;
-  if (Form1) {
+  if (MainForm) {
     Bitmap square(side, side);
-    square.canvas().BitBlt(0, 0, side, side, Form1->Image1(), PreviewCropX, PreviewCropY);
+    square.canvas().BitBlt(0, 0, side, side, MainForm->Image1(), PreviewCropX, PreviewCropY);
     Image2_->Picture.canvas().StretchDraw({1, 1, 199, 199}, square);
     RefreshImage2();
   }
@@ -1316,13 +1342,13 @@ void TForm4::TrackBar6Change() {
 // --- thumbnail ---
 
 void TForm4::AnimateThumbnail(bool shrinking) {
-  if (!Form1) return;
-  const double a = (SavedLeft - Form1->x() - 11) / 89.0;
-  const double b = (SavedTop - Form1->y() - 112) / 89.0;
+  if (!MainForm) return;
+  const double a = (SavedLeft - MainForm->Window()->x() - 11) / 89.0;
+  const double b = (SavedTop - MainForm->Window()->y() - 112) / 89.0;
   for (int i = 0; i < 90; ++i) {
     const int s = shrinking ? 105 - i : 16 + i;
-    const int left = Form1->x() + static_cast<int>(std::floor((s - 16) * a)) + 11;
-    const int top = Form1->y() + static_cast<int>(std::floor((s - 16) * b)) + 112;
+    const int left = MainForm->Window()->x() + static_cast<int>(std::floor((s - 16) * a)) + 11;
+    const int top = MainForm->Window()->y() + static_cast<int>(std::floor((s - 16) * b)) + 112;
     setGeometry(left, top, 5 * s, 5 * s);
     SetOpacity(this, shrinking ? (s - 45) / 2 + 180 : (s + 45) / 2 + 180);
     Panel1->repaint();
@@ -1355,7 +1381,7 @@ void TForm4::Image7Click() {
   SetOpacity(this, 180);
   Image8->Picture = thumbnail;
   Image8->update();
-  if (Form1) move(Form1->x() + 11, Form1->y() + 112);
+  if (MainForm) move(MainForm->Window()->x() + 11, MainForm->Window()->y() + 112);
   Image6->show();
   Image7->hide();
 }
@@ -1388,17 +1414,17 @@ void TForm4::Image8MouseEnter() {
 void TForm4::Button6Click() {
   FileDialogRequest request;
   request.filter = QString::fromLatin1(kTransparentPngFilter);
-  if (Form1 && QDir(Form1->OpenDir).exists()) request.folder = Form1->OpenDir;
+  if (MainForm && QDir(MainForm->OpenDir).exists()) request.folder = MainForm->OpenDir;
   const FileDialogAnswer answer = FileDialog(this, request);
   if (answer.accepted) {
     try {
       Bitmap brush = ReadBrushPicture(answer.fileName, false);
       if (EffectIndex == 7) {
         Painting4CustomBrush = true;
-        if (Repository) Repository->Picture(RepositoryPicture::Painting4Brush) = std::move(brush);
+        ProgramContext().Picture(RepositoryPicture::Painting4Brush) = std::move(brush);
         Edit1Change();
-      } else if (Repository) {
-        Repository->Picture(RepositoryPicture::PaintBrush3D) = std::move(brush);
+      } else {
+        ProgramContext().Picture(RepositoryPicture::PaintBrush3D) = std::move(brush);
       }
     } catch (const std::exception& e) {
       ShowPictureError(answer.fileName, e);
@@ -1410,16 +1436,15 @@ void TForm4::Button6Click() {
 void TForm4::Button7Click() {
   Painting4CustomBrush = false;
   if (EffectIndex == 7) Edit1Change();
-  if (Repository)
-    Repository->Picture(RepositoryPicture::PaintBrush3D) =
-        Bitmap(Repository->Picture(RepositoryPicture::StandardPaintBrush3D));
+  ProgramContext().Picture(RepositoryPicture::PaintBrush3D) =
+        Bitmap(ProgramContext().Picture(RepositoryPicture::StandardPaintBrush3D));
   SetDelay(1000);
 }
 
 void TForm4::spSkinButton1Click() {
   hide();
   FileDialogRequest request;
-  if (Form1 && !Form1->BrushDir.isEmpty() && QDir(Form1->BrushDir).exists()) request.folder = Form1->BrushDir;
+  if (MainForm && !MainForm->BrushDir.isEmpty() && QDir(MainForm->BrushDir).exists()) request.folder = MainForm->BrushDir;
   RequestCancel();
   ProcessMessages();
   request.filter = QString::fromLatin1(kPictureFilter);
@@ -1432,10 +1457,10 @@ void TForm4::spSkinButton1Click() {
       Bitmap brush(side, side);
       brush.Fill(clWhite);
       brush.canvas().Draw((side - w) / 2, (side - h) / 2, picture);
-      if (Repository) Repository->Picture(RepositoryPicture::CustomBrush) = std::move(brush);
+      ProgramContext().Picture(RepositoryPicture::CustomBrush) = std::move(brush);
       CheckBox5_->setChecked(true);
       SetDelay(500);
-      if (Form1) Form1->BrushDir = QFileInfo(answer.fileName).absolutePath();
+      if (MainForm) MainForm->BrushDir = QFileInfo(answer.fileName).absolutePath();
     } catch (const std::exception& e) {
       ShowPictureError(answer.fileName, e);
     }
@@ -1457,11 +1482,11 @@ void TForm4::spSkinButton2Click() {
 void TForm4::Image10Click() {
   Image10->hide();
   Image11->show();
-  if (Form1) Form1->Sketchit1Click();
-  if (Form14) {
-    Form14->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    SetStayOnTop(Form14, true);
-    Form14->show();
+  if (MainForm) MainForm->Sketchit1Click();
+  if (QWidget* script = ScriptWindow()) {
+    script->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    SetStayOnTop(script, true);
+    script->show();
   }
 }
 

@@ -313,6 +313,14 @@ class TForm4 : public QDialog, public ParamsWindowServices {
 
  private:
   void BuildWidgets();
+  void BuildEffectName();
+  void BuildSliderRows();
+  void BuildOptions();
+  void BuildDrawButtonsAndPreview();
+  void BuildCornerIcons();
+  void BuildEffectList();
+  TClickLabel* NewLabel(int x, int y, int w, int h);
+  QCheckBox* NewCheckBox(int x, int y, const QString& text = QString());
   void BuildMenu();
   void SliderChange(int slot);
   void CaptionDblClick(int slot);

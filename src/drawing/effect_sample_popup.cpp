@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/main_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/runs/effect_runs.h"
+#include "drawing/start_pictures.h"
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"

@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/startup.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
@@ -13,9 +11,7 @@
 
 namespace limnara {
 
-void FinishRun(TForm1& form1) {
-  (void)form1;
-  EffectContext& ctx = ProgramContext();
+void FinishRun(EffectContext& ctx) {
   // Windows that stay on top step back meanwhile and come back on either path.
   TopMostPause pause;
   // The style list is brought in line with the stored style before it is read.

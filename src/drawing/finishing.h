@@ -1,11 +1,11 @@
 #pragma once
-// The main window's side of the last step of a run: the frames window's settings, the add-text
+// The windows' side of the last step of a run: the frames window's settings, the add-text
 // window's stamp and the window manners around the finishing step.
+#include "effects/effect_context.h"
+
 namespace limnara {
 
-class TForm1;
-
-// TForm1::Finalize.
-void FinishRun(TForm1& form1);
+// The main window's Finalize: frame and text on the result of the run in ctx.
+void FinishRun(EffectContext& ctx);
 
 }  // namespace limnara

@@ -12,9 +12,9 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/main_window.h"
-#include "app/settings_file.h"
-#include "app/startup.h"
+#include "platform/settings_file.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
 #include "drawing/drawing_parameters_window.h"
 #include "platform/bitmap_image.h"
 #include "platform/colour_font_dialogs.h"
@@ -228,7 +228,7 @@ void TForm5::FormCreate() {
   c.Rectangle(0, 0, 200, 200);
   c.Rectangle(1, 1, 199, 199);
   c.Brush.Style = BrushStyle::bsSolid;
-  ComboBox1->setCurrentIndex(Form1 ? Form1->FrameStyle : 1);
+  ComboBox1->setCurrentIndex(MainForm ? MainForm->FrameStyle : 1);
   ApplyVisibility(ComboBox1->currentIndex());
 }
 
@@ -241,7 +241,7 @@ void TForm5::FormShow() {
 }
 
 void TForm5::FormActivate() {
-  if (Form1) ComboBox1->setCurrentIndex(std::clamp(Form1->FrameStyle, 0, 5));
+  if (MainForm) ComboBox1->setCurrentIndex(std::clamp(MainForm->FrameStyle, 0, 5));
   ComboBox1Change();
 }
 
@@ -272,7 +272,7 @@ void TForm5::ApplyVisibility(int style) {
 
 void TForm5::ComboBox1Change() {
   const int style = std::max(0, ComboBox1->currentIndex());
-  if (Form1) Form1->FrameStyle = style;
+  if (MainForm) MainForm->FrameStyle = style;
   ApplyVisibility(style);
   PreviewIn(200);
 }
@@ -427,7 +427,7 @@ void TForm5::LoadSettings(const SettingsValues& v, int read) {
 
 void TForm5::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QWidget* main = parentWidget() ? parentWidget() : static_cast<QWidget*>(Form1)) {
+  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr)) {
     const QRect m = main->frameGeometry();
     move(m.center() - QPoint(width() / 2, height() / 2));
   }

@@ -7,7 +7,7 @@
 #include <array>
 #include <exception>
 
-#include "app/startup.h"
+#include "drawing/program_windows.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/runs/effect_runs.h"

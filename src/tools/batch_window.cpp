@@ -1,5 +1,6 @@
 #include "tools/batch_window.h"
 
+#include "drawing/program_windows.h"
 #include "platform/language_table.h"
 
 namespace limnara {
@@ -10,6 +11,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(EnglishText(36));
   resize(520, 420);
+  RegisterBatchWindow(this);
 }
+
+TForm2::~TForm2() { ForgetBatchWindow(this); }
 
 }  // namespace limnara

@@ -11,6 +11,7 @@ class TForm2 : public QDialog, public BatchServices {
   Q_OBJECT
  public:
   explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
   bool Visible() const override { return isVisible(); }
 };
 

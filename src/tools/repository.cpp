@@ -1,5 +1,6 @@
 #include "tools/repository.h"
 
+#include "drawing/program_windows.h"
 #include "effects/program_pictures.h"
 
 namespace limnara {
@@ -32,6 +33,9 @@ TRepository::TRepository(QWidget* parent) : QDialog(parent) {
   Picture(R::StandardPaintBrush3D) = Picture(R::PaintBrush3D);
   // The user's brush starts as a plain 64 x 64 white square until one is loaded.
   Picture(R::CustomBrush) = Bitmap(64, 64);
+  RegisterRepository(this);
 }
+
+TRepository::~TRepository() { ForgetRepository(this); }
 
 }  // namespace limnara

@@ -12,6 +12,7 @@ class TRepository : public QDialog, public RepositoryServices {
   Q_OBJECT
  public:
   explicit TRepository(QWidget* parent = nullptr);
+  ~TRepository() override;
   Bitmap& Picture(RepositoryPicture which) override { return pictures_[static_cast<int>(which)]; }
   // Whether every picture was found; stand-ins of the right size replace missing ones.
   bool AllPicturesFound() const { return allFound_; }

@@ -1,5 +1,6 @@
 #include "tools/script_window.h"
 
+#include "drawing/program_windows.h"
 #include "platform/language_table.h"
 
 namespace limnara {
@@ -10,6 +11,7 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form14"));
   setWindowTitle(EnglishText(208));
   resize(520, 420);
+  RegisterScriptWindow(this);
 }
 
 }  // namespace limnara

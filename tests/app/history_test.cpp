@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QLabel>
 
-#include "app/picture_commands_support.h"
+#include "drawing/picture_commands_support.h"
 #include "imageio/picture_files.h"
 #include "picture_fixture.h"
 #include "tools/batch_window.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "app/settings_file.h"
+#include "platform/settings_file.h"
 #include "app/startup.h"
 #include "platform/dialogs.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/program_fixture.h"
-#include "app/settings_file.h"
+#include "platform/settings_file.h"
 #include "app/startup.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"

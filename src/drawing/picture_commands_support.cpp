@@ -1,4 +1,4 @@
-#include "app/picture_commands_support.h"
+#include "drawing/picture_commands_support.h"
 
 #include <QLineEdit>
 #include <QThread>

@@ -1,27 +1,22 @@
-// "Draw!" in the main window: the run timer that starts the chosen effect at full size once no
-// cancel request and no live preview stand in the way, the panes and the zoom around the run,
-// the result kept in the history under the effect's name, and the commands of a run in
-// progress: cancel (also reached from the stop-at-percentage marker) and save what is drawn so
-// far. The pixel half of every effect's run lives in drawing/runs; this is the window half.
+#include "drawing/run_dispatcher.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QLabel>
-#include <QProgressBar>
 #include <QScopedValueRollback>
+#include <QWidget>
 #include <exception>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/main_window_widgets.h"
-#include "app/picture_commands_support.h"
-#include "app/picture_io.h"
-#include "app/startup.h"
 #include "drawing/drawing_parameters_window.h"
+#include "drawing/main_window_host.h"
+#include "drawing/picture_commands_support.h"
+#include "drawing/picture_names.h"
+#include "drawing/program_windows.h"
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "imageio/picture_files.h"
@@ -29,6 +24,7 @@
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
+#include "platform/timer.h"
 #include "platform/window_helpers.h"
 
 namespace limnara {
@@ -68,23 +64,33 @@ class RunShortcuts {
 
 }  // namespace
 
-void TForm1::Timer1Timer() {
-  // A tick that comes while a run is still unwinding (the timer armed again from inside it)
-  // waits for that run to return, like one that finds a cancel request.
-  static bool dispatching = false;
+RunDispatcher* Runs = nullptr;
+
+RunDispatcher::RunDispatcher(MainWindowHost& main) : main_(main) {
+  Timer1 = new TTimer(main.Window());
+  Timer1->OnTimer = [this] { Timer1Timer(); };
+  Runs = this;
+}
+
+RunDispatcher::~RunDispatcher() {
+  if (Runs == this) Runs = nullptr;
+}
+
+void RunDispatcher::Timer1Timer() {
   EffectContext& ctx = ProgramContext();
   // A pending cancel request ("Draw!" raises one to stop a preview) or a preview under way: the
-  // timer stays armed and the start is tried again at the next tick.
-  if (dispatching || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
-  QScopedValueRollback<bool> inRun(dispatching, true);
+  // timer stays armed and the start is tried again at the next tick. So does a tick that comes
+  // while a run is still unwinding (the timer armed again from inside it).
+  if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
+  QScopedValueRollback<bool> inRun(dispatching_, true);
   Timer1->SetInterval(0);
-  SavedZoom = TrackBar3->Position();
+  SavedZoom = main_.Zoom();
   const int effect = ctx.Form4.EffectIndex;
   const bool cursorBefore = QApplication::overrideCursor() != nullptr;
   bool failed = false;
   QString failure;
   {
-    RunShortcuts shortcuts(*this, Saveinprogress1);
+    RunShortcuts shortcuts(*main_.Window(), main_.SaveInProgressCommand());
     // Nothing inside a run is an empty moment of the message loop, whatever loop a nested
     // handler spins: the busy and cancel flags must hold until the run has unwound.
     IdleBlocker noIdle;
@@ -114,55 +120,51 @@ void TForm1::Timer1Timer() {
   Guarded([this] { CloseFinishedRun(); });
 }
 
-void TForm1::RunChosenEffect(EffectContext& ctx, int effect) {
+void RunDispatcher::RunChosenEffect(EffectContext& ctx, int effect) {
   // Both panes show their pictures at their own size while the effect draws (the zoom goes to
   // 100 in the wrapper), so that what the routine draws into the result shows as it is.
-  Image1_.FitToPicture();
-  Image2_.FitToPicture();
+  main_.ShowPicturesAtOwnSize();
   if (effect < 0 || effect >= kEffectCount || !RunEffectWrapper(ctx, effect)) {
     ProcessMessages();
-    Running = false;
+    main_.Running = false;
   }
 }
 
-void TForm1::CloseFinishedRun() {
-  Image2_.FollowPicture();
-  TrackBar3->SetPosition(SavedZoom);
-  PaintBox1->repaint();
-  PaintBox2->repaint();
-  Running = false;
-  NewImageLoaded = false;
-  SaveToHistory(2);
-  EffectLabel = ParamsEffectName();
-  Label4->setText(EffectLabel + QStringLiteral("   "));
+void RunDispatcher::CloseFinishedRun() {
+  main_.ResultFollowsPicture();
+  main_.SetZoom(SavedZoom);
+  main_.RepaintPanesNow();
+  main_.Running = false;
+  main_.NewImageLoaded = false;
+  main_.SaveToHistory(2);
+  main_.SetEffectLabel(ParamsEffectName());
 }
 
-void TForm1::CloseFailedRun(EffectContext& ctx) {
+void RunDispatcher::CloseFailedRun(EffectContext& ctx) {
   // The run ends as a cancelled one: the flags of a run down, the normal display back, the
   // panes consistent with what the result holds. What the result holds is not a finished
   // result, so no history step is taken.
   ctx.Form2.CancelRequested = true;
-  if (!ProgressBar1->isHidden() || !ActionMainMenuBar2->isHidden()) ProgressEnd();
-  Running = false;
-  QuietRun = false;
+  if (main_.RunDisplayShown()) main_.ProgressEnd();
+  main_.Running = false;
+  main_.QuietRun = false;
   ctx.Form4.PreviewEffect = 0;
-  Image2_.Visible = true;
-  Image1_.FitToPicture();
-  Image2_.FitToPicture();
-  ResultWidth = Image2_.Picture.Width();
-  ResultHeight = Image2_.Picture.Height();
-  TrackBar3->SetPosition(SavedZoom);
-  CenterImages();
+  main_.SetImage2Visible(true);
+  main_.ShowPicturesAtOwnSize();
+  main_.ResultWidth = main_.Image2().Width();
+  main_.ResultHeight = main_.Image2().Height();
+  main_.SetZoom(SavedZoom);
+  main_.CenterImages();
 }
 
-void TForm1::Canceloperation1Click() {
+void RunDispatcher::Canceloperation1Click() {
   EffectContext& ctx = ProgramContext();
   const bool batch = ctx.Form2.Visible();
   bool stop = true;
   {
     TopMostPause pause;
     if (!batch) {
-      const QString title = Canceloperation1 ? Canceloperation1->text() : QString();
+      const QString title = main_.CancelCommand() ? main_.CancelCommand()->text() : QString();
       stop = MessageBox({LangMsgStopProcess, title, MsgButtons::OkCancel, MsgIcon::Question, true}) ==
              MsgResult::Ok;
     }
@@ -174,41 +176,38 @@ void TForm1::Canceloperation1Click() {
     return;
   }
   ctx.Form2.CancelRequested = false;
-  StopPercentEdit->setText(QStringLiteral("100"));
-  int left = Panel2->width() * 100 / 100 - 10;
-  if (left > Panel2->width() - 15) left = Panel2->width() - 15;
-  StopCursor->move(left, -2);
-  StopCursor->raise();
-  StopPercentEdit->move(StopCursor->x() + 20, StopPercentEdit->y());
+  main_.ResetStopMarker();
 }
 
-void TForm1::PercentTimerTimer() {
+void RunDispatcher::PercentTimerTimer() {
   // The marker at 100 never stops a run, even when the display reads 100 % before the end.
-  if (Label3->text() == QLatin1String("100%")) return;
-  if (ShownPercent() < StopPercent()) return;
+  if (main_.PercentText() == QLatin1String("100%")) return;
+  if (main_.ShownPercent() < main_.StopPercent()) return;
   ProgramContext().Form2.CancelRequested = true;
   Canceloperation1Click();
 }
 
-void TForm1::Saveinprogress1Click() {
+void RunDispatcher::Saveinprogress1Click() {
   TopMostPause pause;
-  const QString position = QString::number(ProgressBar1->value());
+  const QString position = QString::number(main_.ProgressPosition());
+  const QString& ImageName = main_.ImageName;
   const QString proposal =
       AdjustProposedName(!ImageName.isEmpty() && ImageName != kUnnamedImage
                              ? QStringLiteral("Limnara ") + position + QLatin1Char(' ') + ImageName
                              : QStringLiteral("Limnara image ") + position + QStringLiteral(".jpg"));
-  SavePictureDialog1.FileName = proposal;
+  main_.SavePictureDialog1.FileName = proposal;
   FileDialogRequest request;
   request.save = true;
-  request.title = Saveinprogress1 ? Saveinprogress1->text() : QString();
-  request.folder = SaveDir;
+  QAction* command = main_.SaveInProgressCommand();
+  request.title = command ? command->text() : QString();
+  request.folder = main_.SaveDir;
   request.fileName = proposal;
   request.filter = kSaveInProgressFilter;
   request.filterIndex = 1;
-  const FileDialogAnswer answer = FileDialog(this, request);
+  const FileDialogAnswer answer = FileDialog(main_.Window(), request);
   if (!answer.accepted || answer.fileName.isEmpty()) return;
-  SavePictureDialog1.FileName = answer.fileName;
-  SaveDir = QFileInfo(answer.fileName).absolutePath();
+  main_.SavePictureDialog1.FileName = answer.fileName;
+  main_.SaveDir = QFileInfo(answer.fileName).absolutePath();
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   const bool jpeg = answer.filterIndex == 1;
@@ -222,12 +221,12 @@ void TForm1::Saveinprogress1Click() {
       return;
   }
   // The picture as it stands at this moment of the run.
-  Bitmap result = Image2_.Picture;
+  Bitmap result = main_.Image2();
   result.SetPixelFormat(PixelFormat::pf24bit);
   std::vector<std::uint8_t> bytes;
   if (jpeg) {
     bytes = EncodeJpeg(result, kJpegQuality);
-    SetJfifDensity(bytes, Dpi);
+    SetJfifDensity(bytes, main_.Dpi);
   } else if (answer.filterIndex == 2) {
     bytes = EncodePng(result, 3);
   } else {

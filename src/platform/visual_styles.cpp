@@ -1,4 +1,4 @@
-#include "app/visual_styles.h"
+#include "platform/visual_styles.h"
 
 #include <QApplication>
 #include <QPalette>

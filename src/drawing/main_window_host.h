@@ -1,0 +1,65 @@
+#pragma once
+// What the drawing windows, the runs and the tool windows see of the main window: its pictures,
+// flags and natural sizes, its folders, the progress display and status line, the zoom and the
+// panes, the history, and the few commands they start there. TForm1 implements it.
+#include <QString>
+
+#include "effects/effect_context.h"
+#include "platform/visual_styles.h"
+
+class QAction;
+class QWidget;
+
+namespace limnara {
+
+class MainWindowHost : public MainWindowServices {
+ public:
+  // The pictures' own sizes (the panes may show them zoomed), the density saved with them,
+  // the name of the picture opened and the label of the effect drawn last.
+  int SourceWidth = 0, SourceHeight = 0;
+  int Dpi = 300;
+  QString ImageName = QStringLiteral("Limnara image");
+  // The result has not been drawn since the source was opened.
+  bool NewImageLoaded = true;
+  int FrameStyle = 0;
+  QString OpenDir, BrushDir, SaveDir;
+  // What the save dialog keeps between calls.
+  struct TFileDialogState {
+    QString FileName;
+    QString Filter;
+  };
+  TFileDialogState SavePictureDialog1;
+
+  // The window itself: the parent of dialogs, what other windows place themselves by.
+  virtual QWidget* Window() = 0;
+  // Started with "-silent".
+  virtual bool Silent() const = 0;
+  virtual void SaveToHistory(int kind) = 0;
+  // The "Draw" command: shows the drawing-parameters window unless something stands against it.
+  virtual void Sketchit1Click() = 0;
+  virtual VisualStyle Style() const = 0;
+  virtual void SetStyle(VisualStyle style) = 0;
+  // The keyboard focus to the toolbar, away from every other window's controls.
+  virtual void FocusToolbar() = 0;
+
+  // --- around a run ---
+  // Both panes show their pictures at their own size (while an effect draws).
+  virtual void ShowPicturesAtOwnSize() = 0;
+  // At natural size the result's displayed size follows its picture.
+  virtual void ResultFollowsPicture() = 0;
+  // Both panes painted at once.
+  virtual void RepaintPanesNow() = 0;
+  virtual void SetEffectLabel(const QString& label) = 0;
+  // The progress bar or the running menu is up.
+  virtual bool RunDisplayShown() const = 0;
+  // The percentage label as it reads ("42%") and the bar's position.
+  virtual QString PercentText() const = 0;
+  virtual int ProgressPosition() const = 0;
+  // The stop-at-percentage marker back at 100.
+  virtual void ResetStopMarker() = 0;
+  // The running menu's commands (their texts are the boxes' titles).
+  virtual QAction* CancelCommand() const = 0;
+  virtual QAction* SaveInProgressCommand() const = 0;
+};
+
+}  // namespace limnara

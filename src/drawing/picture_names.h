@@ -1,0 +1,24 @@
+#pragma once
+// The names the save commands propose and write, and the density a saved JPEG carries.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace limnara {
+
+// The save command's proposal for the current picture's name: "Limnara image.jpg" without a
+// name of its own; with one, the name with "_Limnara" before its type, or with longForm the
+// effect name and the five slider positions.
+QString ProposedSaveName(const QString& imageName, bool longForm, const QString& effectName,
+                         const std::array<int, 5>& sliders);
+// A proposal without a type gets ".jpg"; then its last four characters become ".jpg".
+QString AdjustProposedName(QString proposal);
+// The name actually written for the name typed and the type chosen in the dialog (1 JPEG,
+// 2 PNG, any other BMP).
+QString SaveFileNameFor(const QString& typed, int filterIndex);
+
+// Sets unit 1 and the density in the JFIF header among the first 50 bytes, if there is one.
+void SetJfifDensity(std::vector<std::uint8_t>& jpeg, int dpi);
+
+}  // namespace limnara
