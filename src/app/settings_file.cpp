@@ -79,6 +79,7 @@ int ReadSettingsLines(const QStringList& lines, SettingsValues& v) {
   // defaults (its values may belong to something else); an unsound value keeps its own
   // default. Neither costs the lines after it.
   int at = 0;
+  int lastTaken = 0;
   bool sectionSound = false;
   const auto header = [&](int h) {
     sectionSound = at < count && lines[at] == QLatin1String(kHeaders[h]);
@@ -86,7 +87,9 @@ int ReadSettingsLines(const QStringList& lines, SettingsValues& v) {
   };
   const auto next = [&]() -> const QString* {
     const int i = at++;
-    return sectionSound && i < count ? &lines[i] : nullptr;
+    if (!sectionSound || i >= count) return nullptr;
+    lastTaken = i + 1;
+    return &lines[i];
   };
   const auto text = [&](QString& out) {
     if (const QString* line = next()) out = *line;
@@ -152,7 +155,7 @@ int ReadSettingsLines(const QStringList& lines, SettingsValues& v) {
   trueOrFalse(v.ShowPreview);
   header(9);
   trueOrFalse(v.SaveParametersInFilename);
-  return count;
+  return lastTaken;
 }
 
 QStringList SplitSettingsText(const QByteArray& text) {

@@ -44,8 +44,9 @@ constexpr int kSettingsLines = 43;
 
 // The 43 lines of the file, without line ends.
 QStringList SettingsLines(const SettingsValues& values);
-// Reads lines into values (which hold the defaults on entry) and returns how many of the 43
-// lines the file held (43 for a complete file, whatever was unsound in it).
+// Reads lines into values (which hold the defaults on entry) and returns the number of the
+// last line read in a section whose check line matched: 43 for a complete file, whatever was
+// unsound before its end; 0 when nothing in it was ours.
 int ReadSettingsLines(const QStringList& lines, SettingsValues& values);
 
 // The file's text split into lines; CR LF and LF both end a line.

@@ -56,8 +56,8 @@ void CheckPixelsFitFile(std::int64_t pixels, std::size_t fileBytes, double maxPi
   const double limit = std::max(static_cast<double>(kPixelsAnyFileMayHold),
                                 static_cast<double>(fileBytes) * maxPixelsPerByte);
   if (static_cast<double>(pixels) <= limit) return;
-  throw PictureError(std::string("The ") + kind + " file is damaged: its " + std::to_string(fileBytes) +
-                     " bytes cannot hold the " + std::to_string(pixels) + " pixels its header claims.");
+  throw PictureError(std::string("The ") + kind + " file cannot be read: its " + std::to_string(fileBytes) +
+                     " bytes are too few for the " + std::to_string(pixels) + " pixels its header claims.");
 }
 
 // A JPEG coded with Huffman tables spends at least one bit on every 8 x 8 block of every
@@ -246,6 +246,13 @@ struct PngReader {
   std::size_t size = 0;
   std::size_t pos = 0;
   char message[256] = "";
+  // libpng names what is wrong with a header in a warning and then fails with a general error.
+  char firstWarning[256] = "";
+  std::string Problem() const {
+    std::string text = message;
+    if (firstWarning[0]) text += std::string(" (") + firstWarning + ")";
+    return text;
+  }
   ~PngReader() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   }
@@ -261,6 +268,11 @@ void StoreMessage(char (&to)[256], const char* message) {
 }
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
+
+void PngKeepFirstWarning(png_structp png, png_const_charp message) {
+  auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+  if (!r->firstWarning[0]) StoreMessage(r->firstWarning, message);
+}
 
 void PngReadData(png_structp png, png_bytep out, png_size_t length) {
   auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
@@ -460,12 +472,12 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   PngReader reader;
   reader.data = data;
   reader.size = size;
-  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngIgnoreWarning);
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngKeepFirstWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) throw std::bad_alloc();
   PngInfo info;
   if (!PngReadInfo(&reader, &info))
-    throw PictureError(std::string("The PNG file cannot be read: ") + reader.message);
+    throw PictureError("The PNG file cannot be read: " + reader.Problem());
   CheckPictureSize(info.width, info.height, "PNG");
   const std::int64_t rowBytesInFile = 1 + (static_cast<std::int64_t>(info.width) * info.bitsPerPixel + 7) / 8;
   CheckPixelsFitFile(static_cast<std::int64_t>(info.width) * info.height, size,
@@ -477,7 +489,7 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
   const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width()) * bmp.BytesPerPixel();
   if (!PngReadPixels(&reader, rows.data(), rowBytes))
-    throw PictureError(std::string("The PNG file cannot be read: ") + reader.message);
+    throw PictureError("The PNG file cannot be read: " + reader.Problem());
   return bmp;
 }
 

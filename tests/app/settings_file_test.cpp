@@ -146,7 +146,7 @@ TEST(SettingsFile, AFileEndingEarlyOrShiftedKeepsTheDefaultsFromThere) {
   QStringList shifted = good;
   shifted.removeAt(3);
   SettingsValues s;
-  EXPECT_EQ(ReadSettingsLines(shifted, s), 42);
+  EXPECT_EQ(ReadSettingsLines(shifted, s), 7);
   EXPECT_EQ(s.SkinNumber, 2);
   EXPECT_EQ(s.Language, "void");
   EXPECT_EQ(s.FrameStyle, 1);
@@ -195,7 +195,7 @@ TEST(SettingsFile, OddValuesSurviveASave) {
 // Files that once lost lines or changed values on a save: read, written, read again, the
 // values stay as the first reading gave them, and nothing after a bad line was lost.
 TEST(SettingsFile, RegressionFilesReadTheSameAfterASave) {
-  const QDir folder(QStringLiteral(LIMNARA_SETTINGS_REGRESSIONS));
+  const QDir folder(QString::fromUtf8(LIMNARA_SETTINGS_REGRESSIONS));
   const QStringList files = folder.entryList({"*.ini"}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
   for (const QString& name : files) {
@@ -356,9 +356,12 @@ TEST_F(SettingsThroughTheWindow, BadLinesKeepTheWindowsDefaultsAndTheRestApplies
   lines[31] = "large";  // font size
   Write(lines);
   const int sizeBefore = Form9->FontDialog1Font.Size;
+  const TColor swatchBefore = Form5->Shape1->BrushColor();
   int L = 1, T = 2, W = 800, H = 600;
   Form1->LoadIniFile(L, T, W, H);
-  EXPECT_EQ(Form4->FrameFillColor, clBlack);
+  // The fill colour stays what the frames window shows.
+  EXPECT_EQ(Form4->FrameFillColor, swatchBefore);
+  EXPECT_EQ(Form5->Shape1->BrushColor(), swatchBefore);
   EXPECT_EQ(Form4->FrameLineColor, RGB(250, 240, 230));
   EXPECT_EQ(Form9->FontSize, -1);
   EXPECT_EQ(Form9->FontDialog1Font.Size, sizeBefore);

@@ -60,12 +60,12 @@ TEST(HostileFiles, RegressionInputsFailQuicklyAndCheaply) {
       // A text chunk that claims 1.76 GB, in a 45-byte file.
       {"png_text_chunk_claims_1_7_gb.png", "ends too early"},
       // Headers claiming 30000 x 13333 over a few bytes of pixel data.
-      {"png_claims_30000x13333.png", "cannot hold the 399990000 pixels"},
-      {"gif_claims_30000x13333.gif", "cannot hold the 399990000 pixels"},
-      {"jpeg_claims_30000x13333.jpg", "cannot hold the 399990000 pixels"},
+      {"png_claims_30000x13333.png", "too few for the 399990000 pixels"},
+      {"gif_claims_30000x13333.gif", "too few for the 399990000 pixels"},
+      {"jpeg_claims_30000x13333.jpg", "too few for the 399990000 pixels"},
       // Valid arithmetic-coded pictures of one flat grey.
-      {"jpeg_flat_12304x14745.jpg", "cannot hold the 181422480 pixels"},
-      {"jpeg_flat_24112x2933.jpg", "cannot hold the 70720496 pixels"},
+      {"jpeg_flat_12304x14745.jpg", "too few for the 181422480 pixels"},
+      {"jpeg_flat_24112x2933.jpg", "too few for the 70720496 pixels"},
   };
   std::size_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(LIMNARA_PICTURE_REGRESSIONS)) {
