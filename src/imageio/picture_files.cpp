@@ -287,9 +287,10 @@ struct PngInfo {
   int bitsPerPixel = 0;  // as stored in the file
 };
 
-// Ancillary chunks (text, profiles, palettes of suggestion) are kept by libpng only when
-// asked for, and nothing they hold is used here: bounds on what a chunk may allocate, and
-// on how many are cached, keep a chunk that claims gigabytes from costing them.
+// libpng reads the ancillary chunks it knows (texts, colour profiles, suggested palettes)
+// into memory at whatever length they claim, before it can see that the file is shorter.
+// Nothing they hold is used here, so they are skipped unread; the bounds on what one chunk
+// may allocate and on how many are kept stand behind that.
 constexpr png_alloc_size_t kMaxPngChunkBytes = 1 << 20;
 constexpr png_uint_32 kMaxPngCachedChunks = 64;
 

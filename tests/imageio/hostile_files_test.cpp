@@ -82,9 +82,9 @@ TEST(HostileFiles, RegressionInputsFailQuicklyAndCheaply) {
   EXPECT_EQ(seen, expected.size());
 }
 
-// The limits refuse nothing a real file can hold: the most uniform pictures each format can
-// code, at sizes where the ratio and not the megapixel allowance decides.
-TEST(HostileFiles, UniformPicturesAtTheEdgeOfTheLimitsAreRead) {
+// The limits refuse no real file: a flat white picture, the most a writer can compress, at a
+// size beyond the megapixel any file may hold, so that the proportion decides.
+TEST(HostileFiles, FlatPicturesBeyondAMegapixelAreRead) {
   Bitmap white(3000, 1000);
   const Bytes png = EncodePng(white);
   const Bytes jpeg = EncodeJpeg(white);
