@@ -15,6 +15,8 @@ using Operation = std::function<void(EffectContext& ctx, const Bitmap& src, Bitm
 using OperationTable = std::map<std::string, Operation>;
 
 const OperationTable& Operations();
+// The file named with --in, for the operations that read it themselves.
+std::string& InputFile();
 
 // Each group of routines adds its own entries.
 void AddRuntimeOps(OperationTable& ops);

@@ -57,7 +57,17 @@ void SaveLikeTheSaveCommand(const std::filesystem::path& file, const Bitmap& bmp
 
 }  // namespace
 
+std::string& InputFile() {
+  static std::string file;
+  return file;
+}
+
 void AddIoOps(OperationTable& ops) {
+  // The file named with --in, read and decoded as it stands (whatever --megapixels says):
+  // what opening a photograph costs in its own format.
+  ops["ReadFile"] = [](EffectContext&, const Bitmap&, Bitmap& dst, const std::vector<double>&) {
+    dst = ReadPicture(InputFile());
+  };
   // One undoable step: the picture as a JPEG at quality 95 in memory.
   ops["SnapshotJpeg"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>&) {
     const std::vector<std::uint8_t> snapshot = EncodeJpeg(src, kJpegQuality);

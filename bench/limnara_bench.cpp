@@ -204,6 +204,7 @@ int RunOperation(const Options& o, const Bitmap& picture) {
 int main(int argc, char** argv) {
   try {
     const Options o = Parse(argc, argv);
+    bench::InputFile() = o.in;
     Bitmap picture;
     try {
       picture = ReadPicture24(o.in);

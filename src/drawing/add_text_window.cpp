@@ -520,7 +520,8 @@ void TForm9::LoadSettings(const SettingsValues& v, int read) {
   TFont& dialogFont = FontDialog1Font;
   TFont& canvasFont = ResultCanvas().Font;
   if (read >= 31) dialogFont.Name = canvasFont.Name = v.FontName.toStdString();
-  if (read >= 32) {
+  // -1 is the size of a line that was never set or could not be read: the font keeps its own.
+  if (read >= 32 && v.FontSize > 0) {
     dialogFont.Size = canvasFont.Size = v.FontSize;
     FontSize = v.FontSize;
   } else {

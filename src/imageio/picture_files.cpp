@@ -1,6 +1,8 @@
 #include "imageio/picture_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 #include <gif_lib.h>
@@ -39,6 +43,34 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, const char* kind)
                        " pixels; at most " + std::to_string(kMaxPictureSide) + " pixels wide and " +
                        std::to_string(kMaxPictureRows) + " high).");
 }
+
+// Any file may hold a picture of up to a megapixel, however small the file: headers alone
+// take a few hundred bytes, and a picture of this size costs a few megabytes at most.
+constexpr std::int64_t kPixelsAnyFileMayHold = std::int64_t{1} << 20;
+
+// Called once the header is read and before the picture is allocated: a picture that the
+// bytes of its file cannot fill (a header that lies, a file cut short, a decompression bomb)
+// is refused here, so that a small file never costs more than a small allocation.
+// `maxPixelsPerByte` is what the format's coding can at most deliver for one byte of file.
+void CheckPixelsFitFile(std::int64_t pixels, std::size_t fileBytes, double maxPixelsPerByte, const char* kind) {
+  const double limit = std::max(static_cast<double>(kPixelsAnyFileMayHold),
+                                static_cast<double>(fileBytes) * maxPixelsPerByte);
+  if (static_cast<double>(pixels) <= limit) return;
+  throw PictureError(std::string("The ") + kind + " file cannot be read: its " + std::to_string(fileBytes) +
+                     " bytes are too few for the " + std::to_string(pixels) + " pixels its header claims.");
+}
+
+// A JPEG coded with Huffman tables spends at least one bit on every 8 x 8 block of every
+// component in the scan that carries the block's DC value, so no such file, however uniform
+// the photograph, gives more than 512 pixels for each byte; twice that is allowed. Only
+// arithmetic-coded pictures of one flat colour go beyond it, and those are no photographs.
+constexpr double kJpegPixelsPerByte = 1024;
+// LZW codes are at most 12 bits long and stand for at most 4096 pixels each: no GIF can give
+// more than 4096 * 8 / 12 pixels per byte.
+constexpr double kGifPixelsPerByte = 4096.0 * 8 / 12;
+// Deflate expands data at most 1032 times (a 258-byte match costs at least two bits); this
+// bounds the filtered rows a PNG can carry, counted in bytes, not pixels.
+constexpr double kPngRowBytesPerByte = 1032;
 
 void CheckWritable(const Bitmap& bmp, const char* kind) {
   if (bmp.Empty())
@@ -214,6 +246,13 @@ struct PngReader {
   std::size_t size = 0;
   std::size_t pos = 0;
   char message[256] = "";
+  // libpng names what is wrong with a header in a warning and then fails with a general error.
+  char firstWarning[256] = "";
+  std::string Problem() const {
+    std::string text = message;
+    if (firstWarning[0]) text += std::string(" (") + firstWarning + ")";
+    return text;
+  }
   ~PngReader() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   }
@@ -230,6 +269,11 @@ void StoreMessage(char (&to)[256], const char* message) {
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
 
+void PngKeepFirstWarning(png_structp png, png_const_charp message) {
+  auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+  if (!r->firstWarning[0]) StoreMessage(r->firstWarning, message);
+}
+
 void PngReadData(png_structp png, png_bytep out, png_size_t length) {
   auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
   if (length > r->size - r->pos) png_error(png, "the file ends too early");
@@ -240,14 +284,28 @@ void PngReadData(png_structp png, png_bytep out, png_size_t length) {
 struct PngInfo {
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
+  int bitsPerPixel = 0;  // as stored in the file
 };
+
+// libpng reads the ancillary chunks it knows (texts, colour profiles, suggested palettes)
+// into memory at whatever length they claim, before it can see that the file is shorter.
+// Nothing they hold is used here, so they are skipped unread; the bounds on what one chunk
+// may allocate and on how many are kept stand behind that.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 1 << 20;
+constexpr png_uint_32 kMaxPngCachedChunks = 64;
 
 bool PngReadInfo(PngReader* r, PngInfo* out) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r, PngReadData);
+  png_set_user_limits(r->png, kMaxPictureSide, kMaxPictureRows);
+  png_set_chunk_malloc_max(r->png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(r->png, kMaxPngCachedChunks);
+  // Skips every chunk but IHDR, PLTE, tRNS, IDAT and IEND without reading it into memory.
+  png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(r->png, r->info);
   out->width = png_get_image_width(r->png, r->info);
   out->height = png_get_image_height(r->png, r->info);
+  out->bitsPerPixel = png_get_channels(r->png, r->info) * png_get_bit_depth(r->png, r->info);
   const int colorType = png_get_color_type(r->png, r->info);
   out->alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r->png, r->info, PNG_INFO_tRNS) != 0;
   return true;
@@ -401,6 +459,8 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size) {
   JpegReader reader;
   if (!JpegReadHeader(&reader, data, size)) ThrowJpegError(reader);
   CheckPictureSize(reader.cinfo.image_width, reader.cinfo.image_height, "JPEG");
+  CheckPixelsFitFile(static_cast<std::int64_t>(reader.cinfo.image_width) * reader.cinfo.image_height, size,
+                     kJpegPixelsPerByte, "JPEG");
   Bitmap bmp(static_cast<int>(reader.cinfo.image_width), static_cast<int>(reader.cinfo.image_height));
   std::vector<std::uint8_t> cmykRow;
   if (reader.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(static_cast<std::size_t>(bmp.Width()) * 4);
@@ -413,20 +473,24 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   PngReader reader;
   reader.data = data;
   reader.size = size;
-  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngIgnoreWarning);
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngKeepFirstWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) throw std::bad_alloc();
   PngInfo info;
   if (!PngReadInfo(&reader, &info))
-    throw PictureError(std::string("The PNG file cannot be read: ") + reader.message);
+    throw PictureError("The PNG file cannot be read: " + reader.Problem());
   CheckPictureSize(info.width, info.height, "PNG");
+  const std::int64_t rowBytesInFile = 1 + (static_cast<std::int64_t>(info.width) * info.bitsPerPixel + 7) / 8;
+  CheckPixelsFitFile(static_cast<std::int64_t>(info.width) * info.height, size,
+                     kPngRowBytesPerByte * static_cast<double>(info.width) / static_cast<double>(rowBytesInFile),
+                     "PNG");
   Bitmap bmp(static_cast<int>(info.width), static_cast<int>(info.height),
              info.alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
   std::vector<png_bytep> rows(static_cast<std::size_t>(bmp.Height()));
   for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
   const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width()) * bmp.BytesPerPixel();
   if (!PngReadPixels(&reader, rows.data(), rowBytes))
-    throw PictureError(std::string("The PNG file cannot be read: ") + reader.message);
+    throw PictureError("The PNG file cannot be read: " + reader.Problem());
   return bmp;
 }
 
@@ -463,6 +527,10 @@ Bitmap DecodeGif(const std::uint8_t* data, std::size_t size) {
   }
   CheckPictureSize(screenW, screenH, "GIF");
   CheckPictureSize(desc.Width, desc.Height, "GIF");
+  // The whole screen is allocated, so the screen is what the file's codes must be able to fill.
+  CheckPixelsFitFile(std::max(static_cast<std::int64_t>(screenW) * screenH,
+                              static_cast<std::int64_t>(desc.Width) * desc.Height),
+                     size, kGifPixelsPerByte, "GIF");
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map || !map->Colors) throw PictureError("The GIF file has no colour table.");
 
@@ -767,17 +835,56 @@ int FindJfif(const std::uint8_t* head, std::size_t size) {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 
+// A temporary file is named "." + the target's name + ".tmp" + process id + "-" + counter.
+constexpr std::string_view kTempMark = ".tmp";
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 18 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+long TemporaryFileOwner(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return 0;
+  const std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark < 2) return 0;
+  const std::string_view tail = name.substr(mark + kTempMark.size());
+  const std::size_t dash = tail.find('-');
+  if (dash == std::string_view::npos || !AllDigits(tail.substr(0, dash)) || !AllDigits(tail.substr(dash + 1)))
+    return 0;
+  const long pid = std::strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
+}
+
+void RemoveDeadTemporaryFiles(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const long self = ::getpid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const long pid = TemporaryFileOwner(entry->d_name);
+    // A save of this process may be under way in another thread; a process that exists, or
+    // that belongs to someone else (EPERM), may still be writing its file.
+    if (pid == 0 || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st{};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
 
 void WriteFileAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   const std::string name = file.filename().string();
   if (name.empty() || name == "." || name == "..")
     throw PictureError("Cannot write " + Quoted(file) + ": no file name.");
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  // A process killed in the middle of a save left its temporary file behind for good.
+  RemoveDeadTemporaryFiles(folder);
   static std::atomic<unsigned> counter{0};
   // Stays within the usual 255-byte limit of a file name.
   std::string stem = ".";
-  stem.append(name, 0, 200).append(".tmp").append(std::to_string(::getpid())).append("-");
+  stem.append(name, 0, 200).append(kTempMark).append(std::to_string(::getpid())).append("-");
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -50,6 +51,11 @@ void WriteBmp(const std::filesystem::path& file, const Bitmap& bmp);
 // Writes bytes through a temporary file beside the target and a rename.
 void WriteFileAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file);
+// The process id in the name of a temporary file written by WriteFileAtomically, 0 for any
+// other name.
+long TemporaryFileOwner(std::string_view name);
+// Removes the temporary files in the folder whose process no longer exists.
+void RemoveDeadTemporaryFiles(const std::filesystem::path& folder);
 
 // The JFIF density in dots per inch: 300 without a JFIF header in the first 50 bytes,
 // X densities below 72 count as 300, the result is kept within 72 to 2400.

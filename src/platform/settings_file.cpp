@@ -1,5 +1,7 @@
 #include "platform/settings_file.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -64,62 +66,96 @@ QStringList SettingsLines(const SettingsValues& v) {
       kHeaders[8], Bool(v.ShowPreview),
       kHeaders[9], Bool(v.SaveParametersInFilename),
   };
-  // A folder or a text with a line break in it would shift every line after it.
-  for (QString& line : lines) {
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  }
+  // A folder or a text with a line feed in it would shift every line after it. A carriage
+  // return stays: the reader takes off only the one that ends a line, so a value read with
+  // one is written back with it.
+  for (QString& line : lines) line.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return lines;
 }
 
 int ReadSettingsLines(const QStringList& lines, SettingsValues& v) {
-  int read = 0;
-  // Each step takes the next line; a missing or unsound one ends the reading there.
+  const int count = std::min(static_cast<int>(lines.size()), kSettingsLines);
+  // Every line has its fixed place. A check line that differs makes its own section keep the
+  // defaults (its values may belong to something else); an unsound value keeps its own
+  // default. Neither costs the lines after it.
+  int at = 0;
+  int lastTaken = 0;
+  bool sectionSound = false;
   const auto header = [&](int h) {
-    if (read >= lines.size() || lines[read] != QLatin1String(kHeaders[h])) return false;
-    ++read;
-    return true;
+    sectionSound = at < count && lines[at] == QLatin1String(kHeaders[h]);
+    ++at;
+  };
+  const auto next = [&]() -> const QString* {
+    const int i = at++;
+    if (!sectionSound || i >= count) return nullptr;
+    lastTaken = i + 1;
+    return &lines[i];
   };
   const auto text = [&](QString& out) {
-    if (read >= lines.size()) return false;
-    out = lines[read++];
-    return true;
+    if (const QString* line = next()) out = *line;
   };
-  const auto number = [&](auto& out) {
+  const auto number = [&](int& out) {
     int n = 0;
-    if (read >= lines.size() || !ParseDecimal(lines[read], n)) return false;
-    out = static_cast<std::remove_reference_t<decltype(out)>>(n);
-    ++read;
-    return true;
+    if (const QString* line = next(); line && ParseDecimal(*line, n)) out = n;
   };
-  QString s;
-  if (!header(0) || !text(s)) return read;
-  if (s == QLatin1String("1")) v.SkinNumber = 1;
-  else if (s == QLatin1String("2")) v.SkinNumber = 2;
-  else if (s == QLatin1String("3")) v.SkinNumber = 3;
-  if (!header(1) || !number(v.Left) || !number(v.Top) || !number(v.Width) || !number(v.Height)) return read;
-  if (!header(2) || !text(v.Language)) return read;
-  if (!header(3) || !text(v.OpenDir) || !text(v.BrushDir)) return read;
-  if (!header(4) || !number(v.FrameStyle) || !number(v.UpDown2) || !number(v.UpDown3) || !number(v.UpDown4) ||
-      !number(v.TrackBar1) || !number(v.TrackBar2) || !number(v.TrackBar3) || !number(v.Shape1Color) ||
-      !number(v.Shape2Color) || !number(v.Edit1) || !number(v.Edit2) || !text(s))
-    return read;
-  if (!header(5) || !text(v.TextLine) || !number(v.PositionPreset) || !number(v.UserX) || !number(v.UserY) ||
-      !text(v.FontName) || !number(v.FontSize) || !text(s))
-    return read;
-  if (s.contains(QLatin1String("Bold"))) v.Bold = true;
-  if (s.contains(QLatin1String("Italic"))) v.Italic = true;
-  if (s.contains(QLatin1String("Underline"))) v.Underline = true;
-  if (s.contains(QLatin1String("Strikeout"))) v.StrikeOut = true;
-  if (!number(v.FontColor)) return read;
-  if (!header(6) || !number(v.TextureNumber) || !number(v.TextureStrength)) return read;
-  if (!header(7) || !text(s)) return read;
-  v.CheckForUpdates = s == QLatin1String("True");
-  if (!header(8) || !text(s)) return read;
-  v.ShowPreview = s == QLatin1String("True");
-  if (!header(9) || !text(s)) return read;
-  v.SaveParametersInFilename = s == QLatin1String("True");
-  return read;
+  // Colours are plain red, green and blue: anything else would be written back as a number
+  // the next start could not read.
+  const auto colour = [&](TColor& out) {
+    int n = 0;
+    if (const QString* line = next(); line && ParseDecimal(*line, n) && n >= 0 && n <= 0xFFFFFF)
+      out = static_cast<TColor>(n);
+  };
+  const auto trueOrFalse = [&](bool& out) {
+    if (const QString* line = next()) out = *line == QLatin1String("True");
+  };
+  header(0);
+  if (const QString* skin = next()) {
+    if (*skin == QLatin1String("1")) v.SkinNumber = 1;
+    else if (*skin == QLatin1String("2")) v.SkinNumber = 2;
+    else if (*skin == QLatin1String("3")) v.SkinNumber = 3;
+  }
+  header(1);
+  number(v.Left);
+  number(v.Top);
+  number(v.Width);
+  number(v.Height);
+  header(2);
+  text(v.Language);
+  header(3);
+  text(v.OpenDir);
+  text(v.BrushDir);
+  header(4);
+  for (int* n : {&v.FrameStyle, &v.UpDown2, &v.UpDown3, &v.UpDown4, &v.TrackBar1, &v.TrackBar2, &v.TrackBar3})
+    number(*n);
+  colour(v.Shape1Color);
+  colour(v.Shape2Color);
+  number(v.Edit1);
+  number(v.Edit2);
+  next();  // the add-frame box is not read back
+  header(5);
+  text(v.TextLine);
+  number(v.PositionPreset);
+  number(v.UserX);
+  number(v.UserY);
+  text(v.FontName);
+  number(v.FontSize);
+  if (const QString* words = next()) {
+    if (words->contains(QLatin1String("Bold"))) v.Bold = true;
+    if (words->contains(QLatin1String("Italic"))) v.Italic = true;
+    if (words->contains(QLatin1String("Underline"))) v.Underline = true;
+    if (words->contains(QLatin1String("Strikeout"))) v.StrikeOut = true;
+  }
+  number(v.FontColor);
+  header(6);
+  number(v.TextureNumber);
+  number(v.TextureStrength);
+  header(7);
+  trueOrFalse(v.CheckForUpdates);
+  header(8);
+  trueOrFalse(v.ShowPreview);
+  header(9);
+  trueOrFalse(v.SaveParametersInFilename);
+  return lastTaken;
 }
 
 QStringList SplitSettingsText(const QByteArray& text) {

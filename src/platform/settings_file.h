@@ -1,8 +1,8 @@
 #pragma once
 // "Limnara.ini": 43 lines in a fixed order, bracketed check lines among the values. Reading
-// goes line by line and stops at the first check line that differs or value that is not the
-// number it should be; what was read before stays. Writing puts all 43 lines through a
-// temporary file and a rename.
+// takes every line at its place: a value that is not sound keeps its default, and so do the
+// values of a section whose check line differs; the other lines are read all the same.
+// Writing puts all 43 lines through a temporary file and a rename.
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -44,8 +44,9 @@ constexpr int kSettingsLines = 43;
 
 // The 43 lines of the file, without line ends.
 QStringList SettingsLines(const SettingsValues& values);
-// Reads lines into values (which hold the defaults on entry) as far as they are sound and
-// returns how many lines were taken (43 for a complete file).
+// Reads lines into values (which hold the defaults on entry) and returns the number of the
+// last line read in a section whose check line matched: 43 for a complete file, whatever was
+// unsound before its end; 0 when nothing in it was ours.
 int ReadSettingsLines(const QStringList& lines, SettingsValues& values);
 
 // The file's text split into lines; CR LF and LF both end a line.

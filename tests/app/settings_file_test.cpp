@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -68,55 +71,158 @@ TEST(SettingsFile, FortyThreeLinesReadBackWhole) {
   SettingsValues back;
   EXPECT_EQ(ReadSettingsLines(lines, back), 43);
   EXPECT_EQ(SettingsLines(back), lines.mid(0, 24) + QStringList{"Unchecked"} + lines.mid(25));
-  // A line break inside a value stays inside its line.
+  // A line feed inside a value stays inside its line.
   SettingsValues odd = Sample();
   odd.OpenDir = "/home/ana/two\nlines";
   odd.TextLine = "a\r\nb";
   EXPECT_EQ(SettingsLines(odd).size(), kSettingsLines);
   EXPECT_EQ(ReadSettingsLines(SplitSettingsText(SettingsLines(odd).join("\r\n").toUtf8()), back), 43);
   EXPECT_EQ(back.OpenDir, "/home/ana/two lines");
+  EXPECT_EQ(back.TextLine, "a\r b");
+  EXPECT_EQ(back.FontName, "DejaVu Serif");
 }
 
-TEST(SettingsFile, ADamagedFileStopsWhereItBreaks) {
+TEST(SettingsFile, ABadLineKeepsItsDefaultAndEveryOtherLineIsRead) {
   const QStringList good = SettingsLines(Sample());
+  const SettingsValues defaults;
   struct Case {
     const char* what;
-    int line;               // 1-based line to replace (0: none)
-    const char* text;       // its new text
-    int keep;               // lines kept before the cut (-1: all)
-    int expectedRead;
+    int line;          // 1-based line to replace
+    const char* text;  // its new text
+    // What keeps its default; everything else is as Sample() has it.
+    std::function<void(SettingsValues&, const SettingsValues&)> keepDefault;
   };
   const Case cases[] = {
-      {"complete", 0, "", -1, 43},
-      {"language header misspelt", 8, "[Langage]", -1, 7},
-      {"style 4 is no style but reading goes on", 2, "4", -1, 43},
-      {"a word for a number", 15, "seven", -1, 14},
-      {"a number too large for 32 bits", 4, "99999999999", -1, 3},
-      {"a colour with a blank", 21, " 255", -1, 20},
-      {"ends after the frames", 0, "", 20, 20},
-      {"empty file", 0, "", 0, 0},
+      {"style 4 is no style", 2, "4", [](SettingsValues& v, const SettingsValues& d) { v.SkinNumber = d.SkinNumber; }},
+      {"a word for a number", 15, "seven", [](SettingsValues& v, const SettingsValues& d) { v.UpDown2 = d.UpDown2; }},
+      {"a number too large for 32 bits", 4, "99999999999",
+       [](SettingsValues& v, const SettingsValues& d) { v.Left = d.Left; }},
+      {"a colour with a blank", 21, " 255",
+       [](SettingsValues& v, const SettingsValues& d) { v.Shape1Color = d.Shape1Color; }},
+      {"a negative colour", 21, "-1",
+       [](SettingsValues& v, const SettingsValues& d) { v.Shape1Color = d.Shape1Color; }},
+      {"a colour beyond red, green and blue", 22, "4294967295",
+       [](SettingsValues& v, const SettingsValues& d) { v.Shape2Color = d.Shape2Color; }},
+      {"a colour with a high byte", 22, "16777216",
+       [](SettingsValues& v, const SettingsValues& d) { v.Shape2Color = d.Shape2Color; }},
+      {"the language header misspelt", 8, "[Langage]",
+       [](SettingsValues& v, const SettingsValues& d) { v.Language = d.Language; }},
+      {"the frames header lost", 13, "",
+       [](SettingsValues& v, const SettingsValues& d) {
+         // Only the frame lines fall back; the sections after them are read.
+         v.FrameStyle = d.FrameStyle, v.UpDown2 = d.UpDown2, v.UpDown3 = d.UpDown3, v.UpDown4 = d.UpDown4;
+         v.TrackBar1 = d.TrackBar1, v.TrackBar2 = d.TrackBar2, v.TrackBar3 = d.TrackBar3;
+         v.Shape1Color = d.Shape1Color, v.Shape2Color = d.Shape2Color, v.Edit1 = d.Edit1, v.Edit2 = d.Edit2;
+       }},
   };
   for (const Case& c : cases) {
-    QStringList lines = c.keep < 0 ? good : good.mid(0, c.keep);
-    if (c.line > 0) lines[c.line - 1] = QString::fromUtf8(c.text);
+    SCOPED_TRACE(c.what);
+    QStringList lines = good;
+    lines[c.line - 1] = QString::fromUtf8(c.text);
     SettingsValues v;
-    EXPECT_EQ(ReadSettingsLines(lines, v), c.expectedRead) << c.what;
+    EXPECT_EQ(ReadSettingsLines(lines, v), 43);
+    SettingsValues expected = Sample();
+    c.keepDefault(expected, defaults);
+    // Compared as written, which covers every value (the add-frame line is never read back).
+    QStringList expectedLines = SettingsLines(expected);
+    expectedLines[24] = "Unchecked";
+    EXPECT_EQ(SettingsLines(v), expectedLines);
   }
-  // What was read before the break stays, the rest keeps its default.
-  QStringList lines = good;
-  lines[7] = "[Langage]";
+}
+
+TEST(SettingsFile, AFileEndingEarlyOrShiftedKeepsTheDefaultsFromThere) {
+  const QStringList good = SettingsLines(Sample());
   SettingsValues v;
-  ReadSettingsLines(lines, v);
-  EXPECT_EQ(v.SkinNumber, 2);
-  EXPECT_EQ(v.Width, 1100);
-  EXPECT_EQ(v.Language, "void");
-  EXPECT_EQ(v.TextureNumber, -1);
+  EXPECT_EQ(ReadSettingsLines(good.mid(0, 20), v), 20);
+  EXPECT_EQ(v.TrackBar3, 255);
+  EXPECT_EQ(v.Shape1Color, clBlack);
+  EXPECT_EQ(v.Language, "French");
   EXPECT_TRUE(v.CheckForUpdates);
-  lines = good;
-  lines[1] = "4";
-  SettingsValues obsidian;
-  ReadSettingsLines(lines, obsidian);
-  EXPECT_EQ(obsidian.SkinNumber, 3);
+  SettingsValues none;
+  EXPECT_EQ(ReadSettingsLines({}, none), 0);
+  EXPECT_EQ(SettingsLines(none), SettingsLines(SettingsValues()));
+  // A line taken out shifts everything after it: no check line matches at its place any more,
+  // so nothing after it is taken for what it is not.
+  QStringList shifted = good;
+  shifted.removeAt(3);
+  SettingsValues s;
+  EXPECT_EQ(ReadSettingsLines(shifted, s), 7);
+  EXPECT_EQ(s.SkinNumber, 2);
+  EXPECT_EQ(s.Language, "void");
+  EXPECT_EQ(s.FrameStyle, 1);
+  EXPECT_EQ(s.TextLine, QString());
+  EXPECT_FALSE(s.SaveParametersInFilename);
+}
+
+// The values a file can hold, written and read again: each comes back as it went.
+TEST(SettingsFile, OddValuesSurviveASave) {
+  struct Case {
+    const char* what;
+    std::function<void(SettingsValues&)> set;
+  };
+  const Case cases[] = {
+      {"a lone carriage return inside a text", [](SettingsValues& v) { v.TextLine = "Summer\r2024"; }},
+      {"a folder ending in a carriage return", [](SettingsValues& v) { v.OpenDir = "/home/ana/odd\r"; }},
+      {"a language that is only a carriage return", [](SettingsValues& v) { v.Language = "\r"; }},
+      {"two carriage returns", [](SettingsValues& v) { v.BrushDir = "\r\r"; }},
+      {"blanks and tabs around a text", [](SettingsValues& v) { v.TextLine = " \t two  blanks \t"; }},
+      {"a text that looks like a check line", [](SettingsValues& v) { v.TextLine = "[Language]"; }},
+      {"an empty font name", [](SettingsValues& v) { v.FontName = ""; }},
+      {"letters beyond ASCII", [](SettingsValues& v) { v.FontName = QString::fromUtf8("Ébène ☕ 字体"); }},
+      {"the extreme numbers", [](SettingsValues& v) {
+         v.Left = std::numeric_limits<int>::min();
+         v.Top = std::numeric_limits<int>::max();
+         v.FontColor = std::numeric_limits<int>::min();
+       }},
+      {"the extreme colours", [](SettingsValues& v) {
+         v.Shape1Color = 0;
+         v.Shape2Color = 0xFFFFFF;
+       }},
+      {"every style word", [](SettingsValues& v) { v.Bold = v.Italic = v.Underline = v.StrikeOut = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsValues v = Sample();
+    c.set(v);
+    v.AddFrame = false;  // never read back
+    const QStringList written = SettingsLines(v);
+    SettingsValues back;
+    ASSERT_EQ(ReadSettingsLines(SplitSettingsText((written.join("\r\n") + "\r\n").toUtf8()), back), 43);
+    EXPECT_EQ(SettingsLines(back), written);
+  }
+}
+
+// Files that once lost lines or changed values on a save: read, written, read again, the
+// values stay as the first reading gave them, and nothing after a bad line was lost.
+TEST(SettingsFile, RegressionFilesReadTheSameAfterASave) {
+  const QDir folder(QString::fromUtf8(LIMNARA_SETTINGS_REGRESSIONS));
+  const QStringList files = folder.entryList({"*.ini"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    SettingsValues first;
+    ReadSettingsLines(SplitSettingsText(file.readAll()), first);
+    const QStringList written = SettingsLines(first);
+    SettingsValues second;
+    ReadSettingsLines(SplitSettingsText((written.join("\r\n") + "\r\n").toUtf8()), second);
+    EXPECT_EQ(SettingsLines(second), written);
+    EXPECT_TRUE(second.SaveParametersInFilename) << "line 43 was lost";
+  }
+  QFile negative(folder.filePath("negative_colours.ini"));
+  ASSERT_TRUE(negative.open(QIODevice::ReadOnly));
+  SettingsValues v;
+  ReadSettingsLines(SplitSettingsText(negative.readAll()), v);
+  EXPECT_EQ(SettingsLines(v)[20], QString::number(clBlack));
+  EXPECT_EQ(SettingsLines(v)[21], QString::number(clWhite));
+  EXPECT_EQ(v.Edit1, 220);
+  QFile returns(folder.filePath("lone_carriage_returns.ini"));
+  ASSERT_TRUE(returns.open(QIODevice::ReadOnly));
+  ReadSettingsLines(SplitSettingsText(returns.readAll()), v);
+  EXPECT_EQ(v.TextLine, "Summer\r2024");
+  EXPECT_EQ(v.OpenDir, "/home/ana/odd\r");
+  EXPECT_EQ(v.Language, "\r");
 }
 
 TEST(SettingsFile, SwitchesAndStyleWordsAreExact) {
@@ -242,6 +348,27 @@ TEST_F(SettingsThroughTheWindow, MaximisedAndOffTheDesktop) {
   EXPECT_EQ(W, desktop.width());
   EXPECT_EQ(T, 20);
   EXPECT_EQ(H, 400);
+}
+
+TEST_F(SettingsThroughTheWindow, BadLinesKeepTheWindowsDefaultsAndTheRestApplies) {
+  QStringList lines = SettingsLines(Sample());
+  lines[20] = "-1";     // frame fill colour
+  lines[31] = "large";  // font size
+  Write(lines);
+  const int sizeBefore = Form9->FontDialog1Font.Size;
+  const TColor swatchBefore = Form5->Shape1->BrushColor();
+  int L = 1, T = 2, W = 800, H = 600;
+  Form1->LoadIniFile(L, T, W, H);
+  // The fill colour stays what the frames window shows.
+  EXPECT_EQ(Form4->FrameFillColor, swatchBefore);
+  EXPECT_EQ(Form5->Shape1->BrushColor(), swatchBefore);
+  EXPECT_EQ(Form4->FrameLineColor, RGB(250, 240, 230));
+  EXPECT_EQ(Form9->FontSize, -1);
+  EXPECT_EQ(Form9->FontDialog1Font.Size, sizeBefore);
+  EXPECT_EQ(Form9->FontDialog1Font.Name, "DejaVu Serif");
+  EXPECT_EQ(Form4->TextureStrength, 2);
+  EXPECT_TRUE(Form1->SaveParametersInFilename);
+  Form1->SaveParametersInFilename = false;
 }
 
 TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {

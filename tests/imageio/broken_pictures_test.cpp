@@ -277,7 +277,14 @@ TEST(BrokenPictures, Table) {
          fixtures::PatchPngSize(png, 100000, 100000);
          return png;
        },
-       "too large"},
+       "exceeds user limit"},  // libpng itself refuses it, with our limits
+      {"PngTooManyRows",
+       [] {
+         Bytes png = EncodePng(fixtures::PatternPicture(4, 4));
+         fixtures::PatchPngSize(png, 4, kMaxPictureRows + 1);
+         return png;
+       },
+       "exceeds user limit"},
       {"PngBadHeaderChecksum",
        [] {
          Bytes png = EncodePng(fixtures::PatternPicture(4, 4));

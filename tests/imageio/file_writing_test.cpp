@@ -1,6 +1,8 @@
 // Files on disk: the writers, the replace-by-rename, and the JFIF density fields.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -51,6 +53,53 @@ TEST(FileWriting, EachWriterReplacesAnExistingFileAndKeepsItsPermissions) {
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.bmp", "a.jpg", "a.png"}));
   EXPECT_EQ(ReadWholeFile(dir / "a.bmp"), EncodeBmp(pic));
   EXPECT_EQ(ReadWholeFile(dir / "a.png"), EncodePng(pic));
+}
+
+// The id of a process that has ended (and been reaped), so that no process has it now.
+pid_t DeadProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(FileWriting, ASaveRemovesTheTemporariesOfDeadProcessesOnly) {
+  const fs::path dir = fixtures::TestFolder();
+  const std::string dead = std::to_string(DeadProcessId());
+  const std::string alive = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+  // What a killed save leaves behind, and what must stay.
+  const std::string left = ".photo.jpg.tmp" + dead + "-0";
+  const std::vector<std::string> kept = {
+      ".photo.jpg.tmp" + alive + "-3",    // a save under way in another process
+      ".photo.jpg.tmp" + self + "-7",     // or in another thread of this one
+      "photo.jpg.tmp" + dead + "-0",      // not hidden: not ours
+      ".photo.jpg.tmp" + dead + "-",      // no counter
+      ".photo.jpg.tmp" + dead + "x-1",    // no process id
+      ".photo.jpg.bak" + dead + "-0",
+      "notes.txt",
+  };
+  PutFile(dir / left, Bytes(10, 'x'));
+  for (const std::string& name : kept) PutFile(dir / name, Bytes(10, 'x'));
+  // A folder of that name is no file of ours either.
+  const std::string folder = ".album.tmp" + dead + "-1";
+  fs::create_directory(dir / folder);
+
+  WriteBmp(dir / "other.bmp", fixtures::PatternPicture(3, 3));
+  std::vector<std::string> expected = kept;
+  expected.push_back(folder);
+  expected.push_back("other.bmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(dir), expected);
+}
+
+TEST(FileWriting, TemporaryNamesTellTheirProcess) {
+  EXPECT_EQ(TemporaryFileOwner(".a.png.tmp1234-0"), 1234);
+  EXPECT_EQ(TemporaryFileOwner(".x.tmp9.tmp42-17"), 42);  // the last mark counts
+  for (const char* foreign : {"", ".", ".tmp1-1", "..tmp1-1", "a.tmp1-1", ".a.tmp-1", ".a.tmp1-", ".a.tmp0-1",
+                              ".a.tmp+1-1", ".a.tmp1-1 ", ".a.tmp99999999999999999999-1"})
+    EXPECT_EQ(TemporaryFileOwner(foreign), 0) << foreign;
 }
 
 TEST(FileWriting, FailedWritesLeaveEverythingAsItWas) {
