@@ -9,6 +9,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/numeric.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -120,10 +121,8 @@ class RecordingMainWindow : public HeadlessMainWindow {
   }
 };
 
-class RotationTest : public ::testing::Test {
+class RotationTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
 };
 
 }  // namespace

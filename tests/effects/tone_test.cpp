@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/headless_host.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -48,10 +49,8 @@ void EnhanceContrastByRecounting(const std::int64_t average[3], Bitmap& bmp, int
       }
 }
 
-class ToneTest : public ::testing::Test {
+class ToneTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
 };
 
 }  // namespace
