@@ -121,9 +121,7 @@ class RecordingMainWindow : public HeadlessMainWindow {
   }
 };
 
-class RotationTest : public test::HeadlessTest<> {
- protected:
-};
+class RotationTest : public test::HeadlessTest<> {};
 
 }  // namespace
 

@@ -69,9 +69,7 @@ Bitmap ClippedMedianBySorting(const Bitmap& src, int size) {
   return out;
 }
 
-class MedianTest : public test::HeadlessTest<> {
- protected:
-};
+class MedianTest : public test::HeadlessTest<> {};
 
 }  // namespace
 

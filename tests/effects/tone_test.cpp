@@ -49,9 +49,7 @@ void EnhanceContrastByRecounting(const std::int64_t average[3], Bitmap& bmp, int
       }
 }
 
-class ToneTest : public test::HeadlessTest<> {
- protected:
-};
+class ToneTest : public test::HeadlessTest<> {};
 
 }  // namespace
 
