@@ -1,6 +1,6 @@
 #pragma once
-// Pictures, pixel reads and generator states that the effect, painting and run tests build
-// the same way.
+// Pictures, pixel reads and generator states that the tests of every folder build the same
+// way.
 #include <cstdint>
 #include <map>
 #include <ostream>
