@@ -13,22 +13,11 @@
 #include "drawing/drawing_parameters_window.h"
 #include "platform/dialogs.h"
 #include "program_fixture.h"
+#include "support/test_pictures.h"
 
 namespace limnara::testing {
 
-// Every pixel different from its neighbours, so that a shifted or turned picture shows.
-inline Bitmap Gradient(int w, int h, int seed = 0) {
-  Bitmap bmp(w, h);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<std::uint8_t>(x * 5 + seed);
-      row[3 * x + 1] = static_cast<std::uint8_t>(y * 7 + seed * 3);
-      row[3 * x + 2] = static_cast<std::uint8_t>((x * y + seed) & 0xFF);
-    }
-  }
-  return bmp;
-}
+using test::Gradient;
 
 inline FileDialogRequest& LastFileDialog() {
   static FileDialogRequest request;

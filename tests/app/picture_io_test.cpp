@@ -21,6 +21,7 @@
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
 #include "platform/window_helpers.h"
+#include "support/test_pictures.h"
 #include "tools/batch_window.h"
 
 namespace limnara {
@@ -30,6 +31,7 @@ using testing::AnswerFileDialogs;
 using testing::Gradient;
 using testing::LastFileDialog;
 using testing::ShownMessages;
+using test::PhotoCrop;
 
 std::vector<std::uint8_t> FileBytes(const QString& path) { return ReadWholeFile(QFile::encodeName(path).toStdString()); }
 
@@ -44,13 +46,6 @@ int MaxDifference(const Bitmap& a, const Bitmap& b) {
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width() * 3; ++x) worst = std::max(worst, std::abs(a.ScanLine(y)[x] - b.ScanLine(y)[x]));
   return worst;
-}
-
-// A crop of a real photograph, small enough for the sanitizers.
-Bitmap PhotoCrop(int w, int h) {
-  Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/building.jpg");
-  CropBitmap(photo, 200, 150, 200 + w, 150 + h);
-  return photo;
 }
 
 // A 1 x 1 GIF whose only pixel is red.
@@ -114,7 +109,7 @@ TEST(Downloads, AnAnswerIsRecognisedByItsFirstBytes) {
 class PictureIo : public testing::PictureTest {};
 
 TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
-  const Bitmap photo = PhotoCrop(120, 80);
+  const Bitmap photo = PhotoCrop("building.jpg", 200, 150, 120, 80);
   const QString jpeg = Path("photo.jpg");
   WriteJpeg(QFile::encodeName(jpeg).toStdString(), photo);
   WriteJpegDensity(QFile::encodeName(jpeg).toStdString(), 72);
@@ -197,7 +192,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
 }
 
 TEST_F(PictureIo, TheDensityOfAnOpenedJpeg) {
-  const Bitmap photo = PhotoCrop(16, 16);
+  const Bitmap photo = PhotoCrop("building.jpg", 200, 150, 16, 16);
   const std::pair<int, int> cases[] = {{72, 72}, {71, 300}, {0, 300}, {2400, 2400}, {2401, 2400}, {65535, 2400}};
   for (const auto& [written, opened] : cases) {
     const QString file = Path(QStringLiteral("d%1.JPEG").arg(written));
@@ -331,8 +326,8 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
 
 TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
-  WriteJpeg(QFile::encodeName(Path("holiday.jpg")).toStdString(), PhotoCrop(50, 40));
-  WriteJpeg(QFile::encodeName(Path("second.jpg")).toStdString(), PhotoCrop(10, 10));
+  WriteJpeg(QFile::encodeName(Path("holiday.jpg")).toStdString(), PhotoCrop("building.jpg", 200, 150, 50, 40));
+  WriteJpeg(QFile::encodeName(Path("second.jpg")).toStdString(), PhotoCrop("building.jpg", 200, 150, 10, 10));
   const auto drop = [](const QStringList& files) {
     auto* mime = new QMimeData;
     QList<QUrl> urls;

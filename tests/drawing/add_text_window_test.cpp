@@ -19,22 +19,12 @@
 #include "tools/batch_window.h"
 #include "platform/trackbar.h"
 #include "platform/updown.h"
+#include "support/test_pictures.h"
 
 namespace limnara {
 namespace {
 
-Bitmap Gradient(int w, int h, int seed = 0) {
-  Bitmap bmp(w, h);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<std::uint8_t>(x * 5 + seed);
-      row[3 * x + 1] = static_cast<std::uint8_t>(y * 7 + seed * 3);
-      row[3 * x + 2] = static_cast<std::uint8_t>((x * y + seed) & 0xFF);
-    }
-  }
-  return bmp;
-}
+using test::Gradient;
 
 class AddTextWindow : public ::testing::Test {
  protected:

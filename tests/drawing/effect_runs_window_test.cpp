@@ -30,6 +30,8 @@
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
+#include "support/run_fixture.h"
+#include "support/test_pictures.h"
 #include "tools/batch_window.h"
 
 namespace limnara {
@@ -39,15 +41,9 @@ using testing::AnswerBoxes;
 using testing::EnsureProgramStarted;
 using testing::NextAnswer;
 using testing::ShownMessages;
+using test::PhotoCrop;
 
 const QString kStopQuestion = QStringLiteral("Do you really wish to stop the process?");
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  static const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
 
 // The defaults, but Painting 4 with few rounds and few candidates a round: at its defaults it
 // weighs some 40,000 strokes whatever the picture's size, which takes long in a checked build.
@@ -181,17 +177,20 @@ class EffectRunsWindowTest : public ::testing::Test {
   }
   static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed,
                             const SliderValues& sliders) {
-    HeadlessHost host;
-    host.form1.source = source;
-    host.form1.result = result;
-    host.form1.AverageRed = Form1->AverageRed;
-    host.form1.AverageGreen = Form1->AverageGreen;
-    host.form1.AverageBlue = Form1->AverageBlue;
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(sliders);
-    RandSeed = seed;
-    RunEffectWrapper(host.Context(), effect);
-    return host.form1.result;
+    test::EffectRun run;
+    PrepareHeadless(run, effect, source, result, sliders);
+    run.Draw(effect, seed);
+    return run.host.form1.result;
+  }
+  // The headless windows with these pictures and sliders, and the source's average colour the
+  // real main window keeps.
+  static void PrepareHeadless(test::EffectRun& run, int effect, const Bitmap& source, const Bitmap& result,
+                              const SliderValues& sliders) {
+    run.SetStartPictures(source, result);
+    run.Prepare(effect, sliders);
+    run.host.form1.AverageRed = Form1->AverageRed;
+    run.host.form1.AverageGreen = Form1->AverageGreen;
+    run.host.form1.AverageBlue = Form1->AverageBlue;
   }
 
   static void ExpectIdleDisplay() {
@@ -553,20 +552,11 @@ TEST_P(PreviewTest, UniformPictureMatchesTheHeadlessPreview) {
     EXPECT_EQ(shown.canvas().Pixel(i, 199), clBlack);
   }
 
-  HeadlessHost host;
-  host.form1.source = uniform;
-  host.form1.result = uniform;
-  host.form1.AverageRed = Form1->AverageRed;
-  host.form1.AverageGreen = Form1->AverageGreen;
-  host.form1.AverageBlue = Form1->AverageBlue;
-  host.form4.visible = true;
-  host.form4.EffectIndex = effect;
-  host.form4.SetSlots(TestSliders(effect));
-  host.form4.PreviewCropX = 50;
-  host.form4.PreviewCropY = 30;
-  RandSeed = 99;
-  ComputePreview(host.Context());
-  EXPECT_TRUE(shown.SamePixels(host.form4.preview)) << "the window's preview differs from the headless one";
+  test::EffectRun run;
+  PrepareHeadless(run, effect, uniform, uniform, TestSliders(effect));
+  run.host.form4.PreviewCropX = 50;
+  run.host.form4.PreviewCropY = 30;
+  EXPECT_TRUE(shown.SamePixels(run.LivePreview(99))) << "the window's preview differs from the headless one";
   if (effect == 14) {
     // No effect and no finishing: the crop itself, inside the double frame.
     for (int y = 2; y < 198; ++y)

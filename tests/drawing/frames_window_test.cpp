@@ -16,16 +16,12 @@
 #include "platform/timer.h"
 #include "platform/trackbar.h"
 #include "platform/updown.h"
+#include "support/test_pictures.h"
 
 namespace limnara {
 namespace {
 
-Bitmap Numbered(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.canvas().SetPixel(x, y, RGB(x % 200 + 20, y % 200 + 20, 77));
-  return b;
-}
+using test::Numbered;
 
 class FramesWindow : public ::testing::Test {
  protected:

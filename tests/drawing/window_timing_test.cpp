@@ -26,6 +26,7 @@
 #include "effects/geometry.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
+#include "support/run_fixture.h"
 #include "tools/batch_window.h"
 
 namespace limnara {
@@ -43,26 +44,11 @@ void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   loop.exec();
 }
 
-std::vector<int> EffectsToTime() {
-  std::vector<int> effects;
-  if (const char* list = std::getenv("LIMNARA_TIMED_EFFECTS")) {
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) effects.push_back(std::stoi(item));
-    return effects;
-  }
-  for (int e = 0; e < kEffectCount; ++e) effects.push_back(e);
-  return effects;
-}
-
 }  // namespace
 
 Bitmap InstallTwelveMegapixels() {
   testing::EnsureProgramStarted();
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/building.jpg");
-  const double scale = std::sqrt(12e6 / (static_cast<double>(photo.Width()) * photo.Height()));
-  Bitmap big(static_cast<int>(photo.Width() * scale), static_cast<int>(photo.Height() * scale));
-  ResizeBilinear(photo, big);
+  const Bitmap big = test::TwelveMegapixels();
   Form1->TrackBar3->SetPosition(100);
   Form1->Image1_.Picture = big;
   Form1->Image2_.Picture = big;
@@ -90,7 +76,7 @@ TEST(WindowTiming, DISABLED_SliderChangeToPreviewShownAtTwelveMegapixels) {
   std::printf(
       "| # | effect | zoom 100 %%: change to shown ms | of which computing ms | zoom 25 %%: change to shown "
       "ms | of which computing ms |\n");
-  for (const int effect : EffectsToTime()) {
+  for (const int effect : test::EffectsFromEnvironment("LIMNARA_TIMED_EFFECTS")) {
     if (!EffectAvailable(effect)) continue;
     Form4->ListBox1->SetItemIndex(EffectToRow(effect));
     Form4->Edit1Change();
@@ -131,7 +117,7 @@ TEST(WindowTiming, DISABLED_CancelToRunStoredAtTwelveMegapixels) {
   clock.start();
   std::printf("source %d x %d\n", big.Width(), big.Height());
   std::printf("| # | effect | cancel handled after run start ms | cancel handled to run stored ms |\n");
-  for (const int effect : EffectsToTime()) {
+  for (const int effect : test::EffectsFromEnvironment("LIMNARA_TIMED_EFFECTS")) {
     if (!EffectAvailable(effect)) continue;
     Form4->Show();
     Form4->ListBox1->SetItemIndex(EffectToRow(effect));

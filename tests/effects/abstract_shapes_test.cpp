@@ -9,14 +9,11 @@
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::SeedAfter;
 using test::Uniform;
 
 namespace {
-
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("rocket.jpg", x, y, w, h); }
-
-// The generator's state after `draws` draws from `seed`.
-std::uint32_t Advanced(std::uint32_t seed, int draws) { return test::SeedAfter(seed, draws); }
 
 struct Abstract {
   HeadlessHost host;
@@ -35,11 +32,11 @@ struct Abstract {
 // The seed is size + layers and each shape draws three numbers: a 100 x 100 picture has
 // (100 / 40)^2 + 1 = 5 shapes in each of layers + 1 layers.
 TEST(AbstractShapes, SeedsFromItsArgumentsAndRepeats) {
-  const Bitmap src = PhotoCrop(200, 150, 100, 100);
+  const Bitmap src = PhotoCrop("rocket.jpg", 200, 150, 100, 100);
   Abstract a(src);
   RandSeed = 4242;
   const Bitmap first = a.Run(src, 10, 2);
-  EXPECT_EQ(RandSeed, Advanced(12, 5 * 3 * 3));
+  EXPECT_EQ(RandSeed, SeedAfter(12, 5 * 3 * 3));
   RandSeed = 99;
   EXPECT_TRUE(first.SamePixels(a.Run(src, 10, 2)));
   EXPECT_FALSE(first.SamePixels(a.Run(src, 11, 2)));
@@ -51,7 +48,7 @@ TEST(AbstractShapes, SmallPictureHasOneShapePerLayer) {
   const Bitmap src = Uniform(39, 200, clBlack);
   Abstract a(src);
   a.Run(src, 150, 4);
-  EXPECT_EQ(RandSeed, Advanced(154, 1 * 3 * 5));
+  EXPECT_EQ(RandSeed, SeedAfter(154, 1 * 3 * 5));
 }
 
 // One layer, no tone change: every pixel is the shape colour or the white the layer started
@@ -95,7 +92,7 @@ TEST(AbstractShapes, CancelAfterALayerStillAverages) {
   a.host.form1.Running = true;
   a.host.application.cancelAtPoll = 2;  // the poll after the first layer
   const Bitmap dst = a.Run(src, 150, 20);
-  EXPECT_EQ(RandSeed, Advanced(170, 7 * 3));
+  EXPECT_EQ(RandSeed, SeedAfter(170, 7 * 3));
   EXPECT_EQ(dst.Width(), 120);
   EXPECT_FALSE(a.host.form1.displayRunning);
   EXPECT_EQ(a.host.form1.progressEnds, 1);

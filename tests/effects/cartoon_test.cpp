@@ -7,16 +7,15 @@
 #include "effects/headless_host.h"
 #include "effects/tone.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::SeedAfter;
 using test::Uniform;
 
 namespace {
-
-Bitmap PhotoCrop(int w, int h) { return test::PhotoCrop("coffee.png", 240, 150, w, h); }
-
-std::uint32_t SeedAfterDraws(std::uint32_t seed, int draws) { return test::SeedAfter(seed, draws); }
 
 // What the last phase makes of a picture: block contrast, then no saturation change (TB4 127).
 Bitmap Finished(Bitmap bmp) {
@@ -26,10 +25,8 @@ Bitmap Finished(Bitmap bmp) {
   return bmp;
 }
 
-class CartoonTest : public ::testing::Test {
+class CartoonTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.SetSlots({225, 70, 55, 220, 127});
     host.form1.Running = true;
@@ -54,7 +51,7 @@ class CartoonTest : public ::testing::Test {
 TEST_F(CartoonTest, UniformPictureBecomesOneFlatRegion) {
   host.form4.SetSlots({0, 70, 50, 220, 127});
   const Bitmap dst = Run(Uniform(30, 30, RGB(100, 150, 200)), 77);
-  EXPECT_EQ(RandSeed, SeedAfterDraws(77, 2 + 151 * 2));
+  EXPECT_EQ(RandSeed, SeedAfter(77, 2 + 151 * 2));
   // 99, 149, 199 posterised.
   EXPECT_TRUE(dst.SamePixels(Finished(Uniform(30, 30, RGB(108, 156, 216)))));
   EXPECT_FALSE(ctx.Form1.Running);
@@ -69,7 +66,7 @@ TEST_F(CartoonTest, NearWhiteSourceYieldsNoSeedAndFillsFromTheSource) {
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 23; ++x) src.canvas().SetPixel(x, y, RGB(250 + (x * 7 + y) % 6, 255, 250 + (x + y * 3) % 6));
   const Bitmap dst = Run(src, 5);
-  EXPECT_EQ(RandSeed, SeedAfterDraws(5, 151 * 2));
+  EXPECT_EQ(RandSeed, SeedAfter(5, 151 * 2));
   Bitmap capped(src);
   for (int y = 0; y < 17; ++y) {
     std::uint8_t* p = capped.ScanLine(y);
@@ -79,7 +76,7 @@ TEST_F(CartoonTest, NearWhiteSourceYieldsNoSeedAndFillsFromTheSource) {
 }
 
 TEST_F(CartoonTest, ContinuesTheProgramSequence) {
-  const Bitmap src = PhotoCrop(120, 90);
+  const Bitmap src = PhotoCrop(240, 150, 120, 90);
   const Bitmap a = Run(src, 2024);
   const std::uint32_t after = RandSeed;
   RandSeed = 99;
@@ -109,7 +106,7 @@ TEST_F(CartoonTest, MarkerColouredSourceFloodsOnlyConnectedRegions) {
 
 TEST_F(CartoonTest, TinyPicturesAndThoseUnder140Pixels) {
   for (auto [w, h] : {std::pair{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 2}, {10, 10}, {13, 10}}) {
-    const Bitmap dst = Run(PhotoCrop(w, h), 3);
+    const Bitmap dst = Run(PhotoCrop(240, 150, w, h), 3);
     EXPECT_EQ(dst.Width(), w);
     EXPECT_EQ(dst.Height(), h);
     EXPECT_FALSE(ctx.Form1.Running) << w << "x" << h;
@@ -118,7 +115,7 @@ TEST_F(CartoonTest, TinyPicturesAndThoseUnder140Pixels) {
 
 TEST_F(CartoonTest, PreviewReportsNothingAndLeavesTheResultPane) {
   host.form4.visible = true;
-  const Bitmap src = PhotoCrop(120, 90);
+  const Bitmap src = PhotoCrop(240, 150, 120, 90);
   host.form1.result = Uniform(9, 9, clBlack);
   RandSeed = 6;
   Bitmap dst;
@@ -136,13 +133,13 @@ TEST_F(CartoonTest, CancelFromTheMergingPhaseOnEndsTheDisplay) {
   host.application.cancelAtPoll = 1;
   RandSeed = 6;
   Bitmap dst;
-  Cartoonify(ctx, PhotoCrop(120, 90), dst);
+  Cartoonify(ctx, PhotoCrop(240, 150, 120, 90), dst);
   EXPECT_EQ(host.form1.progressEnds, 1);
   EXPECT_TRUE(ctx.Form1.Running);
 }
 
 TEST_F(CartoonTest, FullRunProgressEndsOnceAfterTheLastColumn) {
-  Run(PhotoCrop(120, 90), 12);
+  Run(PhotoCrop(240, 150, 120, 90), 12);
   EXPECT_FALSE(host.form1.displayRunning);
   EXPECT_EQ(host.form1.progressEnds, 1);
   EXPECT_EQ(host.form1.progressPositions.back(), 99);  // column 118 of 120 in pass 3 of 3

@@ -4,21 +4,19 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
 
 TColor Grey(int g) { return RGB(g, g, g); }
 
-Bitmap PhotoCrop(int w, int h) { return test::PhotoCrop("coffee.png", 240, 150, w, h); }
-
-class ColourInkTest : public ::testing::Test {
+class ColourInkTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.SetSlots({30, 30, 10, 127, 0});
     host.form1.Running = true;
@@ -75,7 +73,7 @@ TEST_F(ColourInkTest, CancelledCoreStillGivesAFinishedPicture) {
 }
 
 TEST_F(ColourInkTest, SeededRunRepeatsByteForByte) {
-  const Bitmap src = PhotoCrop(120, 90);
+  const Bitmap src = PhotoCrop(240, 150, 120, 90);
   RandSeed = 4711;
   const Bitmap a = Run(src);
   EXPECT_EQ(RandSeed, 1969u);  // seeded, and no draws
@@ -91,7 +89,7 @@ TEST_F(ColourInkTest, SeededRunRepeatsByteForByte) {
 // only in their first column (which nothing on the right depends on) agree on the right.
 TEST_F(ColourInkTest, RightEdgeNeverSeesTheNextRow) {
   host.form4.SetSlots({30, 30, 0, 127, 0});
-  const Bitmap base = PhotoCrop(32, 24);  // 96 bytes a row: no padding between rows
+  const Bitmap base = PhotoCrop(240, 150, 32, 24);  // 96 bytes a row: no padding between rows
   Bitmap other(base);
   for (int y = 0; y < 24; ++y) other.canvas().SetPixel(0, y, RGB(255 - 10 * y, 7 * y, 0));
   const Bitmap a = Run(base), b = Run(other);
@@ -101,14 +99,14 @@ TEST_F(ColourInkTest, RightEdgeNeverSeesTheNextRow) {
 
 TEST_F(ColourInkTest, NoFlatteningStepStillRunsOneAndEndsTheDisplay) {
   host.form4.SetSlots({30, 30, 0, 127, 0});
-  Run(PhotoCrop(40, 30));
+  Run(PhotoCrop(240, 150, 40, 30));
   EXPECT_EQ(host.form1.progressEnds, 1);
   EXPECT_FALSE(host.form1.displayRunning);
 }
 
 TEST_F(ColourInkTest, TinyPictures) {
   for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {4, 4}, {5, 5}, {6, 3}, {3, 6}}) {
-    const Bitmap dst = Run(PhotoCrop(w, h));
+    const Bitmap dst = Run(PhotoCrop(240, 150, w, h));
     EXPECT_EQ(dst.Width(), w);
     EXPECT_EQ(dst.Height(), h);
   }

@@ -7,14 +7,14 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
-
-Bitmap PhotoCrop(int w, int h) { return test::PhotoCrop("coffee.png", 240, 150, w, h); }
 
 std::set<TColor> Colours(const Bitmap& b) {
   std::set<TColor> seen;
@@ -25,9 +25,7 @@ std::set<TColor> Colours(const Bitmap& b) {
 
 using Routine = void (*)(EffectContext&, const Bitmap&, Bitmap&);
 
-struct ShapesTest : ::testing::TestWithParam<Routine> {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct ShapesTest : test::HeadlessTest<::testing::TestWithParam<Routine>> {
   void SetUp() override {
     host.form4.SetSlots({65, 100, 55, 15, 180});
     host.form1.Running = true;
@@ -80,7 +78,7 @@ TEST_P(ShapesTest, UniformSourceGivesOnlyItsColourTheOutlineOrWhite) {
 }
 
 TEST_P(ShapesTest, ContinuesTheProgramSequence) {
-  const Bitmap src = PhotoCrop(120, 90);
+  const Bitmap src = PhotoCrop(240, 150, 120, 90);
   const Bitmap a = Run(src, 12345);
   const std::uint32_t after = RandSeed;
   RandSeed = 1;  // moved elsewhere in between
@@ -95,7 +93,7 @@ TEST_P(ShapesTest, ContinuesTheProgramSequence) {
 
 TEST_P(ShapesTest, FullRunLowersTheMinimumSizeWithoutCancellingItself) {
   host.form4.SetSlots({65, 100, 55, 200, 50});
-  const Bitmap dst = Run(PhotoCrop(120, 90), 3);
+  const Bitmap dst = Run(PhotoCrop(240, 150, 120, 90), 3);
   EXPECT_EQ(ctx.TB(3), 50);
   ASSERT_EQ(host.form4.sliderMoves.size(), 1u);
   EXPECT_FALSE(host.form2.CancelRequested);
@@ -107,7 +105,7 @@ TEST_P(ShapesTest, PreviewSliderMoveStopsAtTheFirstAttemptWithWhite) {
   host.form4.SetSlots({65, 100, 55, 200, 50});
   host.form4.visible = true;
   host.form1.Running = false;
-  const Bitmap src = PhotoCrop(120, 90);
+  const Bitmap src = PhotoCrop(240, 150, 120, 90);
   host.form1.result = Uniform(5, 5, clBlack);
   Bitmap dst;
   GetParam()(ctx, src, dst);
@@ -118,7 +116,7 @@ TEST_P(ShapesTest, PreviewSliderMoveStopsAtTheFirstAttemptWithWhite) {
 
 TEST_P(ShapesTest, CancelledFullRunShowsWhatWasDrawnAndKeepsRunning) {
   host.application.cancelAtPoll = 40;
-  const Bitmap dst = Run(PhotoCrop(120, 90), 5);
+  const Bitmap dst = Run(PhotoCrop(240, 150, 120, 90), 5);
   EXPECT_TRUE(host.form1.result.SamePixels(dst));
   EXPECT_TRUE(ctx.Form1.Running);
   EXPECT_TRUE(host.form1.displayRunning);  // the closing progress call was skipped
@@ -126,7 +124,7 @@ TEST_P(ShapesTest, CancelledFullRunShowsWhatWasDrawnAndKeepsRunning) {
 
 TEST_P(ShapesTest, ProgressRunsThroughEveryLevelAndEnds) {
   host.form4.SetSlots({65, 10, 55, 0, 0});  // sizes 3 and 2
-  Run(PhotoCrop(40, 30), 9);
+  Run(PhotoCrop(240, 150, 40, 30), 9);
   // (0, 50) opens the display, and so does the first level's (0, 2); then level 1 of 2.
   EXPECT_EQ(host.form1.progressBegins, 2);
   EXPECT_EQ(host.form1.progressEnds, 1);
@@ -135,7 +133,7 @@ TEST_P(ShapesTest, ProgressRunsThroughEveryLevelAndEnds) {
 
 TEST_P(ShapesTest, TinyPicturesStayInside) {
   for (auto [w, h] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 2}}) {
-    const Bitmap dst = Run(PhotoCrop(w, h), 11);
+    const Bitmap dst = Run(PhotoCrop(240, 150, w, h), 11);
     EXPECT_EQ(dst.Width(), w);
     EXPECT_EQ(dst.Height(), h);
     if (w == 1 || h == 1) {
@@ -149,7 +147,7 @@ TEST_P(ShapesTest, PreviewShowsEachLevelInThePreviewPicture) {
   host.form1.Running = false;
   Bitmap dst;
   RandSeed = 4;
-  GetParam()(ctx, PhotoCrop(120, 90), dst);
+  GetParam()(ctx, PhotoCrop(240, 150, 120, 90), dst);
   const int levels = 180 / 5 + 3 - (15 / 5 + 2) + 1;
   EXPECT_EQ(host.form4.previewRefreshes, levels);
   EXPECT_EQ(host.form4.preview.canvas().Pixel(0, 198), kPreviewProgressColor);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/headless_host.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -15,10 +16,8 @@ struct ProgressCase {
   int position;
 };
 
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override { host.form1.Running = true; }
 };
 

@@ -8,14 +8,14 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
-
-Bitmap PhotoCrop(int w, int h) { return test::PhotoCrop("coffee.png", 240, 150, w, h); }
 
 TShadedVertex Red(int x, int y, float r) { return {x, y, r, 0, 0}; }
 
@@ -41,9 +41,7 @@ const std::map<std::pair<int, int>, TColor> kWorked = {
 
 using Routine = void (*)(EffectContext&, Bitmap&, Bitmap&);
 
-struct EmergenceTest : ::testing::TestWithParam<Routine> {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct EmergenceTest : test::HeadlessTest<::testing::TestWithParam<Routine>> {
   void SetUp() override {
     host.form4.SetSlots({100, 80, 30, 25, 130});
     host.form1.Running = true;
@@ -108,7 +106,7 @@ TEST(ShadeTriangleTest, AFailureIsReportedOncePerRun) {
 
 TEST_P(EmergenceTest, SeededRunRepeatsByteForByte) {
   host.form4.SetSlots({100, 0, 30, 10, 20});
-  const Bitmap src = PhotoCrop(60, 45);
+  const Bitmap src = PhotoCrop(240, 150, 60, 45);
   RandSeed = 123;
   const Bitmap a = Run(src);
   RandSeed = 321;
@@ -163,7 +161,7 @@ TEST_P(EmergenceTest, EightHundredRefusalsStopTheRun) {
 
 TEST_P(EmergenceTest, FullRunRaisesTheMaximumWithoutCancellingItself) {
   host.form4.SetSlots({100, 0, 30, 40, 10});
-  const Bitmap dst = Run(PhotoCrop(60, 45));
+  const Bitmap dst = Run(PhotoCrop(240, 150, 60, 45));
   EXPECT_EQ(ctx.TB(4), 40);
   EXPECT_EQ(host.form4.sliderMoves.size(), 1u);
   // Not stopped at its first poll (a small picture may still end by 800 refusals later).
@@ -175,7 +173,7 @@ TEST_P(EmergenceTest, PreviewSliderMoveStopsAtTheFirstPoll) {
   host.form4.SetSlots({100, 80, 30, 40, 10});
   host.form4.visible = true;
   host.form1.Running = false;
-  Run(PhotoCrop(60, 45));
+  Run(PhotoCrop(240, 150, 60, 45));
   EXPECT_TRUE(host.form2.CancelRequested);
   EXPECT_EQ(host.application.polls, 1);  // iteration 14240 polls only after its one attempt
 }
@@ -183,7 +181,7 @@ TEST_P(EmergenceTest, PreviewSliderMoveStopsAtTheFirstPoll) {
 TEST_P(EmergenceTest, ResultPaneOfAnotherSize) {
   host.form4.SetSlots({100, 0, 30, 10, 20});
   host.form1.result = Uniform(10, 10, clWhite);
-  Run(PhotoCrop(60, 45));
+  Run(PhotoCrop(240, 150, 60, 45));
   // Emergence draws its work in progress at (0, 0) whatever the size; Emergence 2 only into
   // a pane of its own size.
   EXPECT_EQ(host.form1.result.SamePixels(Uniform(10, 10, clWhite)), GetParam() == &ShadedTriangles);
@@ -192,7 +190,7 @@ TEST_P(EmergenceTest, ResultPaneOfAnotherSize) {
 TEST_P(EmergenceTest, TinyPictures) {
   host.form4.SetSlots({100, 0, 30, 10, 20});
   for (auto [w, h] : {std::pair{1, 1}, {1, 4}, {4, 1}, {2, 2}, {3, 3}}) {
-    const Bitmap dst = Run(PhotoCrop(w, h));
+    const Bitmap dst = Run(PhotoCrop(240, 150, w, h));
     EXPECT_EQ(dst.Width(), w);
     EXPECT_EQ(dst.Height(), h);
   }

@@ -9,6 +9,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/numeric.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -120,11 +121,7 @@ class RecordingMainWindow : public HeadlessMainWindow {
   }
 };
 
-class RotationTest : public ::testing::Test {
- protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-};
+class RotationTest : public test::HeadlessTest<> {};
 
 }  // namespace
 

@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "effects/headless_host.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::GreyLevels;
 using test::Noise;
 using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
-
-Bitmap Grey(int w, int h, const std::vector<int>& values) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int v = values[y * w + x];
-      b.canvas().SetPixel(x, y, RGB(v, v, v));
-    }
-  return b;
-}
 
 int Red(const Bitmap& b, int x, int y) { return b.ScanLine(y)[x * 3 + 2]; }
 
@@ -77,11 +69,7 @@ Bitmap ClippedMedianBySorting(const Bitmap& src, int size) {
   return out;
 }
 
-class MedianTest : public ::testing::Test {
- protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-};
+class MedianTest : public test::HeadlessTest<> {};
 
 }  // namespace
 
@@ -118,12 +106,12 @@ TEST(HistogramMedianTest, ShortWindowIsCountedAsFarAsItGoes) {
 
 TEST_F(MedianTest, KnownWindows) {
   // s = 3 around the centre of a 3 x 3 picture holding 1..9: the window is the picture.
-  const Bitmap nine = Grey(3, 3, {9, 2, 7, 4, 5, 6, 3, 8, 1});
+  const Bitmap nine = GreyLevels(3, 3, {9, 2, 7, 4, 5, 6, 3, 8, 1});
   Bitmap dst;
   MedianFilter(ctx, nine, dst, 3, 1, 1);
   EXPECT_EQ(Red(dst, 1, 1), 4);
   // s = 2: pixel (1, 1)'s window is columns and rows 0..1, its smallest value.
-  const Bitmap four = Grey(2, 2, {40, 20, 30, 10});
+  const Bitmap four = GreyLevels(2, 2, {40, 20, 30, 10});
   MedianFilter(ctx, four, dst, 2, 1, 1);
   EXPECT_EQ(Red(dst, 1, 1), 10);
   // Sizes outside 2..11 are limited.
@@ -295,7 +283,7 @@ TEST_F(MedianTest, ClippedMedianOfSize0And1IsACopy) {
 
 TEST_F(MedianTest, ClippedMedianCornerTakesTheMeanOfItsMiddlePair) {
   // The corner's window is the four pixels 10, 50, 20, 200: (20 + 50) div 2.
-  const Bitmap b = Grey(3, 3, {10, 50, 7, 20, 200, 7, 7, 7, 7});
+  const Bitmap b = GreyLevels(3, 3, {10, 50, 7, 20, 200, 7, 7, 7, 7});
   for (const int size : {2, 3}) {
     const Bitmap out = CreateMedianFiltered(ctx, b, size);
     EXPECT_EQ(Red(out, 0, 0), 35) << size;

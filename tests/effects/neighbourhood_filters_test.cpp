@@ -12,7 +12,9 @@
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::GreyLevels;
 using test::PhotoCrop;
+using test::UniformGrey;
 
 namespace {
 
@@ -20,21 +22,10 @@ int Level(const Bitmap& bmp, int x, int y, int c = 0) {
   return bmp.ScanLine(y)[x * 3 + c];
 }
 
-// A grey picture of the given levels, row by row.
-Bitmap Grey(int w, int h, const std::vector<int>& levels) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) b.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(levels[y * w + x]);
-  return b;
-}
-Bitmap Uniform(int w, int h, int level) {
-  return Grey(w, h, std::vector<int>(w * h, level));
-}
 Bitmap LoneWhite(int w, int h, int x, int y) {
   std::vector<int> levels(w * h, 0);
   levels[y * w + x] = 255;
-  return Grey(w, h, levels);
+  return GreyLevels(w, h, levels);
 }
 
 // The filters written cell by cell from an untouched copy of the whole picture.
@@ -107,7 +98,7 @@ void SharpenAdaptiveByCells(const Bitmap& src, Bitmap& dst, int strength) {
 
 TEST(NeighbourhoodFiltersTest, AUniformPictureIsLeftAsItIs) {
   for (const int level : {0, 77, 255}) {
-    const Bitmap src = Uniform(9, 6, level);
+    const Bitmap src = UniformGrey(9, 6, level);
     Bitmap bmp(src);
     Sharpen(bmp);
     EXPECT_TRUE(bmp.SamePixels(src)) << "Sharpen " << level;
@@ -138,7 +129,7 @@ TEST(NeighbourhoodFiltersTest, MatchTheirFormulasOnAPhoto) {
 }
 
 TEST(SharpenTest, WorkedValues) {
-  Bitmap bmp = Grey(3, 3, {200, 200, 200, 200, 100, 200, 200, 200, 200});
+  Bitmap bmp = GreyLevels(3, 3, {200, 200, 200, 200, 100, 200, 200, 200, 200});
   Sharpen(bmp);
   EXPECT_EQ(Level(bmp, 1, 1), 75);  // (500 - 1600 shr 3) shr 2
   EXPECT_EQ(Level(bmp, 0, 0), 200);
@@ -178,11 +169,11 @@ TEST(SoftenTest, LoneWhitePixelInsideAndOnTheEdges) {
 
 TEST(SoftenTest, OneRowOrColumnIsSmoothedAlongItExceptItsEnds) {
   const std::vector<int> levels{0, 30, 60, 90, 255, 10};
-  Bitmap row = Grey(6, 1, levels);
+  Bitmap row = GreyLevels(6, 1, levels);
   Soften(row);
   const std::vector<int> expected{0, 30, 60, 135, 118, 10};
   for (int x = 0; x < 6; ++x) EXPECT_EQ(Level(row, x, 0), expected[x]) << x;
-  Bitmap column = Grey(1, 6, levels);
+  Bitmap column = GreyLevels(1, 6, levels);
   Soften(column);
   for (int y = 0; y < 6; ++y) EXPECT_EQ(Level(column, 0, y), expected[y]) << y;
 }
@@ -197,7 +188,7 @@ TEST(BoxBlurTest, LoneWhitePixelSpreadsEvenlyOverItsBlock) {
 
 TEST(SharpenAdaptiveTest, UniformLevelWorkedValue) {
   // m = 2,400 div 24 = 100, D = 150, k = 50: 150 + 50 x 50 div 236.
-  Bitmap bmp = Uniform(7, 7, 150);
+  Bitmap bmp = UniformGrey(7, 7, 150);
   SharpenAdaptive(bmp, bmp, 20);
   EXPECT_EQ(Level(bmp, 2, 2), 160);
   for (int i = 0; i < 7; ++i) {
@@ -208,8 +199,8 @@ TEST(SharpenAdaptiveTest, UniformLevelWorkedValue) {
   }
 
   // Into a second picture every window reads the unchanged source; the border is not written.
-  const Bitmap src = Uniform(7, 7, 150);
-  Bitmap dst = Uniform(7, 7, 9);
+  const Bitmap src = UniformGrey(7, 7, 150);
+  Bitmap dst = UniformGrey(7, 7, 9);
   SharpenAdaptive(src, dst, 20);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 7; ++x) {

@@ -9,26 +9,16 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/headless_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllWhite;
+using test::DrawsBetween;
+using test::PhotoCrop;
+using test::UniformGrey;
 
 namespace {
-
-Bitmap Uniform(int w, int h, int grey) {
-  Bitmap b(w, h);
-  b.Fill(RGB(grey, grey, grey));
-  return b;
-}
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-bool AllWhite(const Bitmap& b) { return b.SamePixels(Uniform(b.Width(), b.Height(), 255)); }
 
 bool AllGrey(const Bitmap& b) {
   for (int y = 0; y < b.Height(); ++y)
@@ -48,24 +38,12 @@ bool LastColumnAndRowWhite(const Bitmap& b) {
   return true;
 }
 
-int DrawsBetween(std::uint32_t from, std::uint32_t to) {
-  int n = 0;
-  while (from != to && n < 10'000'000) {
-    from = from * 134775813u + 1u;
-    ++n;
-  }
-  return n;
-}
-
 // The sliders as the callers pass them: TB1, TB2 + 1, TB5, TB3, TB4.
 struct Sliders {
   int edgeThreshold = 20, iterations = 101, strokeLength = 25, abstraction = 10, colorIntensity = 140;
 };
 
-struct NewPencilSketchTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
+struct NewPencilSketchTest : test::HeadlessTest<> {
   Bitmap Run(const Bitmap& src, const Sliders& s = {}) {
     Bitmap dst(7, 3);
     NewPencilSketch(ctx, src, dst, s.edgeThreshold, s.iterations, s.strokeLength, s.abstraction, s.colorIntensity);
@@ -90,7 +68,7 @@ TEST_F(NewPencilSketchTest, FlatAreaDrawsFollowTheAbstraction) {
   // A uniform picture has no edges (strength 0 below threshold 1). With abstraction 255 the
   // flat samples draw nothing more than position, jitter and display; with abstraction 0
   // every one draws a stroke: two tests, size, slant choice and slant.
-  const Bitmap flat = Uniform(60, 50, 120);
+  const Bitmap flat = UniformGrey(60, 50, 120);
   const int samples = 60 * 50 / 200 * (101 + 12) + 1;
   Sliders s;
   s.edgeThreshold = 1;
@@ -127,7 +105,7 @@ TEST_F(NewPencilSketchTest, APhotoRepeatsAlsoWhenTheFirstRunBuildsTheCache) {
 }
 
 TEST_F(NewPencilSketchTest, TheCacheHoldsTurnedCentredStrokes) {
-  Run(Uniform(10, 10, 200));
+  Run(UniformGrey(10, 10, 200));
   for (int angle = 0; angle < 360; ++angle) {
     const Bitmap* entry = PencilStrokeCacheEntry(angle);
     ASSERT_NE(entry, nullptr) << angle;
@@ -190,7 +168,7 @@ TEST_F(NewPencilSketchTest, ACancelInTheStrokesKeepsWhatWasDrawn) {
 TEST_F(NewPencilSketchTest, ColourIntensityZeroTintsByGreyAlone) {
   // Edge strokes only: the sprites are grey and so is every tint.
   for (int angle : {0, 45, 180}) {
-    Run(Uniform(5, 5, 0));
+    Run(UniformGrey(5, 5, 0));
     ASSERT_TRUE(AllGrey(*PencilStrokeCacheEntry(angle)));
   }
   const Bitmap crop = PhotoCrop(240, 150, 90, 70);

@@ -6,21 +6,19 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
 using test::DrawsBetween;
+using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
 
 constexpr TColor kCream = RGB(255, 255, 240);
 
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
-
-struct OilPastelTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct OilPastelTest : test::HeadlessTest<> {
   void SetUp() override { host.form4.SetSlots({0, 200, 20, 100, 200}); }
   // Draws made by one call on src, with dst passed at the given size.
   std::int64_t Draws(const Bitmap& source, int dstW, int dstH, Bitmap* result = nullptr) {

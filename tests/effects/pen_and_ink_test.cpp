@@ -7,15 +7,15 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
 using test::PhotoCrop;
 using test::Uniform;
+using test::UniformGrey;
 
 namespace {
-
-Bitmap Grey(int w, int h, int g) { return Uniform(w, h, RGB(g, g, g)); }
 
 int GreyAt(const Bitmap& b, int x, int y) {
   const TColor c = b.canvas().Pixel(x, y);
@@ -26,9 +26,7 @@ int GreyAt(const Bitmap& b, int x, int y) {
 // Tile k of the hatch sheet is one grey, 10 + 20 k: 10 (darkest) .. 170 (lightest).
 int TileGrey(int k) { return 10 + 20 * k; }
 
-struct PenAndInkTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct PenAndInkTest : test::HeadlessTest<> {
   void SetUp() override {
     Bitmap sheet(300, 600);
     for (int k = 0; k < 9; ++k) {
@@ -69,7 +67,7 @@ TEST_F(PenAndInkTest, FlatGreysPickAndBlendTiles) {
   };
   for (const Case& c : cases) {
     host.form4.SetSlots({50, 50, 0, c.tb3, 0});
-    const Bitmap dst = Sketch(Grey(7, 4, c.grey));
+    const Bitmap dst = Sketch(UniformGrey(7, 4, c.grey));
     ASSERT_EQ(dst.Width(), 7);
     ASSERT_EQ(dst.Height(), 4);
     for (int y = 0; y < 4; ++y)
@@ -80,7 +78,7 @@ TEST_F(PenAndInkTest, FlatGreysPickAndBlendTiles) {
 TEST_F(PenAndInkTest, EdgesDarkenTheToneBeforeTheChoice) {
   // Columns 0..2 grey 200, 3..5 grey 100: at column 3, d = (0 + 300) / 2 = 150 takes the tone
   // to 0 (tile 0); row 0 compares with itself above.
-  Bitmap src = Grey(6, 3, 200);
+  Bitmap src = UniformGrey(6, 3, 200);
   src.canvas().Brush.Color = RGB(100, 100, 100);
   src.canvas().FillRect({3, 0, 6, 3});
   host.form4.SetSlots({50, 128, 0, 128, 0});
@@ -115,7 +113,7 @@ TEST_F(PenAndInkTest, TintTakesTheSourceHue) {
 TEST_F(PenAndInkTest, PaperStrengthsOfTheTwoDrawings) {
   // Paper of level 100 everywhere: c + S - (S * 10 / 128) * 100 / 10. Row 0 and column 0 keep
   // the drawing's 110 (grey 130, tile 5).
-  host.form1.image4 = Grey(256, 256, 100);
+  host.form1.image4 = UniformGrey(256, 256, 100);
   host.form4.texture = true;
   struct Case {
     int item, sketch, preview;
@@ -124,13 +122,13 @@ TEST_F(PenAndInkTest, PaperStrengthsOfTheTwoDrawings) {
   for (const Case& c : cases) {
     host.form4.textureStrength = c.item;
     host.form4.SetSlots({50, 50, 0, 128, 0});
-    Bitmap dst = Sketch(Grey(5, 5, 130));
+    Bitmap dst = Sketch(UniformGrey(5, 5, 130));
     EXPECT_EQ(GreyAt(dst, 0, 0), 110);
     EXPECT_EQ(GreyAt(dst, 0, 3), 110);
     EXPECT_EQ(GreyAt(dst, 3, 3), c.sketch) << "item " << c.item;
     // In the preview grey 130 turns 142 by the brightness step: level 5, tile 5 as well.
     host.form4.SetSlots({50, 50, 0, 127, 0});
-    dst = Preview(Grey(5, 5, 130));
+    dst = Preview(UniformGrey(5, 5, 130));
     EXPECT_EQ(GreyAt(dst, 3, 3), c.preview) << "item " << c.item;
     EXPECT_EQ(GreyAt(dst, 3, 0), 255);
   }
@@ -139,7 +137,7 @@ TEST_F(PenAndInkTest, PaperStrengthsOfTheTwoDrawings) {
 TEST_F(PenAndInkTest, PreviewTilesAndGreyEdgeLinesByHand) {
   // Two rows: the blur keeps its one-pixel ring, so only brightening acts (200 -> 205,
   // 190 -> 196) and the grey saturation step changes nothing.
-  Bitmap src = Grey(4, 2, 200);
+  Bitmap src = UniformGrey(4, 2, 200);
   src.canvas().Brush.Color = RGB(190, 190, 190);
   src.canvas().FillRect({2, 1, 4, 2});
   host.form4.SetSlots({10, 20, 0, 127, 0});
@@ -157,10 +155,10 @@ TEST_F(PenAndInkTest, PreviewTilesAndGreyEdgeLinesByHand) {
 
 TEST_F(PenAndInkTest, BothSeed1969AndDrawNothing) {
   RandSeed = 5;
-  Sketch(Grey(20, 20, 90));
+  Sketch(UniformGrey(20, 20, 90));
   EXPECT_EQ(RandSeed, 1969u);
   RandSeed = 5;
-  Preview(Grey(20, 20, 90));
+  Preview(UniformGrey(20, 20, 90));
   EXPECT_EQ(RandSeed, 1969u);
 }
 
@@ -177,18 +175,18 @@ TEST_F(PenAndInkTest, BothChangeTheirSourceInPlace) {
 
 TEST_F(PenAndInkTest, OneRowAndTinyPictures) {
   // One row: the sketch compares row 0 with itself; the preview draws nothing.
-  Bitmap src = Grey(6, 1, 200);
+  Bitmap src = UniformGrey(6, 1, 200);
   src.canvas().SetPixel(3, 0, RGB(100, 100, 100));
   host.form4.SetSlots({50, 128, 0, 128, 0});
   Bitmap dst = Sketch(src);
   EXPECT_EQ(GreyAt(dst, 3, 0), TileGrey(0));  // the left difference alone: d = 150
   dst = Preview(src);
-  EXPECT_TRUE(dst.SamePixels(Grey(6, 1, 255)));
+  EXPECT_TRUE(dst.SamePixels(UniformGrey(6, 1, 255)));
   const int sizes[][2] = {{0, 0}, {1, 1}, {2, 2}, {1, 5}, {5, 1}};
   for (const auto& s : sizes) {
     host.form1.Running = true;
-    EXPECT_EQ(Sketch(Grey(s[0], s[1], 120)).Width(), s[0]);
-    EXPECT_EQ(Preview(Grey(s[0], s[1], 120)).Height(), s[1]);
+    EXPECT_EQ(Sketch(UniformGrey(s[0], s[1], 120)).Width(), s[0]);
+    EXPECT_EQ(Preview(UniformGrey(s[0], s[1], 120)).Height(), s[1]);
   }
 }
 
@@ -196,7 +194,7 @@ TEST_F(PenAndInkTest, ACancelLeavesTheRowsNotYetDrawnWhite) {
   host.form1.Running = true;
   host.application.cancelAtPoll = 4;
   host.form4.softenEdges = true;
-  const Bitmap dst = Sketch(Grey(5, 8, 130));
+  const Bitmap dst = Sketch(UniformGrey(5, 8, 130));
   // Rows 0..2 were drawn; the poll before row 3 stopped it, before the soften step.
   EXPECT_EQ(GreyAt(dst, 2, 2), TileGrey(5));
   EXPECT_EQ(GreyAt(dst, 2, 3), 255);

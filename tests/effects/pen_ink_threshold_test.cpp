@@ -10,24 +10,14 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/headless_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
+using test::UniformGrey;
 
 namespace {
-
-Bitmap Uniform(int w, int h, int grey) {
-  Bitmap b(w, h);
-  b.Fill(RGB(grey, grey, grey));
-  return b;
-}
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
 
 int Red(const Bitmap& b, int x, int y) { return b.ScanLine(y)[3 * x + 2]; }
 
@@ -40,10 +30,7 @@ bool BlackAndWhite(const Bitmap& b) {
   return true;
 }
 
-struct PenInkTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
+struct PenInkTest : test::HeadlessTest<> {
   void SetAverage(int grey) {
     host.form1.AverageRed = host.form1.AverageGreen = host.form1.AverageBlue = grey;
   }
@@ -60,7 +47,7 @@ TEST(InkKernelTest, ResponseOfAFiveByFiveWindowByHand) {
     int c, b, response;
   };
   for (const Case& k : {Case{100, 100, 600}, Case{0, 100, -8400}, Case{100, 0, 2100}, Case{255, 0, 16050}}) {
-    Bitmap bmp = Uniform(5, 5, 100);
+    Bitmap bmp = UniformGrey(5, 5, 100);
     bmp.canvas().SetPixel(2, 2, RGB(k.c, k.c, k.c));
     bmp.canvas().SetPixel(2, 4, RGB(k.b, k.b, k.b));
     InkKernelRows kernel(bmp);
@@ -80,7 +67,7 @@ TEST_F(PenInkTest, AUniformPictureAtTheMeanTurnsWhiteAboveTheThreshold) {
                         Case{150, 42, false}, Case{150, 43, true}}) {
     SetAverage(k.m);
     Sliders(40, k.tb2, 40);
-    Bitmap bmp = Uniform(30, 24, k.m);
+    Bitmap bmp = UniformGrey(30, 24, k.m);
     PenInkThreshold(ctx, bmp);
     ASSERT_TRUE(BlackAndWhite(bmp));
     EXPECT_EQ(Red(bmp, 10, 10), k.white ? 255 : 0) << k.m << " " << k.tb2;
@@ -101,7 +88,7 @@ TEST_F(PenInkTest, TheInkPassSparesTheTwoOutermostRowsAndColumns) {
   for (const Case& k : {Case{15, false}, Case{253, false}, Case{254, true}, Case{255, true}}) {
     SetAverage(199);
     Sliders(k.tb1, 255, 40);
-    Bitmap bmp = Uniform(12, 10, 199);
+    Bitmap bmp = UniformGrey(12, 10, 199);
     PenInkThreshold(ctx, bmp);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 12; ++x) {
@@ -139,9 +126,9 @@ TEST_F(PenInkTest, ASingleDarkPixelInWhiteTurnsWhiteFromStrengthEleven) {
   // TB5 >= 11; the white pixels around it sum far above 175 * TB5 and stay.
   for (int tb5 : {10, 11}) {
     Sliders(40, 160, tb5);
-    Bitmap bmp = Uniform(15, 15, 255);
+    Bitmap bmp = UniformGrey(15, 15, 255);
     bmp.canvas().SetPixel(7, 7, clBlack);
-    Bitmap expected = Uniform(15, 15, 255);
+    Bitmap expected = UniformGrey(15, 15, 255);
     if (tb5 == 10) expected.canvas().SetPixel(7, 7, clBlack);
     PenInkCleanup(ctx, bmp);
     EXPECT_TRUE(bmp.SamePixels(expected)) << tb5;
@@ -153,9 +140,9 @@ TEST_F(PenInkTest, ASingleWhitePixelInBlackTurnsBlackFromStrengthEleven) {
   // the border see the white margin, at most 111 of 175, below 175 * (255 - TB5).
   for (int tb5 : {10, 11}) {
     Sliders(40, 160, tb5);
-    Bitmap bmp = Uniform(15, 15, 0);
+    Bitmap bmp = UniformGrey(15, 15, 0);
     bmp.canvas().SetPixel(7, 7, clWhite);
-    Bitmap expected = Uniform(15, 15, 0);
+    Bitmap expected = UniformGrey(15, 15, 0);
     if (tb5 == 10) expected.canvas().SetPixel(7, 7, clWhite);
     PenInkCleanup(ctx, bmp);
     EXPECT_TRUE(bmp.SamePixels(expected)) << tb5;
@@ -164,11 +151,11 @@ TEST_F(PenInkTest, ASingleWhitePixelInBlackTurnsBlackFromStrengthEleven) {
 
 TEST_F(PenInkTest, CleanupUsesRedOnlyAndCopiesItIntoGreenAndBlue) {
   Sliders(40, 160, 40);
-  Bitmap bmp = Uniform(9, 9, 255);
+  Bitmap bmp = UniformGrey(9, 9, 255);
   bmp.canvas().SetPixel(2, 3, RGB(255, 0, 0));  // red 255: white to the clean-up
   bmp.canvas().SetPixel(6, 6, RGB(0, 255, 255));  // red 0: a black speck, removed
   PenInkCleanup(ctx, bmp);
-  EXPECT_TRUE(bmp.SamePixels(Uniform(9, 9, 255)));
+  EXPECT_TRUE(bmp.SamePixels(UniformGrey(9, 9, 255)));
 }
 
 // The clean-up as written: the full 7 x 7 pyramid on a white-margined copy, sweep by sweep.
@@ -220,7 +207,7 @@ TEST_F(PenInkTest, StrengthZeroOnlyEndsTheProgressDisplay) {
   Sliders(40, 160, 0);
   host.form1.Running = true;
   ReportProgress(ctx, 0, 100, 1, 2);
-  Bitmap bmp = Uniform(9, 9, 255);
+  Bitmap bmp = UniformGrey(9, 9, 255);
   bmp.canvas().SetPixel(4, 4, RGB(0, 10, 20));
   const Bitmap before(bmp);
   PenInkCleanup(ctx, bmp);
@@ -237,10 +224,10 @@ TEST_F(PenInkTest, SweepsGoOnWhileTwentyOrMorePixelsChange) {
     HeadlessHost h;
     h.form4.SetSlots({40, 160, 40, 0, 0});
     h.form1.Running = true;
-    Bitmap bmp = Uniform(24, 20, 255);
+    Bitmap bmp = UniformGrey(24, 20, 255);
     for (int i = 0; i < specks; ++i) bmp.canvas().SetPixel(2 + 4 * (i % 5), 2 + 4 * (i / 5), clBlack);
     PenInkCleanup(h.Context(), bmp);
-    EXPECT_TRUE(bmp.SamePixels(Uniform(24, 20, 255)));
+    EXPECT_TRUE(bmp.SamePixels(UniformGrey(24, 20, 255)));
     const std::vector<int> expected = specks == 20 ? std::vector<int>{50, 50, 55} : std::vector<int>{50, 50};
     EXPECT_EQ(h.form1.progressPositions, expected) << specks;
   }

@@ -7,40 +7,19 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/headless_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::DrawsBetween;
+using test::PhotoCrop;
+using test::UniformGrey;
 
 namespace {
 
-Bitmap Uniform(int w, int h, int grey) {
-  Bitmap b(w, h);
-  b.Fill(RGB(grey, grey, grey));
-  return b;
-}
-
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
 int Channel(const Bitmap& b, int x, int y, int c) { return b.ScanLine(y)[3 * x + c]; }
 
-int DrawsBetween(std::uint32_t from, std::uint32_t to) {
-  int n = 0;
-  while (from != to && n < 10'000'000) {
-    from = from * 134775813u + 1u;
-    ++n;
-  }
-  return n;
-}
-
-struct PencilSketch5Test : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
+struct PencilSketch5Test : test::HeadlessTest<> {
   // Slot order TB1 threshold, TB2 edge intensity, TB5 blending, TB3 darken/lighten, TB4 colour.
   void Sliders(int tb1, int tb2, int tb5, int tb3, int tb4) { host.form4.SetSlots({tb1, tb2, tb5, tb3, tb4}); }
   Bitmap Run(const Bitmap& src) {
@@ -62,10 +41,10 @@ TEST_F(PencilSketch5Test, HatchingDrawsInAFixedOrder) {
     host.application.cancelAtPoll = host.application.polls + 1;
     host.form2.CancelRequested = false;
     RandSeed = 4711;
-    const Bitmap dst = Run(Uniform(30, 1, grey));
+    const Bitmap dst = Run(UniformGrey(30, 1, grey));
     EXPECT_EQ(DrawsBetween(4711, RandSeed), draws * 30) << grey;
     if (grey == 255) {
-      EXPECT_TRUE(dst.SamePixels(Uniform(30, 1, 255)));
+      EXPECT_TRUE(dst.SamePixels(UniformGrey(30, 1, 255)));
     }
   }
 }
@@ -84,7 +63,7 @@ TEST_F(PencilSketch5Test, ContoursOfThresholdZeroDarkenEveryInteriorPixelByHand)
     host.form2.CancelRequested = false;
     host.application.polls = 0;
     host.application.cancelAtPoll = 4;
-    const Bitmap dst = Run(Uniform(5, 230, 155));
+    const Bitmap dst = Run(UniformGrey(5, 230, 155));
     EXPECT_EQ(Channel(dst, 2, 100, 0), 255 - 4 * k.s) << k.tb2;
     EXPECT_EQ(Channel(dst, 3, 200, 2), 255 - 4 * k.s) << k.tb2;
     EXPECT_EQ(Channel(dst, 1, 210, 1), 255 - 2 * k.s) << k.tb2;
@@ -94,7 +73,7 @@ TEST_F(PencilSketch5Test, ContoursOfThresholdZeroDarkenEveryInteriorPixelByHand)
   Sliders(1, 150, 0, 255, 0);
   host.form2.CancelRequested = false;
   host.application.cancelAtPoll = -1;
-  EXPECT_TRUE(Run(Uniform(12, 12, 155)).SamePixels(Uniform(12, 12, 255))) << "strength 0 is below 1";
+  EXPECT_TRUE(Run(UniformGrey(12, 12, 155)).SamePixels(UniformGrey(12, 12, 255))) << "strength 0 is below 1";
 }
 
 TEST_F(PencilSketch5Test, TilesBlendByToneAndWrapAroundTheTileSize) {
@@ -105,7 +84,7 @@ TEST_F(PencilSketch5Test, TilesBlendByToneAndWrapAroundTheTileSize) {
   const Bitmap& sheet = host.repository.Picture(RepositoryPicture::RepositoryPencilImageList);
   Bitmap src(300, 210);
   src.Fill(RGB(100, 100, 160));
-  Bitmap dst = Uniform(300, 210, 255);
+  Bitmap dst = UniformGrey(300, 210, 255);
   ApplyPencilTextures(ctx, src, dst);
   EXPECT_EQ(RandSeed, 1969u);
   for (auto [x, y] : {std::pair{0, 0}, {17, 99}, {255, 204}, {256, 205}, {299, 209}}) {
@@ -122,9 +101,9 @@ TEST_F(PencilSketch5Test, TilesLeaveDarkStrokesAndBlendZeroAlone) {
   // Tone 240 (white from the tiles) on grey 100: weight 133, q = (122 * 100 + 133 * 255) / 255
   // = 180, then (55 * 100 + 200 * 180) / 255 = 162.
   Sliders(0, 0, 100, 210, 0);
-  Bitmap dst = Uniform(4, 3, 100);
-  ApplyPencilTextures(ctx, Uniform(4, 3, 255), dst);
-  EXPECT_TRUE(dst.SamePixels(Uniform(4, 3, 162)));
+  Bitmap dst = UniformGrey(4, 3, 100);
+  ApplyPencilTextures(ctx, UniformGrey(4, 3, 255), dst);
+  EXPECT_TRUE(dst.SamePixels(UniformGrey(4, 3, 162)));
 
   Sliders(0, 0, 0, 128, 0);
   Bitmap drawn = PhotoCrop(100, 100, 40, 30);
@@ -136,7 +115,7 @@ TEST_F(PencilSketch5Test, TilesLeaveDarkStrokesAndBlendZeroAlone) {
 TEST_F(PencilSketch5Test, ItsPaperTextureHasItsOwnStrengthsAndRepeatsTheWholeTile) {
   // A white picture without contours (TB1 255) stays white up to the texture. The tile is 200
   // except its column 0, which is 0 and comes back at x = 256 because the whole tile repeats.
-  Bitmap tile = Uniform(256, 256, 200);
+  Bitmap tile = UniformGrey(256, 256, 200);
   for (int y = 0; y < 256; ++y) tile.canvas().SetPixel(0, y, clBlack);
   tile.SetPixelFormat(PixelFormat::pf32bit);
   host.form4.texture = true;
@@ -147,7 +126,7 @@ TEST_F(PencilSketch5Test, ItsPaperTextureHasItsOwnStrengthsAndRepeatsTheWholeTil
     host.form1.image4 = tile;
     host.form4.textureStrength = k.item;
     Sliders(255, 150, 0, 128, 0);
-    const Bitmap dst = Run(Uniform(260, 8, 255));
+    const Bitmap dst = Run(UniformGrey(260, 8, 255));
     EXPECT_EQ(host.form1.image4.Format(), PixelFormat::pf24bit);
     EXPECT_EQ(Channel(dst, 5, 3, 1), k.textured) << k.item;
     EXPECT_EQ(Channel(dst, 255, 3, 1), k.textured) << k.item;
@@ -178,12 +157,12 @@ TEST_F(PencilSketch5Test, OnlyAFullRunDrawsIntoTheResultPane) {
     bool preview, retouch, drawn;
   };
   for (const Case& k : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
-    host.form1.result = Uniform(60, 40, 77);
+    host.form1.result = UniformGrey(60, 40, 77);
     host.form4.visible = k.preview;
     host.form1.RetouchMode = k.retouch;
     host.form1.Running = !k.preview;
     Run(crop);
-    EXPECT_EQ(!host.form1.result.SamePixels(Uniform(60, 40, 77)), k.drawn) << k.preview << k.retouch;
+    EXPECT_EQ(!host.form1.result.SamePixels(UniformGrey(60, 40, 77)), k.drawn) << k.preview << k.retouch;
   }
 }
 

@@ -6,21 +6,18 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::PhotoCrop;
 using test::Uniform;
 
 namespace {
 
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
-
 TColor At(const Bitmap& b, int x, int y) { return b.canvas().Pixel(x, y); }
 
-struct PencilSketchTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct PencilSketchTest : test::HeadlessTest<> {
   void SetUp() override {
     host.form4.SetSlots({25, 100, 80, 127, 0});
     // A pencil texture of one grey, so the texture rows the sketch picks do not matter.
@@ -160,7 +157,7 @@ TEST_F(PencilSketchTest, TinyPicturesAreWhiteAndTheThreeRowCaseReportsSafely) {
 }
 
 TEST_F(PencilSketchTest, SeededWhateverRanBefore) {
-  host.form1.image3 = ReadPicture24(LIMNARA_PHOTOS_DIR "/building.jpg");
+  host.form1.image3 = test::Photo("building.jpg");
   host.form1.image3.SetSize(512, 166);
   const Bitmap src = PhotoCrop(100, 100, 90, 70);
   host.form4.SetSlots({25, 100, 80, 160, 25});

@@ -9,19 +9,16 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
 using test::AllWhite;
 using test::DrawsBetween;
+using test::PhotoCrop;
+using test::UniformGrey;
 
 namespace {
-
-Bitmap Uniform(int w, int h, int grey) {
-  Bitmap b(w, h);
-  b.Fill(RGB(grey, grey, grey));
-  return b;
-}
 
 // Columns 0..2 black, the rest white.
 Bitmap VerticalEdge(int w, int h) {
@@ -31,17 +28,13 @@ Bitmap VerticalEdge(int w, int h) {
   return b;
 }
 
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
-
 int Grey(const Bitmap& b, int x, int y) {
   const std::uint8_t* p = b.ScanLine(y) + 3 * x;
   EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "(" << x << ", " << y << ") is not grey";
   return p[0];
 }
 
-struct SobelTest : ::testing::Test {
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+struct SobelTest : test::HeadlessTest<> {
 };
 
 }  // namespace
@@ -60,7 +53,7 @@ TEST(EdgeAngleTableTest, ConstantsAsTheSketchesUseThem) {
 TEST(SketchStrokeTest, AVerticalStrokeDarkensItsCentreFourTimes) {
   // 1.5707 is a little short of pi / 2: Floor(i sin a) is i - 1 for the first steps, so steps
   // 0 and 1 both land on the centre.
-  Bitmap b = Uniform(11, 11, 255);
+  Bitmap b = UniformGrey(11, 11, 255);
   StrokeTarget target(b);
   DrawSketchStroke(target, 5, 5, std::cos(1.5707), std::sin(1.5707), 3, 10);
   EXPECT_EQ(Grey(b, 5, 5), 255 - 10 - 10 - 9 - 9);
@@ -73,7 +66,7 @@ TEST(SketchStrokeTest, AVerticalStrokeDarkensItsCentreFourTimes) {
 }
 
 TEST(SketchStrokeTest, LastRowAndColumnNeverTakeStrokesAndDarkeningStopsAtBlack) {
-  Bitmap b = Uniform(4, 4, 30);
+  Bitmap b = UniformGrey(4, 4, 30);
   StrokeTarget target(b);
   // Horizontal (a = 0): steps reach x - 2 .. x + 2 on row 3, the last row.
   DrawSketchStroke(target, 2, 3, 1.0, 0.0, 2, 50);
@@ -126,7 +119,7 @@ TEST_F(SobelTest, DiagonalEdgesAndUniformPicturesGetNoHatching) {
   Bitmap dst;
   DrawSobelHatching(ctx, diagonal, dst, 0, 200, 100);
   EXPECT_TRUE(AllWhite(dst));
-  DrawSobelHatching(ctx, Uniform(9, 9, 77), dst, 0, 200, 100);
+  DrawSobelHatching(ctx, UniformGrey(9, 9, 77), dst, 0, 200, 100);
   EXPECT_TRUE(AllWhite(dst));
 }
 
@@ -141,7 +134,7 @@ TEST_F(SobelTest, ShadingOfADarkGreyByHand) {
     const int r = Random(3);
     RandSeed = seed;
     Bitmap dst;
-    SobelSketch(ctx, Uniform(3, 3, 64), dst);
+    SobelSketch(ctx, UniformGrey(3, 3, 64), dst);
     EXPECT_EQ(DrawsBetween(seed, RandSeed), 1);
     EXPECT_EQ(Grey(dst, 1, 1), 235);
     EXPECT_EQ(Grey(dst, 1, 0), 255);
@@ -160,7 +153,7 @@ TEST_F(SobelTest, EveryFlatPixelDrawsOnceEvenWithoutShading) {
   host.form4.SetSlots({7, 127, 30, 127, 0});
   RandSeed = 99;
   Bitmap dst;
-  SobelSketch(ctx, Uniform(6, 5, 128), dst);
+  SobelSketch(ctx, UniformGrey(6, 5, 128), dst);
   EXPECT_EQ(DrawsBetween(99, RandSeed), 12);
   EXPECT_TRUE(AllWhite(dst));
 }
@@ -171,10 +164,10 @@ TEST_F(SobelTest, ColourSketchSkipsPixelsEarlierStrokesMadeBlack) {
   host.form4.SetSlots({7, 127, 30, 0, 0});
   Bitmap dst;
   RandSeed = 5;
-  SobelSketch(ctx, Uniform(12, 12, 0), dst);
+  SobelSketch(ctx, UniformGrey(12, 12, 0), dst);
   EXPECT_EQ(DrawsBetween(5, RandSeed), 100);
   RandSeed = 5;
-  ColourSobelSketch(ctx, Uniform(12, 12, 0), dst);
+  ColourSobelSketch(ctx, UniformGrey(12, 12, 0), dst);
   const int draws = DrawsBetween(5, RandSeed);
   EXPECT_GT(draws, 0);
   EXPECT_LT(draws, 100);
@@ -191,7 +184,7 @@ TEST_F(SobelTest, ColourBlendOfWhitePaperOverGrey) {
     host.form4.SetSlots({10, 200, 20, 127, c.tb4});
     RandSeed = 7;
     Bitmap dst;
-    ColourSobelSketch(ctx, Uniform(5, 4, 128), dst);
+    ColourSobelSketch(ctx, UniformGrey(5, 4, 128), dst);
     EXPECT_EQ(DrawsBetween(7, RandSeed), 6);
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 5; ++x) {
@@ -205,7 +198,7 @@ TEST_F(SobelTest, TinyPicturesStayWhiteAndDrawNothing) {
   host.form4.SetSlots({0, 255, 100, 0, 255});
   const int sizes[][2] = {{1, 1}, {2, 2}, {2, 6}, {6, 2}, {1, 7}, {7, 1}, {0, 0}};
   for (const auto& s : sizes) {
-    const Bitmap src = Uniform(s[0], s[1], 0);
+    const Bitmap src = UniformGrey(s[0], s[1], 0);
     Bitmap a, b, c;
     RandSeed = 11;
     DrawSobelHatching(ctx, src, a, 0, 255, 100);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/headless_host.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -48,11 +49,7 @@ void EnhanceContrastByRecounting(const std::int64_t average[3], Bitmap& bmp, int
       }
 }
 
-class ToneTest : public ::testing::Test {
- protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-};
+class ToneTest : public test::HeadlessTest<> {};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -92,10 +93,8 @@ TEST(BrushSimGradient, LargestChannelIsTakenBySign) {
             static_cast<float>(static_cast<double>(std::atan2(0.0f, 1600.0f)) + 1.5707));
 }
 
-class BrushSimStrokesTest : public ::testing::Test {
+class BrushSimStrokesTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 5;
     host.form1.Running = true;

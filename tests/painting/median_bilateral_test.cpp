@@ -5,6 +5,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -107,10 +108,8 @@ TEST(MergeSimilarBlocksTest, PicturesBelowFourPixelsHaveNoBlock) {
   }
 }
 
-class MedianBilateralTest : public ::testing::Test {
+class MedianBilateralTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 6;
     host.form4.SetSlots({35, 5, 30, 140, 0});

@@ -7,6 +7,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -40,10 +41,8 @@ Bitmap DiscBrush(int w, int h) {
   return b;
 }
 
-class Painting10Test : public ::testing::Test {
+class Painting10Test : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   Bitmap& brush = host.repository.Picture(RepositoryPicture::PaintBrush3D);
   void SetUp() override { brush = DiscBrush(94, 95); }
 

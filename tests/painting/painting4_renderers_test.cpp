@@ -8,6 +8,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -42,10 +43,8 @@ TRect ChangedBox(const Bitmap& b, TColor background) {
   return r;
 }
 
-class StrokeRendererTest : public ::testing::Test {
+class StrokeRendererTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   Bitmap& custom = host.repository.Picture(RepositoryPicture::Painting4Brush);
   void SetUp() override {
     host.form4.SetSlots({20, 80, 30, 0, 30});  // blending intensity (TB3) 0

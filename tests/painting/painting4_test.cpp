@@ -10,6 +10,7 @@
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -26,11 +27,8 @@ Bitmap OpaqueBrush(int w, int h) {
   return b;
 }
 
-class Painting4Test : public ::testing::Test {
+class Painting4Test : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
   // What the full-run wrapper hands the routine: the result white at the source's size and
   // the two copies reduced to a seventh.
   void FullRun(const Bitmap& source, int tb1, int tb2, int tb5, int tb3, int tb4) {

@@ -4,6 +4,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -13,10 +14,8 @@ using test::Uniform;
 
 namespace {
 
-class RandomBrushStrokesTest : public ::testing::Test {
+class RandomBrushStrokesTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 15;
     host.form4.SetSlots({10, 200, 50, 30, 190});

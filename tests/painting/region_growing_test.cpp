@@ -9,6 +9,7 @@
 #include "effects/headless_host.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -20,10 +21,8 @@ namespace {
 
 void Skip(int draws) { RandSeed = test::SeedAfter(RandSeed, draws); }
 
-class RegionGrowingTest : public ::testing::Test {
+class RegionGrowingTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 9;
     host.form1.Running = true;

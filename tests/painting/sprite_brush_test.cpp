@@ -6,6 +6,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -14,10 +15,8 @@ using test::Uniform;
 
 namespace {
 
-class SpriteBrushTest : public ::testing::Test {
+class SpriteBrushTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 20;
     host.form4.SetSlots({50, 25, 70, 85, 215});

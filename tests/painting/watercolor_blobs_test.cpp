@@ -10,6 +10,7 @@
 #include "effects/headless_host.h"
 #include "gfx/color.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -19,10 +20,8 @@ using test::Uniform;
 
 namespace {
 
-class WatercolorBlobsTest : public ::testing::Test {
+class WatercolorBlobsTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   // Slider values in slot order TB1, TB2, TB5, TB3, TB4.
   Bitmap Run(const Bitmap& src, const std::array<int, 5>& s, std::uint32_t seedBefore = 5) {
     RandSeed = seedBefore;

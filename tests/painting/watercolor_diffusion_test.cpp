@@ -12,6 +12,7 @@
 #include "effects/headless_host.h"
 #include "effects/tone.h"
 #include "gfx/random.h"
+#include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -28,10 +29,8 @@ void SetPixel(Bitmap& b, int x, int y, int r, int g, int blue) {
   p[2] = static_cast<std::uint8_t>(r);
 }
 
-class WatercolorDiffusionTest : public ::testing::Test {
+class WatercolorDiffusionTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   void SetUp() override {
     host.form4.EffectIndex = 4;
     host.form4.SetSlots({90, 110, 25, 140, 50});

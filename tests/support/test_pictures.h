@@ -1,10 +1,12 @@
 #pragma once
-// Pictures, pixel reads and generator states that the effect, painting and run tests build
-// the same way.
+// Pictures, pixel reads and generator states that the tests of every folder build the same
+// way.
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gfx/bitmap.h"
 #include "gfx/color.h"
@@ -12,18 +14,62 @@
 
 namespace limnara::test {
 
+// One of the test photographs, read once for the whole test program: decoding a photograph
+// under the sanitizers takes longer than most tests.
+inline const Bitmap& Photo(const std::string& name) {
+  static std::map<std::string, Bitmap> read;
+  auto it = read.find(name);
+  if (it == read.end()) it = read.emplace(name, ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name)).first;
+  return it->second;
+}
+
 // A w x h piece of one of the test photographs, its top left corner at (x, y).
-inline Bitmap PhotoCrop(const char* name, int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/" + name);
+inline Bitmap PhotoCrop(const std::string& name, int x, int y, int w, int h) {
   Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
+  crop.canvas().BitBlt(0, 0, w, h, Photo(name), x, y);
   return crop;
 }
+// The same of the coffee photograph, the one most tests cut from.
+inline Bitmap PhotoCrop(int x, int y, int w, int h) { return PhotoCrop("coffee.png", x, y, w, h); }
 
 inline Bitmap Uniform(int w, int h, TColor c) {
   Bitmap b(w, h);
   b.Fill(c);
   return b;
+}
+inline Bitmap UniformGrey(int w, int h, int level) { return Uniform(w, h, RGB(level, level, level)); }
+
+// A grey picture of the given levels, row by row.
+inline Bitmap GreyLevels(int w, int h, const std::vector<int>& levels) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int v = levels[y * w + x];
+      b.canvas().SetPixel(x, y, RGB(v, v, v));
+    }
+  return b;
+}
+
+// A picture whose every pixel tells where it was, never in a frame's fill or line colour.
+inline Bitmap Numbered(int w, int h) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.canvas().SetPixel(x, y, RGB(x % 200 + 20, y % 200 + 20, 77));
+  return b;
+}
+
+// Every pixel different from its neighbours, so that a shifted or turned picture shows.
+inline Bitmap Gradient(int w, int h, int seed = 0) {
+  Bitmap bmp(w, h);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(x * 5 + seed);
+      row[3 * x + 1] = static_cast<std::uint8_t>(y * 7 + seed * 3);
+      row[3 * x + 2] = static_cast<std::uint8_t>((x * y + seed) & 0xFF);
+    }
+  }
+  return bmp;
 }
 
 // Random channels from a seeded generator of the test's own; a small number of levels makes
@@ -37,6 +83,15 @@ inline Bitmap Noise(int w, int h, unsigned seed, int levels = 256) {
 }
 
 inline bool AllWhite(const Bitmap& b) { return b.SamePixels(Uniform(b.Width(), b.Height(), clWhite)); }
+
+// Whether every pixel has the colour of the first: an effect that drew nothing on a photograph.
+inline bool AllOneColour(const Bitmap& b) {
+  const TColor first = b.canvas().Pixel(0, 0);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.canvas().Pixel(x, y) != first) return false;
+  return true;
+}
 
 // The colour of a pixel read from its bytes, in either pixel format.
 inline TColor PixelAt(const Bitmap& b, int x, int y) {

@@ -7,27 +7,19 @@
 #include "drawing/runs/effect_runs.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/headless_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Numbered;
 
 namespace {
-
-// A picture whose every pixel tells where it was (never the fill or line colour used here).
-Bitmap Numbered(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.canvas().SetPixel(x, y, RGB(x % 200 + 20, y % 200 + 20, 77));
-  return b;
-}
 
 constexpr TColor kFill = RGB(10, 0, 30);
 constexpr TColor kLine = RGB(250, 240, 5);
 
-class FinalizeTest : public ::testing::Test {
+class FinalizeTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   FrameSettings frame;
   int stamps = 0;
 
@@ -227,10 +219,8 @@ TEST_F(FinalizeTest, PictureFramesShadeThePictureAndTheMatAndTakeTheFramesSize) 
 TEST_F(FinalizeTest, BrushstrokeFrameRepeatsAndLeavesTheMiddleAlone) {
   frame.style = kBrushstrokeFrame;
   frame.margin = 40;
-  const Bitmap photo = ReadPicture24(LIMNARA_PHOTOS_DIR "/coffee.png");
   auto run = [&] {
-    host.form1.source = Bitmap(120, 90);
-    host.form1.source.canvas().BitBlt(0, 0, 120, 90, photo, 200, 150);
+    host.form1.source = test::PhotoCrop(200, 150, 120, 90);
     host.form1.result = host.form1.source;
     host.form1.Running = true;
     RandSeed = 12345;

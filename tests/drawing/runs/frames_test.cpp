@@ -5,17 +5,13 @@
 #include <string>
 
 #include "effects/headless_host.h"
+#include "support/headless_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::Numbered;
 
 namespace {
-
-Bitmap Numbered(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.canvas().SetPixel(x, y, RGB(x % 200 + 20, y % 200 + 20, 77));
-  return b;
-}
 
 // A dark frame of the given borders around a white opening.
 Bitmap SyntheticFrame(int w, int h, int left, int top, int right, int bottom) {
@@ -194,10 +190,8 @@ TEST(PanelShadeTest, LowersTheTopAndLeftEdgesMitred) {
   EXPECT_EQ(GetRValue(dark.canvas().Pixel(0, 0)), 0);
 }
 
-class FramePreviewTest : public ::testing::Test {
+class FramePreviewTest : public test::HeadlessTest<> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   FrameSettings s;
   Bitmap preview{200, 200};
   void SetUp() override {

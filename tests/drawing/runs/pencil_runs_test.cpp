@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <new>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllOneColour;
+using test::PhotoCrop;
 
 namespace {
 
@@ -18,74 +17,34 @@ constexpr TEffectKind kPencilSketch1 = 0;
 constexpr TEffectKind kPenInkSketch1 = 3;
 constexpr TEffectKind kOilPastelSketch = 16;
 
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
-
-bool Uniform(const Bitmap& b) {
-  const TColor first = b.canvas().Pixel(0, 0);
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (b.canvas().Pixel(x, y) != first) return false;
-  return true;
-}
-
 // Effects 0 and 3 seed the generator themselves; 1, 2 and 16 continue the running sequence.
 bool SeedsItself(TEffectKind effect) { return effect == kPencilSketch1 || effect == kPenInkSketch1; }
 
-class PencilRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class PencilRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
-
-  void Prepare(TEffectKind effect) {
-    host.form1.source = crop;
-    host.form1.result = Bitmap(64, 48);  // a previous result of another size
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(ParamDefaults(effect));
-    host.form2.CancelRequested = false;
-  }
-
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
-    Prepare(effect);
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunEffectWrapper(ctx, effect));
-    EXPECT_FALSE(host.form1.Running);
-    EXPECT_FALSE(host.form1.displayRunning);
-    EXPECT_FALSE(host.form2.CancelRequested);
-    EXPECT_TRUE(host.form1.source.SamePixels(crop)) << "the source changed";
-    return host.form1.result;
-  }
-
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
-    Prepare(effect);
-    host.form4.visible = true;
-    Bitmap c(crop), pr(crop.Width(), crop.Height());
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunPreviewRow(ctx, effect, c, pr));
-    host.form4.visible = false;
-    return pr;
-  }
+  PencilRunsTest() { SetStartPictures(crop, Bitmap(64, 48)); }  // a previous result of another size
 };
 
 }  // namespace
 
 TEST_P(PencilRunsTest, FullRunOnAPhotoRepeats) {
   const TEffectKind effect = GetParam();
-  const Bitmap first = FullRun(effect, 1);
+  const Bitmap first = FinishedRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
-  EXPECT_FALSE(Uniform(first));
-  const Bitmap again = FullRun(effect, SeedsItself(effect) ? 424242 : 1);
+  EXPECT_FALSE(AllOneColour(first));
+  const Bitmap again = FinishedRun(effect, SeedsItself(effect) ? 424242 : 1);
   EXPECT_TRUE(again.SamePixels(first));
 }
 
 TEST_P(PencilRunsTest, PreviewRowOnAPhotoRepeats) {
   const TEffectKind effect = GetParam();
-  const Bitmap first = Preview(effect, 3);
+  const Bitmap first = PreviewRow(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
-  EXPECT_FALSE(Uniform(first));
-  const Bitmap again = Preview(effect, SeedsItself(effect) ? 99 : 3);
+  EXPECT_FALSE(AllOneColour(first));
+  const Bitmap again = PreviewRow(effect, SeedsItself(effect) ? 99 : 3);
   EXPECT_TRUE(again.SamePixels(first));
 }
 
@@ -97,7 +56,7 @@ TEST_P(PencilRunsTest, LivePreviewShowsTheEffect) {
   ComputePreview(ctx);
   EXPECT_EQ(host.form4.PreviewResult.Width(), 200);
   EXPECT_EQ(host.form4.Image2().Width(), 200);
-  EXPECT_FALSE(Uniform(host.form4.PreviewResult));
+  EXPECT_FALSE(AllOneColour(host.form4.PreviewResult));
   EXPECT_EQ(host.form4.PreviewEffect, 0);
 }
 

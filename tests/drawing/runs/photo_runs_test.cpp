@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
 #include "effects/effect_context.h"
 #include "effects/effect_runtime.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -30,43 +27,20 @@ Bitmap Numbered(int w, int h) {
   return b;
 }
 
-class PhotoRunTest : public ::testing::TestWithParam<TEffectKind> {
+class PhotoRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
-  void Reset() {
-    host.form1.source = Crop();
+  PhotoRunTest() {
     // The merge takes the current result: give it one that differs from the source.
-    host.form1.result = Crop();
-    host.form1.result.canvas().Brush.Color = RGB(20, 200, 90);
-    host.form1.result.canvas().FillRect({30, 20, 90, 70});
-    host.form1.Running = false;
-    host.form2.CancelRequested = false;
-    host.form1.progressPositions.clear();
-    host.form4.EffectIndex = GetParam();
-    host.form4.SetSlots(ParamDefaults(GetParam()));
-    host.form4.PreviewCropX = 0;
-    host.form4.PreviewCropY = 0;
+    Bitmap result = Crop();
+    result.canvas().Brush.Color = RGB(20, 200, 90);
+    result.canvas().FillRect({30, 20, 90, 70});
+    SetStartPictures(Crop(), result);
   }
 
-  Bitmap FullRun(std::uint32_t seed) {
-    Reset();
-    host.form4.visible = false;
-    RandSeed = seed;
-    EXPECT_TRUE(RunEffectWrapper(ctx, GetParam()));
-    EXPECT_FALSE(host.form1.Running);
-    EXPECT_FALSE(host.form1.displayRunning);
-    EXPECT_FALSE(host.form2.CancelRequested);
-    return host.form1.result;
-  }
+  Bitmap FullRun(std::uint32_t seed) { return FinishedRun(GetParam(), seed); }
   Bitmap Preview(std::uint32_t seed) {
-    Reset();
-    host.form4.visible = true;
-    RandSeed = seed;
-    Bitmap c(Crop()), pr(120, 90);
-    EXPECT_TRUE(RunPreviewRow(ctx, GetParam(), c, pr));
-    return pr;
+    host.form1.progressPositions.clear();
+    return PreviewRow(GetParam(), seed);
   }
 };
 
@@ -92,8 +66,7 @@ TEST_P(PhotoRunTest, PreviewRowOnAPhotoCropRepeats) {
   EXPECT_FALSE(host.form1.Running);
 }
 
-INSTANTIATE_TEST_SUITE_P(Photo, PhotoRunTest, ::testing::Values(12, 13, 14, 19, 26, 29),
-                         [](const auto& info) { return "Effect" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Photo, PhotoRunTest, ::testing::Values(12, 13, 14, 19, 26, 29), test::EffectName);
 
 // A full run of Abstract seeds TB1 + TB2 + 1 and paints TB2 + 2 layers, the preview seeds
 // TB1 + TB2 and paints TB2 + 1: the preview one step further along TB2 draws the full run's

@@ -2,9 +2,7 @@
 // the scaling to the 200 x 200 preview must handle any crop size the zoom slider gives.
 #include <gtest/gtest.h>
 
-#include "drawing/runs/effect_runs.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -13,20 +11,17 @@ class PreviewAtZoom : public ::testing::TestWithParam<int> {};
 
 TEST_P(PreviewAtZoom, EveryCropSizeGivesAFramed200By200Preview) {
   const int effect = GetParam();
+  const Bitmap photo = test::PhotoCrop(100, 60, 260, 240);
   for (const int zoom : {99, 93}) {  // crops of 202 and 215 pixels
-    HeadlessHost host;
-    host.form1.source = test::PhotoCrop("coffee.png", 100, 60, 260, 240);
-    host.form1.result = host.form1.source;
-    host.form4.visible = true;
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(ParamDefaults(effect));
-    host.form4.PreviewZoom = zoom;
-    RandSeed = 7;
-    ComputePreview(host.Context());
-    ASSERT_EQ(host.form4.preview.Width(), 200);
-    ASSERT_EQ(host.form4.preview.Height(), 200);
-    EXPECT_EQ(host.form4.PreviewResult.Width(), 20000 / zoom);
-    EXPECT_EQ(host.form4.preview.canvas().Pixel(0, 0), clBlack) << "zoom " << zoom;
+    test::EffectRun run;
+    run.SetStartPictures(photo, photo);
+    run.Prepare(effect);
+    run.host.form4.PreviewZoom = zoom;
+    const Bitmap preview = run.LivePreview(7);
+    ASSERT_EQ(preview.Width(), 200);
+    ASSERT_EQ(preview.Height(), 200);
+    EXPECT_EQ(run.host.form4.PreviewResult.Width(), 20000 / zoom);
+    EXPECT_EQ(preview.canvas().Pixel(0, 0), clBlack) << "zoom " << zoom;
   }
 }
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "drawing/runs/effect_runs.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -10,33 +8,10 @@ using test::PhotoCrop;
 
 namespace {
 
-class RegionRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class RegionRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-  Bitmap photo = PhotoCrop("coffee.png", 230, 130, 120, 90);
-
-  void Prepare(TEffectKind effect) {
-    host.form1.source = photo;
-    host.form1.result = photo;
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(ParamDefaults(effect));
-    host.form2.CancelRequested = false;
-  }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
-    Prepare(effect);
-    host.form4.visible = false;
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunEffectWrapper(ctx, effect));
-    return host.form1.result;
-  }
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
-    Prepare(effect);
-    host.form4.visible = true;
-    RandSeed = seedBefore;
-    ComputePreview(ctx);
-    return host.form4.preview;
-  }
+  Bitmap photo = PhotoCrop(230, 130, 120, 90);
+  RegionRunsTest() { SetStartPictures(photo, photo); }
   // Painting 2 seeds itself; the region-growing paintings go on with the program's sequence.
   static bool Seeded(TEffectKind effect) { return effect == 5; }
 };
@@ -56,26 +31,17 @@ TEST_P(RegionRunsTest, FullRunFollowsItsSeedAndLeavesTheSourceAlone) {
 
 TEST_P(RegionRunsTest, PreviewFollowsItsSeed) {
   const TEffectKind effect = GetParam();
-  const Bitmap first = Preview(effect, 3);
+  const Bitmap first = LivePreview(effect, 3);
   EXPECT_EQ(first.Width(), 200);
   EXPECT_EQ(first.Height(), 200);
   EXPECT_FALSE(host.form1.Running);
   EXPECT_EQ(host.form4.PreviewEffect, 0);
-  EXPECT_TRUE(first.SamePixels(Preview(effect, 3)));
-  EXPECT_EQ(first.SamePixels(Preview(effect, 123456789)), Seeded(effect));
-  // The crop's picture part shows the effect, not the plain crop.
-  Bitmap plain(200, 200);
-  plain.canvas().BitBlt(0, 0, 120, 90, photo, 0, 0);
-  bool differs = false;
-  for (int y = 2; y < 88 && !differs; ++y)
-    for (int x = 2 * 3; x < 118 * 3 && !differs; ++x) differs = first.ScanLine(y)[x] != plain.ScanLine(y)[x];
-  EXPECT_TRUE(differs);
+  EXPECT_TRUE(first.SamePixels(LivePreview(effect, 3)));
+  EXPECT_EQ(first.SamePixels(LivePreview(effect, 123456789)), Seeded(effect));
+  EXPECT_TRUE(test::PreviewShowsTheEffect(first, photo));
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, RegionRunsTest, ::testing::Values(5, 8, 9),
-                         [](const ::testing::TestParamInfo<TEffectKind>& info) {
-                           return "Effect" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Effects, RegionRunsTest, ::testing::Values(5, 8, 9), test::EffectName);
 
 TEST_F(RegionRunsTest, FinishingIsAppliedAfterTheRoutine) {
   // A uniform paper tile of level 0 at strength 256 whitens every textured pixel.

@@ -21,6 +21,7 @@
 #include "effects/headless_host.h"
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
+#include "support/run_fixture.h"
 
 using namespace limnara;
 
@@ -68,34 +69,14 @@ class TimedApplication : public ApplicationServices {
   BatchServices& batch_;
 };
 
-std::vector<int> EffectsToMeasure() {
-  std::vector<int> effects;
-  if (const char* list = std::getenv("LIMNARA_POLL_EFFECTS")) {
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) effects.push_back(std::stoi(item));
-    return effects;
-  }
-  for (int e = 0; e < kEffectCount; ++e) effects.push_back(e);
-  return effects;
-}
-
-Bitmap TwelveMegapixels() {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/building.jpg");
-  const double scale = std::sqrt(12e6 / (static_cast<double>(photo.Width()) * photo.Height()));
-  Bitmap big(static_cast<int>(photo.Width() * scale), static_cast<int>(photo.Height() * scale));
-  ResizeBilinear(photo, big);
-  return big;
-}
-
 }  // namespace
 
 TEST(RunPolling, DISABLED_CancelLatencyAtTwelveMegapixels) {
   const double budgetS = std::getenv("LIMNARA_POLL_BUDGET_S") ? std::atof(std::getenv("LIMNARA_POLL_BUDGET_S")) : 30;
-  const Bitmap big = TwelveMegapixels();
+  const Bitmap big = test::TwelveMegapixels();
   std::printf("source %d x %d\n", big.Width(), big.Height());
   std::printf("| # | effect | run s | polls | longest gap ms (at s) | cancel at 1 s: return after ms |\n");
-  for (const int effect : EffectsToMeasure()) {
+  for (const int effect : test::EffectsFromEnvironment("LIMNARA_POLL_EFFECTS")) {
     if (!EffectAvailable(effect)) continue;
     HeadlessHost host;
     TimedApplication app(host.form2);

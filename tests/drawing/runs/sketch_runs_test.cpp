@@ -2,16 +2,15 @@
 
 #include <cstdint>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
-#include "effects/headless_host.h"
 #include "effects/pen_ink_threshold.h"
 #include "effects/pencil_sketch5.h"
-#include "gfx/random.h"
-#include "imageio/picture_files.h"
+#include "support/run_fixture.h"
+#include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllOneColour;
+using test::PhotoCrop;
 
 namespace {
 
@@ -19,54 +18,16 @@ constexpr TEffectKind kPenInkSketch2 = 21;
 constexpr TEffectKind kPencilSketch4 = 23;
 constexpr TEffectKind kPencilSketch5 = 24;
 
-Bitmap PhotoCrop(int x, int y, int w, int h) {
-  const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
-  Bitmap crop(w, h);
-  crop.canvas().BitBlt(0, 0, w, h, photo, x, y);
-  return crop;
-}
-
-bool Uniform(const Bitmap& b) {
-  const TColor first = b.canvas().Pixel(0, 0);
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (b.canvas().Pixel(x, y) != first) return false;
-  return true;
-}
-
-class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class SketchRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
-
-  void Prepare(TEffectKind effect) {
-    host.form1.source = crop;
-    host.form1.result = Bitmap(64, 48);  // a previous result of another size
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(ParamDefaults(effect));
-    host.form2.CancelRequested = false;
-  }
-
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
-    Prepare(effect);
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunEffectWrapper(ctx, effect));
-    EXPECT_FALSE(host.form1.Running);
-    EXPECT_FALSE(host.form1.displayRunning);
-    EXPECT_FALSE(host.form2.CancelRequested);
-    EXPECT_TRUE(host.form1.source.SamePixels(crop)) << "the source changed";
-    return host.form1.result;
-  }
+  SketchRunsTest() { SetStartPictures(crop, Bitmap(64, 48)); }  // a previous result of another size
 
   Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
     Prepare(effect);
-    host.form4.visible = true;
     Bitmap c(crop), pr(crop.Width(), crop.Height());
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunPreviewRow(ctx, effect, c, pr));
+    PreviewRow(effect, c, pr, seedBefore);
     EXPECT_TRUE(c.SamePixels(crop)) << "the crop changed";
-    host.form4.visible = false;
     return pr;
   }
 };
@@ -77,16 +38,16 @@ class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
 // sequence, so it repeats only from the same state, and leaves the seed at 1969.
 TEST_P(SketchRunsTest, FullRunOnAPhotoRepeats) {
   const TEffectKind effect = GetParam();
-  const Bitmap first = FullRun(effect, 1);
+  const Bitmap first = FinishedRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
-  EXPECT_FALSE(Uniform(first));
+  EXPECT_FALSE(AllOneColour(first));
   if (effect == kPencilSketch5) {
     EXPECT_EQ(RandSeed, 1969u);
-    EXPECT_TRUE(FullRun(effect, 1).SamePixels(first));
-    EXPECT_FALSE(FullRun(effect, 2).SamePixels(first));
+    EXPECT_TRUE(FinishedRun(effect, 1).SamePixels(first));
+    EXPECT_FALSE(FinishedRun(effect, 2).SamePixels(first));
   } else {
-    EXPECT_TRUE(FullRun(effect, 424242).SamePixels(first));
+    EXPECT_TRUE(FinishedRun(effect, 424242).SamePixels(first));
   }
 }
 
@@ -95,7 +56,7 @@ TEST_P(SketchRunsTest, PreviewRowOnAPhotoRepeats) {
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
-  EXPECT_FALSE(Uniform(first));
+  EXPECT_FALSE(AllOneColour(first));
   const Bitmap again = Preview(effect, effect == kPencilSketch5 ? 3 : 99);
   EXPECT_TRUE(again.SamePixels(first));
 }
@@ -108,7 +69,7 @@ TEST_P(SketchRunsTest, LivePreviewShowsTheEffect) {
   ComputePreview(ctx);
   EXPECT_EQ(host.form4.PreviewResult.Width(), 200);
   EXPECT_EQ(host.form4.Image2().Width(), 200);
-  EXPECT_FALSE(Uniform(host.form4.PreviewResult));
+  EXPECT_FALSE(AllOneColour(host.form4.PreviewResult));
   EXPECT_EQ(host.form4.PreviewEffect, 0);
 }
 
@@ -116,11 +77,11 @@ TEST_P(SketchRunsTest, TheFinishingIsAppliedOnce) {
   // 21 and 23 get the common finishing from their wrapper and preview; 24 finishes itself, so
   // its run equals the routine with the same options.
   const TEffectKind effect = GetParam();
-  const Bitmap plain = FullRun(effect, 5);
+  const Bitmap plain = FinishedRun(effect, 5);
   host.form4.softenEdges = true;
   host.form4.texture = true;
   host.form4.textureStrength = 2;
-  const Bitmap finished = FullRun(effect, 5);
+  const Bitmap finished = FinishedRun(effect, 5);
   EXPECT_FALSE(finished.SamePixels(plain));
   if (effect == kPencilSketch5) {
     Bitmap direct;

@@ -3,49 +3,33 @@
 #include <cstdint>
 #include <utility>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
 using test::AllWhite;
+using test::PhotoCrop;
 
 namespace {
 
 constexpr TEffectKind kPainting4 = 7;
 constexpr TEffectKind kPainting10 = 28;
 
-Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
-
-class StrokeSearchRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class StrokeSearchRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
-  void Prepare(const Bitmap& source, TEffectKind effect, const SliderValues& sliders) {
-    host.form1.source = source;
-    host.form1.result = source;
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(sliders);
-  }
-
   Bitmap FullRun(const Bitmap& source, TEffectKind effect, std::uint32_t seedBefore) {
     return FullRun(source, effect, seedBefore, ParamDefaults(effect));
   }
   Bitmap FullRun(const Bitmap& source, TEffectKind effect, std::uint32_t seedBefore, const SliderValues& sliders) {
-    Prepare(source, effect, sliders);
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunEffectWrapper(ctx, effect));
-    return host.form1.result;
+    SetStartPictures(source, source);
+    return EffectRun::FullRun(effect, seedBefore, sliders);
   }
 
   // The preview row on a crop of the source at (x, y), as the live preview hands it over.
   Bitmap Preview(const Bitmap& source, TEffectKind effect, int x, int y, int w, int h, std::uint32_t seedBefore,
                  const SliderValues& sliders) {
-    Prepare(source, effect, sliders);
-    host.form4.visible = true;
+    SetStartPictures(source, source);
+    Prepare(effect, sliders);
     host.form4.PreviewCropX = x;
     host.form4.PreviewCropY = y;
     host.form4.PreviewCropWidth = w;
@@ -53,9 +37,7 @@ class StrokeSearchRunsTest : public ::testing::TestWithParam<TEffectKind> {
     host.form4.PreviewResult = Bitmap(w, h);
     Bitmap c(w, h);
     c.canvas().BitBlt(0, 0, w, h, source, x, y);
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunPreviewRow(ctx, effect, c, host.form4.PreviewResult));
-    host.form4.visible = false;
+    PreviewRow(effect, c, host.form4.PreviewResult, seedBefore);
     return host.form4.PreviewResult;
   }
 };

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -12,45 +9,26 @@ using test::PhotoCrop;
 namespace {
 
 const Bitmap& Crop() {
-  static const Bitmap crop = PhotoCrop("coffee.png", 240, 150, 120, 90);
+  static const Bitmap crop = PhotoCrop(240, 150, 120, 90);
   return crop;
 }
 
 bool Seeded(TEffectKind effect) { return effect == 18 || effect == 22 || effect == 25; }
 
-class StylisedRunTest : public ::testing::TestWithParam<TEffectKind> {
+class StylisedRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
+  StylisedRunTest() { SetStartPictures(Crop(), Crop()); }
 
-  void Reset() {
-    host.form1.source = Crop();
-    host.form1.result = Crop();
-    host.form1.Running = false;
-    host.form1.ShowParamsAgain = false;
-    host.form2.CancelRequested = false;
-    host.form4.EffectIndex = GetParam();
-    host.form4.SetSlots(ParamDefaults(GetParam()));
-  }
   // A seeded effect gets a different generator state each time; the others the same one.
-  void Seed(std::uint32_t run) { RandSeed = Seeded(GetParam()) ? 1000 + run : 777; }
+  std::uint32_t Seed(std::uint32_t run) const { return Seeded(GetParam()) ? 1000 + run : 777; }
 
+  // Emergence may stop itself once nothing more is laid, which leaves a cancel pending.
   Bitmap FullRun(std::uint32_t run) {
-    Reset();
-    host.form4.visible = false;
-    Seed(run);
-    EXPECT_TRUE(RunEffectWrapper(ctx, GetParam()));
+    const Bitmap result = EffectRun::FullRun(GetParam(), Seed(run));
     EXPECT_FALSE(host.form1.Running);
-    return host.form1.result;
+    return result;
   }
-  Bitmap Preview(std::uint32_t run) {
-    Reset();
-    host.form4.visible = true;
-    Seed(run);
-    Bitmap c(Crop()), pr(120, 90);
-    EXPECT_TRUE(RunPreviewRow(ctx, GetParam(), c, pr));
-    return pr;
-  }
+  Bitmap Preview(std::uint32_t run) { return PreviewRow(GetParam(), Seed(run)); }
 };
 
 }  // namespace
@@ -71,8 +49,7 @@ TEST_P(StylisedRunTest, PreviewRowOnAPhotoCropRepeats) {
   EXPECT_TRUE(host.form1.progressPositions.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stylised, StylisedRunTest, ::testing::Values(10, 11, 17, 18, 22, 25),
-                         [](const auto& info) { return "Effect" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stylised, StylisedRunTest, ::testing::Values(10, 11, 17, 18, 22, 25), test::EffectName);
 
 // The minimum size moved down to the maximum by the routine itself does not stop "Draw!".
 TEST(StylisedRuns, PixelationSliderCorrectionKeepsTheRunGoing) {

@@ -2,13 +2,10 @@
 
 #include <new>
 
-#include "drawing/runs/effect_runs.h"
-#include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
-#include "effects/headless_host.h"
-#include "gfx/random.h"
 #include "painting/watercolor_blobs.h"
 #include "painting/watercolor_diffusion.h"
+#include "support/run_fixture.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -17,57 +14,30 @@ using test::PhotoCrop;
 namespace {
 
 const Bitmap& Crop() {
-  static const Bitmap crop = PhotoCrop("coffee.png", 230, 130, 120, 90);
+  static const Bitmap crop = PhotoCrop(230, 130, 120, 90);
   return crop;
 }
 
-class WatercolourRunTest : public ::testing::TestWithParam<TEffectKind> {
+class WatercolourRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
  protected:
-  HeadlessHost host;
-  EffectContext& ctx = host.Context();
-
-  void Reset(TEffectKind effect) {
-    host.form1.source = Crop();
-    host.form1.result = Crop();
-    host.form1.Running = false;
-    host.form2.CancelRequested = false;
-    host.form4.EffectIndex = effect;
-    host.form4.SetSlots(ParamDefaults(effect));
-  }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
-    Reset(effect);
-    host.form4.visible = false;
-    RandSeed = seedBefore;
-    EXPECT_TRUE(RunEffectWrapper(ctx, effect));
-    EXPECT_FALSE(host.form1.Running);
-    EXPECT_FALSE(host.form1.displayRunning);
-    return host.form1.result;
-  }
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
-    Reset(effect);
-    host.form4.visible = true;
-    RandSeed = seedBefore;
-    Bitmap c(Crop()), pr(120, 90);
-    EXPECT_TRUE(RunPreviewRow(ctx, effect, c, pr));
-    return pr;
-  }
+  WatercolourRunTest() { SetStartPictures(Crop(), Crop()); }
 };
 
 TEST_P(WatercolourRunTest, FullRunRepeatsAndLeavesTheSourceAlone) {
-  const Bitmap a = FullRun(GetParam(), 1);
+  const Bitmap a = FinishedRun(GetParam(), 1);
   EXPECT_TRUE(host.form1.source.SamePixels(Crop()));
   EXPECT_EQ(a.Width(), 120);
   EXPECT_EQ(a.Height(), 90);
   EXPECT_FALSE(a.SamePixels(Crop()));
-  EXPECT_TRUE(a.SamePixels(FullRun(GetParam(), 0x9E3779B9)));
+  EXPECT_TRUE(a.SamePixels(FinishedRun(GetParam(), 0x9E3779B9)));
 }
 
 TEST_P(WatercolourRunTest, PreviewRowRepeats) {
-  const Bitmap a = Preview(GetParam(), 3);
+  const Bitmap a = PreviewRow(GetParam(), 3);
   EXPECT_EQ(a.Width(), 120);
   EXPECT_EQ(a.Height(), 90);
   EXPECT_FALSE(a.SamePixels(Crop()));
-  EXPECT_TRUE(a.SamePixels(Preview(GetParam(), 123456789)));
+  EXPECT_TRUE(a.SamePixels(PreviewRow(GetParam(), 123456789)));
   EXPECT_TRUE(host.form1.progressPositions.empty());
 }
 
@@ -77,9 +47,9 @@ TEST_P(WatercolourRunTest, FullRunIsTheRoutineWithTheFinishing) {
   const TEffectKind effect = GetParam();
   host.form4.texture = true;
   host.form4.textureStrength = 2;
-  const Bitmap result = FullRun(effect, 1);
+  const Bitmap result = FinishedRun(effect, 1);
 
-  Reset(effect);
+  Prepare(effect);
   host.form1.Running = true;
   Bitmap a(Crop()), b(Crop());
   if (effect == 4) {
@@ -93,12 +63,11 @@ TEST_P(WatercolourRunTest, FullRunIsTheRoutineWithTheFinishing) {
   EXPECT_TRUE(result.SamePixels(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Watercolour, WatercolourRunTest, ::testing::Values(4, 27),
-                         [](const auto& info) { return "Effect" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Watercolour, WatercolourRunTest, ::testing::Values(4, 27), test::EffectName);
 
 TEST_F(WatercolourRunTest, Painting1WithoutOutlineFollowsTheProgramsSequence) {
   auto run = [&](std::uint32_t seed) {
-    Reset(4);
+    Prepare(4);
     host.form4.SetSlots({90, 10, 25, 140, 50});
     RandSeed = seed;
     RunEffectWrapper(ctx, 4);
@@ -122,7 +91,7 @@ class FailingApplication : public ApplicationServices {
 // Memory running out inside Painting 1: the message, then the finishing of what there is, and
 // the run ends as a cancelled one (no frame or text, the source's size recorded).
 TEST_F(WatercolourRunTest, Painting1OutOfMemoryEndsAsACancelledRun) {
-  Reset(4);
+  Prepare(4);
   host.form1.ResultWidth = host.form1.ResultHeight = 0;
   FailingApplication app;
   EffectContext failing{host.form1, host.form4, host.form2, host.repository, app};
