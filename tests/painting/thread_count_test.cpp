@@ -1,0 +1,75 @@
+// The effects that spread their work over the thread pool paint the same bytes with one
+// thread as with eight.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/headless_host.h"
+#include "gfx/random.h"
+#include "gfx/thread_pool.h"
+#include "painting/random_brush_strokes.h"
+#include "support/test_pictures.h"
+
+using namespace limnara;
+using test::PhotoCrop;
+
+namespace {
+
+struct EffectCase {
+  std::string name;
+  int effectIndex;
+  std::array<int, 5> sliders;
+  std::function<void(EffectContext&, Bitmap& src, Bitmap& dst)> run;
+};
+
+// The result of one case and the generator's state after it.
+struct Outcome {
+  Bitmap picture;
+  std::uint32_t seed = 0;
+};
+
+Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview) {
+  SetThreadCount(threads);
+  HeadlessHost host;
+  host.form1.Running = true;
+  host.form4.visible = preview;
+  host.form4.EffectIndex = c.effectIndex;
+  host.form4.SetSlots(c.sliders);
+  host.form4.softenEdges = true;
+  host.form4.texture = true;
+  host.form4.textureStrength = 1;
+  host.ChoosePaperTile(2);
+  Bitmap src = photo, dst;
+  RandSeed = 12345;
+  c.run(host.Context(), src, dst);
+  SetThreadCount(0);
+  return {dst, RandSeed};
+}
+
+TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
+  const std::vector<EffectCase> cases = {
+      // Small and large marks on a small picture: strokes of a batch often overlap.
+      {"Painting 7", 15, {10, 200, 50, 30, 190},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         RandomBrushStrokes(ctx, src, dst, 10, 200, 50, 30, 190);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
+  };
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 230, 170);
+  for (const EffectCase& c : cases) {
+    for (const bool preview : {false, true}) {
+      const Outcome one = RunWithThreads(c, photo, 1, preview);
+      const Outcome eight = RunWithThreads(c, photo, 8, preview);
+      EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << c.name << (preview ? " preview" : " full run");
+      EXPECT_EQ(one.seed, eight.seed) << c.name << (preview ? " preview" : " full run");
+    }
+  }
+}
+
+}  // namespace
