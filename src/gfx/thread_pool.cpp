@@ -15,8 +15,9 @@ namespace {
 
 thread_local bool insideParallelWork = false;
 
-// About 20 to 50 microseconds of waiting in a busy loop.
-constexpr int kSpins = 2000;
+// A few microseconds of waiting in a busy loop: long enough to catch the next batch of a
+// quick loop, short enough to cost little where the machine has other work.
+constexpr int kSpins = 300;
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -195,8 +196,10 @@ bool ParallelForPolled(int count, int slice, int grain, const std::function<void
   slice = std::max(slice, 1);
   for (int begin = 0; begin < count; begin += slice) {
     const int end = std::min(count, begin + slice);
-    ParallelFor(end - begin, grain, [&](int b, int e) { body(begin + b, begin + e); });
-    if (!poll(end)) return false;
+    int polled = begin;
+    while (polled < end && poll(polled)) ++polled;
+    ParallelFor(polled - begin, grain, [&](int b, int e) { body(begin + b, begin + e); });
+    if (polled < end) return false;
   }
   return true;
 }

@@ -19,9 +19,11 @@ void SetThreadCount(int threads);
 // thread alone. The first exception a body throws is thrown again here once every range ended.
 void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
 
-// ParallelFor in consecutive slices of `slice` items; between slices the calling thread calls
-// poll(done), which ends the work early by returning false. Returns false when it did.
+// ParallelFor in consecutive slices of `slice` items, for loops that poll the windows once
+// per item: before a slice is worked on, the calling thread calls poll(i) for each of its items
+// in order. When poll(i) returns false, only the items before i are worked on and the call
+// returns false.
 bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int begin, int end)>& body,
-                       const std::function<bool(int done)>& poll);
+                       const std::function<bool(int item)>& poll);
 
 }  // namespace limnara

@@ -69,19 +69,27 @@ TEST_F(ThreadPoolTest, AnExceptionReachesTheCallerAfterEveryRangeEnded) {
   EXPECT_EQ(again.load(), 50);
 }
 
-TEST_F(ThreadPoolTest, PolledWorkStopsBetweenSlicesWhenThePollSaysSo) {
+TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePollSaysSo) {
   SetThreadCount(8);
   std::vector<int> polls;
-  std::atomic<int> done{0};
+  std::vector<std::atomic<int>> done(100);
   const bool finished = ParallelForPolled(
-      100, 30, 1, [&](int begin, int end) { done += end - begin; },
-      [&](int upTo) {
-        polls.push_back(upTo);
-        return upTo < 60;
+      100, 30, 1,
+      [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+          // Every item of the slice was polled before any of them is worked on.
+          EXPECT_GE(static_cast<int>(polls.size()), std::min(i / 30 * 30 + 30, 45));
+          ++done[i];
+        }
+      },
+      [&](int item) {
+        polls.push_back(item);
+        return item < 44;
       });
   EXPECT_FALSE(finished);
-  EXPECT_EQ(polls, (std::vector<int>{30, 60}));
-  EXPECT_EQ(done.load(), 60);
+  ASSERT_EQ(polls.size(), 45u);
+  for (int i = 0; i < 45; ++i) EXPECT_EQ(polls[i], i);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(done[i].load(), i < 44 ? 1 : 0) << i;
   EXPECT_TRUE(ParallelForPolled(5, 2, 1, [](int, int) {}, [](int) { return true; }));
 }
 

@@ -9,8 +9,10 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
+#include "effects/median_histogram.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "painting/painting10.h"
 #include "painting/random_brush_strokes.h"
 #include "support/test_pictures.h"
 
@@ -24,6 +26,7 @@ struct EffectCase {
   int effectIndex;
   std::array<int, 5> sliders;
   std::function<void(EffectContext&, Bitmap& src, Bitmap& dst)> run;
+  bool x2Strokes = false;  // the "X 2" box of Painting 10
 };
 
 // The result of one case and the generator's state after it.
@@ -43,6 +46,7 @@ Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bo
   host.form4.texture = true;
   host.form4.textureStrength = 1;
   host.ChoosePaperTile(2);
+  host.form4.x2Painting10 = c.x2Strokes;
   Bitmap src = photo, dst;
   RandSeed = 12345;
   c.run(host.Context(), src, dst);
@@ -60,8 +64,22 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        }},
       {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
+      // Many strokes that run over their budget and stop part of the way.
+      {"Painting 10", 28, {50, 50, 50, 130, 130},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130); }},
+      {"Painting 10, doubled strokes", 28, {20, 120, 10, 200, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Painting10StrokesPreview(ctx, src, dst, 20, 120, 10, 200, 60);
+       },
+       true},
+      {"medians", 6, {35, 5, 30, 140, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         MedianFilter(ctx, src, dst, 5, 1, 1);
+         const Bitmap clipped = CreateMedianFiltered(ctx, dst, 4);
+         dst = clipped;
+       }},
   };
-  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 230, 170);
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
   for (const EffectCase& c : cases) {
     for (const bool preview : {false, true}) {
       const Outcome one = RunWithThreads(c, photo, 1, preview);
