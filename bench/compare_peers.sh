@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bench="$here/../build/release/bench/limnara-bench"
 photo="$here/../../shared/photos/building.jpg"
 effects=$(seq 0 29)
-threads=0
+threads=
 while [ $# -gt 0 ]; do
   case "$1" in
     --bench) bench=$2; shift 2 ;;
@@ -60,7 +60,7 @@ wall() {
 echo "| # | ours ms | peer | peer ms | ours / peer |"
 echo "|---|---:|---|---:|---:|"
 for e in $effects; do
-  ours=$(wall "$bench" effect "$e" --in "$big" --out "$work/ours.jpg" --threads "$threads")
+  ours=$(wall "$bench" effect "$e" --in "$big" --out "$work/ours.jpg" ${threads:+--threads "$threads"})
   # shellcheck disable=SC2086 # the peer's arguments are words
   peer=$(wall convert "$big" ${magick[$e]} "$work/peer.jpg")
   name="\`convert ${magick[$e]//$big/picture}\`"
@@ -72,6 +72,8 @@ for e in $effects; do
       name="\`gmic ${gmic[$e]}\`"
     fi
   fi
+  [ -s "$work/ours.jpg" ] || { echo "effect $e wrote nothing" >&2; exit 1; }
+  rm -f "$work/ours.jpg"
   ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   echo "| $e | $ours | $name | $peer | $ratio |"
 done

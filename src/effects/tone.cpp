@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "effects/effect_runtime.h"
 #include "gfx/color.h"
 #include "gfx/numeric.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -229,6 +231,24 @@ void VivifyColors(const Bitmap& src, Bitmap& dst) {
       q[2] = static_cast<std::uint8_t>(GetRValue(c));
     }
   }
+}
+
+void DarkenAlongOutline(Bitmap& dst, const Bitmap& src, const Bitmap& outline, int edge) {
+  const int w = dst.Width(), h = dst.Height();
+  // Every pixel depends on its own three values only: rows go to every core.
+  ParallelFor(h - 1, std::max(1, 16384 / std::max(w, 1)), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* d = dst.ScanLine(y);
+      const std::uint8_t* s = src.ScanLine(y);
+      const std::uint8_t* l = outline.ScanLine(y);
+      for (int i = 0; i <= 3 * (w - 2); i += 3) {
+        int total = 0;
+        for (int c = 0; c < 3; ++c) total += (std::abs(d[i + c] - s[i + c]) + 2 * (255 - l[i + c])) / 3;
+        const int darken = total / 3 * edge / 300;
+        for (int c = 0; c < 3; ++c) d[i + c] = static_cast<std::uint8_t>(ClampByte(d[i + c] - darken));
+      }
+    }
+  });
 }
 
 }  // namespace limnara

@@ -82,12 +82,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap outline(w, h);
   if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
 
-  std::vector<const std::uint8_t*> srcRows(h), outlineRows(h);
+  std::vector<const std::uint8_t*> srcRows(h);
   std::vector<std::uint8_t*> dstRows(h);
   for (int y = 0; y < h; ++y) {
     srcRows[y] = src.ScanLine(y);
     dstRows[y] = dst.ScanLine(y);
-    outlineRows[y] = outline.ScanLine(y);
   }
   const std::ptrdiff_t stride = src.Stride();  // dst has src's size and format, so its stride too
 
@@ -359,17 +358,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.
-  for (int x = 0; x <= w - 2; ++x) {
-    for (int y = 0; y <= h - 2; ++y) {
-      std::uint8_t* d = dstRows[y] + x * 3;
-      const std::uint8_t* s = srcRows[y] + x * 3;
-      const std::uint8_t* l = outlineRows[y] + x * 3;
-      int total = 0;
-      for (int c = 0; c < 3; ++c) total += (std::abs(d[c] - s[c]) + 2 * (255 - l[c])) / 3;
-      const int darken = total / 3 * edge / 300;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(ClampByte(d[c] - darken));
-    }
-  }
+  DarkenAlongOutline(dst, src, outline, edge);
   ctx.Form1.Running = false;
 }
 

@@ -10,6 +10,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "effects/median_histogram.h"
+#include "effects/new_pencil_sketch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/painting10.h"
@@ -72,6 +73,9 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          Painting10StrokesPreview(ctx, src, dst, 20, 120, 10, 200, 60);
        },
        true},
+      // Small photo, large strokes: many cross the bands' edges.
+      {"Pencil sketch 4", 23, {20, 100, 25, 10, 140},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { NewPencilSketch(ctx, src, dst, 20, 40, 60, 10, 140); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
