@@ -3,9 +3,11 @@
 //
 //   limnara-bench effect N --in PICTURE [--out FILE] [--mode full|preview]
 //                 [--sliders A,B,C,D,E] [--soften] [--texture K] [--strength 0|1|2]
-//                 [--megapixels M] [--repeat R] [--random-seed S]
+//                 [--megapixels M] [--repeat R] [--random-seed S] [--threads T]
 //                 [--frame STYLE[,MARGIN[,PICTURE]]]  (finishes with that frame, style 0..5)
-//   limnara-bench op NAME --in PICTURE [--out FILE] [--args V,...] [--megapixels M] [--repeat R]
+//   limnara-bench op NAME --in PICTURE [--out FILE] [--args V,...] [--megapixels M] [--repeat R] [--threads T]
+//
+// --threads sets the worker threads, the calling one included (default: every core).
 //
 // One line per run on standard output: name, width, height, milliseconds, tab-separated.
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "effects/headless_host.h"
 #include "effects/tone.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "imageio/picture_files.h"
 
 namespace {
@@ -49,6 +52,7 @@ struct Options {
   std::uint32_t seed = 0;
   std::vector<double> args;
   std::optional<FrameSettings> frame;
+  int threads = 0;
 };
 
 std::vector<double> ParseNumbers(const std::string& text) {
@@ -99,6 +103,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--repeat") o.repeat = ParseInt(value(), "repeat");
     else if (a == "--random-seed") o.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     else if (a == "--args") o.args = ParseNumbers(value());
+    else if (a == "--threads") o.threads = ParseInt(value(), "threads");
     else if (a == "--frame") {
       const auto v = ParseNumbers(value());
       FrameSettings f;
@@ -116,6 +121,7 @@ Options Parse(int argc, char** argv) {
   if (o.texture > 9) throw UsageError("--texture is 0 to 9");
   if (o.strength < 0 || o.strength > 2) throw UsageError("--strength is 0, 1 or 2");
   if (o.repeat < 1) throw UsageError("--repeat must be at least 1");
+  if (o.threads < 0) throw UsageError("--threads must be 0 (every core) or more");
   return o;
 }
 
@@ -205,6 +211,7 @@ int main(int argc, char** argv) {
   try {
     const Options o = Parse(argc, argv);
     bench::InputFile() = o.in;
+    SetThreadCount(o.threads);
     Bitmap picture;
     try {
       picture = ReadPicture24(o.in);

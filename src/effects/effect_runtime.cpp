@@ -4,6 +4,7 @@
 
 #include "effects/neighbourhood_filters.h"
 #include "gfx/numeric.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -91,19 +92,23 @@ void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength, PaperTilin
     lastStrength = strength;
   }
   const int w = dst.Width(), h = dst.Height();
-  for (int y = 1; y < h; ++y) {
-    std::uint8_t* row = dst.ScanLine(y);
-    const std::uint8_t* trow = tile.ScanLine(y % th);
-    int tx = 1 % tw;
-    for (int x = 1; x < w; ++x) {
-      const std::uint8_t* t = trow + tx * tbpp;
-      std::uint8_t* p = row + x * 3;
-      p[0] = table[t[0] * 256 + p[0]];
-      p[1] = table[t[1] * 256 + p[1]];
-      p[2] = table[t[2] * 256 + p[2]];
-      if (++tx == tw) tx = 0;
+  // The workers read the calling thread's table.
+  const std::array<std::uint8_t, 256 * 256>& levels = table;
+  ParallelFor(h - 1, std::max(1, 16384 / std::max(w, 1)), [&](int begin, int end) {
+    for (int y = begin + 1; y <= end; ++y) {
+      std::uint8_t* row = dst.ScanLine(y);
+      const std::uint8_t* trow = tile.ScanLine(y % th);
+      int tx = 1 % tw;
+      for (int x = 1; x < w; ++x) {
+        const std::uint8_t* t = trow + tx * tbpp;
+        std::uint8_t* p = row + x * 3;
+        p[0] = levels[t[0] * 256 + p[0]];
+        p[1] = levels[t[1] * 256 + p[1]];
+        p[2] = levels[t[2] * 256 + p[2]];
+        if (++tx == tw) tx = 0;
+      }
     }
-  }
+  });
 }
 
 void ApplyFinishing(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {

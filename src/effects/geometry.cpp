@@ -10,6 +10,7 @@
 
 #include "effects/effect_runtime.h"
 #include "gfx/numeric.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -50,6 +51,16 @@ void InvertColors(Bitmap& bmp) {
   }
 }
 
+namespace {
+
+// Work worth handing to another thread: about this many target pixels at least.
+constexpr int kPixelsPerRange = 16384;
+int RowGrain(int width) {
+  return std::max(1, kPixelsPerRange / std::max(1, width));
+}
+
+}  // namespace
+
 void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
@@ -65,30 +76,32 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
     right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * sb;
     fracX[i] = fx & 0x7FFF;
   }
-  int fy = 0;
-  for (int r = 0; r < dh; ++r, fy += stepY) {
-    const int upper = fy >> 15;
-    // fy shr 15 stays below sh - 1 for two rows or more, so this is the next row then and the
-    // row itself for a one-row source.
-    const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
-    const std::uint8_t* u = src.ScanLine(upper);
-    const std::uint8_t* l = src.ScanLine(lower);
-    const int ly = fy & 0x7FFF;
-    std::uint8_t* out = dst.ScanLine(r);
-    for (int i = 0; i < dw; ++i, out += db) {
-      const int lx = fracX[i];
-      const int wUR = (lx * (32768 - ly)) >> 15;
-      const int wUL = 32768 - ly - wUR;
-      const int wLR = (lx * ly) >> 15;
-      const int wLL = ly - wLR;
-      const std::uint8_t* ul = u + left[i];
-      const std::uint8_t* ur = u + right[i];
-      const std::uint8_t* ll = l + left[i];
-      const std::uint8_t* lr = l + right[i];
-      for (int c = 0; c < 3; ++c)
-        out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 15);
+  ParallelFor(dh, RowGrain(dw), [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const int fy = static_cast<int>(static_cast<std::int64_t>(r) * stepY);
+      const int upper = fy >> 15;
+      // fy shr 15 stays below sh - 1 for two rows or more, so this is the next row then and the
+      // row itself for a one-row source.
+      const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
+      const std::uint8_t* u = src.ScanLine(upper);
+      const std::uint8_t* l = src.ScanLine(lower);
+      const int ly = fy & 0x7FFF;
+      std::uint8_t* out = dst.ScanLine(r);
+      for (int i = 0; i < dw; ++i, out += db) {
+        const int lx = fracX[i];
+        const int wUR = (lx * (32768 - ly)) >> 15;
+        const int wUL = 32768 - ly - wUR;
+        const int wLR = (lx * ly) >> 15;
+        const int wLL = ly - wLR;
+        const std::uint8_t* ul = u + left[i];
+        const std::uint8_t* ur = u + right[i];
+        const std::uint8_t* ll = l + left[i];
+        const std::uint8_t* lr = l + right[i];
+        for (int c = 0; c < 3; ++c)
+          out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 15);
+      }
     }
-  }
+  });
 }
 
 void ResizeBilinear(Bitmap& src, Bitmap& dst) {
@@ -128,55 +141,58 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
     int base[3], up[3], down[3];
   };
   const bool shareColumns = dw > sw;
-  std::vector<Column> columns(shareColumns ? sw : 0);
-  std::uint32_t fy = 0;
-  // Rows are reached one by one, so a one-row target needs no second row.
-  for (int r = 0; r < dh; ++r, fy += stepY) {
-    const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
-    const int lower = upper < sh - 1 ? upper + 1 : upper;
-    const std::uint8_t* u = src.ScanLine(upper);
-    const std::uint8_t* l = src.ScanLine(lower);
-    const std::uint32_t wU = 65536 - (fy & 0xFFFF);
-    const std::uint32_t wD = (fy & 0xFFFF) + 1;
-    std::uint8_t* out = dst.ScanLine(r);
-    if (shareColumns) {
-      for (int x = 0; x < sw; ++x) {
-        const std::uint8_t* u0 = u + x * sb;
-        const std::uint8_t* l0 = l + x * sb;
-        // The last column is its own right neighbour.
-        const std::uint8_t* u1 = x + 1 < sw ? u0 + sb : u0;
-        const std::uint8_t* l1 = x + 1 < sw ? l0 + sb : l0;
-        Column& col = columns[x];
-        for (int c = 0; c < 3; ++c) {
-          col.base[c] = static_cast<int>(wU * u0[c] + wD * l0[c]);
-          col.up[c] = u1[c] - u0[c];
-          col.down[c] = l1[c] - l0[c];
+  ParallelFor(dh, RowGrain(dw), [&](int begin, int end) {
+    std::vector<Column> columns(shareColumns ? sw : 0);
+    // Rows are reached one by one, so a one-row target needs no second row.
+    for (int r = begin; r < end; ++r) {
+      // The row's position as adding the step row by row makes it, wrapping at 2^32.
+      const std::uint32_t fy = static_cast<std::uint32_t>(r) * stepY;
+      const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
+      const int lower = upper < sh - 1 ? upper + 1 : upper;
+      const std::uint8_t* u = src.ScanLine(upper);
+      const std::uint8_t* l = src.ScanLine(lower);
+      const std::uint32_t wU = 65536 - (fy & 0xFFFF);
+      const std::uint32_t wD = (fy & 0xFFFF) + 1;
+      std::uint8_t* out = dst.ScanLine(r);
+      if (shareColumns) {
+        for (int x = 0; x < sw; ++x) {
+          const std::uint8_t* u0 = u + x * sb;
+          const std::uint8_t* l0 = l + x * sb;
+          // The last column is its own right neighbour.
+          const std::uint8_t* u1 = x + 1 < sw ? u0 + sb : u0;
+          const std::uint8_t* l1 = x + 1 < sw ? l0 + sb : l0;
+          Column& col = columns[x];
+          for (int c = 0; c < 3; ++c) {
+            col.base[c] = static_cast<int>(wU * u0[c] + wD * l0[c]);
+            col.up[c] = u1[c] - u0[c];
+            col.down[c] = l1[c] - l0[c];
+          }
         }
+        for (int i = 0; i < dw; ++i, out += 3) {
+          const std::uint32_t f = fracX[i];
+          const int a = static_cast<int>((f * wU + 32768) >> 16);
+          const int b = static_cast<int>((f * wD + 32768) >> 16);
+          const Column& col = columns[sourceColumn[i]];
+          for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<std::uint8_t>((col.base[c] + a * col.up[c] + b * col.down[c]) >> 16);
+        }
+        continue;
       }
       for (int i = 0; i < dw; ++i, out += 3) {
         const std::uint32_t f = fracX[i];
-        const int a = static_cast<int>((f * wU + 32768) >> 16);
-        const int b = static_cast<int>((f * wD + 32768) >> 16);
-        const Column& col = columns[sourceColumn[i]];
+        // MulDiv(f, w, 65536) of non-negative numbers: the product fits 32 bits unsigned.
+        const std::uint32_t a = (f * wU + 32768) >> 16;
+        const std::uint32_t b = (f * wD + 32768) >> 16;
+        const std::uint32_t wUL = wU - a, wUR = a, wLL = wD - b, wLR = b;
+        const std::uint8_t* ul = u + left[i];
+        const std::uint8_t* ur = u + right[i];
+        const std::uint8_t* ll = l + left[i];
+        const std::uint8_t* lr = l + right[i];
         for (int c = 0; c < 3; ++c)
-          out[c] = static_cast<std::uint8_t>((col.base[c] + a * col.up[c] + b * col.down[c]) >> 16);
+          out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 16);
       }
-      continue;
     }
-    for (int i = 0; i < dw; ++i, out += 3) {
-      const std::uint32_t f = fracX[i];
-      // MulDiv(f, w, 65536) of non-negative numbers: the product fits 32 bits unsigned.
-      const std::uint32_t a = (f * wU + 32768) >> 16;
-      const std::uint32_t b = (f * wD + 32768) >> 16;
-      const std::uint32_t wUL = wU - a, wUR = a, wLL = wD - b, wLR = b;
-      const std::uint8_t* ul = u + left[i];
-      const std::uint8_t* ur = u + right[i];
-      const std::uint8_t* ll = l + left[i];
-      const std::uint8_t* lr = l + right[i];
-      for (int c = 0; c < 3; ++c)
-        out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 16);
-    }
-  }
+  });
 }
 
 namespace {
@@ -250,10 +266,15 @@ class RotationMap {
   void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
     constexpr int kTileColumns = 64;
     const int dw = static_cast<int>(uc_.size());
-    for (int x0 = 0; x0 < dw; x0 += kTileColumns) {
-      const int x1 = std::min(dw, x0 + kTileColumns);
-      for (int y = top; y >= bottom; --y) FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), y, x0, x1);
-    }
+    const int tiles = (dw + kTileColumns - 1) / kTileColumns;
+    const int grain = std::max(1, kPixelsPerRange / (kTileColumns * std::max(1, top - bottom + 1)));
+    // Columns of tiles are independent: each thread takes whole ones.
+    ParallelFor(tiles, grain, [&](int begin, int end) {
+      for (int x0 = begin * kTileColumns; x0 < std::min(dw, end * kTileColumns); x0 += kTileColumns) {
+        const int x1 = std::min(dw, x0 + kTileColumns);
+        for (int y = top; y >= bottom; --y) FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), y, x0, x1);
+      }
+    });
   }
 
   template <int SB, int DB, bool Alpha>
@@ -293,7 +314,9 @@ class RotationMap {
 // progress, the preview line), which come on rows that are multiples of `every` (50 in a full
 // run, 10 in preview mode); between two such rows nothing can change it, so the rows down to
 // the next one are filled together as one band.
-int BandBottom(int top, int every) { return top >= 1 ? (top - 1) / every * every + 1 : 0; }
+int BandBottom(int top, int every) {
+  return top >= 1 ? (top - 1) / every * every + 1 : 0;
+}
 
 // The quarter turn of src into dst (already h x w), blue, green and red of each pixel, in
 // square tiles so that the column-wise writes stay within the cache.
@@ -301,34 +324,37 @@ void TurnQuarter(bool clockwise, const Bitmap& src, Bitmap& dst) {
   const int w = src.Width(), h = src.Height();
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
   constexpr int kTile = 64;
-  for (int r0 = 0; r0 < h; r0 += kTile) {
-    const int r1 = std::min(h, r0 + kTile);
-    for (int c0 = 0; c0 < w; c0 += kTile) {
-      const int c1 = std::min(w, c0 + kTile);
-      for (int r = r0; r < r1; ++r) {
-        const std::uint8_t* s = src.ScanLine(r) + c0 * sb;
-        if (clockwise) {
-          // Source (c, r) goes to row c, column h - 1 - r.
-          const int col = (h - 1 - r) * db;
-          for (int c = c0; c < c1; ++c, s += sb) {
-            std::uint8_t* d = dst.ScanLine(c) + col;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-          }
-        } else {
-          // Source (c, r) goes to row w - 1 - c, column r.
-          const int col = r * db;
-          for (int c = c0; c < c1; ++c, s += sb) {
-            std::uint8_t* d = dst.ScanLine(w - 1 - c) + col;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
+  // Bands of source rows fill separate target columns.
+  ParallelFor((h + kTile - 1) / kTile, RowGrain(w * kTile), [&](int begin, int end) {
+    for (int r0 = begin * kTile; r0 < std::min(h, end * kTile); r0 += kTile) {
+      const int r1 = std::min(h, r0 + kTile);
+      for (int c0 = 0; c0 < w; c0 += kTile) {
+        const int c1 = std::min(w, c0 + kTile);
+        for (int r = r0; r < r1; ++r) {
+          const std::uint8_t* s = src.ScanLine(r) + c0 * sb;
+          if (clockwise) {
+            // Source (c, r) goes to row c, column h - 1 - r.
+            const int col = (h - 1 - r) * db;
+            for (int c = c0; c < c1; ++c, s += sb) {
+              std::uint8_t* d = dst.ScanLine(c) + col;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
+          } else {
+            // Source (c, r) goes to row w - 1 - c, column r.
+            const int col = r * db;
+            for (int c = c0; c < c1; ++c, s += sb) {
+              std::uint8_t* d = dst.ScanLine(w - 1 - c) + col;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
           }
         }
       }
     }
-  }
+  });
 }
 
 // src itself, or a copy of it made in `own` when src is also the target: turning a picture into

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "effects/effect_runtime.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -14,6 +16,12 @@ std::int32_t MedianRank = 0;
 std::int32_t MedianLastIndex = 0;
 
 namespace {
+
+// Rows or columns polled for a cancel and then filtered side by side; a thread takes at least
+// kColumnGrain neighbouring columns, so that no two threads write into one cache line often.
+constexpr int kMedianSlice = 64;
+constexpr int kColumnSlice = 512;
+constexpr int kColumnGrain = 32;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -92,39 +100,43 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
   // the same level a fresh count of every window would find.
   const int offset = s - (s >> 1);
   Bitmap result(w, h);
-  std::array<RankTracker, 3> channels;
-  std::array<const std::uint8_t*, 11> rows{};
-
   const int total = h - s - 1;
-  for (int i = 0; i <= h + s - 1; ++i) {
+  auto poll = [&](int i) {
     // Pictures of at most s + 1 rows have no positive total to report against.
     if (total > 0) ReportProgress(ctx, i, total, phase, phases);
     if (!ctx.PreviewMode()) ctx.ProcessMessages();
-    if (ctx.CancelRequested()) return;
+    return !ctx.CancelRequested();
+  };
+  // Rows are independent: a slice of them at a time goes to every core.
+  auto filterRows = [&](int begin, int end) {
+    std::array<RankTracker, 3> channels;
+    std::array<const std::uint8_t*, 11> rows{};
+    for (int i = begin; i < end; ++i) {
+      const int y = i - offset;
+      if (y < 0 || y >= h) continue;
+      for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
+      for (auto& t : channels) t.Clear();
+      for (int k = 0; k < s; ++k)
+        for (int px = offset; px < offset + s; ++px)
+          for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
 
-    const int y = i - offset;
-    if (y < 0 || y >= h) continue;
-    for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
-    for (auto& t : channels) t.Clear();
-    for (int k = 0; k < s; ++k)
-      for (int px = offset; px < offset + s; ++px)
-        for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
-
-    std::uint8_t* out = result.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      if (x > 0) {
-        const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
-        for (int k = 0; k < s; ++k) {
-          const std::uint8_t* r = rows[k];
-          for (int c = 0; c < 3; ++c) {
-            channels[c].Remove(r[leave + c]);
-            channels[c].Add(r[enter + c]);
+      std::uint8_t* out = result.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        if (x > 0) {
+          const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
+          for (int k = 0; k < s; ++k) {
+            const std::uint8_t* r = rows[k];
+            for (int c = 0; c < 3; ++c) {
+              channels[c].Remove(r[leave + c]);
+              channels[c].Add(r[enter + c]);
+            }
           }
         }
+        for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
       }
-      for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
     }
-  }
+  };
+  if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) return;
   dst = std::move(result);
 }
 
@@ -205,41 +217,46 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
   // Down each column the clipped window trades its top row for a new bottom one. The median
   // is the value at index (n - 1) / 2 of the sorted window, and for an even n also the one
   // after it, exactly as sorting every window would find them.
-  std::array<RankTracker, 3> channels;
-  for (int x = 0; x < w; ++x) {
-    ctx.ProcessMessages();
-    if (ctx.CancelRequested()) return result;
-
-    const int x0 = std::max(x - r, 0), x1 = std::min(x + r, w - 1);
-    const int columns = x1 - x0 + 1;
-    auto addRow = [&](int y) {
+  // Each column keeps its own window; the columns of a range step down the rows together, so
+  // the picture is read row by row.
+  auto filterColumns = [&](int begin, int end) {
+    std::vector<std::array<RankTracker, 3>> windows(static_cast<std::size_t>(end - begin));
+    auto forEachColumn = [&](int y, auto change) {
       const std::uint8_t* row = bmp.ScanLine(y);
-      for (int px = x0; px <= x1; ++px)
-        for (int c = 0; c < 3; ++c) channels[c].Add(row[px * bpp + c]);
+      for (int x = begin; x < end; ++x) {
+        auto& channels = windows[x - begin];
+        for (int px = std::max(x - r, 0); px <= std::min(x + r, w - 1); ++px)
+          for (int c = 0; c < 3; ++c) change(channels[c], row[px * bpp + c]);
+      }
     };
-    auto removeRow = [&](int y) {
-      const std::uint8_t* row = bmp.ScanLine(y);
-      for (int px = x0; px <= x1; ++px)
-        for (int c = 0; c < 3; ++c) channels[c].Remove(row[px * bpp + c]);
-    };
-    for (auto& t : channels) t.Clear();
-    for (int y = 0; y <= std::min(r, h - 1); ++y) addRow(y);
+    auto add = [](RankTracker& t, int v) { t.Add(v); };
+    auto remove = [](RankTracker& t, int v) { t.Remove(v); };
+    for (int y = 0; y <= std::min(r, h - 1); ++y) forEachColumn(y, add);
 
     for (int y = 0; y < h; ++y) {
       if (y > 0) {
-        if (y - r - 1 >= 0) removeRow(y - r - 1);
-        if (y + r < h) addRow(y + r);
+        if (y - r - 1 >= 0) forEachColumn(y - r - 1, remove);
+        if (y + r < h) forEachColumn(y + r, add);
       }
-      const int n = columns * (std::min(y + r, h - 1) - std::max(y - r, 0) + 1);
-      const int middle = (n - 1) / 2 + 1;  // rank counted from 1
-      std::uint8_t* out = result.ScanLine(y) + x * 3;
-      for (int c = 0; c < 3; ++c) {
-        const int low = channels[c].Seek(middle);
-        const int value = n % 2 == 1 ? low : (low + channels[c].Next(middle)) / 2;
-        out[c] = static_cast<std::uint8_t>(value);
+      const int rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
+      std::uint8_t* out = result.ScanLine(y);
+      for (int x = begin; x < end; ++x) {
+        const int n = (std::min(x + r, w - 1) - std::max(x - r, 0) + 1) * rows;
+        const int middle = (n - 1) / 2 + 1;  // rank counted from 1
+        auto& channels = windows[x - begin];
+        for (int c = 0; c < 3; ++c) {
+          const int low = channels[c].Seek(middle);
+          const int value = n % 2 == 1 ? low : (low + channels[c].Next(middle)) / 2;
+          out[x * 3 + c] = static_cast<std::uint8_t>(value);
+        }
       }
     }
-  }
+  };
+  // A cancel keeps the columns before the one it came at, as a column-by-column walk would.
+  ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, [&](int) {
+    ctx.ProcessMessages();
+    return !ctx.CancelRequested();
+  });
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -84,6 +86,9 @@ class StampCache {
  public:
   explicit StampCache(int maxSide) : maxSide_(maxSide), stamps_(static_cast<std::size_t>(kCacheAngles) * (maxSide + 1)) {}
 
+  // False for a stamp scaled anew, which the next Get overwrites.
+  bool Kept(const Stamp& stamp) const { return &stamp != &scratch_; }
+
   const Stamp& Get(int angle, int side, Bitmap& stroke) {
     if (side > maxSide_) {
       Scale(angle, side, stroke, scratch_);
@@ -122,12 +127,12 @@ struct Tint {
   int b, g, r;
 };
 
-// Lays a stamp centred on (x, y): each channel D becomes (weight D + m) / divisor + tint, with
-// m the stamp's value S mixed into D by the grey, (grey D + (256 - grey) S) / 256. The last
-// column and row of the picture are never drawn.
+// Lays the rows lo..hi-1 of a stamp centred on (x, y): each channel D becomes
+// (weight D + m) / divisor + tint, with m the stamp's value S mixed into D by the grey,
+// (grey D + (256 - grey) S) / 256. The last column and row of the picture are never drawn.
 template <int weight, int divisor>
 void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint8_t*>& rows, int w, int h, int grey,
-               const Tint& tint) {
+               const Tint& tint, int lo, int hi) {
   const int left = x - side / 2, top = y - side / 2;
   const unsigned lastX = static_cast<unsigned>(w - 1), lastY = static_cast<unsigned>(h - 1);
   const int keep = 256 - grey;
@@ -139,14 +144,19 @@ void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint
   // memory fetches overlap instead of waiting one row after another.
   const int x0 = std::max(left, 0), x1 = std::min(left + side, w) - 1;
   if (x1 >= x0) {
-    for (int ty = std::max(top, 0), yEnd = std::min(top + side, h); ty < yEnd; ++ty) {
+    for (int ty = std::max(top, lo), yEnd = std::min(top + side, hi); ty < yEnd; ++ty) {
       const std::uint8_t* row = rows[ty];
       for (int b = 3 * x0; b <= 3 * x1 + 2; b += 64) __builtin_prefetch(row + b, 1);
       __builtin_prefetch(row + 3 * x1 + 2, 1);
     }
   }
-  for (const StampPixel& px : stamp) {
+  // The stamp's pixels come row by row.
+  auto first = std::lower_bound(stamp.begin(), stamp.end(), lo - top,
+                                [](const StampPixel& px, int v) { return px.v < v; });
+  for (auto it = first; it != stamp.end(); ++it) {
+    const StampPixel& px = *it;
     const int tx = left + px.u, ty = top + px.v;
+    if (ty >= hi) break;
     if (static_cast<unsigned>(tx) >= lastX || static_cast<unsigned>(ty) >= lastY) continue;
     std::uint8_t* d = rows[ty] + 3 * tx;
     blend(d[0], px.b, tint.b);
@@ -154,6 +164,16 @@ void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint
     blend(d[2], px.r, tint.r);
   }
 }
+
+// A stroke drawn but not yet laid: with more than one thread the strokes wait, then bands of
+// rows lay them side by side, each band taking them in their order. Where a stroke lands and
+// what it looks like depend on the source alone, never on strokes before it.
+struct WaitingStroke {
+  const Stamp* stamp;
+  int side, x, y, grey;
+  Tint tint;
+  bool edge;
+};
 
 }  // namespace
 
@@ -232,6 +252,39 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
       }
     };
 
+    const bool deferred = ThreadCount() > 1;
+    std::vector<WaitingStroke> waiting;
+    std::deque<Stamp> ownStamps;  // copies of stamps the cache did not keep
+    auto lay = [&](const Stamp& stamp, int side, int x, int y, int grey, const Tint& tint, bool edge, int lo, int hi) {
+      if (edge)
+        Composite<4, 5>(stamp, side, x, y, dstRows, w, h, grey, tint, lo, hi);
+      else
+        Composite<5, 6>(stamp, side, x, y, dstRows, w, h, grey, tint, lo, hi);
+    };
+    auto flush = [&] {
+      if (waiting.empty()) return;
+      constexpr int kBand = 32;
+      ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
+        const int lo = begin * kBand, hi = std::min(h, end * kBand);
+        for (const WaitingStroke& k : waiting) {
+          const int top = k.y - k.side / 2;
+          if (top < hi && top + k.side > lo) lay(*k.stamp, k.side, k.x, k.y, k.grey, k.tint, k.edge, lo, hi);
+        }
+      });
+      waiting.clear();
+      ownStamps.clear();
+    };
+    auto stamp = [&](const Stamp& st, int side, int x, int y, int grey, const Tint& tint, bool edge) {
+      if (!deferred) {
+        lay(st, side, x, y, grey, tint, edge, 0, h);
+        return;
+      }
+      const Stamp* kept = &st;
+      if (!stamps.Kept(st)) kept = &ownStamps.emplace_back(st);
+      waiting.push_back({kept, side, x, y, grey, tint, edge});
+      if (waiting.size() >= 4096) flush();
+    };
+
     std::int64_t untilDecay = 0;  // k mod step, counted down
     for (std::int64_t k = 0; k <= n; ++k) {
       prefetchNextSamples(RandSeed);
@@ -261,8 +314,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
 
       if (strength >= edgeThreshold) {
         const int side = size * strength / 170 + Random(size) / 2 + 7;
-        const Stamp& stamp = stamps.Get(edgeEntry, side, stroke);
-        Composite<4, 5>(stamp, side, x, y, dstRows, w, h, grey, tintOf(130, 3));
+        stamp(stamps.Get(edgeEntry, side, stroke), side, x, y, grey, tintOf(130, 3), true);
       } else if (abstraction < 255) {
         const int a = Random(256 - grey);
         const int b = Random(abstraction * 8);
@@ -273,17 +325,18 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
           if (Random(100) < 15) entry = Random(5) + red * 138 / 100;
           else if (y % 5 == 0) entry = 38 + Random(2);
           else entry = 325 + Random(2);
-          const Stamp& stamp = stamps.Get(entry, side, stroke);
-          Composite<5, 6>(stamp, side, x, y, dstRows, w, h, grey, tintOf(115, 4));
+          stamp(stamps.Get(entry, side, stroke), side, x, y, grey, tintOf(115, 4), false);
         }
       }
 
       if (ctx.CancelRequested()) {
+        flush();
         ReportProgress(ctx, 101, 100, 1, 1);
         previewCanvas.Pen.Color = clBlack;
         return;
       }
       if (Random(1000) >= 998) {
+        flush();
         if (preview) {
           ShowInPreview(ctx, dst);
           // A picture too small for the line's total has no line to draw yet.
@@ -295,6 +348,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
         ctx.ProcessMessages();
       }
     }
+    flush();
   }
 
   ReportProgress(ctx, 101, 100, 1, 1);

@@ -335,21 +335,7 @@ void OilPastel::TryStamp(int x, int y) {
 }
 
 // Darkens the outline's edges and the places where the drawing still differs from the source.
-void OilPastel::Outline(const Bitmap& outline) {
-  const int tb3 = ctx_.TB(3);
-  for (int y = 0; y <= h_ - 2; ++y) {
-    std::uint8_t* d = dstRows_[y];
-    const std::uint8_t* s = srcRows_[y];
-    const std::uint8_t* o = outline.ScanLine(y);
-    for (int x = 0; x <= w_ - 2; ++x) {
-      const int i = 3 * x;
-      int dk[3];
-      for (int k = 0; k < 3; ++k) dk[k] = (std::abs(d[i + k] - s[i + k]) + 2 * (255 - o[i + k])) / 3;
-      const int darken = (dk[2] + dk[1] + dk[0]) / 3 * tb3 / 300;
-      for (int k = 0; k < 3; ++k) d[i + k] = static_cast<std::uint8_t>(ClampByte(d[i + k] - darken));
-    }
-  }
-}
+void OilPastel::Outline(const Bitmap& outline) { DarkenAlongOutline(dst_, src_, outline, ctx_.TB(3)); }
 
 }  // namespace
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "effects/effect_runtime.h"
 #include "gfx/color.h"
 #include "gfx/numeric.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -78,39 +80,50 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // Blue, green, red in the order the pixels store them.
   const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
 
-  // Sums over the window's 9 rows for every padded column, kept as the window moves down;
-  // the window sum then slides along the row. Integer sums, so identical to recounting.
-  std::vector<int> columnSums(static_cast<std::size_t>(pw) * 3, 0);
-  for (int py = 5; py <= 13; ++py) {
-    const std::uint8_t* row = padded.ScanLine(py);
-    for (int i = 0; i < pw * 3; ++i) columnSums[i] += row[i];
-  }
-
-  for (int y = 0; y <= h - 2; ++y) {
-    if (y > 0) {
-      const std::uint8_t* enter = padded.ScanLine(y + 13);
-      const std::uint8_t* leave = padded.ScanLine(y + 4);
-      for (int i = 0; i < pw * 3; ++i) columnSums[i] += enter[i] - leave[i];
+  // Sums over the window's 9 rows for every padded column, kept as the window moves down a
+  // range of rows; the window sum then slides along the row. Integer sums, so identical to
+  // recounting, and each range of rows starts its sums afresh.
+  auto rows = [&](int begin, int end) {
+    std::vector<int> columnSums(static_cast<std::size_t>(pw) * 3, 0);
+    for (int py = begin + 5; py <= begin + 13; ++py) {
+      const std::uint8_t* row = padded.ScanLine(py);
+      for (int i = 0; i < pw * 3; ++i) columnSums[i] += row[i];
     }
-    int s[3] = {0, 0, 0};
-    for (int px = 5; px <= 13; ++px)
-      for (int c = 0; c < 3; ++c) s[c] += columnSums[px * 3 + c];
+    for (int y = begin; y < end; ++y) {
+      if (y > begin) {
+        const std::uint8_t* enter = padded.ScanLine(y + 13);
+        const std::uint8_t* leave = padded.ScanLine(y + 4);
+        for (int i = 0; i < pw * 3; ++i) columnSums[i] += enter[i] - leave[i];
+      }
+      int s[3] = {0, 0, 0};
+      for (int px = 5; px <= 13; ++px)
+        for (int c = 0; c < 3; ++c) s[c] += columnSums[px * 3 + c];
 
-    const std::uint8_t* centre = padded.ScanLine(y + 9) + 9 * 3;
-    std::uint8_t* out = bmp.ScanLine(y);
-    for (int x = 0; x <= w - 2; ++x) {
-      if (x > 0)
-        for (int c = 0; c < 3; ++c) s[c] += columnSums[(x + 13) * 3 + c] - columnSums[(x + 4) * 3 + c];
-      for (int c = 0; c < 3; ++c) {
-        const int v = centre[x * 3 + c];
-        const int local = (s[c] - v) / 80;
-        const std::int64_t reference = (average[c] + 2 * local) / 3;
-        const std::int64_t value = v + amount * (v - reference) / 100;
-        out[x * bpp + c] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+      const std::uint8_t* centre = padded.ScanLine(y + 9) + 9 * 3;
+      std::uint8_t* out = bmp.ScanLine(y);
+      for (int x = 0; x <= w - 2; ++x) {
+        if (x > 0)
+          for (int c = 0; c < 3; ++c) s[c] += columnSums[(x + 13) * 3 + c] - columnSums[(x + 4) * 3 + c];
+        for (int c = 0; c < 3; ++c) {
+          const int v = centre[x * 3 + c];
+          const int local = (s[c] - v) / 80;
+          const std::int64_t reference = (average[c] + 2 * local) / 3;
+          const std::int64_t value = v + amount * (v - reference) / 100;
+          out[x * bpp + c] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+        }
       }
     }
+  };
+  // Messages are processed after every 25th row while a run is going: before the slice that
+  // holds the next row, or at the end.
+  auto pollAfter = [&](int y) {
     if ((y + 5) % 25 == 0 && ctx.Form1.Running) ctx.ProcessMessages();
-  }
+  };
+  ParallelForPolled(h - 1, 100, 16, rows, [&](int y) {
+    if (y >= 1) pollAfter(y - 1);
+    return true;
+  });
+  pollAfter(h - 2);
 }
 
 void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
@@ -229,6 +242,24 @@ void VivifyColors(const Bitmap& src, Bitmap& dst) {
       q[2] = static_cast<std::uint8_t>(GetRValue(c));
     }
   }
+}
+
+void DarkenAlongOutline(Bitmap& dst, const Bitmap& src, const Bitmap& outline, int edge) {
+  const int w = dst.Width(), h = dst.Height();
+  // Every pixel depends on its own three values only: rows go to every core.
+  ParallelFor(h - 1, std::max(1, 16384 / std::max(w, 1)), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* d = dst.ScanLine(y);
+      const std::uint8_t* s = src.ScanLine(y);
+      const std::uint8_t* l = outline.ScanLine(y);
+      for (int i = 0; i <= 3 * (w - 2); i += 3) {
+        int total = 0;
+        for (int c = 0; c < 3; ++c) total += (std::abs(d[i + c] - s[i + c]) + 2 * (255 - l[i + c])) / 3;
+        const int darken = total / 3 * edge / 300;
+        for (int c = 0; c < 3; ++c) d[i + c] = static_cast<std::uint8_t>(ClampByte(d[i + c] - darken));
+      }
+    }
+  });
 }
 
 }  // namespace limnara

@@ -31,6 +31,11 @@ void AdjustBrightness(Bitmap& bmp, int amount);
 // polls after every block row, and in the second pass stops within one block of a cancel.
 void LocalContrastBlocks(EffectContext& ctx, Bitmap& bmp, int strength);
 
+// The finish of the stroke paintings: darkens each pixel of dst, all but the last row and
+// column, by the mean over its channels of (|dst - src| + 2 (255 - outline)) / 3, times
+// edge / 300. The three pictures have one size, 24-bit.
+void DarkenAlongOutline(Bitmap& dst, const Bitmap& src, const Bitmap& outline, int edge);
+
 // Stores the mean red, green and blue of bmp in ctx.Form1's average fields. A picture without
 // pixels has no mean and leaves them as they were.
 void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp);

@@ -11,6 +11,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -78,6 +79,86 @@ struct StampRow {
   std::vector<StampPixel> pixels;  // by rising dx
 };
 
+// A stroke as its draws made it: the stamp, the path from (x0, y0) to (x1, y1) in pl steps,
+// and how far the walk along it paints.
+struct Stroke {
+  int t = 0;
+  bool fine = false;
+  bool smallOnStrongEdge = false;
+  int rx = 0, ry = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::int64_t pl = 0;
+  std::int64_t budget = 0;
+  std::vector<StampRow> stamp;  // rows by rising dy, from -ry
+  // The walk paints the stamp pixels that come before (endStep, endRow, endPixel) in the order
+  // step, row, pixel.
+  std::int64_t endStep = 0;
+  int endRow = 0;
+  int endPixel = 0;
+  // The rows and columns the stroke can touch, inside the picture.
+  int top = 0, bottom = -1, left = 0, right = -1;
+
+  int CentreX(std::int64_t s) const { return static_cast<int>((x1 * s + (pl - s) * x0) / pl); }
+  int CentreY(std::int64_t s) const { return static_cast<int>((y1 * s + (pl - s) * y0) / pl); }
+};
+
+// How far the source under a stamp pixel is from the stamp's shade, plus one.
+inline int Difference(const std::uint8_t* under, const StampPixel& p) {
+  return std::abs(under[0] - p.shade[0]) + std::abs(under[1] - p.shade[1]) + std::abs(under[2] - p.shade[2]) + 1;
+}
+
+// The stamp pixel laid on the painting, fading where the source differs from its shade.
+inline void Lay(std::uint8_t* d, const StampPixel& p, int diff, const Stroke& k, int g3) {
+  int o = p.opacity;
+  if (k.fine)
+    o -= diff * 10 / 22;
+  else if (diff <= g3 || k.smallOnStrongEdge)
+    o -= diff * 10 / 18;
+  else
+    o -= diff * 10 / 12;
+  o = ClampInt(o, 0, 255);
+  if (o < 5) return;
+  for (int c = 0; c < 3; ++c)
+    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.inverse * p.shade[c]) >> 8)) >> 8);
+}
+
+// Strokes drawn but not yet painted, and a coarse map of where they can paint, so that a
+// position search knows when it reads a pixel one of them may still change.
+class PendingStrokes {
+ public:
+  PendingStrokes(int w, int h) : columns_((w + kCell - 1) / kCell), cells_(static_cast<std::size_t>(columns_) * ((h + kCell - 1) / kCell)) {}
+
+  bool Empty() const { return strokes_.empty(); }
+  std::size_t Size() const { return strokes_.size(); }
+  const std::vector<Stroke>& Strokes() const { return strokes_; }
+
+  bool Covers(int x, int y) const { return cells_[Cell(x, y)] != 0; }
+
+  void Add(Stroke&& k) {
+    ForEachCell(k, [](std::uint16_t& c) { ++c; });
+    strokes_.push_back(std::move(k));
+  }
+
+  void Clear() {
+    for (const Stroke& k : strokes_) ForEachCell(k, [](std::uint16_t& c) { c = 0; });
+    strokes_.clear();
+  }
+
+ private:
+  static constexpr int kCell = 32;
+  std::size_t Cell(int x, int y) const { return static_cast<std::size_t>(y / kCell) * columns_ + x / kCell; }
+  template <typename F>
+  void ForEachCell(const Stroke& k, F f) {
+    if (k.bottom < k.top || k.right < k.left) return;
+    for (int cy = k.top / kCell; cy <= k.bottom / kCell; ++cy)
+      for (int cx = k.left / kCell; cx <= k.right / kCell; ++cx) f(cells_[static_cast<std::size_t>(cy) * columns_ + cx]);
+  }
+
+  int columns_;
+  std::vector<std::uint16_t> cells_;
+  std::vector<Stroke> strokes_;
+};
+
 void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
                   bool previewVariant) {
   using namespace painting10;
@@ -105,7 +186,132 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto at = [](Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; };
   int lastLength = 0, lastWidth = 0;  // of the last stroke that passed the edge test
   int completed = 0;                  // attempts the last stroke loop completed within budget
-  std::vector<StampRow> stamp;
+
+  // With more than one thread, a stroke's walk is measured first (where it stops depends on
+  // the source alone) and strokes are painted later, several at once in bands of rows, each
+  // band taking the strokes in their order.
+  const bool deferred = ThreadCount() > 1 && roomForStrokes;
+  PendingStrokes pending(std::max(w, 1), std::max(h, 1));
+  std::vector<std::int64_t> rowCounts;
+
+  auto paintRows = [&](const Stroke& k, int lo, int hi) {
+    const int rows = static_cast<int>(k.stamp.size());
+    const std::int64_t lastStep = std::min(k.pl, k.endStep);
+    for (std::int64_t s = 1; s <= lastStep; ++s) {
+      const int cx = k.CentreX(s), cy = k.CentreY(s);
+      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
+      const int first = std::max(0, lo - cy + k.ry);
+      int last = std::min(rows, hi - cy + k.ry);
+      if (s == k.endStep) last = std::min(last, k.endRow + 1);
+      for (int ri = first; ri < last; ++ri) {
+        const StampRow& row = k.stamp[ri];
+        const int yy = cy + row.dy;
+        const std::uint8_t* under = src.ScanLine(yy);
+        std::uint8_t* paint = dst.ScanLine(yy);
+        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : static_cast<int>(row.pixels.size());
+        for (int pi = 0; pi < count; ++pi) {
+          const StampPixel& p = row.pixels[pi];
+          const int xx = cx + p.dx;
+          if (xx < xlo) continue;
+          if (xx > xhi) break;
+          Lay(paint + xx * 3, p, Difference(under + xx * 3, p), k, g3);
+        }
+      }
+    }
+  };
+  auto flush = [&] {
+    if (pending.Empty()) return;
+    constexpr int kBand = 8;
+    ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
+      const int lo = begin * kBand, hi = std::min(h, end * kBand);
+      for (const Stroke& k : pending.Strokes())
+        if (k.top < hi && k.bottom >= lo) paintRows(k, std::max(lo, k.top), std::min(hi, k.bottom + 1));
+    });
+    pending.Clear();
+  };
+
+  // Counts the pixels that differ by 500 or more, row by row of each step, on every core, and
+  // finds where the walk stops: at the pixel that passes the budget, or from t = 1700 on at
+  // the end of its row.
+  auto measure = [&](Stroke& k) {
+    const std::size_t rows = k.stamp.size();
+    rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
+    std::size_t stampPixels = 1;
+    for (const StampRow& row : k.stamp) stampPixels += row.pixels.size();
+    const int grain = static_cast<int>(std::max<std::size_t>(1, 8192 / stampPixels));
+    auto countRow = [&](std::size_t ri, int cx, int cy, std::size_t stopAt) {
+      const int yy = cy + k.stamp[ri].dy;
+      std::int64_t bad = 0;
+      if (yy < 0 || yy > h - 1) return bad;
+      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
+      const std::uint8_t* under = src.ScanLine(yy);
+      const std::vector<StampPixel>& pixels = k.stamp[ri].pixels;
+      for (std::size_t pi = 0; pi < pixels.size() && pi < stopAt; ++pi) {
+        const int xx = cx + pixels[pi].dx;
+        if (xx < xlo) continue;
+        if (xx > xhi) break;
+        if (Difference(under + xx * 3, pixels[pi]) >= 500) ++bad;
+      }
+      return bad;
+    };
+    ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
+      for (std::int64_t s = begin + 1; s <= end; ++s) {
+        const int cx = k.CentreX(s), cy = k.CentreY(s);
+        for (std::size_t ri = 0; ri < rows; ++ri)
+          rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
+      }
+    });
+    std::int64_t bad = 0;
+    for (std::int64_t s = 1; s <= k.pl; ++s)
+      for (std::size_t ri = 0; ri < rows; ++ri) {
+        const std::int64_t c = rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
+        if (bad + c <= k.budget) {
+          bad += c;
+          continue;
+        }
+        k.endStep = s;
+        if (k.t >= 1700) {
+          k.endRow = static_cast<int>(ri) + 1;
+          k.endPixel = 0;
+        } else {
+          // The pixel that passes the budget is the first not painted.
+          const int cx = k.CentreX(s), cy = k.CentreY(s);
+          std::size_t stop = 0;
+          while (bad + countRow(ri, cx, cy, stop + 1) <= k.budget) ++stop;
+          k.endRow = static_cast<int>(ri);
+          k.endPixel = static_cast<int>(stop);
+        }
+        return false;
+      }
+    k.endStep = k.pl + 1;
+    return true;
+  };
+
+  // The serial walk: counting and painting in one pass.
+  auto walk = [&](Stroke& k) {
+    std::int64_t bad = 0;
+    for (std::int64_t s = 1; s <= k.pl && bad <= k.budget; ++s) {
+      const int cx = k.CentreX(s), cy = k.CentreY(s);
+      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
+      for (const StampRow& row : k.stamp) {
+        const int yy = cy + row.dy;
+        if (yy < 0 || yy > h - 1) continue;
+        const std::uint8_t* under = src.ScanLine(yy);
+        std::uint8_t* paint = dst.ScanLine(yy);
+        for (const StampPixel& p : row.pixels) {
+          const int xx = cx + p.dx;
+          if (xx < xlo) continue;
+          if (xx > xhi) break;
+          const int diff = Difference(under + xx * 3, p);
+          if (diff >= 500) ++bad;
+          if (k.t < 1700 && bad > k.budget) break;
+          Lay(paint + xx * 3, p, diff, k, g3);
+        }
+        if (bad > k.budget) break;
+      }
+    }
+    return bad <= k.budget;
+  };
 
   // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
   auto attempt = [&](int t) {
@@ -114,11 +320,23 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       x = Random(w - 2) + 1;
       y = Random(h - 2) + 1;
     } else {
-      for (int d = 0; d < 250; ++d) {
-        x = Random(w - 2) + 1;
-        y = Random(h - 2) + 1;
-        const std::uint8_t* p = at(dst, x, y);
-        if (p[0] == 255 && p[1] == 255 && p[2] == 255) break;
+      // The search reads the painting: strokes not yet painted where it reads are painted
+      // first and the search is made again from the same draw.
+      const std::uint32_t seed = RandSeed;
+      for (bool again = true; again;) {
+        again = false;
+        for (int d = 0; d < 250; ++d) {
+          x = Random(w - 2) + 1;
+          y = Random(h - 2) + 1;
+          if (!pending.Empty() && pending.Covers(x, y)) {
+            flush();
+            RandSeed = seed;
+            again = true;
+            break;
+          }
+          const std::uint8_t* p = at(dst, x, y);
+          if (p[0] == 255 && p[1] == 255 && p[2] == 255) break;
+        }
       }
     }
 
@@ -158,29 +376,31 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     len *= strokeFactor;
     wd *= strokeFactor;
 
+    Stroke k;
+    k.t = t;
     const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
-    int x0 = x - along, y0 = y - across;
-    const int x1 = x + along, y1 = y + across;
+    k.x0 = x - along;
+    k.y0 = y - across;
+    k.x1 = x + along;
+    k.y1 = y + across;
     if (!previewVariant) {
-      x0 = std::min(std::max(x0, 0), w - 1);
-      y0 = std::min(std::max(y0, 0), h - 1);
+      k.x0 = std::min(std::max(k.x0, 0), w - 1);
+      k.y0 = std::min(std::max(k.y0, 0), h - 1);
     }
     if (wd >= brush.height) wd = brush.height - 1;
-    const int rx = std::min(brush.halfWidth, wd * 143 / 100);
-    const int ry = std::min(brush.halfHeight, wd * 143 / 100);
+    k.rx = std::min(brush.halfWidth, wd * 143 / 100);
+    k.ry = std::min(brush.halfHeight, wd * 143 / 100);
     lastLength = len;
     lastWidth = wd;
-    std::int64_t bad = 0;
-    const std::int64_t budget = static_cast<std::int64_t>(t > 1700 ? 3 : 1) * wd * len;
+    k.budget = static_cast<std::int64_t>(t > 1700 ? 3 : 1) * wd * len;
 
     // Everything but the fade depends only on the brush pixel: collect the stamp once.
-    const bool fine = t <= t1 + g3 + 50 && wd <= 25 && len <= 25 && m2 >= 10;
-    const bool smallOnStrongEdge = wd < 5 && len < 5 && m2 > 16;
-    stamp.clear();
+    k.fine = t <= t1 + g3 + 50 && wd <= 25 && len <= 25 && m2 >= 10;
+    k.smallOnStrongEdge = wd < 5 && len < 5 && m2 > 16;
     const std::int64_t wd2 = static_cast<std::int64_t>(wd) * wd;
-    for (int dy = -ry; dy <= ry - 1; ++dy) {
+    for (int dy = -k.ry; dy <= k.ry - 1; ++dy) {
       StampRow row{dy, {}};
-      for (int dx = -rx; dx <= rx - 1; ++dx) {
+      for (int dx = -k.rx; dx <= k.rx - 1; ++dx) {
         if (wd < 0 || static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy > wd2) continue;
         const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
         const int alpha = brush.alpha[i];
@@ -189,45 +409,24 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         for (int c = 0; c < 3; ++c) p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
         row.pixels.push_back(p);
       }
-      stamp.push_back(std::move(row));
+      k.stamp.push_back(std::move(row));
     }
 
-    const std::int64_t pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(y1 - y0) * (y1 - y0) +
-                                                                static_cast<std::int64_t>(x1 - x0) * (x1 - x0))));
-    for (std::int64_t s = 1; s <= pl && bad <= budget; ++s) {
-      const int cx = static_cast<int>((x1 * s + (pl - s) * x0) / pl);
-      const int cy = static_cast<int>((y1 * s + (pl - s) * y0) / pl);
-      const int xlo = std::max(0, cx - rx), xhi = std::min(w - 1, cx + rx - 1);
-      for (const StampRow& row : stamp) {
-        const int yy = cy + row.dy;
-        if (yy < 0 || yy > h - 1) continue;
-        const std::uint8_t* under = src.ScanLine(yy);
-        std::uint8_t* paint = dst.ScanLine(yy);
-        for (const StampPixel& p : row.pixels) {
-          const int xx = cx + p.dx;
-          if (xx < xlo) continue;
-          if (xx > xhi) break;
-          const std::uint8_t* u = under + xx * 3;
-          const int diff = std::abs(u[0] - p.shade[0]) + std::abs(u[1] - p.shade[1]) + std::abs(u[2] - p.shade[2]) + 1;
-          if (diff >= 500) ++bad;
-          if (t < 1700 && bad > budget) break;
-          int o = p.opacity;
-          if (fine)
-            o -= diff * 10 / 22;
-          else if (diff <= g3 || smallOnStrongEdge)
-            o -= diff * 10 / 18;
-          else
-            o -= diff * 10 / 12;
-          o = ClampInt(o, 0, 255);
-          if (o < 5) continue;
-          std::uint8_t* d = paint + xx * 3;
-          for (int c = 0; c < 3; ++c)
-            d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.inverse * p.shade[c]) >> 8)) >> 8);
-        }
-        if (bad > budget) break;
+    k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
+                                               static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
+    if (!deferred) return walk(k);
+    const bool withinBudget = measure(k);
+    if (k.pl >= 1 && !k.stamp.empty()) {
+      k.top = std::max(0, std::min(k.y0, k.y1) - k.ry);
+      k.bottom = std::min(h - 1, std::max(k.y0, k.y1) + k.ry - 1);
+      k.left = std::max(0, std::min(k.x0, k.x1) - k.rx);
+      k.right = std::min(w - 1, std::max(k.x0, k.x1) + k.rx - 1);
+      if (k.top <= k.bottom && k.left <= k.right) {
+        pending.Add(std::move(k));
+        if (pending.Size() >= 256) flush();
       }
     }
-    return bad <= budget;
+    return withinBudget;
   };
 
   for (int t = FirstT(tb2); t >= t1; --t) {
@@ -235,6 +434,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     for (int rep = 0; rep < repetitions; ++rep) {
       if (t % 2 == 0) {
         if (ctx.CancelRequested()) {
+          flush();
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
@@ -245,6 +445,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         }
       }
       if ((t + completed) % (35 - t / 120) == 0) {
+        flush();
         if (ctx.Form4.Visible()) {
           ShowInPreview(ctx, dst);
           DrawPreviewProgress(ctx, (1850 - t) * 200 / 1850);
@@ -256,6 +457,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       }
     }
   }
+  flush();
 
   Sharpen(dst);
   Sharpen(dst);

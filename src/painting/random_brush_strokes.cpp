@@ -11,6 +11,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -81,12 +82,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap outline(w, h);
   if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
 
-  std::vector<const std::uint8_t*> srcRows(h), outlineRows(h);
+  std::vector<const std::uint8_t*> srcRows(h);
   std::vector<std::uint8_t*> dstRows(h);
   for (int y = 0; y < h; ++y) {
     srcRows[y] = src.ScanLine(y);
     dstRows[y] = dst.ScanLine(y);
-    outlineRows[y] = outline.ScanLine(y);
   }
   const std::ptrdiff_t stride = src.Stride();  // dst has src's size and format, so its stride too
 
@@ -110,27 +110,210 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // An empty picture has no position to paint at.
   bool painting = w > 0 && h > 0;
 
+  // The draws of a position search, kept so that a search made ahead of the strokes before it
+  // can be checked against what those strokes painted.
+  std::vector<TPoint> reads;
+  auto differs = [&](int px, int py) { return std::abs(srcRows[py][px * 3 + 2] - dstRows[py][px * 3 + 2]) >= tol; };
+  auto search = [&](int& x, int& y, bool keep) {
+    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
+      x = Random(w);
+      y = Random(h);
+      if (keep) reads.push_back({x, y});
+      if (differs(x, y)) return true;
+    }
+    return false;
+  };
+
+  // Whether the mark at (x, y) brings the painting closer, and the colour it paints with. It
+  // reads the painting only inside the mark's square.
+  struct Outcome {
+    bool paint = false;
+    int mR = 0, mG = 0, mB = 0;
+  };
+  auto score = [&](int x, int y, bool firstLevel) {
+    // Inside this square no pixel of the mark needs a bound test.
+    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
+    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
+    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
+
+    // The mean colour and the score before the stroke cover the same pixels: those of the
+    // mark off the picture's own border, which is painted but never scored.
+    auto scored = [&](const MarkPixel& p) {
+      const int sx = x + p.bx - half, sy = y + p.by - half;
+      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
+    };
+    int sumR = 0, sumG = 0, sumB = 0, n = 0;
+    int before = firstLevel ? 300'000 : (precision - 255) * half;
+    for (const MarkPixel& p : mark) {
+      if (!inner && !scored(p)) continue;
+      const std::uint8_t* s = srcCentre + p.offset;
+      const std::uint8_t* d = dstCentre + p.offset;
+      sumB += s[0];
+      sumG += s[1];
+      sumR += s[2];
+      ++n;
+      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+    }
+    Outcome o;
+    if (n > 0) {
+      o.mR = sumR / n;
+      o.mG = sumG / n;
+      o.mB = sumB / n;
+    }
+    if (before < 0) before = 0;
+    const int limit = (before / 1024) * gain;
+
+    // The score after the stroke only grows, so the walk stops once it reaches the limit.
+    int after = 0;
+    for (const MarkPixel& p : mark) {
+      if (!inner && !scored(p)) continue;
+      const std::uint8_t* s = srcCentre + p.offset;
+      const std::uint8_t* d = dstCentre + p.offset;
+      if (p.paint)
+        after += std::abs(s[0] - Blend(d[0], p.b, o.mB)) + std::abs(s[1] - Blend(d[1], p.b, o.mG)) +
+                 std::abs(s[2] - Blend(d[2], p.b, o.mR));
+      else
+        after += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+      if (after >= limit) break;
+    }
+    o.paint = after < limit;
+    return o;
+  };
+  auto paint = [&](int x, int y, const Outcome& o) {
+    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
+    std::uint8_t* dstCentre = dstRows[y] + x * 3;
+    for (const MarkPixel& p : mark) {
+      if (!p.paint) continue;
+      if (!inner) {
+        const int sx = x + p.bx - half, sy = y + p.by - half;
+        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
+      }
+      std::uint8_t* d = dstCentre + p.offset;
+      d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, o.mB));
+      d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, o.mG));
+      d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, o.mR));
+    }
+  };
+  // What every stroke ends with, painted or not.
+  auto afterStroke = [&] {
+    if (j % 2000 == 0) {
+      ctx.ProcessMessages();
+      if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
+    }
+    if (preview && j % 25000 == 0) {
+      ShowInPreview(ctx, dst);
+      DrawPreviewProgress(ctx, 200 - (curSize - minSize));
+    }
+  };
+  auto nextJ = [&](int current) {
+    if (!firstLevel) return current + 1;
+    return Random(100) <= 15 ? current + 1 : current;
+  };
+
+  // Strokes are tried in batches: the position searches go ahead one after another on the
+  // painting as it stands, the scores are computed side by side, and the strokes are then
+  // taken in their order. A stroke whose square an earlier stroke of the batch painted is
+  // scored again, and where an earlier stroke changed what a search read, the batch ends
+  // there and that stroke starts the next one with the generator as it was.
+  struct Trial {
+    std::uint32_t seedBefore;
+    int jBefore;
+    int j;
+    int x, y;
+    bool found;
+    std::size_t readsEnd;
+    Outcome outcome;
+  };
+  const int threads = ThreadCount();
+  // Small marks are quick to score: more of them in a batch keep the threads busy for longer
+  // than it takes to hand the batch out.
+  auto batchSize = [&] {
+    if (threads <= 1) return std::size_t{1};
+    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(mark.size(), 1);
+    return std::clamp<std::size_t>(perBatch, static_cast<std::size_t>(threads) * 8, 4096);
+  };
+  std::vector<Trial> batch;
+  struct Square {
+    int left, top;
+  };
+  std::vector<Square> painted;
+  auto overlapsPainted = [&](int px, int py, int extent) {
+    for (const Square& q : painted)
+      if (px < q.left + curSize && q.left < px + extent && py < q.top + curSize && q.top < py + extent) return true;
+    return false;
+  };
+
   while (painting && curSize >= minSize + 5) {
-    if (!firstLevel)
-      ++j;
-    else if (Random(100) <= 15)
-      ++j;
+    batch.clear();
+    reads.clear();
+    const std::size_t batchLimit = batchSize();
+    while (batch.size() < batchLimit) {
+      Trial t{RandSeed, j, j, 0, 0, false, 0, {}};
+      t.j = nextJ(j);
+      // A change of size or brush draws from the generator and is done by the stroke alone.
+      if (t.j >= quota || t.j % 500 == 0) {
+        RandSeed = t.seedBefore;
+        break;
+      }
+      t.found = search(t.x, t.y, true);
+      t.readsEnd = reads.size();
+      j = t.j;
+      batch.push_back(t);
+      // The events of a stroke's end run with the generator where the stroke left it.
+      if (!t.found || t.j % 2000 == 0 || (preview && t.j % 25000 == 0)) break;
+    }
+
+    if (!batch.empty()) {
+      ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+          if (batch[i].found) batch[i].outcome = score(batch[i].x, batch[i].y, firstLevel);
+      });
+      painted.clear();
+      std::size_t readsBegin = 0;
+      for (Trial& t : batch) {
+        if (!painted.empty()) {
+          bool same = true;
+          for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
+            const bool last = r + 1 == t.readsEnd;
+            if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
+              same = false;
+          }
+          if (!same) {
+            RandSeed = t.seedBefore;
+            j = t.jBefore;
+            break;
+          }
+        }
+        readsBegin = t.readsEnd;
+        j = t.j;
+        if (ctx.CancelRequested()) {
+          ReportProgress(ctx, 101, 100, 1, 1);
+          return;
+        }
+        if (!t.found) {
+          painting = false;
+          break;
+        }
+        const int left = t.x - half, top = t.y - half;
+        if (overlapsPainted(left, top, curSize)) t.outcome = score(t.x, t.y, firstLevel);
+        if (t.outcome.paint) {
+          paint(t.x, t.y, t.outcome);
+          if (batchLimit > 1) painted.push_back({left, top});
+        }
+        afterStroke();
+      }
+      continue;
+    }
+
+    // The stroke that changes the size or the brush, alone.
+    j = nextJ(j);
     if (ctx.CancelRequested()) {
       ReportProgress(ctx, 101, 100, 1, 1);
       return;
     }
 
     int x = 0, y = 0;
-    bool found = false;
-    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
-      x = Random(w);
-      y = Random(h);
-      if (std::abs(srcRows[y][x * 3 + 2] - dstRows[y][x * 3 + 2]) >= tol) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) break;
+    if (!search(x, y, false)) break;
 
     if (j >= quota) {
       firstLevel = false;
@@ -168,88 +351,14 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
     }
 
-    // Inside this square no pixel of the mark needs a bound test.
-    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
-    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
-    std::uint8_t* dstCentre = dstRows[y] + x * 3;
-
-    // The mean colour and the score before the stroke cover the same pixels: those of the
-    // mark off the picture's own border, which is painted but never scored.
-    auto scored = [&](const MarkPixel& p) {
-      const int sx = x + p.bx - half, sy = y + p.by - half;
-      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
-    };
-    int sumR = 0, sumG = 0, sumB = 0, n = 0;
-    int before = firstLevel ? 300'000 : (precision - 255) * half;
-    for (const MarkPixel& p : mark) {
-      if (!inner && !scored(p)) continue;
-      const std::uint8_t* s = srcCentre + p.offset;
-      const std::uint8_t* d = dstCentre + p.offset;
-      sumB += s[0];
-      sumG += s[1];
-      sumR += s[2];
-      ++n;
-      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
-    }
-    int mR = 0, mG = 0, mB = 0;
-    if (n > 0) {
-      mR = sumR / n;
-      mG = sumG / n;
-      mB = sumB / n;
-    }
-    if (before < 0) before = 0;
-    const int limit = (before / 1024) * gain;
-
-    // The score after the stroke only grows, so the walk stops once it reaches the limit.
-    int after = 0;
-    for (const MarkPixel& p : mark) {
-      if (!inner && !scored(p)) continue;
-      const std::uint8_t* s = srcCentre + p.offset;
-      const std::uint8_t* d = dstCentre + p.offset;
-      if (p.paint)
-        after += std::abs(s[0] - Blend(d[0], p.b, mB)) + std::abs(s[1] - Blend(d[1], p.b, mG)) +
-                 std::abs(s[2] - Blend(d[2], p.b, mR));
-      else
-        after += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
-      if (after >= limit) break;
-    }
-    if (after < limit) {
-      for (const MarkPixel& p : mark) {
-        if (!p.paint) continue;
-        if (!inner) {
-          const int sx = x + p.bx - half, sy = y + p.by - half;
-          if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-        }
-        std::uint8_t* d = dstCentre + p.offset;
-        d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, mB));
-        d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, mG));
-        d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, mR));
-      }
-    }
-
-    if (j % 2000 == 0) {
-      ctx.ProcessMessages();
-      if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
-    }
-    if (preview && j % 25000 == 0) {
-      ShowInPreview(ctx, dst);
-      DrawPreviewProgress(ctx, 200 - (curSize - minSize));
-    }
+    const Outcome o = score(x, y, firstLevel);
+    if (o.paint) paint(x, y, o);
+    afterStroke();
   }
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.
-  for (int x = 0; x <= w - 2; ++x) {
-    for (int y = 0; y <= h - 2; ++y) {
-      std::uint8_t* d = dstRows[y] + x * 3;
-      const std::uint8_t* s = srcRows[y] + x * 3;
-      const std::uint8_t* l = outlineRows[y] + x * 3;
-      int total = 0;
-      for (int c = 0; c < 3; ++c) total += (std::abs(d[c] - s[c]) + 2 * (255 - l[c])) / 3;
-      const int darken = total / 3 * edge / 300;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(ClampByte(d[c] - darken));
-    }
-  }
+  DarkenAlongOutline(dst, src, outline, edge);
   ctx.Form1.Running = false;
 }
 

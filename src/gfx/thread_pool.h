@@ -1,0 +1,29 @@
+#pragma once
+// The program's one pool of worker threads, shared by full runs and the preview. Work is
+// handed out only where each part writes pixels no other part reads or writes, so a result is
+// the same byte for byte whatever the number of threads. The calling thread takes part in the
+// work and is the only one that ever talks to the windows (progress, cancel, events).
+#include <functional>
+
+namespace limnara {
+
+// Threads used for parallel work, the calling thread included: the machine's cores unless
+// set. 1 runs everything on the calling thread.
+int ThreadCount();
+// 0 goes back to the machine's cores. Not to be called while parallel work runs.
+void SetThreadCount(int threads);
+
+// Calls body(begin, end) on consecutive ranges that together cover [0, count) exactly once,
+// each at least `grain` long except the last, and returns when all have ended. A call made
+// from inside a body, or while another thread's call holds the pool, runs on the calling
+// thread alone. The first exception a body throws is thrown again here once every range ended.
+void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
+
+// ParallelFor in consecutive slices of `slice` items, for loops that poll the windows once
+// per item: before a slice is worked on, the calling thread calls poll(i) for each of its items
+// in order. When poll(i) returns false, only the items before i are worked on and the call
+// returns false.
+bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int begin, int end)>& body,
+                       const std::function<bool(int item)>& poll);
+
+}  // namespace limnara

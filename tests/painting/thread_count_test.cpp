@@ -1,0 +1,97 @@
+// The effects that spread their work over the thread pool paint the same bytes with one
+// thread as with eight.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "effects/effect_runtime.h"
+#include "effects/headless_host.h"
+#include "effects/median_histogram.h"
+#include "effects/new_pencil_sketch.h"
+#include "gfx/random.h"
+#include "gfx/thread_pool.h"
+#include "painting/painting10.h"
+#include "painting/random_brush_strokes.h"
+#include "support/test_pictures.h"
+
+using namespace limnara;
+using test::PhotoCrop;
+
+namespace {
+
+struct EffectCase {
+  std::string name;
+  int effectIndex;
+  std::array<int, 5> sliders;
+  std::function<void(EffectContext&, Bitmap& src, Bitmap& dst)> run;
+  bool x2Strokes = false;  // the "X 2" box of Painting 10
+};
+
+// The result of one case and the generator's state after it.
+struct Outcome {
+  Bitmap picture;
+  std::uint32_t seed = 0;
+};
+
+Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview) {
+  SetThreadCount(threads);
+  HeadlessHost host;
+  host.form1.Running = true;
+  host.form4.visible = preview;
+  host.form4.EffectIndex = c.effectIndex;
+  host.form4.SetSlots(c.sliders);
+  host.form4.softenEdges = true;
+  host.form4.texture = true;
+  host.form4.textureStrength = 1;
+  host.ChoosePaperTile(2);
+  host.form4.x2Painting10 = c.x2Strokes;
+  Bitmap src = photo, dst;
+  RandSeed = 12345;
+  c.run(host.Context(), src, dst);
+  SetThreadCount(0);
+  return {dst, RandSeed};
+}
+
+TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
+  const std::vector<EffectCase> cases = {
+      // Small and large marks on a small picture: strokes of a batch often overlap.
+      {"Painting 7", 15, {10, 200, 50, 30, 190},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         RandomBrushStrokes(ctx, src, dst, 10, 200, 50, 30, 190);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
+      // Many strokes that run over their budget and stop part of the way.
+      {"Painting 10", 28, {50, 50, 50, 130, 130},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130); }},
+      {"Painting 10, doubled strokes", 28, {20, 120, 10, 200, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Painting10StrokesPreview(ctx, src, dst, 20, 120, 10, 200, 60);
+       },
+       true},
+      // Small photo, large strokes: many cross the bands' edges.
+      {"Pencil sketch 4", 23, {20, 100, 25, 10, 140},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { NewPencilSketch(ctx, src, dst, 20, 40, 60, 10, 140); }},
+      {"medians", 6, {35, 5, 30, 140, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         MedianFilter(ctx, src, dst, 5, 1, 1);
+         const Bitmap clipped = CreateMedianFiltered(ctx, dst, 4);
+         dst = clipped;
+       }},
+  };
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
+  for (const EffectCase& c : cases) {
+    for (const bool preview : {false, true}) {
+      const Outcome one = RunWithThreads(c, photo, 1, preview);
+      const Outcome eight = RunWithThreads(c, photo, 8, preview);
+      EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << c.name << (preview ? " preview" : " full run");
+      EXPECT_EQ(one.seed, eight.seed) << c.name << (preview ? " preview" : " full run");
+    }
+  }
+}
+
+}  // namespace
