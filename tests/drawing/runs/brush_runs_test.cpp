@@ -10,27 +10,27 @@ using test::PhotoCrop;
 
 namespace {
 
-class BrushRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class BrushRunsTest : public ::testing::TestWithParam<int> {
  protected:
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   Bitmap photo = PhotoCrop("coffee.png", 230, 130, 120, 90);
 
-  void Prepare(TEffectKind effect) {
+  void Prepare(int effect) {
     host.form1.source = photo;
     host.form1.result = photo;
     host.form4.EffectIndex = effect;
     host.form4.SetSlots(ParamDefaults(effect));
     host.form2.CancelRequested = false;
   }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = false;
     RandSeed = seedBefore;
     EXPECT_TRUE(RunEffectWrapper(ctx, effect));
     return host.form1.result;
   }
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = true;
     RandSeed = seedBefore;
@@ -40,7 +40,7 @@ class BrushRunsTest : public ::testing::TestWithParam<TEffectKind> {
 };
 
 TEST_P(BrushRunsTest, FullRunRepeatsAndLeavesTheSourceAlone) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_TRUE(host.form1.source.SamePixels(photo));
   EXPECT_FALSE(host.form1.Running);
@@ -52,7 +52,7 @@ TEST_P(BrushRunsTest, FullRunRepeatsAndLeavesTheSourceAlone) {
 }
 
 TEST_P(BrushRunsTest, PreviewRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 200);
   EXPECT_EQ(first.Height(), 200);
@@ -70,7 +70,7 @@ TEST_P(BrushRunsTest, PreviewRepeats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, BrushRunsTest, ::testing::Values(6, 15, 20),
-                         [](const ::testing::TestParamInfo<TEffectKind>& info) {
+                         [](const ::testing::TestParamInfo<int>& info) {
                            return "Effect" + std::to_string(info.param);
                          });
 

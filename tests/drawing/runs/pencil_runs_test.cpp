@@ -14,9 +14,9 @@ using namespace limnara;
 
 namespace {
 
-constexpr TEffectKind kPencilSketch1 = 0;
-constexpr TEffectKind kPenInkSketch1 = 3;
-constexpr TEffectKind kOilPastelSketch = 16;
+constexpr int kPencilSketch1 = EffectNumber(TEffectKind::PencilSketch1);
+constexpr int kPenInkSketch1 = EffectNumber(TEffectKind::PenInkSketch1);
+constexpr int kOilPastelSketch = EffectNumber(TEffectKind::OilPastelSketch);
 
 Bitmap PhotoCrop(int x, int y, int w, int h) { return test::PhotoCrop("coffee.png", x, y, w, h); }
 
@@ -29,15 +29,15 @@ bool Uniform(const Bitmap& b) {
 }
 
 // Effects 0 and 3 seed the generator themselves; 1, 2 and 16 continue the running sequence.
-bool SeedsItself(TEffectKind effect) { return effect == kPencilSketch1 || effect == kPenInkSketch1; }
+bool SeedsItself(int effect) { return effect == kPencilSketch1 || effect == kPenInkSketch1; }
 
-class PencilRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class PencilRunsTest : public ::testing::TestWithParam<int> {
  protected:
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
 
-  void Prepare(TEffectKind effect) {
+  void Prepare(int effect) {
     host.form1.source = crop;
     host.form1.result = Bitmap(64, 48);  // a previous result of another size
     host.form4.EffectIndex = effect;
@@ -45,7 +45,7 @@ class PencilRunsTest : public ::testing::TestWithParam<TEffectKind> {
     host.form2.CancelRequested = false;
   }
 
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     RandSeed = seedBefore;
     EXPECT_TRUE(RunEffectWrapper(ctx, effect));
@@ -56,7 +56,7 @@ class PencilRunsTest : public ::testing::TestWithParam<TEffectKind> {
     return host.form1.result;
   }
 
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = true;
     Bitmap c(crop), pr(crop.Width(), crop.Height());
@@ -70,7 +70,7 @@ class PencilRunsTest : public ::testing::TestWithParam<TEffectKind> {
 }  // namespace
 
 TEST_P(PencilRunsTest, FullRunOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -80,7 +80,7 @@ TEST_P(PencilRunsTest, FullRunOnAPhotoRepeats) {
 }
 
 TEST_P(PencilRunsTest, PreviewRowOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -90,7 +90,7 @@ TEST_P(PencilRunsTest, PreviewRowOnAPhotoRepeats) {
 }
 
 TEST_P(PencilRunsTest, LivePreviewShowsTheEffect) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   Prepare(effect);
   host.form1.source = PhotoCrop(100, 50, 300, 250);
   host.form4.visible = true;
@@ -104,7 +104,7 @@ TEST_P(PencilRunsTest, LivePreviewShowsTheEffect) {
 INSTANTIATE_TEST_SUITE_P(Effects, PencilRunsTest, ::testing::Values(0, 1, 2, 3, 16));
 
 TEST(PencilRunsOwnership, OwnsTheFiveEffects) {
-  for (TEffectKind effect : {0, 1, 2, 3, 16}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
+  for (int effect : {0, 1, 2, 3, 16}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
 }
 
 TEST(PencilSketchRunTest, TheTurnedSketchEndsSoftenedAtTheSourceSize) {

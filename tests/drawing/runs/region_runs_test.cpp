@@ -10,27 +10,27 @@ using test::PhotoCrop;
 
 namespace {
 
-class RegionRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class RegionRunsTest : public ::testing::TestWithParam<int> {
  protected:
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   Bitmap photo = PhotoCrop("coffee.png", 230, 130, 120, 90);
 
-  void Prepare(TEffectKind effect) {
+  void Prepare(int effect) {
     host.form1.source = photo;
     host.form1.result = photo;
     host.form4.EffectIndex = effect;
     host.form4.SetSlots(ParamDefaults(effect));
     host.form2.CancelRequested = false;
   }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = false;
     RandSeed = seedBefore;
     EXPECT_TRUE(RunEffectWrapper(ctx, effect));
     return host.form1.result;
   }
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = true;
     RandSeed = seedBefore;
@@ -38,11 +38,11 @@ class RegionRunsTest : public ::testing::TestWithParam<TEffectKind> {
     return host.form4.preview;
   }
   // Painting 2 seeds itself; the region-growing paintings go on with the program's sequence.
-  static bool Seeded(TEffectKind effect) { return effect == 5; }
+  static bool Seeded(int effect) { return effect == 5; }
 };
 
 TEST_P(RegionRunsTest, FullRunFollowsItsSeedAndLeavesTheSourceAlone) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_TRUE(host.form1.source.SamePixels(photo));
   EXPECT_FALSE(host.form1.Running);
@@ -55,7 +55,7 @@ TEST_P(RegionRunsTest, FullRunFollowsItsSeedAndLeavesTheSourceAlone) {
 }
 
 TEST_P(RegionRunsTest, PreviewFollowsItsSeed) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 200);
   EXPECT_EQ(first.Height(), 200);
@@ -73,13 +73,13 @@ TEST_P(RegionRunsTest, PreviewFollowsItsSeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, RegionRunsTest, ::testing::Values(5, 8, 9),
-                         [](const ::testing::TestParamInfo<TEffectKind>& info) {
+                         [](const ::testing::TestParamInfo<int>& info) {
                            return "Effect" + std::to_string(info.param);
                          });
 
 TEST_F(RegionRunsTest, FinishingIsAppliedAfterTheRoutine) {
   // A uniform paper tile of level 0 at strength 256 whitens every textured pixel.
-  for (const TEffectKind effect : {5, 8, 9}) {
+  for (const int effect : {5, 8, 9}) {
     Prepare(effect);
     host.form1.image4.Fill(clBlack);
     host.form4.texture = true;

@@ -15,9 +15,9 @@ using namespace limnara;
 
 namespace {
 
-constexpr TEffectKind kPenInkSketch2 = 21;
-constexpr TEffectKind kPencilSketch4 = 23;
-constexpr TEffectKind kPencilSketch5 = 24;
+constexpr int kPenInkSketch2 = EffectNumber(TEffectKind::PenInkSketch2);
+constexpr int kPencilSketch4 = EffectNumber(TEffectKind::PencilSketch4);
+constexpr int kPencilSketch5 = EffectNumber(TEffectKind::PencilSketch5);
 
 Bitmap PhotoCrop(int x, int y, int w, int h) {
   const Bitmap photo = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
@@ -34,13 +34,13 @@ bool Uniform(const Bitmap& b) {
   return true;
 }
 
-class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
+class SketchRunsTest : public ::testing::TestWithParam<int> {
  protected:
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
 
-  void Prepare(TEffectKind effect) {
+  void Prepare(int effect) {
     host.form1.source = crop;
     host.form1.result = Bitmap(64, 48);  // a previous result of another size
     host.form4.EffectIndex = effect;
@@ -48,7 +48,7 @@ class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
     host.form2.CancelRequested = false;
   }
 
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     RandSeed = seedBefore;
     EXPECT_TRUE(RunEffectWrapper(ctx, effect));
@@ -59,7 +59,7 @@ class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
     return host.form1.result;
   }
 
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     host.form4.visible = true;
     Bitmap c(crop), pr(crop.Width(), crop.Height());
@@ -76,7 +76,7 @@ class SketchRunsTest : public ::testing::TestWithParam<TEffectKind> {
 // Effects 21 and 23 repeat whatever the generator held before; 24 hatches from the running
 // sequence, so it repeats only from the same state, and leaves the seed at 1969.
 TEST_P(SketchRunsTest, FullRunOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -91,7 +91,7 @@ TEST_P(SketchRunsTest, FullRunOnAPhotoRepeats) {
 }
 
 TEST_P(SketchRunsTest, PreviewRowOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -101,7 +101,7 @@ TEST_P(SketchRunsTest, PreviewRowOnAPhotoRepeats) {
 }
 
 TEST_P(SketchRunsTest, LivePreviewShowsTheEffect) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   Prepare(effect);
   host.form1.source = PhotoCrop(100, 50, 300, 250);
   host.form4.visible = true;
@@ -115,7 +115,7 @@ TEST_P(SketchRunsTest, LivePreviewShowsTheEffect) {
 TEST_P(SketchRunsTest, TheFinishingIsAppliedOnce) {
   // 21 and 23 get the common finishing from their wrapper and preview; 24 finishes itself, so
   // its run equals the routine with the same options.
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap plain = FullRun(effect, 5);
   host.form4.softenEdges = true;
   host.form4.texture = true;
@@ -137,7 +137,7 @@ TEST_P(SketchRunsTest, TheFinishingIsAppliedOnce) {
 INSTANTIATE_TEST_SUITE_P(Effects, SketchRunsTest, ::testing::Values(21, 23, 24));
 
 TEST(SketchRunsOwnership, OwnsTheThreeEffects) {
-  for (TEffectKind effect : {21, 23, 24}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
+  for (int effect : {21, 23, 24}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
 }
 
 TEST(PenInkSketch2RunTest, InkOnPaperJudgedAgainstTheWholePicturesMean) {

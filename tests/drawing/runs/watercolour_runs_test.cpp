@@ -21,12 +21,12 @@ const Bitmap& Crop() {
   return crop;
 }
 
-class WatercolourRunTest : public ::testing::TestWithParam<TEffectKind> {
+class WatercolourRunTest : public ::testing::TestWithParam<int> {
  protected:
   HeadlessHost host;
   EffectContext& ctx = host.Context();
 
-  void Reset(TEffectKind effect) {
+  void Reset(int effect) {
     host.form1.source = Crop();
     host.form1.result = Crop();
     host.form1.Running = false;
@@ -34,7 +34,7 @@ class WatercolourRunTest : public ::testing::TestWithParam<TEffectKind> {
     host.form4.EffectIndex = effect;
     host.form4.SetSlots(ParamDefaults(effect));
   }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     Reset(effect);
     host.form4.visible = false;
     RandSeed = seedBefore;
@@ -43,7 +43,7 @@ class WatercolourRunTest : public ::testing::TestWithParam<TEffectKind> {
     EXPECT_FALSE(host.form1.displayRunning);
     return host.form1.result;
   }
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Reset(effect);
     host.form4.visible = true;
     RandSeed = seedBefore;
@@ -74,7 +74,7 @@ TEST_P(WatercolourRunTest, PreviewRowRepeats) {
 // The wrapper hands the routine a copy of the source and finishes the routine's picture with
 // the options; the texture is on here so that the finishing shows.
 TEST_P(WatercolourRunTest, FullRunIsTheRoutineWithTheFinishing) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   host.form4.texture = true;
   host.form4.textureStrength = 2;
   const Bitmap result = FullRun(effect, 1);
