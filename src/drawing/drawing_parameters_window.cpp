@@ -751,7 +751,7 @@ void TForm4::FormCreate() {
   Image2_->Picture.canvas().Pen.Style = PenStyle::psSolid;
   Image2_->Picture.canvas().Pen.Width = 1;
   Image2_->setCursor(CursorFor(ScreenCursor::Hand));
-  EffectIndex = 0;
+  SetEffect(TEffectKind::PencilSketch1);
   CloseRequested = false;
   FrameFillColor = clBlack;
   FrameLineColor = clWhite;
