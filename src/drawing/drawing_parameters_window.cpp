@@ -777,7 +777,7 @@ void TForm4::FormCreate() {
   Image2_->Picture.canvas().Pen.Style = PenStyle::psSolid;
   Image2_->Picture.canvas().Pen.Width = 1;
   Image2_->setCursor(CursorFor(ScreenCursor::Hand));
-  EffectIndex = 0;
+  SetEffect(TEffectKind::PencilSketch1);
   CloseRequested = false;
   FrameFillColor = clBlack;
   FrameLineColor = clWhite;
@@ -847,7 +847,8 @@ void TForm4::FormShow() {
     MainForm->FocusToolbar();
   }
   ProcessMessages();
-  const bool firstView = !(MainForm && MainForm->RetouchMode && EffectIndex != kEffectMergeSourceResult);
+  const bool firstView =
+      !(MainForm && MainForm->RetouchMode && !EffectHas(EffectIndex, &EffectDescription::mergesResult));
   if (firstView && MainForm) {
     Image2_->Picture.canvas().CopyRect({1, 1, 199, 199}, MainForm->Image1(),
                                        {PreviewCropX, PreviewCropY, PreviewCropX + 199, PreviewCropY + 199});
@@ -878,7 +879,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
 
 void TForm4::FormClose() {
   if (QWidget* script = ScriptWindow(); script && script->isVisible()) script->close();
-  if (PreviewEffect == 22) RequestCancel();
+  if (EffectHas(PreviewEffect, &EffectDescription::closingStopsPreview)) RequestCancel();
 }
 
 void TForm4::Timer2Timer() {
@@ -915,17 +916,10 @@ void TForm4::Edit1Change() {
     QScopedValueRollback guard(settingUp_, true);
     TrackBar1->SetRange(0, 255);
     TrackBar1->setTickInterval(5);
-    if (effect == 6) {
-      TrackBar2->SetRange(1, 10);
-      TrackBar2->setTickInterval(1);
-      ProcessMessages();
-    } else if (effect == 26) {
-      TrackBar2->SetRange(0, 360);
-      TrackBar2->setTickInterval(7);
-    } else {
-      TrackBar2->SetRange(0, 255);
-      TrackBar2->setTickInterval(5);
-    }
+    const EffectDescription& chosen = DescriptionOf(effect);
+    TrackBar2->SetRange(chosen.trackBar2.min, chosen.trackBar2.max);
+    TrackBar2->setTickInterval(chosen.trackBar2Tick);
+    if (chosen.kind == TEffectKind::Painting3) ProcessMessages();
     for (int slot = 0; slot < 5; ++slot) {
       TTrackBar* slider = SlotSlider(slot);
       int& stored = ParamValues[effect][slot];
@@ -949,7 +943,7 @@ void TForm4::SliderChange(int slot) {
   TTrackBar* slider = SlotSlider(slot);
   const bool ownEffect = EffectIndex >= 0 && EffectIndex < kParamTableSize;
   // Pixelation and Colored dots: slot 3 is a minimum size, never above the maximum of slot 4.
-  if ((slot == 3 || slot == 4) && !settingUp_ && (EffectIndex == 10 || EffectIndex == 11) &&
+  if ((slot == 3 || slot == 4) && !settingUp_ && EffectHas(EffectIndex, &EffectDescription::minBelowMax) &&
       TrackBar4->Position() < TrackBar3->Position())
     TrackBar3->SetPosition(TrackBar4->Position());
   const int value = slider->Position();
@@ -1013,11 +1007,13 @@ void TForm4::MaxAction(TClickLabel* valueLabel) {
 }
 
 void TForm4::Label6Click() {
-  if (EffectIndex == 22 || EffectIndex == 25) MaxAction(Label6);
+  const EffectDescription* chosen = FindDescription(EffectIndex);
+  if (chosen && chosen->maxLabel == MaxLabel::TrackBar2) MaxAction(Label6);
 }
 
 void TForm4::Label7Click() {
-  if (EffectIndex == 15) MaxAction(Label7);
+  const EffectDescription* chosen = FindDescription(EffectIndex);
+  if (chosen && chosen->maxLabel == MaxLabel::TrackBar5) MaxAction(Label7);
 }
 
 void TForm4::Image4Click() {
@@ -1419,7 +1415,7 @@ void TForm4::Button6Click() {
   if (answer.accepted) {
     try {
       Bitmap brush = ReadBrushPicture(answer.fileName, false);
-      if (EffectIndex == 7) {
+      if (Effect() == TEffectKind::Painting4) {
         Painting4CustomBrush = true;
         ProgramContext().Picture(RepositoryPicture::Painting4Brush) = std::move(brush);
         Edit1Change();
@@ -1435,9 +1431,9 @@ void TForm4::Button6Click() {
 
 void TForm4::Button7Click() {
   Painting4CustomBrush = false;
-  if (EffectIndex == 7) Edit1Change();
+  if (Effect() == TEffectKind::Painting4) Edit1Change();
   ProgramContext().Picture(RepositoryPicture::PaintBrush3D) =
-        Bitmap(ProgramContext().Picture(RepositoryPicture::StandardPaintBrush3D));
+      Bitmap(ProgramContext().Picture(RepositoryPicture::StandardPaintBrush3D));
   SetDelay(1000);
 }
 

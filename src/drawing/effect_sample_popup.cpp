@@ -45,7 +45,7 @@ Bitmap RenderEffectSample(int n) {
   // zoom 100, on a context of their own: the windows' sliders and flags stay as they are.
   static std::unique_ptr<HeadlessHost> host;
   if (!host) host = std::make_unique<HeadlessHost>();
-  const TEffectKind effect = RowToEffect(RowOfSampleNumber(n));
+  const int effect = RowToEffect(RowOfSampleNumber(n));
   HeadlessParamsWindow& form4 = host->form4;
   host->form1.source = StartSourcePicture();
   host->form1.result = StartResultPicture();

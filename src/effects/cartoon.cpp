@@ -66,6 +66,18 @@ class Cartoon {
   bool FlattenRegions();
   // Grows, floods and paints the region of seed (x, y); false on a cancel request.
   bool GrowRegion(int j, int x, int y, int tb2);
+  // The bounding box of the flooded region and its mean colour in the source.
+  struct RegionBox {
+    int minX, maxX, minY, maxY;
+    int meanR, meanG, meanB;
+  };
+  // Marks the still unpainted pixels of the seed's colour ring by ring; the ring it stopped at.
+  int GrowRing(int j, int x, int y, int tb2, int r0, int g0, int b0, TColor mark);
+  RegionBox MeasureRegion(int x, int y, int l);
+  // Paints the flooded pixels of the box in the region's mean colour.
+  void PaintRegion(const RegionBox& region);
+  // Holes: unflooded pixels with enough flooded neighbours take the mean colour too.
+  void FillHoles(const RegionBox& region);
   void Posterise();
   void MergePass(int j);
   void Brighten(int tb5);
@@ -184,11 +196,7 @@ bool Cartoon::FlattenRegions() {
   return true;
 }
 
-bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
-  const std::uint8_t* seed = srcRows_[y] + 3 * x;
-  const int r0 = seed[2], g0 = seed[1], b0 = seed[0];
-  const TColor seedColor = RGB(r0, g0, b0);
-  const TColor mark = seedColor == kCartoonRegionMarker ? kMarkerStandIn : seedColor;
+int Cartoon::GrowRing(int j, int x, int y, int tb2, int r0, int g0, int b0, TColor mark) {
   const int reach = std::max({x, w_ - x, y, h_ - y});
   const int shift = ctx_.Form1.Running ? 9 : 5;
 
@@ -232,17 +240,10 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
     }
     if ((l < 20 && longestSum < 4) || (l >= 20 && longestSum < 11)) break;
   }
+  return l;
+}
 
-  if (Progress()) ctx_.ProcessMessages();
-  if (ctx_.CancelRequested()) return false;
-  if (l < 4) return true;
-
-  Put(maskRows_[y] + 3 * x, mark);
-  Canvas& mc = mask_.canvas();
-  mc.Brush.Color = kCartoonRegionMarker;
-  mc.Brush.Style = BrushStyle::bsSolid;
-  mc.FloodFill(x, y, mark, FillStyle::fsSurface);
-
+Cartoon::RegionBox Cartoon::MeasureRegion(int x, int y, int l) {
   // The window is scanned column by column, rows downwards, and the bounding box follows that
   // order: a pixel that lowers a minimum never raises the maximum. The per-column extremes
   // give the same box from a row-by-row scan.
@@ -295,6 +296,12 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
   const int meanG = static_cast<int>(std::clamp<std::int64_t>(sumG / count, 0, 254));
   const int meanB = static_cast<int>(std::clamp<std::int64_t>(sumB / count, 0, 254));
 
+  return {minX, maxX, minY, maxY, meanR, meanG, meanB};
+}
+
+void Cartoon::PaintRegion(const RegionBox& r) {
+  const int minX = r.minX, maxX = r.maxX, minY = r.minY, maxY = r.maxY;
+  const int meanR = r.meanR, meanG = r.meanG, meanB = r.meanB;
   for (int py = minY; py <= maxY; ++py) {
     const std::uint8_t* m = maskRows_[py];
     std::uint8_t* d = dstRows_[py];
@@ -309,8 +316,11 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
       ++painted_;
     }
   }
-  if (ctx_.CancelRequested()) return false;
+}
 
+void Cartoon::FillHoles(const RegionBox& r) {
+  const int minX = r.minX, maxX = r.maxX, minY = r.minY, maxY = r.maxY;
+  const int meanR = r.meanR, meanG = r.meanG, meanB = r.meanB;
   // Holes: unmarked pixels with enough marked neighbours (green 127) in their 5 x 5 window.
   for (int py = minY + 2; py <= maxY - 2; ++py) {
     for (int px = minX + 2; px <= maxX - 2; ++px) {
@@ -328,6 +338,29 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
       unpaintedT_[static_cast<std::size_t>(px) * h_ + py] = 0;
     }
   }
+}
+
+bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
+  const std::uint8_t* seed = srcRows_[y] + 3 * x;
+  const int r0 = seed[2], g0 = seed[1], b0 = seed[0];
+  const TColor seedColor = RGB(r0, g0, b0);
+  const TColor mark = seedColor == kCartoonRegionMarker ? kMarkerStandIn : seedColor;
+  const int l = GrowRing(j, x, y, tb2, r0, g0, b0, mark);
+
+  if (Progress()) ctx_.ProcessMessages();
+  if (ctx_.CancelRequested()) return false;
+  if (l < 4) return true;
+
+  Put(maskRows_[y] + 3 * x, mark);
+  Canvas& mc = mask_.canvas();
+  mc.Brush.Color = kCartoonRegionMarker;
+  mc.Brush.Style = BrushStyle::bsSolid;
+  mc.FloodFill(x, y, mark, FillStyle::fsSurface);
+
+  const RegionBox region = MeasureRegion(x, y, l);
+  PaintRegion(region);
+  if (ctx_.CancelRequested()) return false;
+  FillHoles(region);
 
   mc.Brush.Color = clWhite;
   mc.FillRect({x - l - 1, y - l - 1, x + l + 1, y + l + 1});

@@ -60,6 +60,57 @@ bool FullRun(EffectContext& ctx) {
   return ctx.Form1.Running && !ctx.Form1.RetouchMode && !ctx.PreviewMode();
 }
 
+// What a shape centred on (cx, cy) would cover: the mean colour of the source and of the
+// drawing there, how far the source strays from its own mean (plus a margin of 15) and from
+// the drawing, per pixel. All zero where the window holds no sampled pixel.
+struct WindowMeasure {
+  int mr = 0, mg = 0, mb = 0;
+  int dr = 0, dg = 0, db = 0;
+  int eMean = 0, eCur = 0;
+};
+
+WindowMeasure MeasureWindow(const std::vector<const std::uint8_t*>& srcRows, const std::vector<std::uint8_t*>& dstRows,
+                            std::vector<std::uint8_t>& meanRow, int cx, int cy, int half, int w, int h) {
+  WindowMeasure m;
+  // Column 0 and row 0 are never sampled.
+  const int x0 = std::max(cx - half, 1), x1 = std::min(cx + half, w - 1);
+  const int y0 = std::max(cy - half, 1), y1 = std::min(cy + half, h - 1);
+  const int count = x1 >= x0 && y1 >= y0 ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
+  if (count == 0) return m;
+  const int pixels = x1 - x0 + 1, bytes = 3 * pixels;
+  // The window's rows lie far apart in memory: ask for all of them at once.
+  for (int y = y0; y <= y1; ++y) {
+    __builtin_prefetch(srcRows[y] + 3 * x0);
+    __builtin_prefetch(srcRows[y] + 3 * x0 + bytes - 1);
+    __builtin_prefetch(dstRows[y] + 3 * x0);
+    __builtin_prefetch(dstRows[y] + 3 * x0 + bytes - 1);
+  }
+  int sr = 0, sg = 0, sb = 0;
+  for (int y = y0; y <= y1; ++y) ChannelSums(srcRows[y] + 3 * x0, pixels, sb, sg, sr);
+  m.mr = sr / count;
+  m.mg = sg / count;
+  m.mb = sb / count;
+  for (int i = 0; i < bytes; i += 3) {
+    meanRow[i] = static_cast<std::uint8_t>(m.mb);
+    meanRow[i + 1] = static_cast<std::uint8_t>(m.mg);
+    meanRow[i + 2] = static_cast<std::uint8_t>(m.mr);
+  }
+  int tr = 0, tg = 0, tb = 0, spread = 0, error = 0;
+  for (int y = y0; y <= y1; ++y) {
+    const std::uint8_t* p = srcRows[y] + 3 * x0;
+    const std::uint8_t* q = dstRows[y] + 3 * x0;
+    ChannelSums(q, pixels, tb, tg, tr);
+    spread += AbsDiffSum(p, meanRow.data(), bytes);
+    error += AbsDiffSum(p, q, bytes);
+  }
+  m.dr = tr / count;
+  m.dg = tg / count;
+  m.db = tb / count;
+  m.eMean = spread / count + 15;
+  m.eCur = error / count;
+  return m;
+}
+
 void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape) {
   MainWindowServices& form1 = ctx.Form1;
   const int w = src.Width(), h = src.Height();
@@ -109,49 +160,12 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
       const int cy = Random(h - 1);
       if (form1.Running) ctx.ProcessMessages();
 
-      // Column 0 and row 0 are never sampled.
-      const int x0 = std::max(cx - half, 1), x1 = std::min(cx + half, w - 1);
-      const int y0 = std::max(cy - half, 1), y1 = std::min(cy + half, h - 1);
-      const int count = x1 >= x0 && y1 >= y0 ? (x1 - x0 + 1) * (y1 - y0 + 1) : 0;
-      int mr = 0, mg = 0, mb = 0, dr = 0, dg = 0, db = 0, eMean = 0, eCur = 0;
-      if (count > 0) {
-        const int pixels = x1 - x0 + 1, bytes = 3 * pixels;
-        // The window's rows lie far apart in memory: ask for all of them at once.
-        for (int y = y0; y <= y1; ++y) {
-          __builtin_prefetch(srcRows[y] + 3 * x0);
-          __builtin_prefetch(srcRows[y] + 3 * x0 + bytes - 1);
-          __builtin_prefetch(dstRows[y] + 3 * x0);
-          __builtin_prefetch(dstRows[y] + 3 * x0 + bytes - 1);
-        }
-        int sr = 0, sg = 0, sb = 0;
-        for (int y = y0; y <= y1; ++y) ChannelSums(srcRows[y] + 3 * x0, pixels, sb, sg, sr);
-        mr = sr / count;
-        mg = sg / count;
-        mb = sb / count;
-        for (int i = 0; i < bytes; i += 3) {
-          meanRow[i] = static_cast<std::uint8_t>(mb);
-          meanRow[i + 1] = static_cast<std::uint8_t>(mg);
-          meanRow[i + 2] = static_cast<std::uint8_t>(mr);
-        }
-        int tr = 0, tg = 0, tb = 0, spread = 0, error = 0;
-        for (int y = y0; y <= y1; ++y) {
-          const std::uint8_t* p = srcRows[y] + 3 * x0;
-          const std::uint8_t* q = dstRows[y] + 3 * x0;
-          ChannelSums(q, pixels, tb, tg, tr);
-          spread += AbsDiffSum(p, meanRow.data(), bytes);
-          error += AbsDiffSum(p, q, bytes);
-        }
-        dr = tr / count;
-        dg = tg / count;
-        db = tb / count;
-        eMean = spread / count + 15;
-        eCur = error / count;
-      }
-      const bool onWhite = dr > 250 && dg > 250 && db > 250;
-      if (!(eMean + tb1 < eCur) && !onWhite) continue;
+      const WindowMeasure m = MeasureWindow(srcRows, dstRows, meanRow, cx, cy, half, w, h);
+      const bool onWhite = m.dr > 250 && m.dg > 250 && m.db > 250;
+      if (!(m.eMean + tb1 < m.eCur) && !onWhite) continue;
 
-      canvas.Pen.Color = RGB(std::max(mr - 10, 0), std::max(mg - 10, 0), std::max(mb - 10, 0));
-      canvas.Brush.Color = RGB(mr, mg, mb);
+      canvas.Pen.Color = RGB(std::max(m.mr - 10, 0), std::max(m.mg - 10, 0), std::max(m.mb - 10, 0));
+      canvas.Brush.Color = RGB(m.mr, m.mg, m.mb);
       if (shape == Shape::Square)
         canvas.FillRect({cx - s, cy - s, cx + s, cy + s});
       else

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/effect_kind.h"
 #include "gfx/bitmap.h"
 
 namespace limnara {
@@ -108,8 +109,12 @@ class ParamsWindowServices {
   virtual Bitmap& Image2() = 0;
   virtual void RefreshImage2() {}
 
+  // The current effect's number; PreviewEffect holds the number of the effect whose preview is
+  // computing, 0 when none is.
   int EffectIndex = 0;
   int PreviewEffect = 0;
+  TEffectKind Effect() const { return EffectOfNumber(EffectIndex); }
+  void SetEffect(TEffectKind kind) { EffectIndex = EffectNumber(kind); }
   TColor FrameFillColor = clBlack;
   TColor FrameLineColor = clWhite;
   bool Painting4CustomBrush = false;

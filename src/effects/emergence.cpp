@@ -188,7 +188,7 @@ void Emergence::Run() {
   dst_.canvas().Brush.Color = clBlack;
   dst_.canvas().Brush.Style = BrushStyle::bsSolid;
   dst_.canvas().FillRect({0, 0, w_, h_});
-  form4.EffectIndex = pieces_ == Pieces::Polygons ? 22 : 25;
+  form4.SetEffect(pieces_ == Pieces::Polygons ? TEffectKind::Emergence : TEffectKind::Emergence2);
   StartPreviewProgress(ctx_);
   RandSeed = 1969;
   int multiplier = 1;

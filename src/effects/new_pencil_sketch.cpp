@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCacheAngles = 360;
 constexpr int kSpriteSide = 100;
-constexpr int kEffectIndex = 23;
 
 // Built once in the program's life, then only read.
 std::array<std::unique_ptr<Bitmap>, kCacheAngles> PencilStrokeCache;
@@ -188,7 +187,7 @@ void ClearPencilStrokeCache() {
 
 void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edgeThreshold, int iterations,
                      int strokeLength, int abstraction, int colorIntensity) {
-  ctx.Form4.EffectIndex = kEffectIndex;
+  ctx.Form4.SetEffect(TEffectKind::PencilSketch4);
   const int w = src.Width(), h = src.Height();
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
   dst.SetSize(w, h);

@@ -10,7 +10,7 @@
 namespace limnara {
 
 // Dst takes Src's size and is redrawn from white; Src is only read. Seeds the generator with
-// 1969. Sets ctx.Form4.EffectIndex to 23. The first call of the program also turns the 360
+// 1969. Sets ctx.Form4.EffectIndex to Pencil sketch 4. The first call of the program also turns the 360
 // stroke sprites of the cache; while it does, every new sprite clears the cancel request, so
 // a cancel given then is dropped and the run goes on. Applies no finishing option. Reports
 // progress in one pass outside the preview; a cancel stops it after the current stroke.

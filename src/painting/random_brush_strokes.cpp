@@ -56,7 +56,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
   ReportProgress(ctx, 0, 10, 1, 2);
   EnhanceContrast(ctx, src, 10);
-  bool firstLevel = ctx.Form4.EffectIndex == 15;
+  bool firstLevel = ctx.Form4.Effect() == TEffectKind::Painting7;
   RandSeed = 1969;
 
   const int gain = precision * 2 + 514;
@@ -75,7 +75,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   dst.SetPixelFormat(PixelFormat::pf24bit);
   dst.SetSize(w, h);
   dst.canvas().Pen.Color = clWhite;
-  dst.canvas().Brush.Color = ctx.Form4.EffectIndex == 15 ? kPainting7Paper : ctx.Form4.FrameFillColor;
+  dst.canvas().Brush.Color = ctx.Form4.Effect() == TEffectKind::Painting7 ? kPainting7Paper : ctx.Form4.FrameFillColor;
   dst.canvas().Brush.Style = BrushStyle::bsSolid;
   dst.canvas().FillRect({0, 0, w, h});
 

@@ -80,31 +80,14 @@ std::vector<std::uint8_t> EdgeMap(const Bitmap& src, int w, int h) {
 
 inline int Blend(int channel, int b, int colour) { return (channel * b + colour * (255 - b)) >> 8; }
 
-}  // namespace
+inline void BlendInto(std::uint8_t* d, int b, int cR, int cG, int cB) {
+  d[0] = static_cast<std::uint8_t>(Blend(d[0], b, cB));
+  d[1] = static_cast<std::uint8_t>(Blend(d[1], b, cG));
+  d[2] = static_cast<std::uint8_t>(Blend(d[2], b, cR));
+}
 
-void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
-                       int pass) {
-  if (ctx.CancelRequested()) return;
-  // Sizes below 2 would leave no block and no half, and above 256 the ink measure would pass
-  // 32 bits; every caller passes 8 to 78.
-  size = std::clamp(size, 2, 256);
-  if (size % 2 != 0) ++size;
-  const int half = size / 2;
-
-  StartPreviewProgress(ctx);
-  RandSeed = 1969;
-
-  Bitmap converted;
-  const Bitmap& src = As24Bit(srcIn, converted);
-  if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
-  // Both pictures have one size in every caller; a mismatch paints only what they share.
-  const int w = std::min(src.Width(), dst.Width());
-  const int h = std::min(src.Height(), dst.Height());
-
-  std::vector<TMatch> grid(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0));
-  const std::vector<std::uint8_t> edge = EdgeMap(src, std::max(w, 0), std::max(h, 0));
-  ctx.ProcessMessages();
-
+// The working copy of the brush: the user's brush, or the pass's cell of the brush sheet.
+const Bitmap& LoadBrush(EffectContext& ctx, int pass) {
   Bitmap& brush = ctx.Form1.BrushImage();
   if (ctx.Form4.CheckBox5()) {
     brush.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
@@ -113,220 +96,295 @@ void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int
     brush.SetSize(250, 250);
     CopyImageListCell(ctx.Picture(RepositoryPicture::Form1ImageList2), brush, 250, 250, 1, pass == 1 ? 2 : 7);
   }
+  return brush;
+}
 
+// The brush scaled to size x size and turned in steps of 18 degrees.
+std::array<Orientation, kOrientations> TurnBrush(EffectContext& ctx, const Bitmap& brush, int size, int srcStride) {
+  const int half = size / 2;
   std::array<Orientation, kOrientations> orientations;
-  {
-    Bitmap turned, scratch;
-    for (int k = 0; k < kOrientations; ++k) {
-      turned = Bitmap(size, size);
-      // An empty custom brush has no ink: its orientations stay white.
-      if (!brush.Empty()) ResizeBilinear(brush, turned);
-      if (k != 0) {
-        if (k == 5)
-          RotateQuarterCopy(1, turned, scratch);
-        else
-          RotateKeepingSize(ctx, turned, scratch, k * 18);
-        const int ox = (scratch.Width() - size) / 2, oy = (scratch.Height() - size) / 2;
-        turned.canvas().CopyRect({0, 0, size, size}, scratch, {ox, oy, ox + size, oy + size});
+  Bitmap turned, scratch;
+  for (int k = 0; k < kOrientations; ++k) {
+    turned = Bitmap(size, size);
+    // An empty custom brush has no ink: its orientations stay white.
+    if (!brush.Empty()) ResizeBilinear(brush, turned);
+    if (k != 0) {
+      if (k == 5)
+        RotateQuarterCopy(1, turned, scratch);
+      else
+        RotateKeepingSize(ctx, turned, scratch, k * 18);
+      const int ox = (scratch.Width() - size) / 2, oy = (scratch.Height() - size) / 2;
+      turned.canvas().CopyRect({0, 0, size, size}, scratch, {ox, oy, ox + size, oy + size});
+    }
+    orientations[k] = CollectInk(turned, half, srcStride);
+  }
+  return orientations;
+}
+
+// One call's pictures, brush and per-pixel records, shared by its two phases.
+struct StrokeCanvas {
+  EffectContext& ctx;
+  const BrushProgressPlan& plan;
+  Bitmap& dst;
+  int w, h, size, half;
+  const std::uint8_t* srcBase;
+  std::ptrdiff_t srcStride;
+  std::vector<TMatch> grid;
+  std::vector<std::uint8_t> edge;
+  std::vector<std::uint8_t*> dstRows{};
+  std::array<Orientation, kOrientations> orientations{};
+  bool preview = false;
+  bool retouch = false;
+
+  TMatch& Match(int x, int y) { return grid[static_cast<std::size_t>(y) * w + x]; }
+  int Edge(int x, int y) const { return edge[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// Keeps in `match` the orientation whose mark, filled with the mean colour of the source under
+// it, differs least from the source; `inner` says that every mark pixel lies in the picture.
+void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& match) {
+  const std::uint8_t* centre = c.srcBase + y * c.srcStride + x * 3;
+  const int w = c.w, h = c.h, half = c.half;
+  for (int j = 0; j < kOrientations; ++j) {
+    const std::vector<InkPixel>& inkPixels = c.orientations[j].ink;
+    int sumR = 0, sumG = 0, sumB = 0, count = 0;
+    if (inner) {
+      for (const InkPixel& p : inkPixels) {
+        const std::uint8_t* s = centre + p.offset;
+        sumB += s[0];
+        sumG += s[1];
+        sumR += s[2];
       }
-      orientations[k] = CollectInk(turned, half, src.Stride());
+      count = static_cast<int>(inkPixels.size());
+    } else {
+      for (const InkPixel& p : inkPixels) {
+        const int sx = x + p.bx - half, sy = y + p.by - half;
+        if (sx < 0 || sx > w - 2 || sy < 0 || sy > h - 2) continue;
+        const std::uint8_t* s = centre + p.offset;
+        sumB += s[0];
+        sumG += s[1];
+        sumR += s[2];
+        ++count;
+      }
+    }
+    int mR = 0, mG = 0, mB = 0;
+    if (count > 0) {
+      mR = sumR / count;
+      mG = sumG / count;
+      mB = sumB / count;
+    }
+    int error = 0;
+    for (const InkPixel& p : inkPixels) {
+      if (!inner) {
+        const int sx = x + p.bx - half, sy = y + p.by - half;
+        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
+      }
+      const std::uint8_t* s = centre + p.offset;
+      error += ((std::abs(s[2] - mR) + std::abs(s[1] - mG) + std::abs(s[0] - mB)) * (255 - p.b)) >> 5;
+    }
+    if (error < match.Error) {
+      match.Orientation = static_cast<std::uint8_t>(j);
+      match.Error = error;
+      match.Red = static_cast<std::uint8_t>(mR);
+      match.Green = static_cast<std::uint8_t>(mG);
+      match.Blue = static_cast<std::uint8_t>(mB);
     }
   }
+}
 
-  std::int64_t inkSum = 0;
-  for (const InkPixel& p : orientations[0].ink) inkSum += 255 - p.b;
-  const int ink = static_cast<int>(inkSum * (125 - ctx.TB(5)) / 5);
+// Stamps the matched mark at (x, y), jittered by up to half of 14 - edge pixels.
+void StampJittered(StrokeCanvas& c, int x, int y, int e, const TMatch& match) {
+  const int clamped = std::min(e, 12);
+  const int g = 14 - clamped;
+  const int dx = Random(g) - g / 2;
+  const int dy = Random(g) - g / 2;
+  const int ax = std::abs(dx), ay = std::abs(dy);
+  const int size = c.size, half = c.half;
+  for (const InkPixel& p : c.orientations[match.Orientation].ink) {
+    // The stroke moves by (dx, dy) and is cut to the square shrunk by |dx| and |dy|.
+    const int ox = p.bx + dx, oy = p.by + dy;
+    if (ox < ax || ox > size - 1 - ax || oy < ay || oy > size - 1 - ay) continue;
+    const int sx = x - half + ox, sy = y - half + oy;
+    if (sx < 0 || sx >= c.w || sy < 0 || sy >= c.h) continue;
+    BlendInto(c.dstRows[sy] + sx * 3, p.b, match.Red, match.Green, match.Blue);
+  }
+}
 
-  const bool preview = ctx.PreviewMode();
-  const bool retouch = ctx.Form1.RetouchMode;
-  const int effect = ctx.Form4.EffectIndex;
-  const int cooldownLength = 33 - ctx.TB(2) / 8;
-
-  std::vector<std::uint8_t*> dstRows(std::max(h, 0));
-  for (int y = 0; y < h; ++y) dstRows[y] = dst.ScanLine(y);
-  const std::uint8_t* srcBase = h > 0 ? src.ScanLine(0) : nullptr;
-  const std::ptrdiff_t srcStride = src.Stride();
-
-  // Phase 1: try strokes across the whole picture, keep the best per pixel and stamp it.
+// Phase 1: tries strokes across the whole picture, keeps the best per pixel and stamps it.
+// Returns false when the run was cancelled.
+bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
+  EffectContext& ctx = c.ctx;
+  const int w = c.w, h = c.h, half = c.half;
   int cooldown = 0;
   for (int y = 0; y < h; ++y) {
-    if (!preview && y % 10 == 0 && effect == 20) ReportProgress(ctx, y, h, 2 * pass - 1, 4);
+    if (!c.preview && c.plan.searchPass > 0 && y % 10 == 0) ReportProgress(ctx, y, h, c.plan.searchPass, c.plan.passes);
     const bool innerRow = y - half >= 0 && y + half - 1 <= h - 2;
     for (int x = 0; x < w; ++x) {
       const int threshold = ink + Random(ink / 8);
-      const int e = edge[static_cast<std::size_t>(y) * w + x];
+      const int e = c.Edge(x, y);
       if (e >= 5) cooldown = 0;
       if (cooldown > 0) --cooldown;
       const int r = Random(range);
       if (r < 97 - e || cooldown != 0) continue;
-      if (ctx.CancelRequested()) return;
+      if (ctx.CancelRequested()) return false;
 
-      TMatch& match = grid[static_cast<std::size_t>(y) * w + x];
-      const std::uint8_t* centre = srcBase + y * srcStride + x * 3;
+      TMatch& match = c.Match(x, y);
       // Inside, every mark pixel lies in the sampled area and no bound needs testing.
       const bool inner = innerRow && x - half >= 0 && x + half - 1 <= w - 2;
-      for (int j = 0; j < kOrientations; ++j) {
-        const std::vector<InkPixel>& inkPixels = orientations[j].ink;
-        int sumR = 0, sumG = 0, sumB = 0, count = 0;
-        if (inner) {
-          for (const InkPixel& p : inkPixels) {
-            const std::uint8_t* s = centre + p.offset;
-            sumB += s[0];
-            sumG += s[1];
-            sumR += s[2];
-          }
-          count = static_cast<int>(inkPixels.size());
-        } else {
-          for (const InkPixel& p : inkPixels) {
-            const int sx = x + p.bx - half, sy = y + p.by - half;
-            if (sx < 0 || sx > w - 2 || sy < 0 || sy > h - 2) continue;
-            const std::uint8_t* s = centre + p.offset;
-            sumB += s[0];
-            sumG += s[1];
-            sumR += s[2];
-            ++count;
-          }
-        }
-        int mR = 0, mG = 0, mB = 0;
-        if (count > 0) {
-          mR = sumR / count;
-          mG = sumG / count;
-          mB = sumB / count;
-        }
-        int error = 0;
-        for (const InkPixel& p : inkPixels) {
-          if (!inner) {
-            const int sx = x + p.bx - half, sy = y + p.by - half;
-            if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-          }
-          const std::uint8_t* s = centre + p.offset;
-          error += ((std::abs(s[2] - mR) + std::abs(s[1] - mG) + std::abs(s[0] - mB)) * (255 - p.b)) >> 5;
-        }
-        if (error < match.Error) {
-          match.Orientation = static_cast<std::uint8_t>(j);
-          match.Error = error;
-          match.Red = static_cast<std::uint8_t>(mR);
-          match.Green = static_cast<std::uint8_t>(mG);
-          match.Blue = static_cast<std::uint8_t>(mB);
-        }
-      }
+      MatchOrientations(c, x, y, inner, match);
       if (match.Error > threshold) continue;
       if (match.Error <= threshold / 8) cooldown = cooldownLength;
-
-      const int clamped = std::min(e, 12);
-      const int g = 14 - clamped;
-      const int dx = Random(g) - g / 2;
-      const int dy = Random(g) - g / 2;
-      const int ax = std::abs(dx), ay = std::abs(dy);
-      const int cR = match.Red, cG = match.Green, cB = match.Blue;
-      for (const InkPixel& p : orientations[match.Orientation].ink) {
-        // The stroke moves by (dx, dy) and is cut to the square shrunk by |dx| and |dy|.
-        const int ox = p.bx + dx, oy = p.by + dy;
-        if (ox < ax || ox > size - 1 - ax || oy < ay || oy > size - 1 - ay) continue;
-        const int sx = x - half + ox, sy = y - half + oy;
-        if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
-        std::uint8_t* d = dstRows[sy] + sx * 3;
-        d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, cB));
-        d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, cG));
-        d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, cR));
-      }
+      StampJittered(c, x, y, e, match);
     }
     if (y % 15 == 0) {
       if (y % 45 == 0) ctx.Form1.RefreshImage2();
       ctx.ProcessMessages();
     }
-    if (preview && y % 10 == 0 && effect == 20) {
-      ShowInPreview(ctx, dst);
+    if (c.preview && c.plan.showInPreview && y % 10 == 0) {
+      ShowInPreview(ctx, c.dst);
       ctx.ProcessMessages();
-      if (pass == 1) DrawPreviewProgress(ctx, y * 150 / h);
-      if (!retouch) ctx.Form4.RefreshImage2();
+      if (c.plan.previewBar) DrawPreviewProgress(ctx, y * 150 / h);
+      if (!c.retouch) ctx.Form4.RefreshImage2();
     }
   }
+  return true;
+}
 
-  // Phase 2: in each block of brush size, stamp again the best strokes phase 1 recorded,
-  // worst accepted first and best last. Repeatedly taking the block's lowest error, the
-  // earlier pixel of the column-by-column scan winning ties, is the same as sorting the
-  // recorded pixels by (error, scan position); blocks never overlap and no block holds
-  // pixel (0, 0), so the used-marks of the picking cannot reach another block.
-  const int limit = ink * 2 / 5;
+// Stamps again the recorded stroke of (px, py); `rank` 0 is the block's best pick.
+void Restamp(StrokeCanvas& c, int px, int py, int rank) {
+  const TMatch& match = c.Match(px, py);
+  const int cR = match.Red, cG = match.Green, cB = match.Blue;
+  const bool edgeBlend = rank <= 2 && c.Edge(px, py) >= 10;
+  const int left = px - c.half, top = py - c.half;
+  const std::vector<InkPixel>& ink = c.orientations[match.Orientation].ink;
+  if (!edgeBlend) {
+    for (const InkPixel& p : ink) BlendInto(c.dstRows[top + p.by] + (left + p.bx) * 3, p.b, cR, cG, cB);
+    return;
+  }
+  // The three best strokes on an edge mix half-and-half with a slightly shifted colour as
+  // well, which keeps the edge crisp.
+  const int shifted[3] = {ClampByte(cB + rank - 1), ClampByte(cG + rank - 1), ClampByte(cR + rank - 1)};
+  const int colour[3] = {cB, cG, cR};
+  for (const InkPixel& p : ink) {
+    if (p.b >= 240) continue;
+    std::uint8_t* d = c.dstRows[top + p.by] + (left + p.bx) * 3;
+    for (int k = 0; k < 3; ++k) {
+      const int mix = (d[k] * 50 + shifted[k] * 50) / 100;
+      const int plain = Blend(d[k], p.b, colour[k]);
+      d[k] = static_cast<std::uint8_t>((mix + plain) / 2);
+    }
+  }
+}
+
+// Phase 2: in each block of brush size, stamps again the best strokes phase 1 recorded,
+// worst accepted first and best last. Repeatedly taking the block's lowest error, the earlier
+// pixel of the column-by-column scan winning ties, is the same as sorting the recorded pixels
+// by (error, scan position); blocks never overlap and no block holds pixel (0, 0), so the
+// used-marks of the picking cannot reach another block. Returns false when cancelled.
+bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell) {
+  EffectContext& ctx = c.ctx;
+  const int w = c.w, h = c.h, size = c.size, half = c.half;
   std::vector<std::pair<int, int>> candidates;
   for (int gy = h / size - 1; gy >= 1; --gy) {
     for (int gx = w / size - 1; gx >= 1; --gx) {
       const int x0 = gx * size - half, y0 = gy * size - half;
       candidates.clear();
-      for (int c = 0; c < size; ++c) {
-        const TMatch* column = &grid[static_cast<std::size_t>(y0) * w + x0 + c];
-        for (int r = 0; r < size; ++r) {
-          const int error = column[static_cast<std::size_t>(r) * w].Error;
-          if (error < kNoStroke && error <= limit) candidates.emplace_back(error, c * size + r);
+      for (int col = 0; col < size; ++col) {
+        const TMatch* column = &c.Match(x0 + col, y0);
+        for (int row = 0; row < size; ++row) {
+          const int error = column[static_cast<std::size_t>(row) * w].Error;
+          if (error < kNoStroke && error <= limit) candidates.emplace_back(error, col * size + row);
         }
       }
       const std::size_t picks = std::min(candidates.size(), static_cast<std::size_t>(std::max(strokesPerCell, 0)) + 1);
       std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(picks), candidates.end());
-      for (std::size_t n = picks; n-- > 0;) {
-        const int rank = static_cast<int>(n);  // 0 is the best pick
-        const int px = x0 + candidates[n].second / size, py = y0 + candidates[n].second % size;
-        const TMatch& match = grid[static_cast<std::size_t>(py) * w + px];
-        const int cR = match.Red, cG = match.Green, cB = match.Blue;
-        const bool edgeBlend = rank <= 2 && edge[static_cast<std::size_t>(py) * w + px] >= 10;
-        const int left = px - half, top = py - half;
-        if (!edgeBlend) {
-          for (const InkPixel& p : orientations[match.Orientation].ink) {
-            std::uint8_t* d = dstRows[top + p.by] + (left + p.bx) * 3;
-            d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, cB));
-            d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, cG));
-            d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, cR));
-          }
-        } else {
-          // The three best strokes on an edge mix half-and-half with a slightly shifted
-          // colour as well, which keeps the edge crisp.
-          const int shifted[3] = {ClampByte(cB + rank - 1), ClampByte(cG + rank - 1), ClampByte(cR + rank - 1)};
-          const int colour[3] = {cB, cG, cR};
-          for (const InkPixel& p : orientations[match.Orientation].ink) {
-            if (p.b >= 240) continue;
-            std::uint8_t* d = dstRows[top + p.by] + (left + p.bx) * 3;
-            for (int c = 0; c < 3; ++c) {
-              const int mix = (d[c] * 50 + shifted[c] * 50) / 100;
-              const int plain = Blend(d[c], p.b, colour[c]);
-              d[c] = static_cast<std::uint8_t>((mix + plain) / 2);
-            }
-          }
-        }
-      }
-      if (preview && effect == 20) {
-        ShowInPreview(ctx, dst);
-        if (pass == 1) DrawPreviewProgress(ctx, 150 + (h - gy * size) * 50 / h);
-        if (!retouch) ctx.Form4.RefreshImage2();
+      for (std::size_t n = picks; n-- > 0;)
+        Restamp(c, x0 + candidates[n].second / size, y0 + candidates[n].second % size, static_cast<int>(n));
+      if (c.preview && c.plan.showInPreview) {
+        ShowInPreview(ctx, c.dst);
+        if (c.plan.previewBar) DrawPreviewProgress(ctx, 150 + (h - gy * size) * 50 / h);
+        if (!c.retouch) ctx.Form4.RefreshImage2();
       }
       if (gx == 1) ctx.ProcessMessages();
       if (ctx.CancelRequested()) {
         ReportProgress(ctx, 101, 100, 1, 1);
-        return;
+        return false;
       }
-      if (!preview) {
-        if (effect == 20) ReportProgress(ctx, h - gy * size, h, 2 * pass, 4);
-        else if (effect == 4) ReportProgress(ctx, h - gy * size, h, 3, 4);
-      }
+      if (!c.preview && c.plan.restampPass > 0) ReportProgress(ctx, h - gy * size, h, c.plan.restampPass, c.plan.passes);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
+                       int pass, const BrushProgressPlan& plan) {
+  if (ctx.CancelRequested()) return;
+  // Sizes below 2 would leave no block and no half, and above 256 the ink measure would pass
+  // 32 bits; every caller passes 8 to 78.
+  size = std::clamp(size, 2, 256);
+  if (size % 2 != 0) ++size;
+
+  StartPreviewProgress(ctx);
+  RandSeed = 1969;
+
+  Bitmap converted;
+  const Bitmap& src = As24Bit(srcIn, converted);
+  if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
+  // Both pictures have one size in every caller; a mismatch paints only what they share.
+  const int w = std::max(std::min(src.Width(), dst.Width()), 0);
+  const int h = std::max(std::min(src.Height(), dst.Height()), 0);
+
+  StrokeCanvas c{.ctx = ctx,
+                 .plan = plan,
+                 .dst = dst,
+                 .w = w,
+                 .h = h,
+                 .size = size,
+                 .half = size / 2,
+                 .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
+                 .srcStride = src.Stride(),
+                 .grid = std::vector<TMatch>(static_cast<std::size_t>(w) * h),
+                 .edge = EdgeMap(src, w, h)};
+  ctx.ProcessMessages();
+
+  c.orientations = TurnBrush(ctx, LoadBrush(ctx, pass), size, src.Stride());
+  std::int64_t inkSum = 0;
+  for (const InkPixel& p : c.orientations[0].ink) inkSum += 255 - p.b;
+  const int ink = static_cast<int>(inkSum * (125 - ctx.TB(5)) / 5);
+
+  c.preview = ctx.PreviewMode();
+  c.retouch = ctx.Form1.RetouchMode;
+  const int cooldownLength = 33 - ctx.TB(2) / 8;
+  c.dstRows.resize(h);
+  for (int y = 0; y < h; ++y) c.dstRows[y] = dst.ScanLine(y);
+
+  if (!SearchStrokes(c, ink, range, cooldownLength)) return;
+  if (!RestampBlocks(c, ink * 2 / 5, strokesPerCell)) return;
   ctx.ProcessMessages();
 }
 
 void ExpressivePainting(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
-  ctx.Form4.EffectIndex = 20;
+  ctx.Form4.SetEffect(TEffectKind::Painting8);
   if (!ctx.PreviewMode()) ctx.Form1.Running = true;
   EnhanceContrast(ctx, src, ctx.TB(3) / 5);
   dst.canvas().Brush.Color = clWhite;
   const int size = ctx.TB(1) / 4 + 15;
   const int strokes = ctx.TB(5) * size * size / 256;
-  PaintBrushstrokes(ctx, src, dst, size, strokes, ctx.TB(2) / 4 + 98, 1);
+  // The broad pass fills phases 1 and 2 of the bar and draws the preview's progress line; the
+  // detail pass fills phases 3 and 4.
+  PaintBrushstrokes(ctx, src, dst, size, strokes, ctx.TB(2) / 4 + 98, 1,
+                    {.searchPass = 1, .restampPass = 2, .passes = 4, .showInPreview = true, .previewBar = true});
   if (ctx.CancelRequested()) {
     ReportProgress(ctx, 101, 100, 4, 4);
     return;
   }
   Sharpen(dst);
   // The second pass, with a brush about half as large, adds the details along the edges.
-  if (ctx.TB(4) > 0) PaintBrushstrokes(ctx, src, dst, size * 100 / 185, strokes, ctx.TB(4) / 3 + 25, 2);
+  if (ctx.TB(4) > 0)
+    PaintBrushstrokes(ctx, src, dst, size * 100 / 185, strokes, ctx.TB(4) / 3 + 25, 2,
+                      {.searchPass = 3, .restampPass = 4, .passes = 4, .showInPreview = true});
   EnhanceContrast(ctx, dst, ctx.TB(3) / 4);
   ReportProgress(ctx, 101, 100, 4, 4);
 }

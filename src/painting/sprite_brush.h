@@ -5,11 +5,26 @@
 
 namespace limnara {
 
+// How one call of PaintBrushstrokes shows its progress; its caller knows which part of its own
+// run the call is. The default shows nothing.
+struct BrushProgressPlan {
+  // Outside the preview: the phases of the progress bar, out of `passes`, that the stroke
+  // search and the restamping fill; 0 leaves the bar alone during that phase.
+  int searchPass = 0;
+  int restampPass = 0;
+  int passes = 4;
+  // In the preview: the canvas is shown as it grows, and with `previewBar` the progress line
+  // runs along the preview's bottom as well (three quarters for the search, the last quarter
+  // for the restamping).
+  bool showInPreview = false;
+  bool previewBar = false;
+};
+
 // Paints over dst (same size as src, neither cleared nor resized) with one brush mark in ten
 // orientations, filled with the mean colour of src under it. Pass 1 uses brush cell (1, 2) of
 // the brush sheet, any other pass cell (1, 7). Seeds the generator with 1969.
 void PaintBrushstrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, int strokesPerCell, int range,
-                       int pass);
+                       int pass, const BrushProgressPlan& plan = {});
 
 // Painting 8. Raises src's contrast in place first, so callers pass a copy; dst holds the
 // starting canvas (a copy of the picture) and receives the painting.

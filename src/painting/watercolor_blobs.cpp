@@ -273,7 +273,7 @@ void DrawDoubleFrame(Canvas& c) {
 void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
                      int tb4) {
   const int k = (255 - tb2) / 20 + 1;
-  ctx.Form4.EffectIndex = 27;
+  ctx.Form4.SetEffect(TEffectKind::Painting9);
 
   Bitmap converted;
   const Bitmap& src = As24Bit(srcIn, converted);

@@ -10,7 +10,7 @@ namespace limnara {
 
 // Dst takes Src's size and is painted from white. The slider values come in slot order: tb1
 // number of iterations, tb2 brush size, tb5 brush precision, tb3 edge intensity, tb4
-// darken/lighten. Sets ctx.Form4.EffectIndex to 27 and seeds the generator with 1969, so it
+// darken/lighten. Sets ctx.Form4.EffectIndex to Painting 9 and seeds the generator with 1969, so it
 // repeats exactly. Leaves ctx.Form1.Running as it found it.
 void WatercolorBlobs(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
                      int tb4);

@@ -220,7 +220,8 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
       EnhanceContrast(ctx, hatching, 35);
       ReportProgress(ctx, 100, 100, 2, 4);
       ctx.ProcessMessages();
-      PaintBrushstrokes(ctx, hatching, outline, 10, 100, 100, 2);
+      // The outline strokes fill phase 3 of the bar; the preview shows only the finished picture.
+      PaintBrushstrokes(ctx, hatching, outline, 10, 100, 100, 2, {.restampPass = 3, .passes = 4});
       ctx.ProcessMessages();
       EnhanceContrast(ctx, outline, 35);
       ctx.ProcessMessages();

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
 #include "support/headless_fixture.h"
@@ -11,6 +12,7 @@
 
 using namespace limnara;
 using test::PhotoCrop;
+using test::PixelAt;
 using test::Uniform;
 
 namespace {
@@ -113,6 +115,53 @@ TEST_F(SpriteBrushTest, TinyAndNarrowPicturesArePaintedWithoutFault) {
     ExpressivePainting(ctx, expressiveSrc, expressiveDst);
     EXPECT_EQ(expressiveDst.Width(), w);
     EXPECT_EQ(expressiveDst.Height(), h);
+  }
+}
+
+// The engine's progress belongs to its caller, whatever effect the window holds: a full run
+// fills only the phases of the bar its plan names, and the preview shows the canvas and the
+// progress line only when the plan asks for them.
+TEST_F(SpriteBrushTest, ProgressFollowsThePlanNotTheChosenEffect) {
+  host.form4.SetEffect(TEffectKind::PencilSketch1);
+  const Bitmap src = PhotoCrop("coffee.png", 200, 100, 90, 70);
+  struct Case {
+    const char* name;
+    BrushProgressPlan plan;
+    int lowest, highest;  // the range of the bar's positions; lowest > highest for none at all
+  } fullRuns[] = {
+      {"no plan", {}, 1, 0},
+      {"the first half", {.searchPass = 1, .restampPass = 2, .passes = 4}, 0, 50},
+      {"the restamping alone", {.restampPass = 3, .passes = 4}, 50, 75},
+  };
+  for (const Case& c : fullRuns) {
+    host.form1.Running = true;
+    host.form1.progressPositions.clear();
+    Bitmap dst = src;
+    PaintBrushstrokes(ctx, src, dst, 16, 20, 161, 1, c.plan);
+    EXPECT_EQ(host.form1.progressPositions.empty(), c.lowest > c.highest) << c.name;
+    for (int p : host.form1.progressPositions) {
+      EXPECT_GE(p, c.lowest) << c.name;
+      EXPECT_LE(p, c.highest) << c.name;
+    }
+  }
+
+  struct PreviewCase {
+    const char* name;
+    BrushProgressPlan plan;
+    bool shown, line;
+  } previews[] = {
+      {"no plan", {}, false, false},
+      {"canvas only", {.showInPreview = true}, true, false},
+      {"canvas and line", {.showInPreview = true, .previewBar = true}, true, true},
+  };
+  host.form4.visible = true;
+  for (const PreviewCase& c : previews) {
+    host.form4.preview = Uniform(200, 200, clWhite);
+    host.form4.previewRefreshes = 0;
+    Bitmap dst = src;
+    PaintBrushstrokes(ctx, src, dst, 16, 20, 161, 1, c.plan);
+    EXPECT_EQ(host.form4.previewRefreshes > 0, c.shown) << c.name;
+    EXPECT_EQ(PixelAt(host.form4.preview, 20, 199) == kPreviewProgressColor, c.line) << c.name;
   }
 }
 

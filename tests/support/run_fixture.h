@@ -33,7 +33,7 @@ class EffectRun : public Headless {
   // The start pictures back in the panes, the effect chosen with these sliders (its defaults
   // unless given), and no run or cancel left over from an earlier run. (The progress record
   // stays: a test sees every run's calls.)
-  void Prepare(TEffectKind effect, const SliderValues& sliders) {
+  void Prepare(int effect, const SliderValues& sliders) {
     host.form1.source = startSource;
     host.form1.result = startResult;
     host.form1.Running = false;
@@ -43,29 +43,29 @@ class EffectRun : public Headless {
     host.form4.SetSlots(sliders);
     host.form4.PreviewCropX = host.form4.PreviewCropY = 0;
   }
-  void Prepare(TEffectKind effect) { Prepare(effect, ParamDefaults(effect)); }
+  void Prepare(int effect) { Prepare(effect, ParamDefaults(effect)); }
 
   // The full run of what is prepared, with the drawing-parameters window closed; what the
   // wrapper answers.
-  bool Draw(TEffectKind effect, std::uint32_t seedBefore) {
+  bool Draw(int effect, std::uint32_t seedBefore) {
     host.form4.visible = false;
     RandSeed = seedBefore;
     return RunEffectWrapper(ctx, effect);
   }
 
   // "Draw!" from the start pictures: the result pane afterwards.
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore, const SliderValues& sliders) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore, const SliderValues& sliders) {
     Prepare(effect, sliders);
     EXPECT_TRUE(Draw(effect, seedBefore));
     return host.form1.result;
   }
-  Bitmap FullRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(int effect, std::uint32_t seedBefore) {
     return FullRun(effect, seedBefore, ParamDefaults(effect));
   }
 
   // "Draw!" that must end as a finished run: not busy, no progress shown, no cancel pending,
   // and the source as it started.
-  Bitmap FinishedRun(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FinishedRun(int effect, std::uint32_t seedBefore) {
     const Bitmap result = FullRun(effect, seedBefore);
     EXPECT_FALSE(host.form1.Running);
     EXPECT_FALSE(host.form1.displayRunning);
@@ -82,19 +82,19 @@ class EffectRun : public Headless {
     return host.form4.preview;
   }
   // The same from the start pictures.
-  Bitmap LivePreview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap LivePreview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     return LivePreview(seedBefore);
   }
 
   // The effect's preview routine on the crop c into pr, as the live preview hands them over.
-  void PreviewRow(TEffectKind effect, Bitmap& c, Bitmap& pr, std::uint32_t seedBefore) {
+  void PreviewRow(int effect, Bitmap& c, Bitmap& pr, std::uint32_t seedBefore) {
     host.form4.visible = true;
     RandSeed = seedBefore;
     EXPECT_TRUE(RunPreviewRow(ctx, effect, c, pr));
   }
   // The same from the start pictures, the whole start source as the crop.
-  Bitmap PreviewRow(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap PreviewRow(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     Bitmap c(startSource), pr(startSource.Width(), startSource.Height());
     PreviewRow(effect, c, pr, seedBefore);
@@ -118,7 +118,7 @@ template <class Base = ::testing::Test>
 class RunTest : public Base, public EffectRun {};
 
 // Test names for a table of effects: "Effect7".
-inline std::string EffectName(const ::testing::TestParamInfo<TEffectKind>& info) {
+inline std::string EffectName(const ::testing::TestParamInfo<int>& info) {
   return "Effect" + std::to_string(info.param);
 }
 

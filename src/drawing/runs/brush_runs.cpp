@@ -1,4 +1,4 @@
-// Runs and previews of effects 6, 15, 20.
+// Runs and previews of Painting 3, 7 and 8.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "effects/median_histogram.h"
@@ -10,8 +10,6 @@
 namespace limnara {
 
 namespace {
-
-bool Owns(TEffectKind effect) { return effect == EffectPainting3 || effect == EffectPainting7 || effect == EffectPainting8; }
 
 // Painting 7 needs its minimum size no larger than its maximum; moving the slider runs its
 // change handler like any other move.
@@ -27,7 +25,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
   Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   switch (effect) {
-    case EffectPainting3: {
+    case TEffectKind::Painting3: {
       BeginWrapper(ctx);
       PrepareResult(ctx, false, false, true);
       Bitmap a(s), b(s);
@@ -40,7 +38,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       r.Assign(a);
       break;
     }
-    case EffectPainting7: {
+    case TEffectKind::Painting7: {
       BeginWrapper(ctx);
       ClampMinimumBrushSize(ctx);
       // The routine raises the contrast of what it is given: the source stays untouched.
@@ -50,7 +48,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       ApplyFinishing(ctx, r, r);
       break;
     }
-    case EffectPainting8: {
+    case TEffectKind::Painting8: {
       // ExpressivePainting sets the busy flag itself.
       PrepareResult(ctx, true, false, false);
       ctx.Form1.ResultWidth = s.Width();
@@ -69,12 +67,12 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       return;
   }
   EndWrapper(ctx);
-  if (effect == EffectPainting8) ctx.Form4.PreviewEffect = 0;
+  if (effect == TEffectKind::Painting8) ctx.Form4.PreviewEffect = 0;
 }
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case EffectPainting3:
+    case TEffectKind::Painting3:
       pr.Assign(c);
       BoxBlur(pr);
       MedianFilter(ctx, c, pr, ctx.TB(2) + 1, 1, 1);
@@ -82,14 +80,14 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       c.Assign(pr);
       MedianBilateralPainting(ctx, c, pr, 1, 1);
       break;
-    case EffectPainting7: {
+    case TEffectKind::Painting7: {
       ClampMinimumBrushSize(ctx);
       Bitmap c1(c), c2(c);
       RandomBrushStrokesWithSliders(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
       break;
     }
-    case EffectPainting8: {
+    case TEffectKind::Painting8: {
       Bitmap c1(c), c2(c);
       ExpressivePainting(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
@@ -102,6 +100,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kBrushFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kBrushFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

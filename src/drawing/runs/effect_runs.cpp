@@ -1,37 +1,31 @@
 #include "drawing/runs/effect_runs.h"
 
-#include <array>
-
 #include "effects/effect_runtime.h"
 
 namespace limnara {
 
 namespace {
 
-const EffectFamily* FamilyOf(TEffectKind effect) {
-  static const std::array<const EffectFamily*, 8> families = {
-      &kPencilFamily, &kSketchFamily,      &kStylisedFamily, &kPhotoFamily,
-      &kBrushFamily,  &kWatercolourFamily, &kRegionFamily,   &kStrokeSearchFamily};
-  for (const EffectFamily* family : families)
-    if (family->Owns(effect)) return family;
-  return nullptr;
+const EffectFamily* FamilyOf(int effect) {
+  const EffectDescription* description = FindDescription(effect);
+  return description ? description->family : nullptr;
 }
 
 }  // namespace
 
-bool EffectAvailable(TEffectKind effect) { return FamilyOf(effect) != nullptr; }
+bool EffectAvailable(int effect) { return FamilyOf(effect) != nullptr; }
 
-bool RunEffectWrapper(EffectContext& ctx, TEffectKind effect) {
+bool RunEffectWrapper(EffectContext& ctx, int effect) {
   const EffectFamily* family = FamilyOf(effect);
   if (!family) return false;
-  family->Wrapper(ctx, effect);
+  family->Wrapper(ctx, EffectOfNumber(effect));
   return true;
 }
 
-bool RunPreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
+bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr) {
   const EffectFamily* family = FamilyOf(effect);
   if (!family) return false;
-  family->PreviewRow(ctx, effect, c, pr);
+  family->PreviewRow(ctx, EffectOfNumber(effect), c, pr);
   return true;
 }
 

@@ -10,12 +10,12 @@ namespace limnara {
 // The full-size run of `effect` on ctx.Form1's source (Image1) into its result (Image2), as
 // the effect's wrapper does it, ending with Finalize. Returns false when the effect is not
 // available (nothing is drawn then).
-bool RunEffectWrapper(EffectContext& ctx, TEffectKind effect);
-bool EffectAvailable(TEffectKind effect);
+bool RunEffectWrapper(EffectContext& ctx, int effect);
+bool EffectAvailable(int effect);
 
 // One row of the preview table: computes pr (PreviewResult) from the crop c.
 // Returns false when the effect is not available.
-bool RunPreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr);
+bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr);
 
 // The live preview after its refusal checks: crops the source at the preview crop, runs the
 // effect's row and shows the result in the 200 x 200 preview picture with its frame.
@@ -40,20 +40,19 @@ void EndWrapperOutOfMemory(EffectContext& ctx, int zoom);
 void CutCentre(Bitmap& r, int w, int h);
 
 // --- the effect families ---
-// Each family file answers for its own effects: `Owns` says which, `Wrapper` runs one at full
-// size and `PreviewRow` computes its preview.
+// Each family file runs its own effects, the ones the effect table gives it: `Wrapper` runs
+// one at full size and `PreviewRow` computes its preview.
 struct EffectFamily {
-  bool (*Owns)(TEffectKind effect);
   void (*Wrapper)(EffectContext& ctx, TEffectKind effect);
   void (*PreviewRow)(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr);
 };
-extern const EffectFamily kPencilFamily;        // 0, 1, 2, 3, 16
-extern const EffectFamily kSketchFamily;        // 21, 23, 24
-extern const EffectFamily kStylisedFamily;      // 10, 11, 17, 18, 22, 25
-extern const EffectFamily kPhotoFamily;         // 12, 13, 14, 19, 26, 29
-extern const EffectFamily kBrushFamily;         // 6, 15, 20
-extern const EffectFamily kWatercolourFamily;   // 4, 27
-extern const EffectFamily kRegionFamily;        // 5, 8, 9
-extern const EffectFamily kStrokeSearchFamily;  // 7, 28
+extern const EffectFamily kPencilFamily;
+extern const EffectFamily kSketchFamily;
+extern const EffectFamily kStylisedFamily;
+extern const EffectFamily kPhotoFamily;
+extern const EffectFamily kBrushFamily;
+extern const EffectFamily kWatercolourFamily;
+extern const EffectFamily kRegionFamily;
+extern const EffectFamily kStrokeSearchFamily;
 
 }  // namespace limnara

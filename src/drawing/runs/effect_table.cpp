@@ -1,62 +1,253 @@
 #include "drawing/runs/effect_table.h"
 
+#include "drawing/runs/effect_runs.h"
+
 namespace limnara {
 
-const std::array<EffectListRow, kEffectListRows> kEffectList{{
-    {"Pencil sketch effects", 81, -1},
-    {"Pencil sketch 1", 82, 0},
-    {"Pencil sketch 2 (b&w)", 83, 1},
-    {"Pencil sketch 3 (color)", 84, 2},
-    {"Oil pastel sketch (color)", 85, 16},
-    {"Pencil sketch 4", -1, 23},
-    {"Pencil sketch 5", -1, 24},
-    {"Pen & Ink sketch effects", 86, -1},
-    {"Pen & Ink sketch 1", 87, 3},
-    {"Pen & Ink sketch 2", -1, 21},
-    {"Painting effects", 88, -1},
-    {"Painting 1 (watercolor)", 89, 4},
-    {"Painting 2 (brushstrokes)", 90, 5},
-    {"Painting 3 (median + bilateral filter)", 91, 6},
-    {"Painting 4 (brushstrokes)", 92, 7},
-    {"Painting 5 (watercolor)", 93, 8},
-    {"Painting 6 (oil painting)", 94, 9},
-    {"Painting 7 (brushstrokes)", 95, 15},
-    {"Painting 8 (expressive brushstrokes)", 199, 20},
-    {"Painting 9 (watercolor)", -1, 27},
-    {"Painting 10 (brushstrokes)", -1, 28},
-    {"Stylized effects", 96, -1},
-    {"Pixelation", 97, 10},
-    {"Colored dots", 98, 11},
-    {"Cartoon 1", 99, 17},
-    {"Cartoon 2", 100, 18},
-    {"Emergence", 206, 22},
-    {"Emergence 2", -1, 25},
-    {"Linear halftoning", 230, 26},
-    {"Abstract", 237, 29},
-    {"Miscellaneous effects", 101, -1},
-    {"Vivify photo", 102, 12},
-    {"Vintage photo", 103, 19},
-    {"Merge source and result images", 104, 13},
-    {"No effect", 105, -1},
-    {"Frame, texture and text only                                                     ", 106, 14},
+namespace {
+
+using K = TEffectKind;
+constexpr int N = -1;   // no caption
+constexpr int B8 = -2;  // eight blanks
+constexpr SlotRows kNoTB4{true, true, true, true, false};
+constexpr SlotRows kNoTB5TB4{true, true, false, true, false};
+constexpr SlotRows kNoTB3TB4{true, true, true, false, false};
+constexpr SlotRows kNoRows{false, false, false, false, false};
+
+// In the order of the effects' numbers.
+const std::array<EffectDescription, kEffectCount> kEffects{{
+    {.kind = K::PencilSketch1,
+     .family = &kPencilFamily,
+     .defaults = {25, 100, 80, 160, 25},
+     .labelLines = {43, 44, 45, 46, 47},
+     .softenPreview = true},
+    {.kind = K::PencilSketch2,
+     .family = &kPencilFamily,
+     .defaults = {7, 127, 30, 127, 0},
+     .labelLines = {43, 44, 48, 46, N},
+     .rows = kNoTB4},
+    {.kind = K::PencilSketch3,
+     .family = &kPencilFamily,
+     .defaults = {10, 200, 20, 50, 50},
+     .labelLines = {43, 44, 48, 46, 45}},
+    {.kind = K::PenInkSketch1,
+     .family = &kPencilFamily,
+     .defaults = {50, 50, 90, 110, 0},
+     .labelLines = {43, 44, 45, 46, N},
+     .rows = kNoTB5TB4},
+    {.kind = K::Painting1,
+     .family = &kWatercolourFamily,
+     .defaults = {90, 110, 25, 140, 50},
+     .labelLines = {49, 44, 50, 46, 55}},
+    {.kind = K::Painting2,
+     .family = &kRegionFamily,
+     .defaults = {135, 80, 25, 135, 135},
+     .labelLines = {48, 66, 56, 45, 55}},
+    {.kind = K::Painting3,
+     .family = &kBrushFamily,
+     .defaults = {35, 5, 30, 140, 0},
+     .labelLines = {49, 52, 50, 46, N},
+     .trackBar2 = {1, 10},
+     .trackBar2Tick = 1,
+     .rows = kNoTB4},
+    {.kind = K::Painting4,
+     .family = &kStrokeSearchFamily,
+     .defaults = {20, 80, 30, 10, 30},
+     .labelLines = {64, 65, 66, 63, 67},
+     .wideWindow = true,
+     .brushFileButtons = Shown::Show},
+    {.kind = K::Painting5,
+     .family = &kRegionFamily,
+     .defaults = {200, 10, 60, 160, 70},
+     .labelLines = {50, 54, 45, 46, 55}},
+    {.kind = K::Painting6,
+     .family = &kRegionFamily,
+     .defaults = {200, 10, 60, 140, 50},
+     .labelLines = {50, 54, 45, 46, 55}},
+    {.kind = K::Pixelation,
+     .family = &kStylisedFamily,
+     .defaults = {65, 100, 55, 15, 180},
+     .labelLines = {56, 57, 45, 58, 59},
+     .minBelowMax = true},
+    {.kind = K::ColoredDots,
+     .family = &kStylisedFamily,
+     .defaults = {65, 100, 55, 15, 180},
+     .labelLines = {56, 60, 45, 61, 62},
+     .minBelowMax = true},
+    {.kind = K::VivifyPhoto,
+     .family = &kPhotoFamily,
+     .defaults = {35, 100, 55, 128, 20},
+     .labelLines = {43, 44, 45, 46, 47}},
+    {.kind = K::MergeSourceResult,
+     .family = &kPhotoFamily,
+     .defaults = {127, 0, 50, 0, 0},
+     .labelLines = {63, 228, 46, B8, B8},
+     .rows = kNoTB3TB4,
+     .mergesResult = true},
+    {.kind = K::FrameTextureTextOnly,
+     .family = &kPhotoFamily,
+     .defaults = {200, 10, 60, 160, 70},
+     .labelLines = {N, N, N, N, N},
+     .rows = kNoRows},
+    {.kind = K::Painting7,
+     .family = &kBrushFamily,
+     .defaults = {10, 200, 50, 30, 190},
+     .labelLines = {64, 65, 66, 44, 67},
+     .wideWindow = true,
+     .customBrushButtons = true,
+     .checkBox6 = true,
+     .maxLabel = MaxLabel::TrackBar5},
+    {.kind = K::OilPastelSketch,
+     .family = &kPencilFamily,
+     .defaults = {0, 200, 20, 100, 200},
+     .labelLines = {68, 69, 70, 44, 71}},
+    {.kind = K::Cartoon1,
+     .family = &kStylisedFamily,
+     .defaults = {225, 70, 55, 220, 127},
+     .labelLines = {50, 54, 46, 44, 45}},
+    {.kind = K::Cartoon2,
+     .family = &kStylisedFamily,
+     .defaults = {30, 30, 10, 127, 0},
+     .labelLines = {49, 44, 50, 46, N},
+     .rows = kNoTB4},
+    {.kind = K::VintagePhoto,
+     .family = &kPhotoFamily,
+     .defaults = {255, 127, 50, 220, 140},
+     .labelLines = {50, 72, 73, 74, 46}},
+    {.kind = K::Painting8,
+     .family = &kBrushFamily,
+     .defaults = {50, 25, 70, 85, 215},
+     .labelLines = {65, 66, 67, 47, 200},
+     .wideWindow = true,
+     .customBrushButtons = true},
+    {.kind = K::PenInkSketch2,
+     .family = &kSketchFamily,
+     .defaults = {40, 160, 40, 0, 0},
+     .labelLines = {200, 46, 54, N, N},
+     .rows = kNoTB3TB4},
+    {.kind = K::Emergence,
+     .family = &kStylisedFamily,
+     .defaults = {100, 80, 30, 25, 130},
+     .labelLines = {56, 70, 47, 61, 62},
+     .maxLabel = MaxLabel::TrackBar2,
+     .closingStopsPreview = true},
+    {.kind = K::PencilSketch4,
+     .family = &kSketchFamily,
+     .defaults = {20, 100, 25, 10, 140},
+     .labelLines = {43, 70, 48, 56, 45}},
+    {.kind = K::PencilSketch5,
+     .family = &kSketchFamily,
+     .defaults = {50, 150, 25, 128, 200},
+     .labelLines = {43, 44, 63, 46, 45}},
+    {.kind = K::Emergence2,
+     .family = &kStylisedFamily,
+     .defaults = {130, 100, 10, 15, 180},
+     .labelLines = {56, 70, 47, 61, 62},
+     .maxLabel = MaxLabel::TrackBar2},
+    {.kind = K::LinearHalftoning,
+     .family = &kPhotoFamily,
+     .defaults = {12, 45, 100, 0, 0},
+     .labelLines = {56, 231, 45, N, N},
+     .trackBar2 = {0, 360},
+     .trackBar2Tick = 7,
+     .rows = kNoTB3TB4},
+    {.kind = K::Painting9,
+     .family = &kWatercolourFamily,
+     .defaults = {7, 170, 90, 127, 10},
+     .labelLines = {70, 52, 51, 44, 46}},
+    {.kind = K::Painting10,
+     .family = &kStrokeSearchFamily,
+     .defaults = {50, 50, 50, 130, 130},
+     .labelLines = {64, 70, 56, 50, 161},
+     .wideWindow = true,
+     .brushFileButtons = Shown::Show,
+     .checkBox8 = Shown::Show},
+    {.kind = K::Abstract,
+     .family = &kPhotoFamily,
+     .defaults = {150, 15, 55, 127, 127},
+     .labelLines = {62, 70, 45, 46, 47},
+     .brushFileButtons = Shown::Hide,
+     .checkBox8 = Shown::Hide},
 }};
 
-const EffectListRow& EffectListRowAt(int row) { return kEffectList.at(row); }
+constexpr EffectListRow Heading(std::string_view english, int languageLine) {
+  return {english, languageLine, -1};
+}
+constexpr EffectListRow Row(std::string_view english, int languageLine, TEffectKind kind) {
+  return {english, languageLine, EffectNumber(kind)};
+}
 
-bool IsHeadingRow(int row) { return row >= 0 && row < kEffectListRows && kEffectList[row].effect < 0; }
+}  // namespace
 
-TEffectKind RowToEffect(int row) {
-  if (row < 0 || row >= kEffectListRows || kEffectList[row].effect < 0) return kEffectFrameTextureTextOnly;
+const EffectDescription& DescriptionOf(int effect) {
+  return kEffects.at(effect);
+}
+
+const EffectDescription* FindDescription(int effect) {
+  return IsEffectNumber(effect) ? &kEffects[effect] : nullptr;
+}
+
+const std::array<EffectListRow, kEffectListRows> kEffectList{{
+    Heading("Pencil sketch effects", 81),
+    Row("Pencil sketch 1", 82, K::PencilSketch1),
+    Row("Pencil sketch 2 (b&w)", 83, K::PencilSketch2),
+    Row("Pencil sketch 3 (color)", 84, K::PencilSketch3),
+    Row("Oil pastel sketch (color)", 85, K::OilPastelSketch),
+    Row("Pencil sketch 4", -1, K::PencilSketch4),
+    Row("Pencil sketch 5", -1, K::PencilSketch5),
+    Heading("Pen & Ink sketch effects", 86),
+    Row("Pen & Ink sketch 1", 87, K::PenInkSketch1),
+    Row("Pen & Ink sketch 2", -1, K::PenInkSketch2),
+    Heading("Painting effects", 88),
+    Row("Painting 1 (watercolor)", 89, K::Painting1),
+    Row("Painting 2 (brushstrokes)", 90, K::Painting2),
+    Row("Painting 3 (median + bilateral filter)", 91, K::Painting3),
+    Row("Painting 4 (brushstrokes)", 92, K::Painting4),
+    Row("Painting 5 (watercolor)", 93, K::Painting5),
+    Row("Painting 6 (oil painting)", 94, K::Painting6),
+    Row("Painting 7 (brushstrokes)", 95, K::Painting7),
+    Row("Painting 8 (expressive brushstrokes)", 199, K::Painting8),
+    Row("Painting 9 (watercolor)", -1, K::Painting9),
+    Row("Painting 10 (brushstrokes)", -1, K::Painting10),
+    Heading("Stylized effects", 96),
+    Row("Pixelation", 97, K::Pixelation),
+    Row("Colored dots", 98, K::ColoredDots),
+    Row("Cartoon 1", 99, K::Cartoon1),
+    Row("Cartoon 2", 100, K::Cartoon2),
+    Row("Emergence", 206, K::Emergence),
+    Row("Emergence 2", -1, K::Emergence2),
+    Row("Linear halftoning", 230, K::LinearHalftoning),
+    Row("Abstract", 237, K::Abstract),
+    Heading("Miscellaneous effects", 101),
+    Row("Vivify photo", 102, K::VivifyPhoto),
+    Row("Vintage photo", 103, K::VintagePhoto),
+    Row("Merge source and result images", 104, K::MergeSourceResult),
+    Heading("No effect", 105),
+    Row("Frame, texture and text only                                                     ", 106,
+        K::FrameTextureTextOnly),
+}};
+
+const EffectListRow& EffectListRowAt(int row) {
+  return kEffectList.at(row);
+}
+
+bool IsHeadingRow(int row) {
+  return row >= 0 && row < kEffectListRows && kEffectList[row].effect < 0;
+}
+
+int RowToEffect(int row) {
+  if (row < 0 || row >= kEffectListRows || kEffectList[row].effect < 0)
+    return EffectNumber(K::FrameTextureTextOnly);
   return kEffectList[row].effect;
 }
 
-int EffectToRow(TEffectKind effect) {
+int EffectToRow(int effect) {
   for (int row = 0; row < kEffectListRows; ++row)
     if (kEffectList[row].effect == effect) return row;
   return -1;
 }
 
-std::string_view EffectName(TEffectKind effect) {
+std::string_view EffectName(int effect) {
   const int row = EffectToRow(effect);
   if (row < 0) return {};
   std::string_view name = kEffectList[row].english;
@@ -64,41 +255,18 @@ std::string_view EffectName(TEffectKind effect) {
   return name;
 }
 
-namespace {
+const SliderValues& ParamDefaults(int effect) {
+  return DescriptionOf(effect).defaults;
+}
 
-constexpr std::array<SliderValues, kEffectCount> kDefaults{{
-    {25, 100, 80, 160, 25},  {7, 127, 30, 127, 0},    {10, 200, 20, 50, 50},   {50, 50, 90, 110, 0},
-    {90, 110, 25, 140, 50},  {135, 80, 25, 135, 135}, {35, 5, 30, 140, 0},     {20, 80, 30, 10, 30},
-    {200, 10, 60, 160, 70},  {200, 10, 60, 140, 50},  {65, 100, 55, 15, 180},  {65, 100, 55, 15, 180},
-    {35, 100, 55, 128, 20},  {127, 0, 50, 0, 0},      {200, 10, 60, 160, 70},  {10, 200, 50, 30, 190},
-    {0, 200, 20, 100, 200},  {225, 70, 55, 220, 127}, {30, 30, 10, 127, 0},    {255, 127, 50, 220, 140},
-    {50, 25, 70, 85, 215},   {40, 160, 40, 0, 0},     {100, 80, 30, 25, 130},  {20, 100, 25, 10, 140},
-    {50, 150, 25, 128, 200}, {130, 100, 10, 15, 180}, {12, 45, 100, 0, 0},     {7, 170, 90, 127, 10},
-    {50, 50, 50, 130, 130},  {150, 15, 55, 127, 127},
-}};
-
-constexpr int N = -1;   // no caption
-constexpr int B8 = -2;  // eight blanks
-constexpr std::array<std::array<int, 5>, kEffectCount> kLabelLines{{
-    {43, 44, 45, 46, 47}, {43, 44, 48, 46, N},  {43, 44, 48, 46, 45}, {43, 44, 45, 46, N},  {49, 44, 50, 46, 55},
-    {48, 66, 56, 45, 55}, {49, 52, 50, 46, N},  {64, 65, 66, 63, 67}, {50, 54, 45, 46, 55}, {50, 54, 45, 46, 55},
-    {56, 57, 45, 58, 59}, {56, 60, 45, 61, 62}, {43, 44, 45, 46, 47}, {63, 228, 46, B8, B8}, {N, N, N, N, N},
-    {64, 65, 66, 44, 67}, {68, 69, 70, 44, 71}, {50, 54, 46, 44, 45}, {49, 44, 50, 46, N},  {50, 72, 73, 74, 46},
-    {65, 66, 67, 47, 200}, {200, 46, 54, N, N}, {56, 70, 47, 61, 62}, {43, 70, 48, 56, 45}, {43, 44, 63, 46, 45},
-    {56, 70, 47, 61, 62}, {56, 231, 45, N, N},  {70, 52, 51, 44, 46}, {64, 70, 56, 50, 161}, {62, 70, 45, 46, 47},
-}};
-
-}  // namespace
-
-const SliderValues& ParamDefaults(TEffectKind effect) { return kDefaults.at(effect); }
-
-SlotRange SlotRangeFor(TEffectKind effect, int slot) {
-  if (slot == 1 && effect == EffectPainting3) return {1, 10};
-  if (slot == 1 && effect == EffectLinearHalftoning) return {0, 360};
+SlotRange SlotRangeFor(int effect, int slot) {
+  if (slot == 1) return DescriptionOf(effect).trackBar2;
   if (slot == 2) return {0, 100};
   return {0, 255};
 }
 
-int ParamLabelLine(TEffectKind effect, int slot) { return kLabelLines.at(effect).at(slot); }
+int ParamLabelLine(int effect, int slot) {
+  return DescriptionOf(effect).labelLines.at(slot);
+}
 
 }  // namespace limnara

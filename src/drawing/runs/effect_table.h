@@ -1,75 +1,97 @@
 #pragma once
-// The thirty effects as the program counts them, the 36 rows of the effect list, and each
-// effect's slider ranges, defaults and caption lines.
+// What each of the thirty effects is, in one place: the family that runs it, its slider
+// defaults, ranges and captions, the rows and buttons the drawing-parameters window shows for
+// it, and its preview's special cases. Beside it the 36 rows of the effect list.
+//
+// Effects are looked up by their stored number (TForm4.EffectIndex, parameter and script
+// files), which the lookups check; code that means one effect names it as a TEffectKind.
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "effects/effect_kind.h"
 
 namespace limnara {
 
-using TEffectKind = int;
-constexpr int kEffectCount = 30;
+struct EffectFamily;
+
 constexpr int kEffectListRows = 36;
-
-// The effect numbers. They are what parameter and script files store, so they never change.
-constexpr TEffectKind EffectPencilSketch1 = 0;
-constexpr TEffectKind EffectPencilSketch2 = 1;
-constexpr TEffectKind EffectPencilSketch3 = 2;
-constexpr TEffectKind EffectPenInkSketch1 = 3;
-constexpr TEffectKind EffectPainting1 = 4;
-constexpr TEffectKind EffectPainting2 = 5;
-constexpr TEffectKind EffectPainting3 = 6;
-constexpr TEffectKind EffectPainting4 = 7;
-constexpr TEffectKind EffectPainting5 = 8;
-constexpr TEffectKind EffectPainting6 = 9;
-constexpr TEffectKind EffectPixelation = 10;
-constexpr TEffectKind EffectColoredDots = 11;
-constexpr TEffectKind EffectVivifyPhoto = 12;
-constexpr TEffectKind EffectMergeSourceResult = 13;
-constexpr TEffectKind EffectFrameTextureTextOnly = 14;
-constexpr TEffectKind EffectPainting7 = 15;
-constexpr TEffectKind EffectOilPastelSketch = 16;
-constexpr TEffectKind EffectCartoon1 = 17;
-constexpr TEffectKind EffectCartoon2 = 18;
-constexpr TEffectKind EffectVintagePhoto = 19;
-constexpr TEffectKind EffectPainting8 = 20;
-constexpr TEffectKind EffectPenInkSketch2 = 21;
-constexpr TEffectKind EffectEmergence = 22;
-constexpr TEffectKind EffectPencilSketch4 = 23;
-constexpr TEffectKind EffectPencilSketch5 = 24;
-constexpr TEffectKind EffectEmergence2 = 25;
-constexpr TEffectKind EffectLinearHalftoning = 26;
-constexpr TEffectKind EffectPainting9 = 27;
-constexpr TEffectKind EffectPainting10 = 28;
-constexpr TEffectKind EffectAbstract = 29;
-
-constexpr TEffectKind kEffectFrameTextureTextOnly = EffectFrameTextureTextOnly;
-constexpr TEffectKind kEffectMergeSourceResult = EffectMergeSourceResult;
-
-struct EffectListRow {
-  std::string_view english;
-  int languageLine;   // -1 where the text is built from another line
-  TEffectKind effect; // -1 for a heading
-};
-
-extern const std::array<EffectListRow, kEffectListRows> kEffectList;
-const EffectListRow& EffectListRowAt(int row);
-// A heading row, or any row outside 0..35, stands for effect 14.
-TEffectKind RowToEffect(int row);
-int EffectToRow(TEffectKind effect);
-bool IsHeadingRow(int row);
-// The English name of an effect, as its row shows it.
-std::string_view EffectName(TEffectKind effect);
 
 // Slot order: TrackBar1, TrackBar2, TrackBar5, TrackBar3, TrackBar4.
 using SliderValues = std::array<int, 5>;
-const SliderValues& ParamDefaults(TEffectKind effect);
 struct SlotRange {
   int min;
   int max;
 };
-SlotRange SlotRangeFor(TEffectKind effect, int slot);
-// The language-table line of each slot's caption, -1 where the slot has none, -2 for the
-// eight blanks of effect 13.
-int ParamLabelLine(TEffectKind effect, int slot);
+// The slot rows (slider, caption, value label) the window shows, in slot order.
+using SlotRows = std::array<bool, 5>;
+
+// What the live preview does with a control that only some effects use.
+enum class Shown : std::uint8_t { Unchanged, Show, Hide };
+// The value label on which the user can pick the slider's maximum ("MAX").
+enum class MaxLabel : std::uint8_t { None, TrackBar2, TrackBar5 };
+
+struct EffectDescription {
+  TEffectKind kind;
+  const EffectFamily* family;  // runs the effect at full size and in the preview
+  SliderValues defaults;
+  // The language-table line of each slot's caption, -1 where the slot has none, -2 for eight
+  // blanks.
+  std::array<int, 5> labelLines;
+  SlotRange trackBar2{0, 255};  // TrackBar2's range; the other sliders' never change
+  int trackBar2Tick = 5;
+  SlotRows rows{true, true, true, true, true};
+  // The window is widened for the brush buttons.
+  bool wideWindow = false;
+  // The custom-brush buttons spSkinButton1 and spSkinButton2.
+  bool customBrushButtons = false;
+  // The brush-file buttons Button6 and Button7, and the "X 2" boxes CheckBox8 and CheckBox6.
+  Shown brushFileButtons = Shown::Unchanged;
+  Shown checkBox8 = Shown::Unchanged;
+  bool checkBox6 = false;
+  MaxLabel maxLabel = MaxLabel::None;
+  // TrackBar3 is a minimum size, kept at most TrackBar4's maximum.
+  bool minBelowMax = false;
+  // The preview is softened once more after it is scaled to 200 x 200.
+  bool softenPreview = false;
+  // Merges the source with the result, so it needs a result of the source's size; without
+  // one only the finishing is shown.
+  bool mergesResult = false;
+  // Closing the window stops a preview of this effect that is still computing.
+  bool closingStopsPreview = false;
+};
+
+// The description of the effect stored under `effect`; throws std::out_of_range outside 0..29.
+const EffectDescription& DescriptionOf(int effect);
+// The same, or nullptr outside 0..29.
+const EffectDescription* FindDescription(int effect);
+// Whether the effect stored under `effect` has one of the yes-or-no properties; a number
+// outside 0..29 has none.
+inline bool EffectHas(int effect, bool EffectDescription::*property) {
+  const EffectDescription* description = FindDescription(effect);
+  return description && description->*property;
+}
+inline const EffectDescription& DescriptionOf(TEffectKind kind) {
+  return DescriptionOf(EffectNumber(kind));
+}
+
+struct EffectListRow {
+  std::string_view english;
+  int languageLine;  // -1 where the text is built from another line
+  int effect;        // -1 for a heading
+};
+
+extern const std::array<EffectListRow, kEffectListRows> kEffectList;
+const EffectListRow& EffectListRowAt(int row);
+// A heading row, or any row outside 0..35, stands for the finishing-only effect.
+int RowToEffect(int row);
+int EffectToRow(int effect);
+bool IsHeadingRow(int row);
+// The English name of an effect, as its row shows it.
+std::string_view EffectName(int effect);
+
+const SliderValues& ParamDefaults(int effect);
+SlotRange SlotRangeFor(int effect, int slot);
+int ParamLabelLine(int effect, int slot);
 
 }  // namespace limnara

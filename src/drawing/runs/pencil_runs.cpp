@@ -1,4 +1,4 @@
-// Runs and previews of effects 0, 1, 2, 3, 16.
+// Runs and previews of Pencil sketch 1 to 3, Pen & Ink sketch 1 and the oil-pastel sketch.
 #include <exception>
 
 #include "drawing/runs/effect_runs.h"
@@ -13,19 +13,6 @@
 namespace limnara {
 
 namespace {
-
-bool Owns(TEffectKind effect) {
-  switch (effect) {
-    case EffectPencilSketch1:
-    case EffectPencilSketch2:
-    case EffectPencilSketch3:
-    case EffectPenInkSketch1:
-    case EffectOilPastelSketch:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The sketch lays its texture along rows; drawn on the source turned by 40 degrees and turned
 // back, the rows become slanted pencil strokes.
@@ -82,23 +69,23 @@ void OilPastelRun(EffectContext& ctx) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case EffectPencilSketch1:
+    case TEffectKind::PencilSketch1:
       RotatedPencilSketchRun(ctx);
       break;
-    case EffectPencilSketch2:
+    case TEffectKind::PencilSketch2:
       BeginWrapper(ctx);
       SobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case EffectPencilSketch3:
+    case TEffectKind::PencilSketch3:
       BeginWrapper(ctx);
       ColourSobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case EffectPenInkSketch1:
+    case TEffectKind::PenInkSketch1:
       PenAndInkRun(ctx);
       break;
-    case EffectOilPastelSketch:
+    case TEffectKind::OilPastelSketch:
       OilPastelRun(ctx);
       break;
     default:
@@ -108,7 +95,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case EffectPencilSketch1: {
+    case TEffectKind::PencilSketch1: {
       // The preview turns by 30 degrees to the enlarged box and cuts the centre back out.
       Bitmap c1(c), c2;
       RotateToBoundingBox(ctx, c1, c2, 30);
@@ -119,16 +106,16 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       pr.Assign(c1);
       break;
     }
-    case EffectPencilSketch2:
+    case TEffectKind::PencilSketch2:
       SobelSketch(ctx, c, pr);
       break;
-    case EffectPencilSketch3:
+    case TEffectKind::PencilSketch3:
       ColourSobelSketch(ctx, c, pr);
       break;
-    case EffectPenInkSketch1:
+    case TEffectKind::PenInkSketch1:
       PenAndInkPreview(ctx, c, pr);
       break;
-    case EffectOilPastelSketch: {
+    case TEffectKind::OilPastelSketch: {
       Bitmap c1(c), c2(c);
       OilPastelStrokes(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
@@ -141,6 +128,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kPencilFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kPencilFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

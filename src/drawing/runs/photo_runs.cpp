@@ -1,4 +1,4 @@
-// Runs and previews of effects 12, 13, 14, 19, 26, 29.
+// Runs and previews of the photo effects, merging, the finishing alone, linear halftoning and Abstract.
 #include <exception>
 
 #include "drawing/runs/effect_runs.h"
@@ -14,20 +14,6 @@
 namespace limnara {
 
 namespace {
-
-bool Owns(TEffectKind effect) {
-  switch (effect) {
-    case EffectVivifyPhoto:
-    case EffectMergeSourceResult:
-    case EffectFrameTextureTextOnly:
-    case EffectVintagePhoto:
-    case EffectLinearHalftoning:
-    case EffectAbstract:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The halftone is drawn on the picture widened by 25 pixels on every side, the margins filled
 // from the neighbouring strips, so that the cells along the border, which the turn moves
@@ -111,13 +97,13 @@ void MergeRun(EffectContext& ctx) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case EffectVivifyPhoto:
-    case EffectVintagePhoto: {
+    case TEffectKind::VivifyPhoto:
+    case TEffectKind::VintagePhoto: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(ctx.Form1.Image1());
       Bitmap b;
-      if (effect == EffectVivifyPhoto)
+      if (effect == TEffectKind::VivifyPhoto)
         Vivify(ctx, a, b);
       else
         VintagePhoto(ctx, a, b);
@@ -125,18 +111,18 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       EndWrapper(ctx);
       break;
     }
-    case EffectMergeSourceResult:
+    case TEffectKind::MergeSourceResult:
       MergeRun(ctx);
       break;
-    case EffectFrameTextureTextOnly:
+    case TEffectKind::FrameTextureTextOnly:
       BeginWrapper(ctx);
       ApplyFinishing(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
       EndWrapper(ctx);
       break;
-    case EffectLinearHalftoning:
+    case TEffectKind::LinearHalftoning:
       HalftoneRun(ctx);
       break;
-    case EffectAbstract: {
+    case TEffectKind::Abstract: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       const Bitmap& s = ctx.Form1.Image1();
@@ -154,11 +140,11 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case EffectVivifyPhoto:
+    case TEffectKind::VivifyPhoto:
       Vivify(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectMergeSourceResult: {
+    case TEffectKind::MergeSourceResult: {
       // Both crops come from the same place of their pictures.
       const ParamsWindowServices& form4 = ctx.Form4;
       const int w = c.Width(), h = c.Height();
@@ -171,21 +157,21 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
       ApplyFinishing(ctx, pr, pr);
       break;
     }
-    case EffectFrameTextureTextOnly:
+    case TEffectKind::FrameTextureTextOnly:
       ApplyFinishing(ctx, c, pr);
       break;
-    case EffectVintagePhoto:
+    case TEffectKind::VintagePhoto:
       ctx.Form1.Running = true;
       VintagePhoto(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectLinearHalftoning: {
+    case TEffectKind::LinearHalftoning: {
       Bitmap r;
       RotatedHalftone(ctx, c, r, false);
       ApplyFinishing(ctx, r, pr);
       break;
     }
-    case EffectAbstract: {
+    case TEffectKind::Abstract: {
       Bitmap c1(c), c2(c);
       AbstractShapes(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
       ApplyFinishing(ctx, c2, pr);
@@ -198,6 +184,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kPhotoFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kPhotoFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

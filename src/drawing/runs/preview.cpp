@@ -40,8 +40,9 @@ void ComputePreview(EffectContext& ctx) {
   form4.RefreshImage2();
   ctx.ProcessMessages();
 
-  if (form4.EffectIndex == kEffectMergeSourceResult && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
-    form4.EffectIndex = kEffectFrameTextureTextOnly;
+  if (EffectHas(form4.EffectIndex, &EffectDescription::mergesResult) &&
+      ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
+    form4.SetEffect(TEffectKind::FrameTextureTextOnly);
 
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
@@ -59,7 +60,7 @@ void ComputePreview(EffectContext& ctx) {
     ResampleBilinear(pr, preview);
     Sharpen(preview);
   }
-  if (effect == EffectPencilSketch1) Soften(preview);
+  if (EffectHas(effect, &EffectDescription::softenPreview)) Soften(preview);
 
   preview.canvas().Pen.Color = clBlack;
   preview.canvas().Pen.Style = PenStyle::psSolid;

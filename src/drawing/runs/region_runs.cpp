@@ -1,4 +1,4 @@
-// Runs and previews of effects 5, 8, 9.
+// Runs and previews of Painting 2, 5 and 6.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "painting/brush_sim_strokes.h"
@@ -8,16 +8,8 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPainting2 = 5;
-constexpr TEffectKind kPainting5 = 8;
-constexpr TEffectKind kPainting6 = 9;
-
-bool Owns(TEffectKind effect) {
-  return effect == kPainting2 || effect == kPainting5 || effect == kPainting6;
-}
-
 const char* RegionKind(TEffectKind effect) {
-  return effect == kPainting5 ? "Watercolor" : "Impasto";
+  return effect == TEffectKind::Painting5 ? "Watercolor" : "Impasto";
 }
 
 void BrushSimStrokesWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
@@ -25,14 +17,13 @@ void BrushSimStrokesWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& d
 }
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  if (!Owns(effect)) return;
   const Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   BeginWrapper(ctx);
   PrepareResult(ctx, true, false, true);
   Bitmap a(s);
   a.SetPixelFormat(PixelFormat::pf24bit);
-  if (effect == kPainting2) {
+  if (effect == TEffectKind::Painting2) {
     Bitmap b(a);
     BrushSimStrokesWithSliders(ctx, a, b);
     ApplyFinishing(ctx, b, r);
@@ -45,9 +36,9 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 }
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  if (effect == kPainting2)
+  if (effect == TEffectKind::Painting2)
     BrushSimStrokesWithSliders(ctx, c, pr);
-  else if (effect == kPainting5 || effect == kPainting6)
+  else if (effect == TEffectKind::Painting5 || effect == TEffectKind::Painting6)
     RegionGrowingPaint(ctx, c, pr, RegionKind(effect));
   else
     return;
@@ -56,6 +47,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kRegionFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kRegionFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

@@ -1,4 +1,4 @@
-// Runs and previews of effects 21, 23, 24.
+// Runs and previews of Pen & Ink sketch 2 and Pencil sketch 4 and 5.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "effects/new_pencil_sketch.h"
@@ -9,14 +9,6 @@ namespace limnara {
 
 namespace {
 
-constexpr TEffectKind kPenInkSketch2 = 21;
-constexpr TEffectKind kPencilSketch4 = 23;
-constexpr TEffectKind kPencilSketch5 = 24;
-
-bool Owns(TEffectKind effect) {
-  return effect == kPenInkSketch2 || effect == kPencilSketch4 || effect == kPencilSketch5;
-}
-
 void PencilSketch4Strokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   NewPencilSketch(ctx, src, dst, ctx.TB(1), ctx.TB(2) + 1, ctx.TB(5), ctx.TB(3), ctx.TB(4));
 }
@@ -26,7 +18,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
   const Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   switch (effect) {
-    case kPenInkSketch2: {
+    case TEffectKind::PenInkSketch2: {
       PrepareResult(ctx, false, false, true);
       Bitmap a(s);
       PenInkThreshold(ctx, a);
@@ -34,14 +26,14 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       ApplyFinishing(ctx, a, r);
       break;
     }
-    case kPencilSketch4: {
+    case TEffectKind::PencilSketch4: {
       PrepareResult(ctx, true, true, true);
       PencilSketch4Strokes(ctx, s, r);
       const Bitmap b(r);
       ApplyFinishing(ctx, b, r);
       break;
     }
-    case kPencilSketch5: {
+    case TEffectKind::PencilSketch5: {
       PrepareResult(ctx, true, false, true);
       const Bitmap a(s);
       Bitmap b(s.Width(), s.Height());
@@ -57,20 +49,20 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case kPenInkSketch2: {
+    case TEffectKind::PenInkSketch2: {
       Bitmap c1(c);
       PenInkThreshold(ctx, c1);
       PenInkCleanup(ctx, c1);
       ApplyFinishing(ctx, c1, pr);
       break;
     }
-    case kPencilSketch4: {
+    case TEffectKind::PencilSketch4: {
       const Bitmap c1(c);
       PencilSketch4Strokes(ctx, c1, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
     }
-    case kPencilSketch5:
+    case TEffectKind::PencilSketch5:
       PencilSketch5(ctx, c, pr);
       break;
     default:
@@ -80,6 +72,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kSketchFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kSketchFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

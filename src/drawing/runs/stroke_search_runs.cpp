@@ -1,4 +1,4 @@
-// Runs and previews of effects 7, 28.
+// Runs and previews of Painting 4 and 10.
 #include <utility>
 
 #include "drawing/runs/effect_runs.h"
@@ -13,8 +13,6 @@ namespace {
 
 // Painting 4 searches on copies reduced to a seventh of the picture.
 constexpr int kPainting4Scale = 7;
-
-bool Owns(TEffectKind effect) { return effect == EffectPainting4 || effect == EffectPainting10; }
 
 void FillWhite(Bitmap& bmp, const TRect& r) {
   bmp.canvas().Brush.Color = clWhite;
@@ -53,12 +51,12 @@ void RunPainting10(EffectContext& ctx) {
 }
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  if (effect == EffectPainting4) RunPainting4(ctx);
-  else if (effect == EffectPainting10) RunPainting10(ctx);
+  if (effect == TEffectKind::Painting4) RunPainting4(ctx);
+  else if (effect == TEffectKind::Painting10) RunPainting10(ctx);
 }
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  if (effect == EffectPainting4) {
+  if (effect == TEffectKind::Painting4) {
     // The routine paints into the window's preview result; a caller's own pr stands in for it.
     Bitmap& shown = ctx.Form4.PreviewResult;
     const bool standIn = &pr != &shown;
@@ -71,7 +69,7 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
     Painting4Strokes(ctx, s7, d7, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4), kPainting4Scale, true);
     ApplyFinishing(ctx, shown, shown);
     if (standIn) std::swap(pr, shown);
-  } else if (effect == EffectPainting10) {
+  } else if (effect == TEffectKind::Painting10) {
     Bitmap c1(c), c2(c);
     Painting10StrokesPreview(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
     ApplyFinishing(ctx, c2, pr);
@@ -80,6 +78,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kStrokeSearchFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kStrokeSearchFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

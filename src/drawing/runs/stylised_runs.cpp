@@ -1,4 +1,4 @@
-// Runs and previews of effects 10, 11, 17, 18, 22, 25.
+// Runs and previews of pixelation, coloured dots, the two cartoons and the two emergences.
 #include "drawing/runs/effect_runs.h"
 #include "effects/cartoon.h"
 #include "effects/colour_ink.h"
@@ -10,26 +10,12 @@ namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind effect) {
-  switch (effect) {
-    case EffectPixelation:
-    case EffectColoredDots:
-    case EffectCartoon1:
-    case EffectCartoon2:
-    case EffectEmergence:
-    case EffectEmergence2:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void ColouredShapesRun(EffectContext& ctx, TEffectKind effect) {
   BeginWrapper(ctx);
   const Bitmap a(ctx.Form1.Image1());
   Bitmap b(a.Width(), a.Height());
   b.Fill(clBlack);
-  if (effect == EffectPixelation)
+  if (effect == TEffectKind::Pixelation)
     ColouredSquares(ctx, a, b);
   else
     ColouredCircles(ctx, a, b);
@@ -63,7 +49,7 @@ void EmergenceRun(EffectContext& ctx, TEffectKind effect) {
   PrepareResult(ctx, true, false, true);
   Bitmap a(ctx.Form1.Image1());
   Bitmap b(ctx.Form1.Image1());
-  if (effect == EffectEmergence)
+  if (effect == TEffectKind::Emergence)
     RandomPolygons(ctx, a, b);
   else
     ShadedTriangles(ctx, a, b);
@@ -73,18 +59,18 @@ void EmergenceRun(EffectContext& ctx, TEffectKind effect) {
 
 void Wrapper(EffectContext& ctx, TEffectKind effect) {
   switch (effect) {
-    case EffectPixelation:
-    case EffectColoredDots:
+    case TEffectKind::Pixelation:
+    case TEffectKind::ColoredDots:
       ColouredShapesRun(ctx, effect);
       break;
-    case EffectCartoon1:
+    case TEffectKind::Cartoon1:
       CartoonRun(ctx);
       break;
-    case EffectCartoon2:
+    case TEffectKind::Cartoon2:
       ColourInkRun(ctx);
       break;
-    case EffectEmergence:
-    case EffectEmergence2:
+    case TEffectKind::Emergence:
+    case TEffectKind::Emergence2:
       EmergenceRun(ctx, effect);
       break;
     default:
@@ -94,28 +80,28 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case EffectPixelation:
+    case TEffectKind::Pixelation:
       ColouredSquares(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectColoredDots:
+    case TEffectKind::ColoredDots:
       ColouredCircles(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectCartoon1:
+    case TEffectKind::Cartoon1:
       ctx.Form1.Running = true;
       Cartoonify(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectCartoon2:
+    case TEffectKind::Cartoon2:
       ctx.Form1.Running = true;
       ColourInk(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectEmergence:
-    case EffectEmergence2: {
+    case TEffectKind::Emergence:
+    case TEffectKind::Emergence2: {
       Bitmap c1(c), c2(c);
-      if (effect == EffectEmergence)
+      if (effect == TEffectKind::Emergence)
         RandomPolygons(ctx, c1, c2);
       else
         ShadedTriangles(ctx, c1, c2);
@@ -129,6 +115,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kStylisedFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kStylisedFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

@@ -1,4 +1,4 @@
-// Runs and previews of effects 4, 27.
+// Runs and previews of Painting 1 and 9.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "painting/watercolor_blobs.h"
@@ -8,8 +8,6 @@ namespace limnara {
 
 namespace {
 
-bool Owns(TEffectKind effect) { return effect == EffectPainting1 || effect == EffectPainting9; }
-
 void WatercolorBlobsWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   WatercolorBlobs(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
 }
@@ -18,7 +16,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
   const Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
   switch (effect) {
-    case EffectPainting1: {
+    case TEffectKind::Painting1: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(s);
@@ -28,7 +26,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       ApplyFinishing(ctx, b, r);
       break;
     }
-    case EffectPainting9: {
+    case TEffectKind::Painting9: {
       BeginWrapper(ctx);
       PrepareResult(ctx, true, false, true);
       Bitmap a(s);
@@ -49,11 +47,11 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
 
 void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
   switch (effect) {
-    case EffectPainting1:
+    case TEffectKind::Painting1:
       WatercolorDiffusion(ctx, c, pr);
       ApplyFinishing(ctx, pr, pr);
       break;
-    case EffectPainting9: {
+    case TEffectKind::Painting9: {
       Bitmap c1(c), c2(c);
       WatercolorBlobsWithSliders(ctx, c1, c2);
       ApplyFinishing(ctx, c2, pr);
@@ -66,6 +64,6 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 
 }  // namespace
 
-const EffectFamily kWatercolourFamily{Owns, Wrapper, PreviewRow};
+const EffectFamily kWatercolourFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

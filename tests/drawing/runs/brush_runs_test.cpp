@@ -8,14 +8,14 @@ using test::PhotoCrop;
 
 namespace {
 
-class BrushRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class BrushRunsTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   Bitmap photo = PhotoCrop(230, 130, 120, 90);
   BrushRunsTest() { SetStartPictures(photo, photo); }
 };
 
 TEST_P(BrushRunsTest, FullRunRepeatsAndLeavesTheSourceAlone) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_TRUE(host.form1.source.SamePixels(photo));
   EXPECT_FALSE(host.form1.Running);
@@ -27,7 +27,7 @@ TEST_P(BrushRunsTest, FullRunRepeatsAndLeavesTheSourceAlone) {
 }
 
 TEST_P(BrushRunsTest, PreviewRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = LivePreview(effect, 3);
   EXPECT_EQ(first.Width(), 200);
   EXPECT_EQ(first.Height(), 200);

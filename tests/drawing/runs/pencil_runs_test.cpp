@@ -13,14 +13,14 @@ using test::PhotoCrop;
 
 namespace {
 
-constexpr TEffectKind kPencilSketch1 = 0;
-constexpr TEffectKind kPenInkSketch1 = 3;
-constexpr TEffectKind kOilPastelSketch = 16;
+constexpr int kPencilSketch1 = EffectNumber(TEffectKind::PencilSketch1);
+constexpr int kPenInkSketch1 = EffectNumber(TEffectKind::PenInkSketch1);
+constexpr int kOilPastelSketch = EffectNumber(TEffectKind::OilPastelSketch);
 
 // Effects 0 and 3 seed the generator themselves; 1, 2 and 16 continue the running sequence.
-bool SeedsItself(TEffectKind effect) { return effect == kPencilSketch1 || effect == kPenInkSketch1; }
+bool SeedsItself(int effect) { return effect == kPencilSketch1 || effect == kPenInkSketch1; }
 
-class PencilRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class PencilRunsTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
   PencilRunsTest() { SetStartPictures(crop, Bitmap(64, 48)); }  // a previous result of another size
@@ -29,7 +29,7 @@ class PencilRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind
 }  // namespace
 
 TEST_P(PencilRunsTest, FullRunOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FinishedRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -39,7 +39,7 @@ TEST_P(PencilRunsTest, FullRunOnAPhotoRepeats) {
 }
 
 TEST_P(PencilRunsTest, PreviewRowOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = PreviewRow(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -49,7 +49,7 @@ TEST_P(PencilRunsTest, PreviewRowOnAPhotoRepeats) {
 }
 
 TEST_P(PencilRunsTest, LivePreviewShowsTheEffect) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   Prepare(effect);
   host.form1.source = PhotoCrop(100, 50, 300, 250);
   host.form4.visible = true;
@@ -63,7 +63,7 @@ TEST_P(PencilRunsTest, LivePreviewShowsTheEffect) {
 INSTANTIATE_TEST_SUITE_P(Effects, PencilRunsTest, ::testing::Values(0, 1, 2, 3, 16));
 
 TEST(PencilRunsOwnership, OwnsTheFiveEffects) {
-  for (TEffectKind effect : {0, 1, 2, 3, 16}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
+  for (int effect : {0, 1, 2, 3, 16}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
 }
 
 TEST(PencilSketchRunTest, TheTurnedSketchEndsSoftenedAtTheSourceSize) {

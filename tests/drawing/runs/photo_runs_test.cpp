@@ -27,7 +27,7 @@ Bitmap Numbered(int w, int h) {
   return b;
 }
 
-class PhotoRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class PhotoRunTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   PhotoRunTest() {
     // The merge takes the current result: give it one that differs from the source.
@@ -195,7 +195,7 @@ TEST(PhotoRuns, HalftoneAtZeroDegreesDrawsHorizontalLines) {
 
 // Tiny sources run to the end in every effect of the family, in both modes.
 TEST(PhotoRuns, TinySources) {
-  for (TEffectKind effect : {12, 13, 14, 19, 26, 29}) {
+  for (int effect : {12, 13, 14, 19, 26, 29}) {
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 3}}) {
       SCOPED_TRACE(::testing::Message() << "effect " << effect << ", " << w << " x " << h);
       HeadlessHost host;

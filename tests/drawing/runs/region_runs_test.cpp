@@ -8,16 +8,16 @@ using test::PhotoCrop;
 
 namespace {
 
-class RegionRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class RegionRunsTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   Bitmap photo = PhotoCrop(230, 130, 120, 90);
   RegionRunsTest() { SetStartPictures(photo, photo); }
   // Painting 2 seeds itself; the region-growing paintings go on with the program's sequence.
-  static bool Seeded(TEffectKind effect) { return effect == 5; }
+  static bool Seeded(int effect) { return effect == 5; }
 };
 
 TEST_P(RegionRunsTest, FullRunFollowsItsSeedAndLeavesTheSourceAlone) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FullRun(effect, 1);
   EXPECT_TRUE(host.form1.source.SamePixels(photo));
   EXPECT_FALSE(host.form1.Running);
@@ -30,7 +30,7 @@ TEST_P(RegionRunsTest, FullRunFollowsItsSeedAndLeavesTheSourceAlone) {
 }
 
 TEST_P(RegionRunsTest, PreviewFollowsItsSeed) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = LivePreview(effect, 3);
   EXPECT_EQ(first.Width(), 200);
   EXPECT_EQ(first.Height(), 200);
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Effects, RegionRunsTest, ::testing::Values(5, 8, 9), te
 
 TEST_F(RegionRunsTest, FinishingIsAppliedAfterTheRoutine) {
   // A uniform paper tile of level 0 at strength 256 whitens every textured pixel.
-  for (const TEffectKind effect : {5, 8, 9}) {
+  for (const int effect : {5, 8, 9}) {
     Prepare(effect);
     host.form1.image4.Fill(clBlack);
     host.form4.texture = true;

@@ -14,16 +14,16 @@ using test::PhotoCrop;
 
 namespace {
 
-constexpr TEffectKind kPenInkSketch2 = 21;
-constexpr TEffectKind kPencilSketch4 = 23;
-constexpr TEffectKind kPencilSketch5 = 24;
+constexpr int kPenInkSketch2 = EffectNumber(TEffectKind::PenInkSketch2);
+constexpr int kPencilSketch4 = EffectNumber(TEffectKind::PencilSketch4);
+constexpr int kPencilSketch5 = EffectNumber(TEffectKind::PencilSketch5);
 
-class SketchRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class SketchRunsTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
   SketchRunsTest() { SetStartPictures(crop, Bitmap(64, 48)); }  // a previous result of another size
 
-  Bitmap Preview(TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap Preview(int effect, std::uint32_t seedBefore) {
     Prepare(effect);
     Bitmap c(crop), pr(crop.Width(), crop.Height());
     PreviewRow(effect, c, pr, seedBefore);
@@ -37,7 +37,7 @@ class SketchRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind
 // Effects 21 and 23 repeat whatever the generator held before; 24 hatches from the running
 // sequence, so it repeats only from the same state, and leaves the seed at 1969.
 TEST_P(SketchRunsTest, FullRunOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = FinishedRun(effect, 1);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -52,7 +52,7 @@ TEST_P(SketchRunsTest, FullRunOnAPhotoRepeats) {
 }
 
 TEST_P(SketchRunsTest, PreviewRowOnAPhotoRepeats) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap first = Preview(effect, 3);
   EXPECT_EQ(first.Width(), 120);
   EXPECT_EQ(first.Height(), 90);
@@ -62,7 +62,7 @@ TEST_P(SketchRunsTest, PreviewRowOnAPhotoRepeats) {
 }
 
 TEST_P(SketchRunsTest, LivePreviewShowsTheEffect) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   Prepare(effect);
   host.form1.source = PhotoCrop(100, 50, 300, 250);
   host.form4.visible = true;
@@ -76,7 +76,7 @@ TEST_P(SketchRunsTest, LivePreviewShowsTheEffect) {
 TEST_P(SketchRunsTest, TheFinishingIsAppliedOnce) {
   // 21 and 23 get the common finishing from their wrapper and preview; 24 finishes itself, so
   // its run equals the routine with the same options.
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap plain = FinishedRun(effect, 5);
   host.form4.softenEdges = true;
   host.form4.texture = true;
@@ -98,7 +98,7 @@ TEST_P(SketchRunsTest, TheFinishingIsAppliedOnce) {
 INSTANTIATE_TEST_SUITE_P(Effects, SketchRunsTest, ::testing::Values(21, 23, 24));
 
 TEST(SketchRunsOwnership, OwnsTheThreeEffects) {
-  for (TEffectKind effect : {21, 23, 24}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
+  for (int effect : {21, 23, 24}) EXPECT_TRUE(EffectAvailable(effect)) << effect;
 }
 
 TEST(PenInkSketch2RunTest, InkOnPaperJudgedAgainstTheWholePicturesMean) {

@@ -12,21 +12,21 @@ using test::PhotoCrop;
 
 namespace {
 
-constexpr TEffectKind kPainting4 = 7;
-constexpr TEffectKind kPainting10 = 28;
+constexpr int kPainting4 = EffectNumber(TEffectKind::Painting4);
+constexpr int kPainting10 = EffectNumber(TEffectKind::Painting10);
 
-class StrokeSearchRunsTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class StrokeSearchRunsTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
-  Bitmap FullRun(const Bitmap& source, TEffectKind effect, std::uint32_t seedBefore) {
+  Bitmap FullRun(const Bitmap& source, int effect, std::uint32_t seedBefore) {
     return FullRun(source, effect, seedBefore, ParamDefaults(effect));
   }
-  Bitmap FullRun(const Bitmap& source, TEffectKind effect, std::uint32_t seedBefore, const SliderValues& sliders) {
+  Bitmap FullRun(const Bitmap& source, int effect, std::uint32_t seedBefore, const SliderValues& sliders) {
     SetStartPictures(source, source);
     return EffectRun::FullRun(effect, seedBefore, sliders);
   }
 
   // The preview row on a crop of the source at (x, y), as the live preview hands it over.
-  Bitmap Preview(const Bitmap& source, TEffectKind effect, int x, int y, int w, int h, std::uint32_t seedBefore,
+  Bitmap Preview(const Bitmap& source, int effect, int x, int y, int w, int h, std::uint32_t seedBefore,
                  const SliderValues& sliders) {
     SetStartPictures(source, source);
     Prepare(effect, sliders);
@@ -50,7 +50,7 @@ TEST(StrokeSearchRunsOwnership, OwnsPaintings4And10) {
 }
 
 TEST_P(StrokeSearchRunsTest, FullRunOnAPhotoRepeatsByteForByte) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   const Bitmap crop = PhotoCrop(240, 150, 120, 90);
   const Bitmap first = FullRun(crop, effect, 1);
   EXPECT_EQ(first.Width(), 120);
@@ -65,7 +65,7 @@ TEST_P(StrokeSearchRunsTest, FullRunOnAPhotoRepeatsByteForByte) {
 }
 
 TEST_P(StrokeSearchRunsTest, PreviewRowOnAPhotoRepeatsByteForByte) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   // A larger source keeps Painting 4's preview share, and so its iteration count, small.
   const Bitmap source = PhotoCrop(60, 40, 480, 360);
   const Bitmap first = Preview(source, effect, 200, 150, 120, 90, 5, ParamDefaults(effect));
@@ -78,7 +78,7 @@ TEST_P(StrokeSearchRunsTest, PreviewRowOnAPhotoRepeatsByteForByte) {
 }
 
 TEST_P(StrokeSearchRunsTest, TinyPicturesKeepTheirSize) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   for (const auto& [w, h] : {std::pair{1, 1}, {2, 2}, {6, 6}, {7, 7}, {15, 4}, {3, 30}}) {
     Bitmap source(w, h);
     source.Fill(RGB(90, 140, 200));

@@ -13,9 +13,9 @@ const Bitmap& Crop() {
   return crop;
 }
 
-bool Seeded(TEffectKind effect) { return effect == 18 || effect == 22 || effect == 25; }
+bool Seeded(int effect) { return effect == 18 || effect == 22 || effect == 25; }
 
-class StylisedRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class StylisedRunTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   StylisedRunTest() { SetStartPictures(Crop(), Crop()); }
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Stylised, StylisedRunTest, ::testing::Values(10, 11, 17
 
 // The minimum size moved down to the maximum by the routine itself does not stop "Draw!".
 TEST(StylisedRuns, PixelationSliderCorrectionKeepsTheRunGoing) {
-  for (TEffectKind effect : {10, 11}) {
+  for (int effect : {10, 11}) {
     HeadlessHost host;
     host.form1.source = Crop();
     host.form1.result = Crop();

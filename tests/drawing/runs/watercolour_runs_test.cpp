@@ -18,7 +18,7 @@ const Bitmap& Crop() {
   return crop;
 }
 
-class WatercolourRunTest : public test::RunTest<::testing::TestWithParam<TEffectKind>> {
+class WatercolourRunTest : public test::RunTest<::testing::TestWithParam<int>> {
  protected:
   WatercolourRunTest() { SetStartPictures(Crop(), Crop()); }
 };
@@ -44,7 +44,7 @@ TEST_P(WatercolourRunTest, PreviewRowRepeats) {
 // The wrapper hands the routine a copy of the source and finishes the routine's picture with
 // the options; the texture is on here so that the finishing shows.
 TEST_P(WatercolourRunTest, FullRunIsTheRoutineWithTheFinishing) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   host.form4.texture = true;
   host.form4.textureStrength = 2;
   const Bitmap result = FinishedRun(effect, 1);
