@@ -61,7 +61,10 @@ TEST(PrintLayout, NothingToPlaceLeavesAnEmptyPage) {
     EXPECT_TRUE(l.Valid);
     EXPECT_TRUE(l.Empty);
     EXPECT_FALSE(LayOutPrintedPicture(A4(true), p, 100, 0, 0, 185, 130).Valid);
-    EXPECT_EQ(FullPageScale(A4(true), p), 0);
+    // Full page goes by the natural size alone.
+    if (p.RW == 0 || p.RH == 0) {
+      EXPECT_EQ(FullPageScale(A4(true), p), 0);
+    }
   }
   // No page at all: no page picture either.
   for (const PrintPage& page : {PrintPage{0, 7017, 6, 6, false}, PrintPage{4958, 0, 6, 6, false}}) {

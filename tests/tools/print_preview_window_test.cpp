@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -70,7 +72,10 @@ QImage Rasterise(const QString& pdf) {
   const QString stem = pdf + QStringLiteral("-page");
   run.start(tool, {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf, stem});
   if (!run.waitForFinished(120000) || run.exitCode() != 0) return {};
-  return QImage(stem + QStringLiteral(".pgm"));
+  // A4 at 600 dots per inch is larger than what a reader takes by default.
+  QImageReader reader(stem + QStringLiteral(".pgm"));
+  reader.setAllocationLimit(1024);
+  return reader.read().convertToFormat(QImage::Format_Grayscale8);
 }
 
 // The bounding box of every pixel darker than light grey.
@@ -99,7 +104,7 @@ TEST_F(PrintPreview, ShowingTurnsThePageToTheResult) {
     bool landscape;
   };
   for (const Case& c : {Case{300, 200, true}, Case{200, 300, false}, Case{250, 250, false}}) {
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
     SetResult(c.w, c.h);
     Form6->show();
     EXPECT_EQ(Form6->Printer().pageLayout().orientation() == QPageLayout::Landscape, c.landscape);
@@ -232,8 +237,9 @@ TEST_F(PrintPreview, PrintsWhereTheFormulasPlaceIt) {
 TEST_F(PrintPreview, NothingToPrintDoesNothing) {
   SetResult(0, 0);
   Form6->show();
+  // A 0 x 0 result is not wider than high: a portrait page, drawn white.
   const Bitmap& page = Form6->Image1->Picture;
-  ASSERT_EQ(page.Width(), 185);
+  ASSERT_EQ(page.Width(), 130);
   Bitmap white(page.Width(), page.Height());
   white.Fill(clWhite);
   EXPECT_TRUE(page.SamePixels(white));
