@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libqt6svg6 adwaita-icon-theme
   fonts-dejavu-core xvfb xauth
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

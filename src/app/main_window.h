@@ -115,6 +115,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ResetStopMarker() override;
   QAction* CancelCommand() const override { return Canceloperation1; }
   QAction* SaveInProgressCommand() const override { return Saveinprogress1; }
+  QAction* PrintCommand() const override { return Imprimer1; }
 
   // --- the pictures and the panes ---
   TImage Image1_;  // source
@@ -221,6 +222,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
+  QAction* Imprimer1 = nullptr;
   QAction* Annuler1 = nullptr;
   QAction* Rtablir1 = nullptr;
   // The undo and redo keys, which work also while the menu items are greyed.

@@ -143,7 +143,7 @@ void TForm1::BuildMenus() {
   add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Openpicture1Click(); });
   add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Savepicture1Click(); });
   add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), [this] { EnregistrerenfonddcranWindows1Click(); });
-  add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
+  Imprimer1 = add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
   file->addSeparator();
   add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); });
 

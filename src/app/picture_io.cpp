@@ -512,6 +512,7 @@ void TForm1::Imprimer1Click() {
   if (Running || !Form6) return;
   Form6->show();
   Form6->raise();
+  Form6->activateWindow();
 }
 
 }  // namespace limnara

@@ -60,6 +60,8 @@ class MainWindowHost : public MainWindowServices {
   // The running menu's commands (their texts are the boxes' titles).
   virtual QAction* CancelCommand() const = 0;
   virtual QAction* SaveInProgressCommand() const = 0;
+  // The print command, greyed out when there is no printer.
+  virtual QAction* PrintCommand() const = 0;
 };
 
 }  // namespace limnara

@@ -1,15 +1,369 @@
 #include "tools/print_preview_window.h"
 
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "drawing/frames_window.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
+#include "platform/bitmap_image.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/event_loop.h"
 #include "platform/language_table.h"
+#include "platform/timer.h"
+#include "platform/updown.h"
+#include "platform/window_helpers.h"
 
 namespace limnara {
 
 TForm6* Form6 = nullptr;
 
+namespace {
+
+TForm6::PrinterSetupAnswerer& SetupAnswerer() {
+  static TForm6::PrinterSetupAnswerer answerer;
+  return answerer;
+}
+
+QAction* PrintCommand() { return MainForm ? MainForm->PrintCommand() : nullptr; }
+
+}  // namespace
+
+void TForm6::SetPrinterSetupAnswerer(PrinterSetupAnswerer answerer) { SetupAnswerer() = std::move(answerer); }
+
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form6"));
+  BuildWidgets();
+  FormCreate();
+}
+
+TForm6::~TForm6() = default;
+
+void TForm6::BuildWidgets() {
   setWindowTitle(EnglishText(126));
-  resize(640, 480);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(456, 329);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(223, 223, 223));
+  setPalette(pal);
+
+  Label6 = new QLabel(EnglishText(127), this);
+  Label6->setGeometry(8, 6, 166, 18);
+  Memo1 = new QLineEdit(this);
+  Memo1->setReadOnly(true);
+  Memo1->setGeometry(8, 24, 136, 24);
+  Memo1->installEventFilter(this);
+  BitBtn1 = new QPushButton(QStringLiteral("..."), this);
+  BitBtn1->setGeometry(148, 24, 26, 24);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+
+  const auto radio = [this](int line, QWidget* parent, int left, int top, int width, void (TForm6::*handler)()) {
+    auto* button = new QRadioButton(EnglishText(line), parent);
+    button->setGeometry(left, top, width, 20);
+    if (handler) connect(button, &QRadioButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    return button;
+  };
+  RadioGroup1 = new QGroupBox(EnglishText(190), this);
+  RadioGroup1->setGeometry(8, 54, 166, 46);
+  RadioButton4 = radio(129, RadioGroup1, 8, 20, 76, &TForm6::RadioButton4Click);
+  RadioButton5 = radio(130, RadioGroup1, 84, 20, 80, &TForm6::RadioButton5Click);
+
+  GroupBox1 = new QGroupBox(EnglishText(131), this);
+  GroupBox1->setGeometry(8, 106, 166, 146);
+  RadioButton1 = radio(132, GroupBox1, 8, 20, 150, &TForm6::RadioButton1Click);
+  RadioButton2 = radio(133, GroupBox1, 8, 42, 150, &TForm6::RadioButton2Click);
+  RadioButton2->setChecked(true);
+  // Checked by the arrows, with no handler of its own.
+  RadioButton3 = radio(134, GroupBox1, 8, 64, 150, nullptr);
+
+  const auto offset = [this](const char* name, int top, QLabel*& value, TUpDown*& arrows) {
+    auto* caption = new QLabel(QString::fromLatin1(name), GroupBox1);
+    caption->setGeometry(12, top, 14, 22);
+    arrows = new TUpDown(GroupBox1);
+    arrows->setGeometry(28, top, 44, 22);
+    arrows->SetRange(-200, 200);
+    arrows->SetPosition(0);
+    value = new QLabel(QStringLiteral("0"), GroupBox1);
+    value->setGeometry(80, top, 60, 22);
+  };
+  offset("X", 90, Label3, UpDown2);
+  offset("Y", 116, Label4, UpDown3);
+  UpDown2->OnClick = [this] { UpDown2Click(); };
+  UpDown3->OnClick = [this] { UpDown3Click(); };
+
+  Label1 = new QLabel(EnglishText(128), this);
+  Label1->setGeometry(8, 258, 166, 18);
+  Edit1 = new QLineEdit(QStringLiteral("100%"), this);
+  Edit1->setGeometry(8, 278, 64, 24);
+  UpDown1 = new TUpDown(this);
+  UpDown1->setGeometry(76, 278, 44, 24);
+  UpDown1->SetRange(5, 1000);
+  UpDown1->SetPosition(100);
+  UpDown1->OnClick = [this] { UpDown1Click(); };
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { Guarded([this] { Edit1Change(); }); });
+
+  // The shadow first, so that the page picture lies over it.
+  Shape1 = new QWidget(this);
+  Shape1->setAutoFillBackground(true);
+  QPalette grey = Shape1->palette();
+  grey.setColor(QPalette::Window, QColor(100, 100, 100));
+  Shape1->setPalette(grey);
+  Image1 = new TPictureBox(this);
+
+  Button2 = new QPushButton(QStringLiteral("OK"), this);
+  Button2->setGeometry(280, 297, 80, 26);
+  Button3 = new QPushButton(EnglishText(137), this);
+  Button3->setGeometry(368, 297, 80, 26);
+  for (QPushButton* b : {Button2, Button3}) {
+    b->setCursor(CursorFor(ScreenCursor::Hand));
+    b->setAutoDefault(false);
+  }
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+
+  Timer1 = new TTimer(this, 500, false);
+  Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
+}
+
+// --- the printer ---
+
+void TForm6::FormCreate() {
+  NoPrinter = false;
+  try {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
+    if (!chosen.isNull()) {
+      printer_->setPrinterName(chosen.printerName());
+    } else if (QPrinterInfo::availablePrinters().isEmpty()) {
+      // Without a print queue the document goes to a PDF file, chosen in the set-up.
+      printer_->setOutputFormat(QPrinter::PdfFormat);
+      printer_->setOutputFileName(QDir(DocumentsFolder()).filePath(QStringLiteral("Limnara.pdf")));
+    }
+    NoPrinter = !printer_->isValid();
+  } catch (const std::exception&) {
+    NoPrinter = true;
+  }
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  ShowPrinterName();
+  // Without a printer the print command has nowhere to go.
+  if (NoPrinter)
+    if (QAction* print = PrintCommand()) print->setEnabled(false);
+}
+
+void TForm6::ShowPrinterName() {
+  Memo1->setText(printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : printer_->printerName());
+}
+
+void TForm6::SetOrientation(bool landscape) {
+  printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int TForm6::ScreenDpi() const { return logicalDpiX(); }
+
+PrintPage TForm6::Page() const {
+  PrintPage page;
+  if (NoPrinter) return page;
+  page.PW = printer_->width();
+  page.PH = printer_->height();
+  page.dx = DotsPerScreenPixel(printer_->logicalDpiX(), logicalDpiX());
+  page.dy = DotsPerScreenPixel(printer_->logicalDpiY(), logicalDpiY());
+  page.Landscape = printer_->pageLayout().orientation() == QPageLayout::Landscape;
+  return page;
+}
+
+PrintPicture TForm6::Picture() const {
+  PrintPicture picture;
+  if (!MainForm) return picture;
+  picture.RW = MainForm->ResultWidth;
+  picture.RH = MainForm->ResultHeight;
+  picture.W = MainForm->Image2().Width();
+  picture.H = MainForm->Image2().Height();
+  return picture;
+}
+
+int TForm6::Scale() const { return UpDown1->Position(); }
+int TForm6::OffsetX() const { return Label3->text().toInt(); }
+int TForm6::OffsetY() const { return Label4->text().toInt(); }
+
+// --- showing and the page picture ---
+
+void TForm6::FormShow() {
+  if (NoPrinter) return;
+  const PrintPicture picture = Picture();
+  const bool landscape = picture.RW > picture.RH;
+  SetOrientation(landscape);
+  (landscape ? RadioButton5 : RadioButton4)->setChecked(true);
+  SetStayOnTop(this, true);
+}
+
+void TForm6::FormActivate() {
+  if (NoPrinter) {
+    if (QAction* print = PrintCommand()) print->setEnabled(false);
+    return;
+  }
+  const PagePictureLayout layout = LayOutPagePicture(Page(), Picture(), Scale(), OffsetX(), OffsetY());
+  if (!layout.Valid) return;
+  const int left = (width() - 180 - layout.pw) / 2 + 180;
+  const int top = (height() - layout.ph) / 2;
+  Image1->setGeometry(left, top, layout.pw, layout.ph);
+  Shape1->setGeometry(left + 7, top + 7, layout.pw, layout.ph);
+  Bitmap page(layout.pw, layout.ph);
+  page.Fill(clWhite);
+  if (!layout.Empty && MainForm)
+    page.canvas().StretchDraw(TRect{layout.x, layout.y, layout.x + layout.w, layout.y + layout.h}, MainForm->Image2());
+  Image1->Picture = std::move(page);
+  Image1->update();
+}
+
+void TForm6::Timer1Timer() {
+  if (RadioButton1->isChecked()) RadioButton1Click();
+  FormActivate();
+}
+
+// --- position and scale ---
+
+void TForm6::ResetOffsets() {
+  Label3->setText(QStringLiteral("0"));
+  Label4->setText(QStringLiteral("0"));
+  UpDown2->SetPosition(0);
+  UpDown3->SetPosition(0);
+}
+
+void TForm6::RadioButton1Click() {
+  ResetOffsets();
+  const int scale = FullPageScale(Page(), Picture());
+  if (scale <= 0) return;
+  UpDown1->SetPosition(scale);
+  Edit1->setText(QString::number(UpDown1->Position()) + QLatin1Char('%'));
+}
+
+void TForm6::RadioButton2Click() { ResetOffsets(); }
+
+void TForm6::RadioButton4Click() {
+  SetOrientation(false);
+  FormActivate();
+}
+
+void TForm6::RadioButton5Click() {
+  SetOrientation(true);
+  FormActivate();
+}
+
+void TForm6::UpDown1Click() {
+  RadioButton3->setChecked(true);
+  Edit1->setText(QString::number(UpDown1->Position()) + QLatin1Char('%'));
+}
+
+void TForm6::UpDown2Click() {
+  RadioButton3->setChecked(true);
+  Label3->setText(QString::number(UpDown2->Position()));
+}
+
+void TForm6::UpDown3Click() {
+  RadioButton3->setChecked(true);
+  Label4->setText(QString::number(UpDown3->Position()));
+}
+
+void TForm6::Edit1Change() {
+  QString text = Edit1->text();
+  if (text.endsWith(QLatin1Char('%'))) text.chop(1);
+  // Half-typed or empty text is left alone until it reads as a number.
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (ok) UpDown1->SetPosition(value);
+}
+
+// --- printer choice ---
+
+void TForm6::RunPrinterSetup() {
+  // Accepted or not, the name shown is the printer's as it stands now.
+  if (SetupAnswerer()) {
+    SetupAnswerer()(*printer_);
+  } else {
+    QPrintDialog dialog(printer_.get(), this);
+    dialog.exec();
+  }
+  ShowPrinterName();
+  FormActivate();
+}
+
+void TForm6::BitBtn1Click() { RunPrinterSetup(); }
+void TForm6::Memo1Click() { RunPrinterSetup(); }
+void TForm6::Memo1KeyDown() { RunPrinterSetup(); }
+
+// --- printing ---
+
+void TForm6::Button2Click() {
+  if (NoPrinter || !MainForm) return;
+  const PrintPage page = Page();
+  const PrintPicture picture = Picture();
+  const PagePictureLayout shown = LayOutPagePicture(page, picture, Scale(), OffsetX(), OffsetY());
+  const PrintedRect r = LayOutPrintedPicture(page, picture, Scale(), OffsetX(), OffsetY(), shown.pw, shown.ph);
+  if (!r.Valid) return;
+  QPainter painter;
+  bool printed = painter.begin(printer_.get());
+  if (printed) {
+    painter.fillRect(0, 0, page.PW, page.PH, Qt::white);
+    painter.drawImage(QRectF(r.left, r.top, r.w, r.h), WrapBitmap(static_cast<const Bitmap&>(MainForm->Image2())));
+    printed = painter.end() && printer_->printerState() != QPrinter::Error;
+  }
+  if (!printed) {
+    // The window stays open, so the user can choose another printer or file.
+    ShowErrorBox(QStringLiteral("The printer did not accept the document."));
+    return;
+  }
+  close();
+}
+
+void TForm6::Button3Click() { close(); }
+
+// --- events ---
+
+void TForm6::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QWidget* main = MainForm ? MainForm->Window() : nullptr) {
+    const QRect m = main->frameGeometry();
+    move(m.center() - QPoint(width() / 2, height() / 2));
+  }
+  Guarded([this] { FormShow(); });
+  Guarded([this] { FormActivate(); });
+  Timer1->SetEnabled(true);
+}
+
+void TForm6::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  Timer1->SetEnabled(false);
+}
+
+bool TForm6::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
+  return QDialog::event(e);
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Memo1) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      Guarded([this] { Memo1Click(); });
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      Guarded([this] { Memo1KeyDown(); });
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 }  // namespace limnara
