@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libqt6svg6 adwaita-icon-theme
   fonts-dejavu-core xvfb xauth
+  # Chinese, Japanese and Korean, and Arabic, for the interface languages that need them.
+  fonts-noto-cjk fonts-noto-core
 )
 missing=()
 for p in "${packages[@]}"; do
