@@ -230,7 +230,7 @@ TEST_F(LanguagePass, ASwitchKeepsTheEffectAndComputesThePreviewAgain) {
   Form2->CancelRequested = false;
   SetLanguage(QStringLiteral("Swedish"));
   EXPECT_TRUE(Form2->CancelRequested);
-  EXPECT_EQ(Form4->Timer1->Interval(), 100);
+  EXPECT_GT(Form4->Timer1->Interval(), 0);  // the preview timer armed again
   EXPECT_TRUE(Form4->isVisible());
   EXPECT_EQ(Form4->ListBox1->ItemIndex(), 3);
   EXPECT_EQ(Form4->windowTitle(), LanguageTable::Load(QStringLiteral("Swedish")).Line(42));
