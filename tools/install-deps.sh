@@ -9,6 +9,8 @@ packages=(
   libqt6svg6 adwaita-icon-theme
   fonts-dejavu-core xvfb xauth
   poppler-utils
+  # Chinese, Japanese and Korean, and Arabic, for the interface languages that need them.
+  fonts-noto-cjk fonts-noto-core
 )
 missing=()
 for p in "${packages[@]}"; do

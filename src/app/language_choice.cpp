@@ -5,8 +5,8 @@
 
 #include "app/main_window.h"
 #include "platform/desktop.h"
-#include "platform/language_messages.h"
 #include "platform/language_table.h"
+#include "tools/language_pass.h"
 
 namespace limnara {
 
@@ -16,6 +16,20 @@ const QStringList& LanguageNames() {
       "French",  "Italian",   "Japanese", "Hangul",   "Latvian",  "Hungarian", "Dutch",    "Polish",
       "Portuguese", "Romanian", "Russian", "Serbian", "Slovenian", "Finnish", "Swedish",   "Turkish"};
   return names;
+}
+
+QString LanguageCaption(const QString& name) {
+  static const QStringList captions = {
+      QString::fromUtf8("中文"),       QStringLiteral("Afrikaans"),       QString::fromUtf8("العربية"),
+      QString::fromUtf8("Český"),      QStringLiteral("Deutsch"),         QString::fromUtf8("Ελληνικά"),
+      QStringLiteral("English"),       QString::fromUtf8("Español"),      QString::fromUtf8("Français"),
+      QStringLiteral("Italiano"),      QString::fromUtf8("日本語"),       QString::fromUtf8("한국어/조선말"),
+      QString::fromUtf8("Latviešu valoda"), QStringLiteral("Magyar"),     QStringLiteral("Nederlands"),
+      QStringLiteral("Polski"),        QString::fromUtf8("Português"),    QString::fromUtf8("Română"),
+      QString::fromUtf8("Русский"),    QStringLiteral("Serbian"),         QStringLiteral("Slovenian"),
+      QStringLiteral("Suomen"),        QStringLiteral("Svenska"),         QString::fromUtf8("Türkçe")};
+  const int i = static_cast<int>(LanguageNames().indexOf(name));
+  return i >= 0 ? captions[i] : QString();
 }
 
 QString LanguageForLocaleId(int id) {
@@ -55,12 +69,11 @@ void DetectSystemLanguage() {
 }
 
 void ApplySavedLanguage() {
-  if (!Form1 || !LanguageNames().contains(Form1->Language)) return;
-  // The windows were built with the English texts. Until the other tables travel with the
-  // program, a language without its table keeps English messages rather than empty ones.
-  const LanguageTable table = LanguageTable::Available(Form1->Language) ? LanguageTable::Load(Form1->Language)
-                                                                         : EnglishTable();
-  FillLanguageMessages(table);
+  if (!Form1) return;
+  const int i = static_cast<int>(LanguageNames().indexOf(Form1->Language));
+  if (i < 0) return;
+  SetLanguage(LanguageNames()[i]);
+  Form1->LanguageActions[i]->setChecked(true);
 }
 
 }  // namespace limnara

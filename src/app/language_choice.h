@@ -8,6 +8,8 @@ namespace limnara {
 
 // The 24 internal names, in the order of the language menu.
 const QStringList& LanguageNames();
+// The language's own name, as its command shows it.
+QString LanguageCaption(const QString& name);
 // The language a locale identifier chooses; "English" for any identifier not listed.
 QString LanguageForLocaleId(int localeId);
 // Stores the language of the user's locale in the main window's Language.

@@ -105,6 +105,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   VisualStyle Style() const override;
   void SetStyle(VisualStyle style) override;
   void FocusToolbar() override;
+  void ApplyLanguageTo(HostWindow window, const LanguageTable& table) override;
   void ShowPicturesAtOwnSize() override;
   void ResultFollowsPicture() override { Image2_.FollowPicture(); }
   void RepaintPanesNow() override;
@@ -156,7 +157,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
   // ShowParamsAgain are the routines' view of it) ---
   QString EffectLabel;
-  QString Language = QStringLiteral("void");
   int SkinNumber = 0;
   bool SaveParametersInFilename = false;
   bool CheckForUpdates = false;
@@ -219,6 +219,11 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Carbon1Click();
   void Slate1Click();
   void Obsidian1Click();
+  void ApplyLanguageToMainWindow(const LanguageTable& table);
+  // The 24 language commands, in the order of LanguageNames(); they tick one another off.
+  std::array<QAction*, 24> LanguageActions{};
+  QMenu* Changelangage1 = nullptr;
+  QMenu* Changewindowstyle1 = nullptr;
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
@@ -346,6 +351,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ResetPreviewAfterHistoryStep();
 
   std::unique_ptr<RunDispatcher> runs_;
+  // The menu commands with the table line each takes its text from.
+  std::vector<std::pair<QAction*, int>> menuLines_;
+  std::array<QMenu*, 3> topMenus_{};  // File, Edit, Help
   QWidget* client_ = nullptr;
   bool closing_ = false;
   TImage* cropImage_ = nullptr;  // the picture a crop drag runs on

@@ -12,7 +12,11 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/about_window.h"
+#include "app/credits_window.h"
+#include "app/donation_window.h"
 #include "app/full_screen_view.h"
+#include "app/language_choice.h"
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
 #include "app/toolbar_icons.h"
@@ -28,6 +32,7 @@
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
+#include "tools/language_pass.h"
 
 namespace limnara {
 
@@ -37,6 +42,8 @@ constexpr int kStatusHeight = 20;
 constexpr int kIconLefts[15] = {0, 5, 43, 81, 119, 155, 193, 231, 269, 307, 345, 383, 421, 459, 497};
 // Hints of the toolbar icons, by table line.
 constexpr int kIconHintLines[18] = {0, 1, 2, 14, 15, 12, 13, 28, 16, 20, 21, 4, 23, 24, 29, 30, 31, 32};
+// Titles of the File, Edit and Help menus, by table line.
+constexpr int kTopMenuLines[3] = {0, 7, 22};
 
 QLabel* MakeIcon(QWidget* parent, int index) {
   auto* label = new QLabel(parent);
@@ -127,7 +134,8 @@ void TForm1::BuildToolbar() {
 
 void TForm1::BuildMenus() {
   const auto add = [this](QMenu* menu, int line, const QKeySequence& keys, std::function<void()> handler) {
-    QAction* action = menu->addAction(EnglishText(line));
+    QAction* action = menu->addAction(MenuText(EnglishText(line)));
+    menuLines_.emplace_back(action, line);
     if (!keys.isEmpty()) action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
@@ -139,7 +147,7 @@ void TForm1::BuildMenus() {
       if (!Running) NotAvailableYet(EnglishText(line));
     };
   };
-  QMenu* file = ActionMainMenuBar1->addMenu(EnglishText(0));
+  QMenu* file = topMenus_[0] = ActionMainMenuBar1->addMenu(EnglishText(0));
   add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Openpicture1Click(); });
   add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Savepicture1Click(); });
   add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), [this] { EnregistrerenfonddcranWindows1Click(); });
@@ -147,7 +155,7 @@ void TForm1::BuildMenus() {
   file->addSeparator();
   add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); });
 
-  QMenu* edit = ActionMainMenuBar1->addMenu(EnglishText(7));
+  QMenu* edit = topMenus_[1] = ActionMainMenuBar1->addMenu(EnglishText(7));
   // The items grey out with the toolbar's undo and redo; their keys stay available.
   Annuler1 = add(edit, 12, QKeySequence(), [this] { Annuler1Click(); });
   Rtablir1 = add(edit, 13, QKeySequence(), [this] { Rtablir1Click(); });
@@ -177,9 +185,20 @@ void TForm1::BuildMenus() {
   add(edit, 21, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { Ajoutdetexte1Click(); });
   add(edit, 208, QKeySequence(Qt::Key_F5), [this] { Script1Click(); });
 
-  QMenu* help = ActionMainMenuBar1->addMenu(EnglishText(22));
+  QMenu* help = topMenus_[2] = ActionMainMenuBar1->addMenu(EnglishText(22));
   add(help, 24, QKeySequence(Qt::Key_F1), [this] { Aideenligne1Click(); });
-  QMenu* styles = help->addMenu(EnglishText(8));
+  Changelangage1 = help->addMenu(EnglishText(6));
+  auto* languages = new QActionGroup(this);
+  for (int i = 0; i < 24; ++i) {
+    const QString name = LanguageNames()[i];
+    QAction* action = Changelangage1->addAction(MenuText(LanguageCaption(name)));
+    action->setObjectName(name);
+    action->setCheckable(true);
+    languages->addAction(action);
+    LanguageActions[i] = action;
+    connect(action, &QAction::triggered, this, [name] { Guarded([name] { SetLanguage(name); }); });
+  }
+  QMenu* styles = Changewindowstyle1 = help->addMenu(EnglishText(8));
   auto* group = new QActionGroup(this);
   const auto style = [&](const char* name, std::function<void()> handler) {
     QAction* action = styles->addAction(QString::fromLatin1(name));
@@ -204,11 +223,59 @@ void TForm1::BuildMenus() {
   // The menu of a run in progress: save what is drawn so far, or stop.
   Saveinprogress1 =
       ActionMainMenuBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Saveinprogress1Click(); }); });
+  menuLines_.emplace_back(Saveinprogress1, 2);
   // Its Ctrl+S is given to it while a run is busy; the window carries it for that.
   Saveinprogress1->setShortcutContext(Qt::WindowShortcut);
   addAction(Saveinprogress1);
   Canceloperation1 =
       ActionMainMenuBar2->addAction(EnglishText(18), this, [this] { Guarded([this] { Canceloperation1Click(); }); });
+  menuLines_.emplace_back(Canceloperation1, 18);
+}
+
+void TForm1::ApplyLanguageTo(HostWindow window, const LanguageTable& table) {
+  switch (window) {
+    case HostWindow::Main: ApplyLanguageToMainWindow(table); break;
+    case HostWindow::About: if (Form3) Form3->setWindowTitle(table.Line(23)); break;
+    case HostWindow::Donation: if (Form8) Form8->setWindowTitle(table.Line(135)); break;
+    case HostWindow::Credits: if (Form12) Form12->setWindowTitle(table.Line(169)); break;
+  }
+}
+
+void TForm1::ApplyLanguageToMainWindow(const LanguageTable& table) {
+  // Arabic reads from the right in the menus only; the panes, sliders and bars keep their
+  // layout, and every other language turns the menus back.
+  const Qt::LayoutDirection direction = Language == QLatin1String("Arab") ? Qt::RightToLeft : Qt::LeftToRight;
+  for (QMenuBar* bar : {ActionMainMenuBar1, ActionMainMenuBar2}) {
+    bar->setLayoutDirection(direction);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setLayoutDirection(direction);
+  }
+  if (PopupActionBar1) PopupActionBar1->setLayoutDirection(direction);
+
+  for (int i = 0; i < 3; ++i) topMenus_[i]->setTitle(MenuText(table.Line(kTopMenuLines[i])));
+  Changelangage1->setTitle(MenuText(table.Line(6)));
+  Changewindowstyle1->setTitle(MenuText(table.Line(8)));
+  for (const auto& [action, line] : menuLines_) action->setText(MenuText(table.Line(line)));
+  // The first entry of each drop-down carries blanks that widen the drop-down.
+  const int widening[3] = {30, 75, 50};
+  for (int i = 0; i < 3; ++i) {
+    QAction* first = topMenus_[i]->actions().value(0);
+    if (first) first->setText(first->text() + QString(widening[i], QLatin1Char(' ')));
+  }
+  const bool japanese = Language == QLatin1String("Japanese");
+  Carbon1->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
+  Obsidian1->setText(japanese ? QString::fromUtf8("黒曜石") : QStringLiteral("Obsidian"));
+  Slate1->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
+
+  for (int i = 1; i <= 17; ++i)
+    if (icon[i]) icon[i]->setProperty("hint", table.Line(kIconHintLines[i]));
+  if (icon5off) icon5off->setProperty("hint", table.Line(kIconHintLines[5]));
+  if (icon6off) icon6off->setProperty("hint", table.Line(kIconHintLines[6]));
+  Image2_.Hint = table.Line(26);
+  if (PopupActionBar1) {
+    const QList<QAction*> entries = PopupActionBar1->actions();
+    if (entries.size() > 0) entries[0]->setText(MenuText(table.Line(1)));
+    if (entries.size() > 1) entries[1]->setText(MenuText(table.Line(15)));
+  }
 }
 
 void TForm1::ApplyStyleColours() {

@@ -313,6 +313,13 @@ QString EffectRowText(const LanguageTable& table, int row) {
   return table.Line(kEffectList[row].languageLine);
 }
 
+QString ParameterFilterText(const QString& line) {
+  // Only the description is the language's; the files the dialogs list are always the
+  // program's own parameter files.
+  const QStringList parts = line.split(QLatin1Char('|'));
+  return parts.first() + QStringLiteral("|*.lnp");
+}
+
 QString ParamLabelText(const LanguageTable& table, int effect, int slot) {
   if (effect < 0 || effect >= kEffectCount || slot < 0 || slot >= 5) return {};
   const int line = ParamLabelLine(effect, slot);
@@ -1591,21 +1598,21 @@ void TForm4::ApplyLanguageTable(const LanguageTable& table) {
   Label12->setText(table.Line(77));
   Label13->setText(table.Line(78));
   Label14->setText(table.Line(79));
-  SpeedButton1->setText(QStringLiteral("       ") + table.Line(80));
+  SpeedButton1->setText(QStringLiteral("       ") + MenuText(table.Line(80)));
   for (int row = 0; row < kEffectListRows && row < ListBox1->Count(); ++row)
     ListBox1->Items[row] = EffectRowText(table, row);
   ListBox1->update();
   ComboBox2_->setPlaceholderText(table.Line(107));
   for (int item = 0; item < 3; ++item) ComboBox2_->setItemText(item, table.Line(108 + item));
-  Loadparameters1->setText(table.Line(111));
-  Saveparameters1->setText(table.Line(112));
-  Resetparameters1->setText(table.Line(113));
-  ParameterFileFilter = table.Line(114);
+  Loadparameters1->setText(MenuText(table.Line(111)));
+  Saveparameters1->setText(MenuText(table.Line(112)));
+  Resetparameters1->setText(MenuText(table.Line(113)));
+  ParameterFileFilter = ParameterFilterText(table.Line(114));
   Button6->SetCaption(table.Line(176));
   spSkinButton1->SetCaption(table.Line(176));
   Button7->SetCaption(table.Line(177));
   spSkinButton2->SetCaption(table.Line(177));
-  Button4->setText(table.Line(203));
+  Button4->setText(MenuText(table.Line(203)));
   Image10->setToolTip(table.Line(208));
   Label3->setToolTip(table.Line(41));
   for (int effect = 0; effect < kEffectCount; ++effect)

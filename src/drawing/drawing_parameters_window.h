@@ -349,6 +349,9 @@ extern TForm4* Form4;
 
 // The text of effect-list row `row` from a language table, as the language pass writes it.
 QString EffectRowText(const LanguageTable& table, int row);
+// The parameter files' dialog filter from its table line: the line's description with the
+// program's own pattern, whatever the line holds after a "|".
+QString ParameterFilterText(const QString& line);
 // The caption of an effect's slot from a language table (empty where the slot has none).
 QString ParamLabelText(const LanguageTable& table, int effect, int slot);
 

@@ -12,6 +12,11 @@ class QWidget;
 
 namespace limnara {
 
+class LanguageTable;
+
+// The windows of the main window's own folder that a language table is written into.
+enum class HostWindow { Main, About, Donation, Credits };
+
 class MainWindowHost : public MainWindowServices {
  public:
   // The pictures' own sizes (the panes may show them zoomed), the density saved with them,
@@ -29,6 +34,9 @@ class MainWindowHost : public MainWindowServices {
     QString Filter;
   };
   TFileDialogState SavePictureDialog1;
+  // The interface language's internal name ("English", "Hangul", ...), or "void" while no
+  // language was ever chosen.
+  QString Language = QStringLiteral("void");
 
   // The window itself: the parent of dialogs, what other windows place themselves by.
   virtual QWidget* Window() = 0;
@@ -41,6 +49,8 @@ class MainWindowHost : public MainWindowServices {
   virtual void SetStyle(VisualStyle style) = 0;
   // The keyboard focus to the toolbar, away from every other window's controls.
   virtual void FocusToolbar() = 0;
+  // Writes a language table into the main window or one of the windows that live beside it.
+  virtual void ApplyLanguageTo(HostWindow window, const LanguageTable& table) = 0;
 
   // --- around a run ---
   // Both panes show their pictures at their own size (while an effect draws).

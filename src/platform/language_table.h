@@ -23,6 +23,12 @@ class LanguageTable {
   QStringList lines_;
 };
 
+// A table line as the text of a menu item or button: an "&" shows as itself rather than
+// marking an access key.
+inline QString MenuText(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
+// The line back from a menu item's text (undoes MenuText only).
+inline QString PlainText(QString text) { return text.replace(QLatin1String("&&"), QLatin1String("&")); }
+
 // The English table, which every window takes its texts from as it is built.
 const LanguageTable& EnglishTable();
 inline QString EnglishText(int line) { return EnglishTable().Line(line); }

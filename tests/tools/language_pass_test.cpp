@@ -1,0 +1,251 @@
+// The interface languages through the real windows: the choice from the user's locale, a
+// saved language at start-up, the special cases of the pass (reading direction, style names,
+// OK buttons, "&" in texts), the effect list's derived rows and the effect kept selected.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <cstdio>
+
+#include "app/language_choice.h"
+#include "app/main_window.h"
+#include "app/main_window_widgets.h"
+#include "app/program_fixture.h"
+#include "app/startup.h"
+#include "drawing/add_text_window.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/frames_window.h"
+#include "platform/desktop.h"
+#include "platform/language_messages.h"
+#include "platform/language_table.h"
+#include "platform/settings_file.h"
+#include "tools/batch_window.h"
+#include "tools/language_pass.h"
+
+namespace limnara {
+namespace {
+
+using testing::EnsureProgramStarted;
+using testing::RestartProgram;
+
+QString FileMenuTitle() { return Form1->ActionMainMenuBar1->actions().value(0)->text(); }
+QAction* LanguageAction(const char* name) {
+  return Form1->LanguageActions[LanguageNames().indexOf(QString::fromLatin1(name))];
+}
+
+class LanguagePass : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureProgramStarted(); }
+  void TearDown() override {
+    Form4->hide();
+    SetLanguage(QStringLiteral("English"));
+  }
+};
+
+TEST(LanguageDetection, LocalesChooseTheirLanguageAndEverythingElseIsEnglish) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"fr_CA", "French"},  {"es_MX", "Spanish"}, {"de_AT", "German"},     {"ko_KR", "Hangul"},
+      {"zh_TW", "Chinese"}, {"zh_CN", "Chinese"}, {"pt_PT", "Portuguese"}, {"pt_BR", "Portuguese"},
+      {"ar_EG", "Arab"},    {"sr_RS", "Serbian"}, {"nl_BE", "Dutch"},      {"sl_SI", "English"},
+      {"nb_NO", "English"}, {"C", "English"}};
+  for (const auto& [locale, language] : cases)
+    EXPECT_EQ(LanguageForLocaleId(LocaleIdFor(QLocale(QString::fromLatin1(locale)))), QString::fromLatin1(language))
+        << locale;
+}
+
+// Run in a child process with the environment under test: prints the detected language.
+TEST(LanguageDetection, ChildPrintsTheSystemLanguage) {
+  if (qEnvironmentVariableIsEmpty("LIMNARA_PRINT_LANGUAGE")) GTEST_SKIP() << "only in the child";
+  std::printf("language=%s\n", LanguageForLocaleId(UserLocaleId()).toUtf8().constData());
+}
+
+TEST(LanguageDetection, TheUsersMessagesLocaleWinsOverLang) {
+  const auto detect = [](const QList<std::pair<QString, QString>>& vars) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) env.remove(QString::fromLatin1(name));
+    for (const auto& [name, value] : vars) env.insert(name, value);
+    env.insert(QStringLiteral("LIMNARA_PRINT_LANGUAGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LanguageDetection.ChildPrintsTheSystemLanguage")});
+    child.waitForFinished(120000);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QLatin1String("language="));
+    return at < 0 ? QString() : out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
+  };
+  EXPECT_EQ(detect({{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}), QStringLiteral("French"));
+  EXPECT_EQ(detect({{"LANG", "it_IT.UTF-8"}}), QStringLiteral("Italian"));
+  EXPECT_EQ(detect({{"LANG", "C"}}), QStringLiteral("English"));
+}
+
+TEST(LanguageStart, ASavedKoreanStartsInKorean) {
+  EnsureProgramStarted();
+  SettingsValues values;
+  values.Language = QStringLiteral("Hangul");
+  ASSERT_TRUE(WriteSettingsFile(SettingsFilePath(), SettingsLines(values)));
+  ShutDownProgram();
+  testing::AnswerBoxes();
+  StartProgram({});
+  testing::LetLoopWait();
+  const LanguageTable korean = LanguageTable::Load(QStringLiteral("Hangul"));
+  EXPECT_EQ(Form1->Language, QStringLiteral("Hangul"));
+  EXPECT_TRUE(LanguageAction("Hangul")->isChecked());
+  EXPECT_FALSE(LanguageAction("English")->isChecked());
+  EXPECT_EQ(FileMenuTitle(), korean.Line(0));
+  EXPECT_EQ(LangMsgStopProcess, korean.Line(168));
+  EXPECT_EQ(Form5->Button1->text(), QString::fromUtf8("확인"));
+  EXPECT_EQ(Form9->Button1->text(), QString::fromUtf8("확인"));
+  EXPECT_EQ(Form9->Button3->text(), korean.Line(137));
+
+  SetLanguage(QStringLiteral("English"));
+  EXPECT_EQ(Form5->Button1->text(), QStringLiteral("OK"));
+  QFile::remove(SettingsFilePath());
+  RestartProgram();
+}
+
+TEST_F(LanguagePass, AnUnknownSavedNameAppliesNothingAndTicksNothing) {
+  SetLanguage(QStringLiteral("French"));
+  LanguageAction("French")->setChecked(true);
+  Form1->Language = QStringLiteral("Elvish");
+  ApplySavedLanguage();
+  EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
+  EXPECT_TRUE(LanguageAction("French")->isChecked());
+  Form1->Language = QStringLiteral("hangul");  // the names match exactly
+  ApplySavedLanguage();
+  EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
+}
+
+TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBack) {
+  QMenu* fileMenu = Form1->ActionMainMenuBar1->actions().value(0)->menu();
+  LanguageAction("Arab")->trigger();
+  EXPECT_EQ(Form1->Language, QStringLiteral("Arab"));
+  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(fileMenu->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->Changelangage1->layoutDirection(), Qt::RightToLeft);
+  for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1),
+                     static_cast<QWidget*>(Form1->ProgressBar1), static_cast<QWidget*>(Form4)})
+    EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->metaObject()->className();
+
+  LanguageAction("French")->trigger();
+  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(fileMenu->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
+  EXPECT_TRUE(LanguageAction("French")->isChecked());
+  EXPECT_FALSE(LanguageAction("Arab")->isChecked());
+}
+
+TEST_F(LanguagePass, MenusWidenTheirFirstEntryAndStyleNamesChangeOnlyInJapanese) {
+  SetLanguage(QStringLiteral("Japanese"));
+  EXPECT_EQ(Form1->Carbon1->text(), QString::fromUtf8("チャコール"));
+  EXPECT_EQ(Form1->Obsidian1->text(), QString::fromUtf8("黒曜石"));
+  EXPECT_EQ(Form1->Slate1->text(), QString::fromUtf8("スレート"));
+  SetLanguage(QStringLiteral("German"));
+  EXPECT_EQ(Form1->Carbon1->text(), QStringLiteral("Charcoal"));
+  EXPECT_EQ(Form1->Slate1->text(), QStringLiteral("Slate"));
+
+  const LanguageTable german = LanguageTable::Load(QStringLiteral("German"));
+  const QList<QAction*> top = Form1->ActionMainMenuBar1->actions();
+  ASSERT_GE(top.size(), 3);
+  const std::pair<int, int> firsts[] = {{1, 30}, {12, 75}, {24, 50}};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(top[i]->menu()->actions().value(0)->text(),
+              MenuText(german.Line(firsts[i].first)) + QString(firsts[i].second, QLatin1Char(' ')));
+  EXPECT_EQ(Form1->Changelangage1->title(), german.Line(6));
+  EXPECT_EQ(Form1->icon[1]->property("hint").toString(), german.Line(1));  // no widening blanks
+  EXPECT_EQ(Form1->Image2_.Hint, german.Line(26));
+}
+
+TEST_F(LanguagePass, AnAmpersandShowsAsItselfInMenusAndButtons) {
+  QStringList lines;
+  for (int n = 0; n < 239; ++n) lines << EnglishText(n);
+  lines[5] = QStringLiteral("Save & quit");
+  lines[140] = QStringLiteral("Font & size");
+  ApplyLanguageTable(LanguageTable(lines));
+  QAction* quit = Form1->ActionMainMenuBar1->actions().value(0)->menu()->actions().value(5);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->text(), QStringLiteral("Save && quit"));
+  EXPECT_EQ(quit->iconText(), QStringLiteral("Save & quit"));
+  EXPECT_EQ(Form9->BitBtn1->text(), QStringLiteral("Font && size"));
+  EXPECT_EQ(PlainText(quit->text()), QStringLiteral("Save & quit"));
+}
+
+TEST_F(LanguagePass, DerivedEffectRowsFollowTheirLanguage) {
+  struct Case {
+    const char* language;
+    const char* row5;
+    const char* row9;
+    const char* row19;
+    const char* row20;
+    const char* row27;
+  };
+  const Case cases[] = {
+      {"English", "Pencil sketch 4", "Pen & Ink sketch 2", "Painting 9 (watercolor)", "Painting 10 (brushstrokes)",
+       "Emergence 2"},
+      {"French", "Croquis au crayon 4", "Croquis plume & encre 2", "Peinture 9 (aquarelle)",
+       "Peinture 10 (coups de pinceau)", "Émergence 2"},
+      {"Hangul", "연필 스케치 4", "펜&잉크 스케치 2", "회화 9 (수채화)", "회화 10 (붓 터치)", "떠오름 2"},
+  };
+  for (const Case& c : cases) {
+    SetLanguage(QString::fromLatin1(c.language));
+    const auto& rows = Form4->ListBox1->Items;
+    EXPECT_EQ(rows[5], QString::fromUtf8(c.row5)) << c.language;
+    EXPECT_EQ(rows[6].right(1), QStringLiteral("5")) << c.language;
+    EXPECT_EQ(rows[9], QString::fromUtf8(c.row9)) << c.language;
+    EXPECT_EQ(rows[19], QString::fromUtf8(c.row19)) << c.language;
+    EXPECT_EQ(rows[20], QString::fromUtf8(c.row20)) << c.language;
+    EXPECT_EQ(rows[27], QString::fromUtf8(c.row27)) << c.language;
+    EXPECT_TRUE(rows[35].endsWith(QString(53, QLatin1Char(' ')))) << c.language;
+    EXPECT_FALSE(rows[29].isEmpty()) << c.language;
+  }
+}
+
+TEST_F(LanguagePass, ATableThatEndsEarlyLeavesItsMissingRowsEmpty) {
+  for (const char* language : {"Dutch", "Arab", "Romanian"}) {
+    SetLanguage(QString::fromLatin1(language));
+    EXPECT_TRUE(Form4->ListBox1->Items[29].isEmpty()) << language;
+    EXPECT_FALSE(Form4->ListBox1->Items[28].isEmpty()) << language;
+  }
+}
+
+TEST_F(LanguagePass, ASwitchKeepsTheEffectAndComputesThePreviewAgain) {
+  Form4->ListBox1->SetItemIndex(3);
+  Form4->Edit1Change();
+  Form2->CancelRequested = false;
+  SetLanguage(QStringLiteral("Italian"));
+  EXPECT_EQ(Form4->ListBox1->ItemIndex(), 3);
+  EXPECT_EQ(Form4->Edit1->text(), Form4->ListBox1->Items[3]);
+  EXPECT_EQ(Form4->Edit1->text(), EffectRowText(LanguageTable::Load(QStringLiteral("Italian")), 3));
+  EXPECT_TRUE(Form2->CancelRequested);
+  EXPECT_FALSE(Form4->isVisible());  // a hidden window stays hidden
+
+  // Shown, the window computes its preview again and is shown once more.
+  Form4->Show();
+  Form4->Timer1->SetInterval(0);
+  Form2->CancelRequested = false;
+  SetLanguage(QStringLiteral("Swedish"));
+  EXPECT_TRUE(Form2->CancelRequested);
+  EXPECT_GT(Form4->Timer1->Interval(), 0);  // the preview timer armed again
+  EXPECT_TRUE(Form4->isVisible());
+  EXPECT_EQ(Form4->ListBox1->ItemIndex(), 3);
+  EXPECT_EQ(Form4->windowTitle(), LanguageTable::Load(QStringLiteral("Swedish")).Line(42));
+}
+
+TEST(ParameterFilter, ThePatternIsAlwaysTheProgramsOwn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Fichiers de paramètres (*.lnp)|*.lnp", "Fichiers de paramètres (*.lnp)|*.lnp"},
+      {"Parameter files", "Parameter files|*.lnp"},
+      {"Parameter files|*.exe", "Parameter files|*.lnp"},
+      {"Parameter files|*.lnp|*.*", "Parameter files|*.lnp"},
+      {"", "|*.lnp"}};
+  for (const auto& [line, filter] : cases)
+    EXPECT_EQ(ParameterFilterText(QString::fromUtf8(line)), QString::fromUtf8(filter)) << line;
+}
+
+}  // namespace
+}  // namespace limnara
