@@ -41,6 +41,11 @@ class MainWindowHost : public MainWindowServices {
   virtual void SetStyle(VisualStyle style) = 0;
   // The keyboard focus to the toolbar, away from every other window's controls.
   virtual void FocusToolbar() = 0;
+  // Resamples the source (and the result with it) to width x height; nothing when either is
+  // below 2.
+  virtual void resizesource(int Width, int Height) = 0;
+  // The status line's whole text.
+  virtual void SetStatusText(const QString& text) = 0;
 
   // --- around a run ---
   // Both panes show their pictures at their own size (while an effect draws).
