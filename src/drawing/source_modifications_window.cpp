@@ -190,8 +190,11 @@ void TForm11::FormClose() {
 
 void TForm11::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Stepping back for a message box hides and shows the window again: only a showing after a
+  // close is a new one, which starts from the source as it is.
+  if (event->spontaneous() || !closed_) return;
   closed_ = false;
-  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  Guarded([this] { FormShow(); });
 }
 
 void TForm11::closeEvent(QCloseEvent* event) {

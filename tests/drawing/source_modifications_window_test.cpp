@@ -131,15 +131,15 @@ TEST_F(SourceModificationsWindow, ADragWithTheButtonHeldWaitsForTheRelease) {
 TEST_F(SourceModificationsWindow, APreviewTickShowsTheChainOnTheDraggedAreaOnly) {
   Open();
   Form11->Image1MouseDown(100, 100);
-  Form11->Image1MouseMove(40, 70);
+  Form11->Image1MouseMove(70, 70);
   Form11->Image1MouseUp();
-  EXPECT_EQ(Form11->PreviewCropX, 170);
+  EXPECT_EQ(Form11->PreviewCropX, 140);
   EXPECT_EQ(Form11->PreviewCropY, 30);
   EXPECT_EQ(Form11->Timer1->Interval(), 200);
   Sliders(-20, 15, 0, -4, 2);
   const Bitmap source = Form1->Image1_.Picture;
   Bitmap expected;
-  CopyPreviewArea(source, 170, 30, 150, expected);
+  CopyPreviewArea(source, 140, 30, 150, expected);
   ModifyPicture(ProgramContext(), expected, Form11->Settings());
   DrawPreviewFrame(expected);
   Form11->Timer1Timer();
