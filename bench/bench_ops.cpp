@@ -13,6 +13,7 @@ const OperationTable& Operations() {
     AddToneOps(t);
     AddMedianOps(t);
     AddIoOps(t);
+    AddSourceOps(t);
     return t;
   }();
   return ops;

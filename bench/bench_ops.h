@@ -25,6 +25,7 @@ void AddFilterOps(OperationTable& ops);
 void AddToneOps(OperationTable& ops);
 void AddMedianOps(OperationTable& ops);
 void AddIoOps(OperationTable& ops);
+void AddSourceOps(OperationTable& ops);
 
 // The i-th --args value, or the fallback when fewer were given.
 inline int Arg(const std::vector<double>& args, std::size_t i, int fallback) {

@@ -341,6 +341,8 @@ void TForm1::WriteStatusLine(const QString& name) {
   Label1->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth).arg(SourceHeight).arg(Dpi));
 }
 
+void TForm1::SetStatusText(const QString& text) { Label1->setText(text); }
+
 void TForm1::LoadImageatStartup() {
   if (Parameters.isEmpty() || Parameters.first().isEmpty()) return;
   const QString p = Parameters.first();

@@ -320,7 +320,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Automaticcontrast1Click();
   void Swap1Click();
   void swapimages();
-  void resizesource(int Width, int Height);
+  void resizesource(int Width, int Height) override;
+  void SetStatusText(const QString& text) override;
 
   // --- effect runs (the run dispatcher's work) ---
   void Timer1Timer();

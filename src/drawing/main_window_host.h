@@ -51,6 +51,11 @@ class MainWindowHost : public MainWindowServices {
   virtual void FocusToolbar() = 0;
   // Writes a language table into the main window or one of the windows that live beside it.
   virtual void ApplyLanguageTo(HostWindow window, const LanguageTable& table) = 0;
+  // Resamples the source (and the result with it) to width x height; nothing when either is
+  // below 2.
+  virtual void resizesource(int Width, int Height) = 0;
+  // The status line's whole text.
+  virtual void SetStatusText(const QString& text) = 0;
 
   // --- around a run ---
   // Both panes show their pictures at their own size (while an effect draws).
