@@ -25,6 +25,7 @@
 #include "app/splash_form.h"
 #include "app/startup.h"
 #include "app/toolbar_icons.h"
+#include "app/update_check.h"
 #include "platform/visual_styles.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -551,6 +552,35 @@ void TForm1::Aideenligne1Click() {
   if (Running) return;
   if (MessageBox({LangMsgOnlineHelp, QString(), MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok)
     OpenWebPage(QString::fromLatin1(kOnlineHelpPage));
+}
+
+void TForm1::CheckforupdateClick() { Check4Update(); }
+
+void TForm1::Check4Update() {
+  // The request lets events through while it waits; a second command meanwhile is ignored.
+  static bool checking = false;
+  if (checking) return;
+  checking = true;
+  const VersionFetch fetch = FetchVersionText(UpdateCheckAddress(), kUpdateCheckTimeoutMs);
+  checking = false;
+  QString version;
+  const UpdateVerdict verdict =
+      fetch.ok ? JudgeVersionText(fetch.body, QString::fromLatin1(kProgramVersion), &version)
+               : UpdateVerdict::NotChecked;
+  switch (verdict) {
+    case UpdateVerdict::UpToDate:
+      ShowMessage(LangMsgUpToDate);
+      break;
+    case UpdateVerdict::Different:
+      if (MessageBox({LangMsgDownloadVersion + QStringLiteral(" ") + version + QStringLiteral(" ?"), QString(),
+                      MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok)
+        OpenWebPage(DownloadPage());
+      break;
+    case UpdateVerdict::NotChecked:
+      ShowMessage(QStringLiteral("The update check could not be made: the program's web site did not answer with "
+                                 "a version."));
+      break;
+  }
 }
 
 void TForm1::Remerciements1Click() {

@@ -218,6 +218,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Carbon1Click();
   void Slate1Click();
   void Obsidian1Click();
+  void CheckforupdateClick();
+  void Check4Update();
+  QAction* Check4update1 = nullptr;
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
