@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "platform/desktop.h"
+#include "platform/event_loop.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 
@@ -143,7 +144,11 @@ void TForm8::FormShow() {
   Image1->setVisible(!french);
 }
 
-void TForm8::Image1Click() { OpenWebPage(QString::fromLatin1(kDonationPage)); }
+void TForm8::Image1Click() {
+  OpenWebPage(QString::fromLatin1(kDonationPage));
+  ProcessMessages();
+  accept();
+}
 
 bool TForm8::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == Image1 || watched == Image2) && event->type() == QEvent::MouseButtonRelease) Image1Click();
