@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/copyright_notice.h"
+#include "app/main_window.h"
 #include "app/splash_form.h"
 #include "platform/desktop.h"
 #include "platform/language_table.h"
@@ -136,6 +138,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->setAlignment(Qt::AlignCenter);
   Label3->setGeometry(0, 154, 233, 20);
+  for (QLabel* notice : {Label2, Label3}) {
+    notice->setCursor(Qt::PointingHandCursor);
+    notice->installEventFilter(this);
+  }
 
   AboutBanner = BuildAboutBanner();
   StopRequested = false;
@@ -157,6 +163,9 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::FormActivate() {
   StopRequested = false;
+  const bool french = Form1 && Form1->Language == QLatin1String("French");
+  Label3->setVisible(french);
+  Label2->setVisible(!french);
   Timer1->stop();
   // A second activation while the drum turns goes on with the same animation.
   if (BannerRunning()) return;
@@ -209,8 +218,20 @@ void TForm3::Timer1Timer() {
 
 void TForm3::Label1Click() { OpenWebPage(QString::fromLatin1(kWebSite)); }
 
+void TForm3::Label3Click() {
+  SetOpacity(this, 0);
+  {
+    TCopyright notice;
+    notice.exec();
+  }
+  SetOpacity(this, 255);
+}
+
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) Label1Click();
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == Label1) Label1Click();
+    else if (watched == Label2 || watched == Label3) Label3Click();
+  }
   return QDialog::eventFilter(watched, event);
 }
 

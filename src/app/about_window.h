@@ -45,6 +45,7 @@ class TForm3 : public QDialog {
   void Timer1Timer();
   void BannerTick();
   void Label1Click();
+  void Label3Click();
   // A close request: the first, while the banner turns, stops it; true when the window may
   // go at once.
   bool CloseRequested();

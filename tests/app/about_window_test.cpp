@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <QPlainTextEdit>
+
 #include "app/about_window.h"
+#include "app/copyright_notice.h"
 #include "program_fixture.h"
 
 namespace limnara {
@@ -75,6 +78,23 @@ TEST(AboutWindow, FirstCloseStopsTheBannerAndHidesTheWindowLater) {
   Form3->close();
   Form3->close();
   EXPECT_FALSE(Form3->isVisible());
+}
+
+TEST(NoticeWindow, FrenchOrEnglishByLanguage) {
+  testing::EnsureProgramStarted();
+  const QString saved = Form1->Language;
+  for (const char* language : {"French", "English", "German"}) {
+    Form1->Language = QString::fromLatin1(language);
+    TCopyright notice;
+    notice.show();
+    const bool french = Form1->Language == QLatin1String("French");
+    EXPECT_EQ(notice.Memo1->isVisible(), french) << language;
+    EXPECT_EQ(notice.Memo2->isVisible(), !french) << language;
+    EXPECT_EQ(notice.focusWidget(), nullptr) << language;
+  }
+  EXPECT_TRUE(NoticeText(true).contains(QStringLiteral("gratuit")));
+  EXPECT_TRUE(NoticeText(false).contains(QStringLiteral("free software")));
+  Form1->Language = saved;
 }
 
 }  // namespace
