@@ -1499,6 +1499,8 @@ void TForm4::Saveparameters1Click() {
   request.fileName = QString::fromLatin1(kParameterFileName);
   request.filter = ParameterFileFilter;
   const FileDialogAnswer answer = FileDialog(this, request);
+  // The keys go back to the go button, not to whatever control held them before the dialog.
+  Go_Button->setFocus();
   if (!answer.accepted) return;
   SaveParameterFile(Utf8(WithParameterFileExtension(answer.fileName.toStdString())));
 }
@@ -1519,6 +1521,7 @@ void TForm4::Loadparameters1Click() {
   FileDialogRequest request;
   request.filter = ParameterFileFilter;
   const FileDialogAnswer answer = FileDialog(this, request);
+  Go_Button->setFocus();
   if (!answer.accepted) return;
   LoadParameterFile(answer.fileName);
 }
