@@ -102,11 +102,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(EnglishText(23));
   setFixedSize(233, 193);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  SetFixedLightBackground(this, QColor(0xE0, 0xE0, 0xE0));
   SetStayOnTop(this, true);
 
   Panel1 = new QWidget(this);

@@ -92,11 +92,7 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form8"));
   setWindowTitle(EnglishText(135));
   setFixedSize(489, 333);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xE9, 0xE9, 0xE9));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(pal);
+  SetFixedLightBackground(this, QColor(0xE9, 0xE9, 0xE9));
   SetStayOnTop(this, true);
 
   Memo2 = new QPlainTextEdit(this);
