@@ -49,6 +49,7 @@
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
+#include "tools/print_preview_window.h"
 #include "tools/resize_window.h"
 #include "tools/script_window.h"
 
@@ -606,25 +607,34 @@ void TForm1::PayPal() {
 
 bool TForm1::DarkStyle() const { return !(Slate1 && Slate1->isChecked()); }
 
-void TForm1::Carbon1Click() {
-  Carbon1->setChecked(true);
-  SkinNumber = 1;
-  ApplyVisualStyle(VisualStyle::Charcoal);
+void TForm1::Carbon1Click() { ApplyStyleCommand(1, Carbon1); }
+void TForm1::Slate1Click() { ApplyStyleCommand(2, Slate1); }
+void TForm1::Obsidian1Click() { ApplyStyleCommand(3, Obsidian1); }
+
+void TForm1::ApplyStyleCommand(int style, QAction* item) {
+  if (Form16) Form16->close();
+  if (Form4) Form4->hide();
+  SkinNumber = style;
+  ApplyVisualStyle(static_cast<VisualStyle>(style));
+  if (Form4) {
+    Form4->Image5->setVisible(style == 1);
+    Form4->Image3->setVisible(style == 2);
+    Form4->Image9->setVisible(style == 3);
+  }
+  if (style != 1) ProcessMessages();
+  item->setChecked(true);
   ApplyStyleColours();
+  // Drop targets keep accepting files across a palette change; nothing to register again.
+  for (QWidget* window : StyleTopWindows(style)) SetStayOnTop(window, true);
 }
 
-void TForm1::Slate1Click() {
-  Slate1->setChecked(true);
-  SkinNumber = 2;
-  ApplyVisualStyle(VisualStyle::Slate);
-  ApplyStyleColours();
-}
-
-void TForm1::Obsidian1Click() {
-  Obsidian1->setChecked(true);
-  SkinNumber = 3;
-  ApplyVisualStyle(VisualStyle::Obsidian);
-  ApplyStyleColours();
+std::vector<QWidget*> TForm1::StyleTopWindows(int style) {
+  std::vector<QWidget*> windows;
+  for (QWidget* w : std::initializer_list<QWidget*>{Form2, Form5, Form6, Form8, Form9, Form10, Form11, Form12, Form13})
+    if (w) windows.push_back(w);
+  // The script window is kept on top by the charcoal look only.
+  if (style == 1 && Form14) windows.push_back(Form14);
+  return windows;
 }
 
 void TForm1::changeEvent(QEvent* event) {

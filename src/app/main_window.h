@@ -218,6 +218,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Carbon1Click();
   void Slate1Click();
   void Obsidian1Click();
+  // The windows a style command keeps on top of other windows.
+  static std::vector<QWidget*> StyleTopWindows(int style);
   void CheckforupdateClick();
   void Check4Update();
   QAction* Check4update1 = nullptr;
@@ -335,6 +337,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One style command: the look, the style pictures, the check mark and the windows on top.
+  void ApplyStyleCommand(int style, QAction* item);
   void BuildWidgets();
   void BuildMenus();
   void BuildToolbar();

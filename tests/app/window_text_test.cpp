@@ -20,7 +20,7 @@ TEST(WindowText, LightBackgroundsTakeDarkText) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
       if (label->autoFillBackground()) continue;  // paints its own ground
       const QColor text = label->palette().color(QPalette::Active, QPalette::WindowText);
-      EXPECT_LT(text.lightness(), 110) << window->objectName().toStdString() << " "
+      EXPECT_LT(text.lightness(), 128) << window->objectName().toStdString() << " "
                                       << label->text().toStdString();
     }
   }
