@@ -10,7 +10,6 @@ namespace limnara {
 QString NoticeText(bool french);
 
 class TCopyright : public QDialog {
-  Q_OBJECT
  public:
   explicit TCopyright(QWidget* parent = nullptr);
 

@@ -18,7 +18,7 @@ TEST(WindowText, LightBackgroundsTakeDarkText) {
     if (!window->autoFillBackground() || window->palette().color(QPalette::Window).lightness() < 200) continue;
     ++lightWindows;
     for (QLabel* label : window->findChildren<QLabel*>()) {
-      if (label->autoFillBackground()) continue;  // paints its own ground
+      if (label->autoFillBackground() || label->text().isEmpty()) continue;  // no caption on the ground
       const QColor text = label->palette().color(QPalette::Active, QPalette::WindowText);
       EXPECT_LT(text.lightness(), 128) << window->objectName().toStdString() << " "
                                       << label->text().toStdString();
