@@ -1,15 +1,73 @@
 #include "app/credits_window.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/desktop.h"
 #include "platform/language_table.h"
+#include "platform/window_helpers.h"
 
 namespace limnara {
 
 TForm12* Form12 = nullptr;
 
+namespace {
+constexpr const char* kTranslationPages = "http://limnara.example.org/translations/";
+}  // namespace
+
+const std::vector<CreditLine>& CreditLines() {
+  static const std::vector<CreditLine> lines = {
+      {"Label11", "Afrikaans", false}, {"Label10", "Arabic", false},    {"Label17", "Chinese", false},
+      {"Label1", "Czech", false},      {"Label2", "Dutch", false},      {"Label3", "Finnish", false},
+      {"Label4", "German", false},     {"Label5", "Italian", true},     {"Label20", "Japanese", false},
+      {"Label21", "Korean", false},    {"Label13", "Greek", false},     {"Label15", "Hungarian", true},
+      {"Label14", "Latvian", false},   {"Label6", "Polish", true},      {"Label19", "Portuguese", false},
+      {"Label8", "Romanian", true},    {"Label7", "Russian", false},    {"Label18", "Serbian", false},
+      {"Label9", "Spanish", true},     {"Label22", "Slovenian", false}, {"Label12", "Swedish", false},
+      {"Label16", "Turkish", false}};
+  return lines;
+}
+
+// The language tables are this project's own work, so the project is credited for each.
+QString CreditText(const CreditLine& line) {
+  return QString::fromLatin1(line.language) + QStringLiteral(" translation: the Limnara project");
+}
+
+QString CreditPage(const CreditLine& line) {
+  return QString::fromLatin1(kTranslationPages) + QString::fromLatin1(line.language).toLower();
+}
+
 TForm12::TForm12(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form12"));
   setWindowTitle(EnglishText(169));
-  resize(420, 480);
+  setFixedSize(507, 593);
+  SetStayOnTop(this, true);
+  const auto& lines = CreditLines();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    auto* label = new QLabel(CreditText(lines[k]), this);
+    label->setObjectName(QString::fromLatin1(lines[k].label));
+    // From y = 22 to y = 490, one under the other.
+    label->setGeometry(24, 22 + static_cast<int>(k) * 468 / static_cast<int>(lines.size() - 1), 460, 20);
+    if (lines[k].linked) {
+      label->setCursor(Qt::PointingHandCursor);
+      label->installEventFilter(this);
+    }
+    Labels.push_back(label);
+  }
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(208, 521, 102, 46);
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TForm12::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const auto& lines = CreditLines();
+    for (std::size_t k = 0; k < Labels.size(); ++k)
+      if (watched == Labels[k] && lines[k].linked) OpenWebPage(CreditPage(lines[k]));
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace limnara

@@ -1,13 +1,36 @@
 #pragma once
-// The credits window, shown modally; its labels come with its own issue.
+// The credits window, shown modally: one line per interface language naming who wrote its
+// texts, five of them linked to a page on the translation.
 #include <QDialog>
+#include <vector>
+
+class QLabel;
+class QPushButton;
 
 namespace limnara {
+
+struct CreditLine {
+  const char* label;     // object name of the label
+  const char* language;  // English name of the language
+  bool linked;
+};
+// The lines from top to bottom.
+const std::vector<CreditLine>& CreditLines();
+// The text a credit line shows before a language table gives its own.
+QString CreditText(const CreditLine& line);
+// The page a linked line opens.
+QString CreditPage(const CreditLine& line);
 
 class TForm12 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm12(QWidget* parent = nullptr);
+
+  std::vector<QLabel*> Labels;  // in the order of CreditLines()
+  QPushButton* Button1 = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TForm12* Form12;

@@ -1,13 +1,35 @@
 #pragma once
-// The donation window, shown modally; its letter and list come with its own issue.
+// The donation window, shown modally: a letter in the interface language and a donate button
+// that opens the hosted donation page.
 #include <QDialog>
 
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
 namespace limnara {
+
+// The letter for an interface language as the main window names it ("French", "Hangul", ...);
+// languages without a letter of their own get the English one.
+QString DonationLetter(const QString& language);
 
 class TForm8 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm8(QWidget* parent = nullptr);
+
+  QPlainTextEdit* Memo2 = nullptr;
+  QLabel* Image1 = nullptr;  // donate button for every language but French
+  QLabel* Image2 = nullptr;  // the French one
+  QPushButton* Button1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormShow();
+  void Image1Click();
 };
 
 extern TForm8* Form8;

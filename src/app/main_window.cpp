@@ -25,6 +25,7 @@
 #include "app/splash_form.h"
 #include "app/startup.h"
 #include "app/toolbar_icons.h"
+#include "app/update_check.h"
 #include "platform/visual_styles.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -48,6 +49,7 @@
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
+#include "tools/print_preview_window.h"
 #include "tools/resize_window.h"
 #include "tools/script_window.h"
 
@@ -555,6 +557,35 @@ void TForm1::Aideenligne1Click() {
     OpenWebPage(QString::fromLatin1(kOnlineHelpPage));
 }
 
+void TForm1::CheckforupdateClick() { Check4Update(); }
+
+void TForm1::Check4Update() {
+  // The request lets events through while it waits; a second command meanwhile is ignored.
+  static bool checking = false;
+  if (checking) return;
+  checking = true;
+  const VersionFetch fetch = FetchVersionText(UpdateCheckAddress(), kUpdateCheckTimeoutMs);
+  checking = false;
+  QString version;
+  const UpdateVerdict verdict =
+      fetch.ok ? JudgeVersionText(fetch.body, QString::fromLatin1(kProgramVersion), &version)
+               : UpdateVerdict::NotChecked;
+  switch (verdict) {
+    case UpdateVerdict::UpToDate:
+      ShowMessage(LangMsgUpToDate);
+      break;
+    case UpdateVerdict::Different:
+      if (MessageBox({LangMsgDownloadVersion + QStringLiteral(" ") + version + QStringLiteral(" ?"), QString(),
+                      MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok)
+        OpenWebPage(DownloadPage());
+      break;
+    case UpdateVerdict::NotChecked:
+      ShowMessage(QStringLiteral("The update check could not be made: the program's web site did not answer with "
+                                 "a version."));
+      break;
+  }
+}
+
 void TForm1::Remerciements1Click() {
   if (Running || !Form12) return;
   Form12->exec();
@@ -578,25 +609,34 @@ void TForm1::PayPal() {
 
 bool TForm1::DarkStyle() const { return !(Slate1 && Slate1->isChecked()); }
 
-void TForm1::Carbon1Click() {
-  Carbon1->setChecked(true);
-  SkinNumber = 1;
-  ApplyVisualStyle(VisualStyle::Charcoal);
+void TForm1::Carbon1Click() { ApplyStyleCommand(1, Carbon1); }
+void TForm1::Slate1Click() { ApplyStyleCommand(2, Slate1); }
+void TForm1::Obsidian1Click() { ApplyStyleCommand(3, Obsidian1); }
+
+void TForm1::ApplyStyleCommand(int style, QAction* item) {
+  if (Form16) Form16->close();
+  if (Form4) Form4->hide();
+  SkinNumber = style;
+  ApplyVisualStyle(static_cast<VisualStyle>(style));
+  if (Form4) {
+    Form4->Image5->setVisible(style == 1);
+    Form4->Image3->setVisible(style == 2);
+    Form4->Image9->setVisible(style == 3);
+  }
+  if (style != 1) ProcessMessages();
+  item->setChecked(true);
   ApplyStyleColours();
+  // Drop targets keep accepting files across a palette change; nothing to register again.
+  for (QWidget* window : StyleTopWindows(style)) SetStayOnTop(window, true);
 }
 
-void TForm1::Slate1Click() {
-  Slate1->setChecked(true);
-  SkinNumber = 2;
-  ApplyVisualStyle(VisualStyle::Slate);
-  ApplyStyleColours();
-}
-
-void TForm1::Obsidian1Click() {
-  Obsidian1->setChecked(true);
-  SkinNumber = 3;
-  ApplyVisualStyle(VisualStyle::Obsidian);
-  ApplyStyleColours();
+std::vector<QWidget*> TForm1::StyleTopWindows(int style) {
+  std::vector<QWidget*> windows;
+  for (QWidget* w : std::initializer_list<QWidget*>{Form2, Form5, Form6, Form8, Form9, Form10, Form11, Form12, Form13})
+    if (w) windows.push_back(w);
+  // The script window is kept on top by the charcoal look only.
+  if (style == 1 && Form14) windows.push_back(Form14);
+  return windows;
 }
 
 void TForm1::changeEvent(QEvent* event) {

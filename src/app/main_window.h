@@ -224,6 +224,11 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   std::array<QAction*, 24> LanguageActions{};
   QMenu* Changelangage1 = nullptr;
   QMenu* Changewindowstyle1 = nullptr;
+  // The windows a style command keeps on top of other windows.
+  static std::vector<QWidget*> StyleTopWindows(int style);
+  void CheckforupdateClick();
+  void Check4Update();
+  QAction* Check4update1 = nullptr;
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
@@ -340,6 +345,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // One style command: the look, the style pictures, the check mark and the windows on top.
+  void ApplyStyleCommand(int style, QAction* item);
   void BuildWidgets();
   void BuildMenus();
   void BuildToolbar();

@@ -142,11 +142,6 @@ void TForm1::BuildMenus() {
     connect(action, &QAction::triggered, this, [handler] { Guarded(handler); });
     return action;
   };
-  const auto later = [this](int line) {
-    return [this, line] {
-      if (!Running) NotAvailableYet(EnglishText(line));
-    };
-  };
   QMenu* file = topMenus_[0] = ActionMainMenuBar1->addMenu(EnglishText(0));
   add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Openpicture1Click(); });
   add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Savepicture1Click(); });
@@ -214,7 +209,7 @@ void TForm1::BuildMenus() {
   Slate1 = style("Slate", [this] { Slate1Click(); });
   // The main block starts in the charcoal look.
   Carbon1->setChecked(true);
-  add(help, 180, QKeySequence(), later(180));
+  Check4update1 = add(help, 180, QKeySequence(Qt::CTRL | Qt::Key_U), [this] { CheckforupdateClick(); });
   help->addSeparator();
   add(help, 169, QKeySequence(), [this] { Remerciements1Click(); });
   add(help, 23, QKeySequence(), [this] { About2Click(); });

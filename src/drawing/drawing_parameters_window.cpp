@@ -1506,6 +1506,8 @@ void TForm4::Saveparameters1Click() {
   request.fileName = QString::fromLatin1(kParameterFileName);
   request.filter = ParameterFileFilter;
   const FileDialogAnswer answer = FileDialog(this, request);
+  // The keys go back to the go button, not to whatever control held them before the dialog.
+  Go_Button->setFocus();
   if (!answer.accepted) return;
   SaveParameterFile(Utf8(WithParameterFileExtension(answer.fileName.toStdString())));
 }
@@ -1526,6 +1528,7 @@ void TForm4::Loadparameters1Click() {
   FileDialogRequest request;
   request.filter = ParameterFileFilter;
   const FileDialogAnswer answer = FileDialog(this, request);
+  Go_Button->setFocus();
   if (!answer.accepted) return;
   LoadParameterFile(answer.fileName);
 }

@@ -105,10 +105,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   setWindowTitle(EnglishText(115));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(347, 320);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-  setPalette(pal);
+  SetFixedLightBackground(this, QColor(0xE0, 0xE0, 0xE0));
 
   auto label = [this](int line, int x, int y) {
     QLabel* l = new QLabel(EnglishText(line), this);

@@ -7,6 +7,11 @@ namespace limnara {
 
 namespace {
 const QString kUnnamed = QStringLiteral("Limnara image");
+// Whether the file name (not its folder) has a dot.
+bool HasExtension(const QString& name) {
+  const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+  return name.indexOf(QLatin1Char('.'), separator + 1) >= 0;
+}
 }  // namespace
 
 QString ProposedSaveName(const QString& imageName, bool longForm, const QString& effectName,
@@ -24,8 +29,7 @@ QString ProposedSaveName(const QString& imageName, bool longForm, const QString&
 }
 
 QString AdjustProposedName(QString proposal) {
-  const qsizetype separator = std::max(proposal.lastIndexOf(QLatin1Char('/')), proposal.lastIndexOf(QLatin1Char('\\')));
-  if (proposal.indexOf(QLatin1Char('.'), separator + 1) < 0) proposal += QStringLiteral(".jpg");
+  if (!HasExtension(proposal)) proposal += QStringLiteral(".jpg");
   proposal.chop(4);
   return proposal + QStringLiteral(".jpg");
 }
@@ -37,6 +41,9 @@ QString SaveFileNameFor(const QString& typed, int filterIndex) {
     return typed + QStringLiteral(".jpg");
   }
   if (filterIndex == 2) return lower.endsWith(QLatin1String(".png")) ? typed : typed + QStringLiteral(".png");
+  // A bare name gets the chosen type's extension, as a save dialog adds it; a name with an
+  // extension of its own keeps it.
+  if (!HasExtension(typed)) return typed + QStringLiteral(".bmp");
   return typed;
 }
 

@@ -15,7 +15,7 @@ QString ProposedSaveName(const QString& imageName, bool longForm, const QString&
 // A proposal without a type gets ".jpg"; then its last four characters become ".jpg".
 QString AdjustProposedName(QString proposal);
 // The name actually written for the name typed and the type chosen in the dialog (1 JPEG,
-// 2 PNG, any other BMP).
+// 2 PNG, any other BMP). A name without an extension always gets the chosen type's.
 QString SaveFileNameFor(const QString& typed, int filterIndex);
 
 // Sets unit 1 and the density in the JFIF header among the first 50 bytes, if there is one.

@@ -1,6 +1,7 @@
 #pragma once
 // Window manners the program relies on: staying on top (and stepping back for a top-most
 // box), opacity, the program's screen cursors.
+#include <QColor>
 #include <QCursor>
 
 class QWidget;
@@ -29,6 +30,9 @@ class TopMostPause {
 
 // Opacity from 0 (invisible) to 255 (opaque), as alpha blending is set.
 void SetOpacity(QWidget* window, int alpha);
+// Gives a window a fixed light background, and dark text on it whatever the visual style's
+// palette says, so that its captions stay readable in the dark styles.
+void SetFixedLightBackground(QWidget* window, const QColor& background);
 int Opacity(const QWidget* window);
 
 // The program's screen cursors: 3 is the hand on the pictures, 2 the retouch brush.

@@ -85,7 +85,8 @@ TEST(SaveNames, TheTypeChosenDecidesTheNameWritten) {
   const Case cases[] = {
       {"result.jpeg", 1, "result.jpeg"}, {"RESULT.JPG", 1, "RESULT.JPG"}, {"x.png", 1, "x.png.jpg"},
       {"result", 2, "result.png"},       {"result.PNG", 2, "result.PNG"}, {"result.jpg", 3, "result.jpg"},
-      {"result", 7, "result"},
+      {"result", 3, "result.bmp"},       {"result", 7, "result.bmp"},     {"/home/me.d/result", 3, "/home/me.d/result.bmp"},
+      {"Result.BMP", 3, "Result.BMP"},
   };
   for (const Case& c : cases) EXPECT_EQ(SaveFileNameFor(c.typed, c.type), c.written) << c.typed.toStdString();
 }

@@ -463,6 +463,21 @@ TEST_F(ParamsWindow, SavedNamesGetTheExtension) {
   EXPECT_EQ(ShownMessages().size(), 1);
 }
 
+TEST_F(ParamsWindow, TheParameterFileDialogsGiveTheKeysBackToTheGoButton) {
+  for (bool accepted : {false, true}) {
+    for (QAction* command : {Form4->Saveparameters1, Form4->Loadparameters1}) {
+      Form4->TrackBar1->setFocus();
+      SetFileDialogAnswerer([&](const FileDialogRequest&) {
+        // A slider held the focus before, as after a drag on it.
+        Form4->TrackBar1->setFocus();
+        return FileDialogAnswer{accepted, TmpFile("focus.lnp"), 1};
+      });
+      command->trigger();
+      EXPECT_EQ(Form4->focusWidget(), Form4->Go_Button) << accepted;
+    }
+  }
+}
+
 TEST_F(ParamsWindow, OddParameterFilesNeverChooseAHeading) {
   const QString name = TmpFile("odd.lnp");
   struct Case {
