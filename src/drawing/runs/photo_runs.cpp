@@ -29,20 +29,6 @@ bool Owns(TEffectKind effect) {
   }
 }
 
-// The halftone is drawn on the picture widened by 25 pixels on every side, the margins filled
-// from the neighbouring strips, so that the cells along the border, which the turn moves
-// outwards, still see the picture instead of white.
-Bitmap PaddedForHalftone(const Bitmap& s) {
-  Bitmap p(s.Width() + 50, s.Height() + 50);
-  Canvas& c = p.canvas();
-  c.Draw(25, 25, s);
-  const int wp = p.Width(), hp = p.Height();
-  c.CopyRect({0, 0, 25, hp - 1}, p, {25, 0, 50, hp - 1});
-  c.CopyRect({0, 0, wp - 1, 25}, p, {0, 25, wp - 1, 50});
-  c.CopyRect({wp - 25, 0, wp - 1, hp - 1}, p, {wp - 50, 0, wp - 25, hp - 1});
-  c.CopyRect({0, hp - 25, wp - 1, hp - 1}, p, {0, hp - 50, wp - 1, hp - 25});
-  return p;
-}
 
 // The line screen runs at the angle of TB2: the picture is turned, screened with horizontal
 // lines and turned back; r receives the centre of the result at s's size.
@@ -197,6 +183,21 @@ void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
 }
 
 }  // namespace
+
+// The halftone is drawn on the picture widened by 25 pixels on every side, the margins filled
+// from the neighbouring strips, so that the cells along the border, which the turn moves
+// outwards, still see the picture instead of white.
+Bitmap PaddedForHalftone(const Bitmap& s) {
+  Bitmap p(s.Width() + 50, s.Height() + 50);
+  Canvas& c = p.canvas();
+  c.Draw(25, 25, s);
+  const int wp = p.Width(), hp = p.Height();
+  c.CopyRect({0, 0, 25, hp - 1}, p, {25, 0, 50, hp - 1});
+  c.CopyRect({0, 0, wp - 1, 25}, p, {0, 25, wp - 1, 50});
+  c.CopyRect({wp - 25, 0, wp - 1, hp - 1}, p, {wp - 50, 0, wp - 25, hp - 1});
+  c.CopyRect({0, hp - 25, wp - 1, hp - 1}, p, {0, hp - 50, wp - 1, hp - 25});
+  return p;
+}
 
 const EffectFamily kPhotoFamily{Owns, Wrapper, PreviewRow};
 
