@@ -6,6 +6,7 @@
 
 #include "effects/effect_context.h"
 #include "platform/visual_styles.h"
+#include "platform/window_helpers.h"
 
 class QAction;
 class QWidget;
@@ -29,6 +30,8 @@ class MainWindowHost : public MainWindowServices {
     QString Filter;
   };
   TFileDialogState SavePictureDialog1;
+  // A retouch stroke is being rendered: the dispatcher, the live preview and further dabs wait.
+  bool StrokeRendering = false;
 
   // The window itself: the parent of dialogs, what other windows place themselves by.
   virtual QWidget* Window() = 0;
@@ -41,6 +44,8 @@ class MainWindowHost : public MainWindowServices {
   virtual void SetStyle(VisualStyle style) = 0;
   // The keyboard focus to the toolbar, away from every other window's controls.
   virtual void FocusToolbar() = 0;
+  // The cursor over the result picture (the hand, or the retouch brush).
+  virtual void SetResultCursor(ScreenCursor which) = 0;
 
   // --- around a run ---
   // Both panes show their pictures at their own size (while an effect draws).

@@ -71,6 +71,31 @@ int ManualBrushCursorSide(int zoom, int size, bool x2) {
   return x2 ? 2 * (a + 1) : a + 1;
 }
 
+namespace {
+
+void CursorMarks(Canvas& c, int n, TColor outer, TColor inner) {
+  c.Brush.Style = BrushStyle::bsClear;
+  c.Pen.Color = outer;
+  c.Ellipse(0, 0, n, n);
+  c.Pen.Color = inner;
+  c.Ellipse(1, 1, n - 1, n - 1);
+  c.MoveTo(n / 2, n / 2 - 3);
+  c.LineTo(n / 2, n / 2 + 4);
+  c.MoveTo(n / 2 - 3, n / 2);
+  c.LineTo(n / 2 + 4, n / 2);
+}
+
+}  // namespace
+
+void DrawManualBrushCursor(int n, Bitmap& mask, Bitmap& colour) {
+  mask = Bitmap(n, n);
+  mask.Fill(clWhite);
+  CursorMarks(mask.canvas(), n, clBlack, clBlack);
+  colour = Bitmap(n, n);
+  colour.Fill(clBlack);
+  CursorMarks(colour.canvas(), n, clWhite, clBlack);
+}
+
 const Bitmap& ManualBrushShape() {
   static const Bitmap shape = [] {
     Bitmap b(kManualBrushShapeSide, kManualBrushShapeSide);

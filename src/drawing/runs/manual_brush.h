@@ -55,6 +55,10 @@ inline int ManualBrushMaskValue(int bR, int strength) {
 // A brush channel lightened for the brush window's preview at strength t.
 inline int ManualBrushPreviewChannel(int c, int strength) { return c * strength / 100 + (100 - strength) * 255 / 100; }
 
+// The brush cursor's two pictures of n x n: where `mask` is black the cursor shows `colour`
+// (a white circle around a black one, and a small black cross); elsewhere it is transparent.
+void DrawManualBrushCursor(int n, Bitmap& mask, Bitmap& colour);
+
 // The soft round brush shape (dark in the middle, white at the rim), 200 x 200.
 const Bitmap& ManualBrushShape();
 // The brush picture of a stroke: the shape resampled to the brush's side.

@@ -80,7 +80,7 @@ TEST(ManualBrushStamp, TintsDarkPixelsAndClipsEverywhere) {
   EXPECT_EQ(mask.At(9, 7), 255);
 
   // A brush wholly off the mask changes nothing on it.
-  for (const auto [x, y] : {std::pair{-4, 0}, std::pair{10, 0}, std::pair{0, -4}, std::pair{3, 8}})
+  for (const auto& [x, y] : {std::pair{-4, 0}, std::pair{10, 0}, std::pair{0, -4}, std::pair{3, 8}})
     StampManualBrush(mask, brush, overlay, x, y, 100);
   EXPECT_FALSE(mask.Touched());
 }
@@ -92,7 +92,7 @@ TEST(ManualBrushStroke, DabsOffThePictureRenderNothing) {
   TManualBrushMask mask;
   mask.Allocate(result.Width(), result.Height());
   const Bitmap brush = MakeManualBrushBitmap(ManualBrushShape(), 20, false);
-  for (const auto [x, y] : {std::pair{-40, 10}, std::pair{200, 40}, std::pair{60, -30}, std::pair{60, 130}})
+  for (const auto& [x, y] : {std::pair{-40, 10}, std::pair{200, 40}, std::pair{60, -30}, std::pair{60, 130}})
     ManualBrushDab(result, mask, brush, x, y, 100);
   EXPECT_TRUE(result.SamePixels(before));
   host.form4.EffectIndex = EffectPencilSketch2;
