@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -322,7 +321,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void CropMouseDown(TImage& image, QPoint screenPos);
   void CropMouseMove(QPoint screenPos);
   void CropMouseUp(QPoint screenPos);
-  void CropResultUp(int right, int bottom, const std::function<void()>& releaseCopies);
   void Automaticcontrast1Click();
   void Swap1Click();
   void swapimages();

@@ -13,6 +13,7 @@
 #include "drawing/program_windows.h"
 #include "drawing/retouch_brush_window.h"
 #include "drawing/runs/manual_brush.h"
+#include "platform/event_loop.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 

@@ -210,14 +210,15 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     Running = false;
     return;
   }
-  if (&image == &Image2_) {
-    CropResultUp(R, B, releaseCopies);
-    return;
-  }
-  const bool paramsShown = ParamsWindowVisible();
+  // On the result the source and the preview stay as they are, and the cut is a result step.
+  const bool result = &image == &Image2_;
+  const bool paramsShown = !result && ParamsWindowVisible();
   if (paramsShown) Form4->close();
-  const MsgResult answer =
-      MessageBox({LangMsgCropImage, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Question, true});
+  MsgResult answer = MsgResult::Cancel;
+  {
+    TopMostPause pause(result);
+    answer = MessageBox({LangMsgCropImage, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Question, true});
+  }
   if (paramsShown) Form4->Show();
   releaseCopies();
   if (answer == MsgResult::Ok) {
@@ -225,49 +226,22 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     TrackBar3->SetPosition(100);
     Image1_.FitToPicture();
     Image2_.FitToPicture();
-    CropBitmap(Image1_.Picture, CropX, CropY, R, B);
-    Image1_.FitToPicture();
+    CropBitmap(image.Picture, CropX, CropY, R, B);
+    image.FitToPicture();
     SourceWidth = Image1_.Width;
     SourceHeight = Image1_.Height;
-    WriteStatusLine(ImageName);
+    if (!result) WriteStatusLine(ImageName);
     ResultWidth = Image2_.Width;
     ResultHeight = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
     Running = false;
     TrackBar3->SetPosition(zoomBefore);
     CenterImages();
-    SaveToHistory(1);
-    CentreParamsPreviewCrop(SourceWidth, SourceHeight);
-    if (ParamsWindowVisible()) ArmParamsPreview(500);
-  }
-  Running = false;
-}
-
-// The crop's release on the result: the result is cut, recorded for undo as a result step, and
-// the source and the preview stay as they are.
-void TForm1::CropResultUp(int R, int B, const std::function<void()>& releaseCopies) {
-  MsgResult answer = MsgResult::Cancel;
-  {
-    TopMostPause pause;
-    answer = MessageBox({LangMsgCropImage, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Question, true});
-  }
-  releaseCopies();
-  if (answer == MsgResult::Ok) {
-    const int zoomBefore = TrackBar3->Position();
-    TrackBar3->SetPosition(100);
-    Image1_.FitToPicture();
-    Image2_.FitToPicture();
-    CropBitmap(Image2_.Picture, CropX, CropY, R, B);
-    Image2_.FitToPicture();
-    SourceWidth = Image1_.Width;
-    SourceHeight = Image1_.Height;
-    ResultWidth = Image2_.Width;
-    ResultHeight = Image2_.Height;
-    Image1_.Stretch = Image2_.Stretch = true;
-    Running = false;
-    TrackBar3->SetPosition(zoomBefore);
-    CenterImages();
-    SaveToHistory(2);
+    SaveToHistory(result ? 2 : 1);
+    if (!result) {
+      CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+      if (ParamsWindowVisible()) ArmParamsPreview(500);
+    }
   }
   Running = false;
 }

@@ -2,11 +2,15 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "drawing/drawing_parameters_window.h"
+#include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
 #include "effects/geometry.h"
 #include "platform/event_loop.h"
@@ -21,8 +25,6 @@ std::unique_ptr<Bitmap> ManualBrushBitmap;
 namespace {
 
 QPixmap Symbol(bool big) {
-  QPixmap p(24, 24);
-  p.fill(Qt::transparent);
   Bitmap b(24, 24);
   b.Fill(clWhite);
   b.canvas().Brush.Color = clBlack;

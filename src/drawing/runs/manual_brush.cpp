@@ -136,7 +136,10 @@ void StampManualBrush(TManualBrushMask& mask, const Bitmap& brush, Bitmap& overl
     std::uint8_t* o = onOverlay ? overlay.ScanLine(r) : nullptr;
     for (int c = 0; c < w; ++c) {
       const int bB = b[3 * c], bG = b[3 * c + 1], bR = b[3 * c + 2];
-      if (bR < 250 && o && c < overlay.Width()) {
+      // A white brush pixel marks nothing: the mask formula's rounding would otherwise lower
+      // every cell of the brush's square to 254 at most strengths.
+      if (bR >= 250) continue;
+      if (o && c < overlay.Width()) {
         std::uint8_t* p = o + bpp * c;
         p[2] = static_cast<std::uint8_t>(std::max<int>(p[2], 150 - bR));
         p[1] = static_cast<std::uint8_t>(std::min<int>(p[1], 3 * bG));

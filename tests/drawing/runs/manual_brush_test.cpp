@@ -50,12 +50,10 @@ TEST(ManualBrushSizes, BrushCursorAndMaskValues) {
                          Cursor{10, 99, true, 34}, Cursor{1000, 199, false, 251}}) {
     EXPECT_EQ(ManualBrushCursorSide(c.zoom, c.size, c.x2), c.side) << c.zoom << " " << c.size;
   }
-  // A black brush pixel drives the cell to 0 at full strength; at 5 % nothing goes below 242;
-  // a white one never lowers it.
+  // A black brush pixel drives the cell to 0 at full strength; at 5 % nothing goes below 242.
   EXPECT_EQ(ManualBrushMaskValue(0, 100), 0);
   EXPECT_EQ(ManualBrushMaskValue(0, 5), 242);
-  EXPECT_EQ(ManualBrushMaskValue(255, 100), 255);
-  EXPECT_EQ(ManualBrushMaskValue(255, 37), 255);
+  EXPECT_EQ(ManualBrushMaskValue(128, 50), 191);
 }
 
 TEST(ManualBrushStamp, TintsDarkPixelsAndClipsEverywhere) {
@@ -78,6 +76,16 @@ TEST(ManualBrushStamp, TintsDarkPixelsAndClipsEverywhere) {
   mask.Refill();
   EXPECT_FALSE(mask.Touched());
   EXPECT_EQ(mask.At(9, 7), 255);
+
+  // White brush pixels mark nothing at any strength (the formula alone would give 254).
+  for (const int strength : {5, 37, 100}) {
+    Bitmap white(4, 4);
+    white.Fill(RGB(250, 250, 250));
+    Bitmap under = Uniform(4, 4, RGB(100, 100, 100));
+    StampManualBrush(mask, white, under, 2, 2, strength);
+    EXPECT_FALSE(mask.Touched()) << strength;
+    EXPECT_TRUE(under.SamePixels(Uniform(4, 4, RGB(100, 100, 100))));
+  }
 
   // A brush wholly off the mask changes nothing on it.
   for (const auto& [x, y] : {std::pair{-4, 0}, std::pair{10, 0}, std::pair{0, -4}, std::pair{3, 8}})
