@@ -25,6 +25,7 @@
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "imageio/picture_files.h"
+#include "tools/batch_window.h"
 
 namespace limnara {
 namespace {
@@ -154,8 +155,9 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   EXPECT_TRUE(result.SamePixels(expected));
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 160; ++x)
-      if (x < patch.left || x >= patch.right || y < patch.top || y >= patch.bottom)
+      if (x < patch.left || x >= patch.right || y < patch.top || y >= patch.bottom) {
         ASSERT_EQ(std::memcmp(result.ScanLine(y) + 3 * x, old.ScanLine(y) + 3 * x, 3), 0) << x << "," << y;
+      }
   EXPECT_FALSE(result.SamePixels(old));
 
   Form1->Annuler1Click();

@@ -138,10 +138,17 @@ TEST_P(ManualBrushEffectTest, StrokeChangesOnlyItsPatchByTheBlend) {
   } else {
     dst = src;
   }
+  // Painting 4 reads its patch from the source at the preview crop, as the stroke sets it.
+  host.form4.PreviewCropX = patch.left;
+  host.form4.PreviewCropY = patch.top;
+  host.form4.PreviewCropWidth = patch.Width();
+  host.form4.PreviewCropHeight = patch.Height();
   RandSeed = 4242;
   ProcessManualBrush(host.Context(), src, dst);
 
   Bitmap result = old;
+  // Some routines move their own sliders: the stroke starts from the same positions.
+  host.form4.SetSlots(ParamDefaults(effect));
   RandSeed = 4242;
   EXPECT_EQ(RenderManualStroke(host.Context(), result, Photo(), mask, 0, 0), patch);
   for (int y = 0; y < old.Height(); ++y)
