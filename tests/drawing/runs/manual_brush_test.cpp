@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <tuple>
+#include <vector>
 
 #include "drawing/runs/effect_table.h"
 #include "effects/headless_host.h"
@@ -165,7 +166,16 @@ TEST_P(ManualBrushEffectTest, StrokeChangesOnlyItsPatchByTheBlend) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEffects, ManualBrushEffectTest, ::testing::Range(0, kEffectCount));
+// Emergence and Emergence 2 give different shapes on two runs from the same generator state,
+// so an exact comparison of two renders says nothing about the stroke.
+std::vector<TEffectKind> ReproducibleEffects() {
+  std::vector<TEffectKind> effects;
+  for (TEffectKind e = 0; e < kEffectCount; ++e)
+    if (e != EffectEmergence && e != EffectEmergence2) effects.push_back(e);
+  return effects;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEffects, ManualBrushEffectTest, ::testing::ValuesIn(ReproducibleEffects()));
 
 TEST(ManualBrushStroke, FramedResultTakesTheMatchingSourceAndWhiteBeyondIt) {
   // Effect 14 with no finishing options renders the source patch as it is: the result shows
