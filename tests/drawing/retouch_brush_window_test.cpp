@@ -219,6 +219,11 @@ TEST_F(RetouchBrushWindow, CropOnTheResult) {
 }
 
 TEST_F(RetouchBrushWindow, TextDragFollowsThePointerWithinTheBars) {
+  // A preset and font of the window's own, whatever earlier tests left.
+  Form9->TextDrawn = false;
+  Form9->PositionPreset = Form9->FontColor = Form9->FontSize = -1;
+  Form9->UserX = Form9->UserY = -1;
+  Form9->FontDialog1Font = TFont();
   Form9->Edit1->setText(QStringLiteral("Limnara"));
   Form1->Ajoutdetexte1Click();
   ASSERT_TRUE(Form9->isVisible());
