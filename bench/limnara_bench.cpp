@@ -5,6 +5,9 @@
 //                 [--sliders A,B,C,D,E] [--soften] [--texture K] [--strength 0|1|2]
 //                 [--megapixels M] [--repeat R] [--random-seed S] [--threads T]
 //                 [--frame STYLE[,MARGIN[,PICTURE]]]  (finishes with that frame, style 0..5)
+//   limnara-bench stroke N --in PICTURE [--sliders A,B,C,D,E] [--megapixels M] [--repeat R] [--threads T]
+//                 (a retouch stroke of effect N: the default brush dragged 100 pixels across the
+//                 middle, timed from the release to the result being ready to show)
 //   limnara-bench op NAME --in PICTURE [--out FILE] [--args V,...] [--megapixels M] [--repeat R] [--threads T]
 //
 // --threads sets the worker threads, the calling one included (default: every core).
@@ -23,6 +26,7 @@
 #include "bench_ops.h"
 #include "drawing/runs/effect_runs.h"
 #include "drawing/runs/finalize.h"
+#include "drawing/runs/manual_brush.h"
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "effects/tone.h"
@@ -76,11 +80,11 @@ int ParseInt(const std::string& text, const char* what) {
 }
 
 Options Parse(int argc, char** argv) {
-  if (argc < 3) throw UsageError("usage: limnara-bench effect N|op NAME --in PICTURE [options]");
+  if (argc < 3) throw UsageError("usage: limnara-bench effect N|stroke N|op NAME --in PICTURE [options]");
   Options o;
   o.command = argv[1];
   o.target = argv[2];
-  if (o.command != "effect" && o.command != "op") throw UsageError("unknown command '" + o.command + "'");
+  if (o.command != "effect" && o.command != "op" && o.command != "stroke") throw UsageError("unknown command '" + o.command + "'");
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -182,6 +186,40 @@ int RunEffect(const Options& o, const Bitmap& picture) {
   return 0;
 }
 
+int RunStroke(const Options& o, const Bitmap& picture) {
+  const int effect = ParseInt(o.target, "effect number");
+  if (effect < 0 || effect >= kEffectCount) throw UsageError("effect number is 0 to 29");
+  HeadlessHost host;
+  EffectContext& ctx = host.Context();
+  ComputeAverageColor(ctx, picture);
+  host.form1.RetouchMode = true;
+  host.form4.visible = false;
+  const Bitmap brush = MakeManualBrushBitmap(ManualBrushShape(), kManualBrushDefaultSize, false);
+  TManualBrushMask mask;
+  mask.Allocate(picture.Width(), picture.Height());
+  const int cx = picture.Width() / 2, cy = picture.Height() / 2;
+  for (int run = 0; run < o.repeat; ++run) {
+    host.form1.source = picture;
+    host.form1.result = picture;
+    Bitmap& result = host.form1.result;
+    host.form4.EffectIndex = effect;
+    host.form4.SetSlots(o.sliders.value_or(ParamDefaults(effect)));
+    host.form2.CancelRequested = false;
+    for (int x = cx - 50; x <= cx + 50; x += 5) ManualBrushDab(result, mask, brush, x, cy, 100);
+    RandSeed = o.seed;
+    const auto start = std::chrono::steady_clock::now();
+    // The release: the tint taken off under the patch, the patch rendered and blended in.
+    const TRect patch = ManualStrokePatch(mask);
+    result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), picture, patch.left, patch.top);
+    RenderManualStroke(ctx, result, picture, mask, 0, 0);
+    mask.Refill();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    Print("stroke " + std::to_string(effect), result, ms);
+  }
+  if (!o.out.empty()) WritePictureByExtension(o.out, host.form1.result);
+  return 0;
+}
+
 int RunOperation(const Options& o, const Bitmap& picture) {
   const auto& ops = bench::Operations();
   const auto it = ops.find(o.target);
@@ -220,6 +258,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (o.megapixels > 0) picture = Enlarge(picture, o.megapixels);
+    if (o.command == "stroke") return RunStroke(o, picture);
     return o.command == "effect" ? RunEffect(o, picture) : RunOperation(o, picture);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "limnara-bench: %s\n", e.what());

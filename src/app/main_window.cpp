@@ -73,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Parameters = PendingParameters();
   BuildWidgets();
   BuildMenus();
+  Image2Cursor = CursorFor(ScreenCursor::Hand);
   ActionMainMenuBar2->hide();
   QuietRun = false;
   StopCursorDragging = false;
@@ -318,6 +319,7 @@ void TForm1::AppIdle() {
       ShowParamsAgain = false;
     }
   }
+  if (!RetouchMode && ManualBrushMask.Allocated()) ManualBrushMask.Release();
   const QPoint cursor = QCursor::pos();
   if (!QRect(Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()).contains(cursor) && highlight->isVisible())
     HideIconHighlight();

@@ -3,6 +3,7 @@
 // panning with inertia, the toolbar, the status panel with the progress display and the
 // stop-at-percentage marker; its first idle is the real start-up, its close writes the
 // settings file. It is also what the effect routines see as the main window.
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -275,6 +276,16 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos);
   void ImageMouseMove(QPoint screenPos);
   void ImageMouseUp(bool source, Qt::MouseButton button, QPoint screenPos = QPoint());
+  // The result pane's own press, drag and release (pane point `at` within the picture).
+  void Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos);
+  void Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenPos);
+  void Image2MouseUp(Qt::MouseButton button, QPoint at, QPoint screenPos);
+  QMenu* PopupActionBar2 = nullptr;  // the result pane's menu: save, copy, swap
+  // The cursor over the result picture outside crop mode.
+  QCursor Image2Cursor;
+  void SetResultCursor(ScreenCursor which) override;
+  // The result as it was at the stroke's press, without the dabs' tint.
+  Bitmap StrokeBefore;
   void Image1DblClick();
   void Image2DblClick();
   void ShowFullScreen(const TImage& image);
@@ -355,6 +366,14 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
 
   void TurnQuarter(int angle);
+  int ZoomDivisor() const;
+  bool OnPlacedText(QPoint picturePoint) const;
+  void EdgeScroll(QPoint screenPos, int margin, int step);
+  void ShowResultPaneMenu(QPoint screenPos);
+  bool StrokeMatchesResult() const;
+  void ManualDab(QPoint picturePoint);
+  void RenderStroke(QPoint picturePoint);
+  void EndStroke();
   void RefreshSizesFromPictures();
   void ResetPreviewAfterHistoryStep();
 

@@ -431,6 +431,7 @@ void TForm1::TrackBar3Change() {
   }
   SkinEdit1->setText(QString::number(z));
   writezoomvalue();
+  if (RetouchMode && Form4) Form4->CreateCursor();
 }
 
 void TForm1::Timer3Timer() {

@@ -54,17 +54,39 @@ void PicturePane::paintEvent(QPaintEvent*) {
 }
 
 void PicturePane::mousePressEvent(QMouseEvent* event) {
-  if (OnImage(event->position().toPoint()))
+  const QPoint at = event->position().toPoint();
+  if (!OnImage(at)) return;
+  if (source_) {
     form_.ImageMouseDown(source_, event->button(), event->globalPosition().toPoint());
+    return;
+  }
+  // The picture keeps the mouse from its press to the release, wherever the pointer goes.
+  pressedOnImage_ = true;
+  form_.Image2MouseDown(event->button(), at - QPoint(image_.Left, image_.Top), event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (!source_) {
+    if (pressedOnImage_ || OnImage(at))
+      form_.Image2MouseMove(event->buttons(), at - QPoint(image_.Left, image_.Top), event->globalPosition().toPoint());
+    const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : form_.Image2Cursor;
+    setCursor(OnImage(at) ? onPicture : QCursor(Qt::ArrowCursor));
+    return;
+  }
   const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : CursorFor(ScreenCursor::Hand);
-  setCursor(OnImage(event->position().toPoint()) ? onPicture : QCursor(Qt::ArrowCursor));
+  setCursor(OnImage(at) ? onPicture : QCursor(Qt::ArrowCursor));
   if (form_.Panning || form_.CropDragging) form_.ImageMouseMove(event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
+  if (!source_) {
+    const QPoint at = event->position().toPoint();
+    if (pressedOnImage_ || OnImage(at))
+      form_.Image2MouseUp(event->button(), at - QPoint(image_.Left, image_.Top), event->globalPosition().toPoint());
+    pressedOnImage_ = false;
+    return;
+  }
   // A crop drag may end beyond the picture's edge.
   if (form_.Panning || form_.CropDragging || OnImage(event->position().toPoint()))
     form_.ImageMouseUp(source_, event->button(), event->globalPosition().toPoint());

@@ -33,6 +33,7 @@ class PicturePane : public QWidget {
   TForm1& form_;
   TImage& image_;
   bool source_;
+  bool pressedOnImage_ = false;
 };
 
 // The window's client area: lays itself out with the window and paints the frames.

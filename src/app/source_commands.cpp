@@ -210,10 +210,15 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     Running = false;
     return;
   }
-  const bool paramsShown = ParamsWindowVisible();
+  // On the result the source and the preview stay as they are, and the cut is a result step.
+  const bool result = &image == &Image2_;
+  const bool paramsShown = !result && ParamsWindowVisible();
   if (paramsShown) Form4->close();
-  const MsgResult answer =
-      MessageBox({LangMsgCropImage, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Question, true});
+  MsgResult answer = MsgResult::Cancel;
+  {
+    TopMostPause pause(result);
+    answer = MessageBox({LangMsgCropImage, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Question, true});
+  }
   if (paramsShown) Form4->Show();
   releaseCopies();
   if (answer == MsgResult::Ok) {
@@ -221,20 +226,22 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     TrackBar3->SetPosition(100);
     Image1_.FitToPicture();
     Image2_.FitToPicture();
-    CropBitmap(Image1_.Picture, CropX, CropY, R, B);
-    Image1_.FitToPicture();
+    CropBitmap(image.Picture, CropX, CropY, R, B);
+    image.FitToPicture();
     SourceWidth = Image1_.Width;
     SourceHeight = Image1_.Height;
-    WriteStatusLine(ImageName);
+    if (!result) WriteStatusLine(ImageName);
     ResultWidth = Image2_.Width;
     ResultHeight = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
     Running = false;
     TrackBar3->SetPosition(zoomBefore);
     CenterImages();
-    SaveToHistory(1);
-    CentreParamsPreviewCrop(SourceWidth, SourceHeight);
-    if (ParamsWindowVisible()) ArmParamsPreview(500);
+    SaveToHistory(result ? 2 : 1);
+    if (!result) {
+      CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+      if (ParamsWindowVisible()) ArmParamsPreview(500);
+    }
   }
   Running = false;
 }

@@ -525,6 +525,7 @@ void TForm4::BuildDrawButtonsAndPreview() {
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
   Button4 = new QPushButton(Client);
   Button4->setGeometry(155, 404, 71, 64);
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
 
   Image2_ = new TPicture(Client);
   Image2_->setGeometry(234, 266, 200, 200);

@@ -191,7 +191,7 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QPushButton* Button3 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
   TClickLabel* Image1 = nullptr;  // the draw icon on SpeedButton1
-  QPushButton* Button4 = nullptr;
+  QPushButton* Button4 = nullptr;  // retouch mode on and off
   TPicture* Image2_ = nullptr;  // the live preview
   TTrackBar* TrackBar6 = nullptr;
   TWrapButton* Button6 = nullptr;
@@ -213,6 +213,9 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QString ParameterFileFilter;
 
   bool Panel1Visible() const;
+  // The retouch button, and the brush cursor built from the zoom, the brush size and "X 2".
+  void Button4Click();
+  void CreateCursor();
   int ClientWidth() const;
   int ClientHeight() const;
   void SetClientWidth(int width);

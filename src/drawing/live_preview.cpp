@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <exception>
 
+#include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -22,7 +23,7 @@ void TForm4::Timer1Timer() {
   if (leftButton ? leftButton() : QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) return;
   if (ctx.Form1.Running || !isVisible() || ctx.Form2.CancelRequested) return;
   ctx.Form1.QuietRun = false;
-  if (PreviewEffect != 0) return;
+  if (PreviewEffect != 0 || (MainForm && MainForm->StrokeRendering)) return;
 
   PreviewEffect = EffectIndex;
   if (Form9) Form9->TextDrawn = false;

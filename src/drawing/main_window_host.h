@@ -6,6 +6,7 @@
 
 #include "effects/effect_context.h"
 #include "platform/visual_styles.h"
+#include "platform/window_helpers.h"
 
 class QAction;
 class QWidget;
@@ -37,6 +38,8 @@ class MainWindowHost : public MainWindowServices {
   // The interface language's internal name ("English", "Hangul", ...), or "void" while no
   // language was ever chosen.
   QString Language = QStringLiteral("void");
+  // A retouch stroke is being rendered: the dispatcher, the live preview and further dabs wait.
+  bool StrokeRendering = false;
 
   // The window itself: the parent of dialogs, what other windows place themselves by.
   virtual QWidget* Window() = 0;
@@ -56,6 +59,8 @@ class MainWindowHost : public MainWindowServices {
   virtual void resizesource(int Width, int Height) = 0;
   // The status line's whole text.
   virtual void SetStatusText(const QString& text) = 0;
+  // The cursor over the result picture (the hand, or the retouch brush).
+  virtual void SetResultCursor(ScreenCursor which) = 0;
 
   // --- around a run ---
   // Both panes show their pictures at their own size (while an effect draws).

@@ -82,6 +82,7 @@ void RunDispatcher::Timer1Timer() {
   // timer stays armed and the start is tried again at the next tick. So does a tick that comes
   // while a run is still unwinding (the timer armed again from inside it).
   if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
+  if (MainForm && MainForm->StrokeRendering) return;
   QScopedValueRollback<bool> inRun(dispatching_, true);
   Timer1->SetInterval(0);
   SavedZoom = main_.Zoom();

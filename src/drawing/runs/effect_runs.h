@@ -39,6 +39,10 @@ void EndWrapperOutOfMemory(EffectContext& ctx, int zoom);
 // what a picture turned on a larger canvas keeps.
 void CutCentre(Bitmap& r, int w, int h);
 
+// s widened by 25 pixels on every side for the line screen, the margins filled from the
+// neighbouring strips.
+Bitmap PaddedForHalftone(const Bitmap& s);
+
 // --- the effect families ---
 // Each family file runs its own effects, the ones the effect table gives it: `Wrapper` runs
 // one at full size and `PreviewRow` computes its preview.

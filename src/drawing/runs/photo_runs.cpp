@@ -13,8 +13,6 @@
 
 namespace limnara {
 
-namespace {
-
 // The halftone is drawn on the picture widened by 25 pixels on every side, the margins filled
 // from the neighbouring strips, so that the cells along the border, which the turn moves
 // outwards, still see the picture instead of white.
@@ -29,6 +27,8 @@ Bitmap PaddedForHalftone(const Bitmap& s) {
   c.CopyRect({0, hp - 25, wp - 1, hp - 1}, p, {0, hp - 50, wp - 1, hp - 25});
   return p;
 }
+
+namespace {
 
 // The line screen runs at the angle of TB2: the picture is turned, screened with horizontal
 // lines and turned back; r receives the centre of the result at s's size.

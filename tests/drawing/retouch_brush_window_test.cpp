@@ -1,0 +1,250 @@
+// The retouch brush and the result pane's mouse through the real windows: a stroke blends the
+// effect into the result under its patch only, with one undo step; strokes without a prepared
+// brush, with every dab off the picture or with the wheel turned mid-drag draw nothing wrong;
+// the crop on the result and the text drag.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstring>
+
+#include "app/main_window.h"
+#include "app/main_window_widgets.h"
+#include "app/program_fixture.h"
+#include "drawing/add_text_window.h"
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/program_windows.h"
+#include "drawing/retouch_brush_window.h"
+#include "drawing/runs/effect_table.h"
+#include "drawing/runs/manual_brush.h"
+#include "effects/geometry.h"
+#include "effects/headless_host.h"
+#include "imageio/picture_files.h"
+#include "tools/batch_window.h"
+
+namespace limnara {
+namespace {
+
+Bitmap Photo() {
+  static const Bitmap photo = [] {
+    const Bitmap full = ReadPicture24(std::string(LIMNARA_PHOTOS_DIR) + "/coffee.png");
+    Bitmap crop(160, 120);
+    crop.canvas().BitBlt(0, 0, 160, 120, full, 200, 150);
+    return crop;
+  }();
+  return photo;
+}
+
+Bitmap OldResult() {
+  Bitmap r = Photo();
+  r.canvas().Brush.Color = RGB(20, 200, 90);
+  r.canvas().FillRect({20, 20, 100, 80});
+  return r;
+}
+
+class RetouchBrushWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::EnsureProgramStarted();
+    testing::AnswerBoxes();
+    testing::NextAnswer() = MsgResult::Ok;
+    Form4->Timer1->SetInterval(0);
+    Form1->Running = false;
+    Form1->TrackBar3->SetPosition(100);
+    Form1->Image1_.Picture = Photo();
+    Form1->Image2_.Picture = OldResult();
+    Form1->Image1_.FitToPicture();
+    Form1->Image2_.FitToPicture();
+    Form1->SourceWidth = Form1->ResultWidth = 160;
+    Form1->SourceHeight = Form1->ResultHeight = 120;
+    Form1->CenterImages();
+    Form4->EffectIndex = EffectNumber(TEffectKind::PencilSketch2);
+    Form4->PreviewEffect = 0;
+    Form13->TrackBar1->SetPosition(11);
+    Form13->TrackBar2->SetPosition(100);
+    Form13->CheckBox1->setChecked(false);
+  }
+  void TearDown() override {
+    if (Form1->RetouchMode) Form4->Button4Click();
+    if (Form13->isVisible()) Form13->close();
+    Form1->RetouchMode = false;
+    Form1->CropMode = Form1->CropDragging = false;
+    Form1->Panning = Form1->TextDragging = false;
+    if (Form9->isVisible()) Form9->Button3Click();
+    Form2->CancelRequested = false;
+  }
+
+  // A mouse event on the result pane at picture point p (zoom 100).
+  static void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF at(Form1->Image2_.Left + p.x(), Form1->Image2_.Top + p.y());
+    QMouseEvent event(type, at, Form1->PaintBox2->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(Form1->PaintBox2, &event);
+  }
+  static void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, p, b, b); }
+  static void Drag(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+  static void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    Send(QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  }
+};
+
+TEST_F(RetouchBrushWindow, WindowControlsAndCursor) {
+  EXPECT_EQ(Form13->windowTitle(), QStringLiteral("Retouch brush"));
+  EXPECT_EQ(Form13->TrackBar1->Min(), 5);
+  EXPECT_EQ(Form13->TrackBar1->Max(), 199);
+  EXPECT_EQ(Form13->TrackBar2->Min(), 5);
+  EXPECT_EQ(Form13->TrackBar2->Max(), 100);
+  EXPECT_EQ(Form13->CheckBox1->text(), QStringLiteral("X 2"));
+  // The wheel changes the size by 5 within its range.
+  Form13->TrackBar1->SetPosition(99);
+  Form13->FormMouseWheel(120);
+  EXPECT_EQ(Form13->BrushSize(), 94);
+  Form13->TrackBar1->SetPosition(197);
+  Form13->FormMouseWheel(-120);
+  EXPECT_EQ(Form13->BrushSize(), 199);
+  // The cursor is rebuilt with the size, "X 2" and the zoom.
+  Form13->TrackBar1->SetPosition(99);
+  EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 83);
+  Form13->CheckBox1->click();
+  EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
+  Form13->CheckBox1->click();
+  Form1->TrackBar3->SetPosition(10);
+  Form4->Button4Click();
+  EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 17);
+  Form1->TrackBar3->SetPosition(200);
+  EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
+  Form4->Button4Click();
+  EXPECT_FALSE(Form1->RetouchMode);
+  EXPECT_FALSE(Form13->isVisible());
+}
+
+TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
+  const Bitmap old = Form1->Image2_.Picture;
+  const int steps = Form1->HistoryCount;
+  Form4->Button4Click();
+  ASSERT_TRUE(Form1->RetouchMode);
+  ASSERT_TRUE(Form13->isVisible());
+  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  const std::vector<std::uint8_t> entry = Form1->ResultHistory[Form1->ResultTop];
+
+  Press({60, 50});
+  for (int x = 62; x <= 80; x += 6) Drag({x, 50});
+  Release({84, 52});
+  EXPECT_FALSE(Form1->Running);
+  EXPECT_FALSE(Form1->StrokeRendering);
+  EXPECT_EQ(Form1->HistoryCount, steps + 2);
+
+  // Only the patch around the marks (brush 12 x 12, margin 10) may change.
+  const TRect patch{62 - 6 - 10, 50 - 6 - 10, 84 + 6 + 10, 52 + 6 + 10};
+  const Bitmap& result = Form1->Image2_.Picture;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      if (x < patch.left || x >= patch.right || y < patch.top || y >= patch.bottom) {
+        ASSERT_EQ(std::memcmp(result.ScanLine(y) + 3 * x, old.ScanLine(y) + 3 * x, 3), 0) << x << "," << y;
+      }
+  EXPECT_FALSE(result.SamePixels(old));
+
+  Form1->Annuler1Click();
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(DecodeJpeg(entry.data(), entry.size())));
+}
+
+TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
+  Form4->Button4Click();
+  const int steps = Form1->HistoryCount;
+  const Bitmap before = Form1->Image2_.Picture;
+
+  // A drag and a release that no press prepared.
+  Drag({50, 50});
+  Release({50, 50});
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
+  EXPECT_EQ(Form1->HistoryCount, steps);
+
+  // Every dab off the picture.
+  Press({0, 0});
+  Drag({-100, -100});
+  Release({-120, -90});
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
+  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_FALSE(ManualBrushBitmap);
+
+  // The wheel grows the slider mid-drag: the dabs keep the brush of the press.
+  Form13->TrackBar1->SetPosition(5);
+  Press({150, 110});
+  QWheelEvent wheel(QPointF(10, 10), Form13->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  for (int i = 0; i < 40; ++i) QApplication::sendEvent(Form13, &wheel);
+  EXPECT_EQ(Form13->BrushSize(), 199);
+  Drag({155, 115});
+  EXPECT_EQ(ManualBrushBitmap->Width(), 6);
+  Release({159, 119});
+  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  // A 6-pixel brush and its 10-pixel margin reach no further than this.
+  const Bitmap& after = Form1->Image2_.Picture;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 130; ++x)
+      ASSERT_EQ(std::memcmp(after.ScanLine(y) + 3 * x, before.ScanLine(y) + 3 * x, 3), 0) << x << "," << y;
+}
+
+TEST_F(RetouchBrushWindow, CropOnTheResult) {
+  const Bitmap before = Form1->Image2_.Picture;
+  const int resultTop = Form1->ResultTop, sourceTop = Form1->SourceTop;
+  Form1->CropStart();
+  // The idle work clears the busy flag that arming the crop sets.
+  testing::LetLoopWait();
+  Press({10, 20});
+  Drag({50, 60});
+  Release({50, 60});
+  Bitmap expected = before;
+  CropBitmap(expected, 10, 20, 51, 61);
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(Photo()));
+  EXPECT_EQ(Form1->ResultWidth, expected.Width());
+  EXPECT_EQ(Form1->ResultTop, resultTop + 1);
+  EXPECT_EQ(Form1->SourceTop, sourceTop);
+  EXPECT_FALSE(Form1->CropMode);
+
+  // Cancel gives the result back as it was.
+  const Bitmap cut = Form1->Image2_.Picture;
+  Form1->CropStart();
+  testing::LetLoopWait();
+  testing::NextAnswer() = MsgResult::Cancel;
+  Press({5, 5});
+  Drag({20, 20});
+  Release({20, 20});
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(cut));
+}
+
+TEST_F(RetouchBrushWindow, TextDragFollowsThePointerWithinTheBars) {
+  // A preset and font of the window's own, whatever earlier tests left.
+  Form9->TextDrawn = false;
+  Form9->PositionPreset = Form9->FontColor = Form9->FontSize = -1;
+  Form9->UserX = Form9->UserY = -1;
+  Form9->FontDialog1Font = TFont();
+  Form9->Edit1->setText(QStringLiteral("Limnara"));
+  Form1->Ajoutdetexte1Click();
+  ASSERT_TRUE(Form9->isVisible());
+  if (!Form9->TextDrawn) Form9->FormActivate();
+  const int tw = Form9->TextWidth(), th = Form9->TextHeight();
+  Press({Form9->TextX + 1, Form9->TextY + 1});
+  ASSERT_TRUE(Form1->TextDragging);
+  EXPECT_FALSE(Form1->Panning);
+  EXPECT_EQ(Form9->ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(Form9->PositionPreset, 0);
+  Drag({80, 60});
+  EXPECT_EQ(Form9->ScrollBar1->value(), 80 - tw / 2);
+  EXPECT_EQ(Form9->ScrollBar2->value(), 60 - th / 2);
+  EXPECT_EQ(Form9->Edit2->text(), QString::number(80 - tw / 2));
+  Drag({5000, -5000});
+  EXPECT_EQ(Form9->ScrollBar1->value(), Form9->ScrollBar1->maximum());
+  EXPECT_EQ(Form9->Edit2->text(), QString::number(Form9->ScrollBar1->maximum()));
+  EXPECT_EQ(Form9->Edit3->text(), QString::number(Form9->ScrollBar2->minimum()));
+  Release({5000, -5000});
+  EXPECT_FALSE(Form1->TextDragging);
+}
+
+}  // namespace
+}  // namespace limnara
