@@ -29,6 +29,7 @@ class MainWindowHost : public MainWindowServices {
     QString Filter;
   };
   TFileDialogState SavePictureDialog1;
+  TFileDialogState OpenPictureDialog1;
 
   // The window itself: the parent of dialogs, what other windows place themselves by.
   virtual QWidget* Window() = 0;
@@ -60,6 +61,21 @@ class MainWindowHost : public MainWindowServices {
   // The running menu's commands (their texts are the boxes' titles).
   virtual QAction* CancelCommand() const = 0;
   virtual QAction* SaveInProgressCommand() const = 0;
+
+  // --- what the script and batch windows do to the pictures ---
+  // Source and result exchanged with their sizes, labels and snapshots (nothing while busy).
+  virtual void swapimages() = 0;
+  virtual void NegativeImages() = 0;
+  virtual void Rotateleft1Click() = 0;
+  virtual void Rotateright1Click() = 0;
+  // The status line: the name, the source's size and density.
+  virtual void WriteStatusLine(const QString& name) = 0;
+  // Both image controls take their pictures' own sizes, the panes are centred and repainted.
+  virtual void FitImagesToPictures() = 0;
+  // The Esc key as the main window takes it (asks whether to stop a run).
+  virtual void EscapeKey() = 0;
+  // The L and R shortcuts of the quarter turns, taken off while the batch window is active.
+  virtual void SetRotateShortcuts(bool on) = 0;
 };
 
 }  // namespace limnara
