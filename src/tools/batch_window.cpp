@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "effects/tone.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
@@ -188,6 +190,9 @@ void TForm2::OpenImage(const QString& path) {
   MainForm->Image1() = std::move(source);
   MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
   MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
+  // The effects that lean on the source's average colour must see this picture's, not the
+  // one opened before it.
+  ComputeAverageColor(ProgramContext(), MainForm->Image1());
   MainForm->FitImagesToPictures();
 }
 
@@ -230,7 +235,9 @@ void TForm2::Button5Click() {
   MainForm->OpenPictureDialog1.FileName = first;
   if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(0);
   if (Form4) {
-    Form4->exec();
+    // The effect is chosen there on the first picture; "Draw!" or closing the window goes on.
+    Form4->Show();
+    WaitInLoop([] { return !Form4->isVisible(); }, kRunWaitCapMs);
     Form4->hide();
   }
   int written = 0;

@@ -4,6 +4,7 @@
 // also carries the program-wide cancel request that every long loop polls.
 #include <QDialog>
 #include <QListWidget>
+#include <functional>
 
 #include "effects/effect_context.h"
 

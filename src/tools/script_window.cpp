@@ -152,16 +152,18 @@ void TForm14::BuildMenus() {
 
   PopupMenu1 = new QMenu(this);
   Addcurrenteffect1 = entry(PopupMenu1, 212, [this] { Addcurrenteffect1Click(); });
-  const auto step = [&](int line, int code) {
-    QAction* action = entry(PopupMenu1, line, {});
-    disconnect(action, &QAction::triggered, this, nullptr);
-    connect(action, &QAction::triggered, this, [this, action, code] { Guarded([=] { PictureStepClick(action, code); }); });
+  const auto step = [this](int line, int code) {
+    auto* action = new QAction(EnglishText(line), this);
+    PopupMenu1->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, action, code] { Guarded([this, action, code] { PictureStepClick(action, code); }); });
     return action;
   };
-  const auto resize = [&](int line, int code) {
-    QAction* action = entry(PopupMenu1, line, {});
-    disconnect(action, &QAction::triggered, this, nullptr);
-    connect(action, &QAction::triggered, this, [this, action, code] { Guarded([=] { ResizeStepClick(action, code); }); });
+  const auto resize = [this](int line, int code) {
+    auto* action = new QAction(EnglishText(line), this);
+    PopupMenu1->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, action, code] { Guarded([this, action, code] { ResizeStepClick(action, code); }); });
     return action;
   };
   Storeleftpanelimage1 = step(213, 105);

@@ -2,6 +2,7 @@
 // The invisible window a script waits in while a run goes on: its modal loop is where the run
 // executes, and it ends once the run has really ended (or a cap has passed).
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 
 namespace limnara {

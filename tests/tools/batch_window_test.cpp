@@ -39,13 +39,20 @@ class BatchWindowTest : public testing::ToolsWindowTest {
   QString In(const char* name) const { return in_.filePath(QLatin1String(name)); }
   QString Out(const char* name) const { return out_.filePath(QLatin1String(name)); }
   // "Draw!" in the parameters window that Process opens, once it is up.
-  static void DrawWhenChoosing(int effect) {
-    QTimer::singleShot(0, [effect] {
-      const int row = EffectToRow(effect);
-      Form4->ListBox1->SetItemIndex(row);
+  static void DrawWhenChoosing(int effect) { DrawWhenChoosing(effect, ParamDefaults(effect)); }
+  static void DrawWhenChoosing(int effect, const SliderValues& sliders) {
+    auto* look = new QTimer;
+    look->setInterval(5);
+    QObject::connect(look, &QTimer::timeout, [look, effect, sliders] {
+      if (!Form4->isVisible()) return;
+      look->stop();
+      look->deleteLater();
+      Form4->ListBox1->SetItemIndex(EffectToRow(effect));
       Form4->ListBox1Click();
+      for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
       Form4->SpeedButton1Click();
     });
+    look->start();
   }
   QTemporaryDir in_, out_;
 };
@@ -72,11 +79,7 @@ TEST_F(BatchWindowTest, DropTakesOnlyPicturesWithTheirWholePathsAndSetsTheFolder
   const QString longFolder = in_.path() + QLatin1Char('/') + QString(200, QLatin1Char('d'));
   ASSERT_TRUE(QDir().mkpath(longFolder));
   const QString longPath = longFolder + QStringLiteral("/") + QString(80, QLatin1Char('p')) + QStringLiteral(".JPG");
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(In("notes.txt")), QUrl::fromLocalFile(longPath),
-                QUrl::fromLocalFile(In("b.png"))});
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Form2->ListBox1, &drop);
+  Form2->FilesDrop({In("notes.txt"), longPath, In("b.png")});
   ASSERT_EQ(Form2->ListBox1->count(), 2);
   EXPECT_EQ(Form2->ListBox1->item(0)->text(), longPath);
   EXPECT_EQ(Form2->ListBox1->item(1)->text(), In("b.png"));
@@ -106,8 +109,7 @@ TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipp
   for (const char* name : {"a.jpg", "b.png", "c.bmp"}) Form2->ListBox1->addItem(In(name));
   Form2->Edit1->setText(out_.path());  // without its closing slash
   const SliderValues sliders = ParamDefaults(EffectVivifyPhoto);
-  for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
-  DrawWhenChoosing(EffectVivifyPhoto);
+  DrawWhenChoosing(EffectVivifyPhoto, sliders);
   Form2->Button5Click();
 
   const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.jpg")).toStdString());
@@ -145,7 +147,7 @@ TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
   testing::AtFirstPoll cancel([] { Form2->Button4Click(); });
   Form2->Button5Click();
   EXPECT_TRUE(cancel.Fired());
-  EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files).isEmpty()) << QDir(out_.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(Form2->ListBox1->count(), 0);
   EXPECT_TRUE(testing::RunLoopUntil([] { return !Form2->isVisible(); }, 5000));
   EXPECT_FALSE(Form1->Running);

@@ -130,7 +130,7 @@ TEST_F(ScriptFileTest, BadCountsAreRefusedAndTheGridKept) {
 
 TEST_F(ScriptFileTest, BytesThatAreNotUtf8AreReadAsLatin1) {
   QByteArray bytes = "7\r\n2\r\nAction\r\nCr\xe9pe\r\n";
-  for (int i = 0; i < 10; ++i) bytes += "\r\n";
+  for (int i = 0; i < 12; ++i) bytes += "\r\n";
   WriteBytes(Path("latin1.lns"), bytes);
   TForm14 window;
   TForm14::LoadStringGrid(window.StringGrid1, Path("latin1.lns"));
@@ -201,10 +201,10 @@ TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
   const int before = Form1->HistoryCount;
   RunScript();
   EXPECT_EQ(Form1->Image2().Width(), 70);
-  EXPECT_TRUE(Form1->Image2() == byHand);
+  EXPECT_TRUE(Form1->Image2().SamePixels(byHand));
   // One history step each, and the source put back at the end.
   EXPECT_EQ(Form1->HistoryCount - before, byHandSteps + 1);
-  EXPECT_TRUE(Form1->Image1() == source);
+  EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_EQ(Opacity(window), 255);
   EXPECT_EQ(Opacity(Form4), 255);
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(QLatin1Char('|')).toStdString();
@@ -230,7 +230,7 @@ TEST_F(ScriptWindowTest, AStopDuringTheFirstStepEndsTheScriptAndGivesTheOptionsB
   EXPECT_TRUE(Form4->CheckBox1->isChecked());
   EXPECT_TRUE(Form4->CheckBox4->isChecked());
   EXPECT_FALSE(Form4->CheckBox3_->isChecked());
-  EXPECT_TRUE(Form1->Image1() == source);
+  EXPECT_TRUE(Form1->Image1().SamePixels(source));
 }
 
 TEST_F(ScriptWindowTest, CodesNoRowHoldsAreSkippedAndABadCodeEndsWithOneMessage) {

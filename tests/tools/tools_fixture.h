@@ -4,7 +4,9 @@
 // condition holds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/program_fixture.h"
 #include "drawing/drawing_parameters_window.h"
+#include "drawing/runs/effect_runs.h"
 #include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
@@ -20,6 +23,7 @@
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
+#include "platform/timer.h"
 #include "tools/batch_window.h"
 
 namespace limnara::testing {
@@ -51,7 +55,7 @@ class AtFirstPoll {
   explicit AtFirstPoll(std::function<void()> action) : action_(std::move(action)) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (!Form1->Running || fired_ || !Form1->ProgressBar1->isVisible()) return;
+      if (!Form1->Running || fired_ || (RunTimer() && RunTimer()->Active())) return;
       fired_ = true;
       action_();
     });
