@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <stdexcept>
 
 #include "drawing/drawing_parameters_window.h"
@@ -228,6 +229,7 @@ void TForm2::Button5Click() {
     return;
   }
   CancelRequested = false;
+  QScopedValueRollback<bool> converting(Converting, true);
   if (Form4) Form4->hide();
   const QString first = ListBox1->item(0)->text();
   OpenImage(first);
@@ -305,7 +307,9 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-    BatchCancelled = false;
+    // Coming back to the window during a conversion (the run ended, a box closed) must not
+    // take back a Cancel given in it.
+    if (!Converting) BatchCancelled = false;
     if (MainForm) MainForm->SetRotateShortcuts(false);
   }
 }

@@ -47,6 +47,8 @@ class TForm2 : public QDialog, public BatchServices {
   QPushButton* Button4 = nullptr;
   QPushButton* Button5 = nullptr;
   TTimer* Timer1 = nullptr;
+  // Process is converting the list.
+  bool Converting = false;
 
   // Whether a path names a picture the batch reads (.jpg, .jpeg, .png, .bmp, any letter case).
   static bool IsPictureFile(const QString& path);

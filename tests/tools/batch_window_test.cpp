@@ -143,7 +143,7 @@ TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
     Form2->ListBox1->addItem(In(name));
   }
   Form2->Edit1->setText(out_.path());
-  DrawWhenChoosing(EffectPainting3);
+  DrawWhenChoosing(EffectPainting1);
   testing::AtFirstPoll cancel([] { Form2->Button4Click(); });
   Form2->Button5Click();
   EXPECT_TRUE(cancel.Fired());
