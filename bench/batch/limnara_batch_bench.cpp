@@ -93,12 +93,18 @@ int main(int argc, char** argv) {
   for (const QString& path : paths) Form2->ListBox1->addItem(path);
   Form2->Edit1->setText(out.path());
   const SliderValues sliders = ParamDefaults(effect);
-  QTimer::singleShot(0, [effect, &sliders] {
+  // "Draw!" once Process has opened the drawing-parameters window on the first picture.
+  QTimer choose;
+  choose.setInterval(5);
+  QObject::connect(&choose, &QTimer::timeout, [&choose, effect, &sliders] {
+    if (!Form4->isVisible()) return;
+    choose.stop();
     Form4->ListBox1->SetItemIndex(EffectToRow(effect));
     Form4->ListBox1Click();
     for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
     Form4->SpeedButton1Click();
   });
+  choose.start();
   const double cpuStart = CpuSeconds();
   const auto start = Clock::now();
   Guarded([] { Form2->Button5Click(); });
