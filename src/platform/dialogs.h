@@ -51,7 +51,7 @@ struct FileDialogAnswer {
   QString fileName;
   int filterIndex = 1;
   // Every chosen file when several may be chosen (fileName is the first).
-  QStringList fileNames;
+  QStringList fileNames{};
 };
 FileDialogAnswer FileDialog(QWidget* parent, const FileDialogRequest& request);
 
