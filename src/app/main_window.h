@@ -118,6 +118,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QAction* CancelCommand() const override { return Canceloperation1; }
   QAction* SaveInProgressCommand() const override { return Saveinprogress1; }
   QAction* PrintCommand() const override { return Imprimer1; }
+  void FitImagesToPictures() override;
+  void EscapeKey() override { FormKeyDown(Qt::Key_Escape, Qt::NoModifier); }
+  void SetRotateShortcuts(bool on) override;
 
   // --- the pictures and the panes ---
   TImage Image1_;  // source
@@ -196,7 +199,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void WriteIniFile();
   void LoadImageatStartup();
   void LoadImageFile(const QString& fileName);
-  void WriteStatusLine(const QString& name);
+  void WriteStatusLine(const QString& name) override;
   void MaxForm1TimerTimer();
   void AppMinimize();
   void FormClose();
@@ -296,7 +299,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int ClientHeight() const;
 
   // --- pictures in and out ---
-  TFileDialogState OpenPictureDialog1;
   QMenu* PopupActionBar1 = nullptr;  // the source pane's menu: open, paste
   void Openpicture1Click();
   bool ScrollBox1WindowProc(QEvent* event);
@@ -326,16 +328,16 @@ class TForm1 : public QMainWindow, public MainWindowHost {
 
   // --- source-picture commands ---
   void Invert1Execute();
-  void NegativeImages();
-  void Rotateleft1Click();
-  void Rotateright1Click();
+  void NegativeImages() override;
+  void Rotateleft1Click() override;
+  void Rotateright1Click() override;
   void CropStart();
   void CropMouseDown(TImage& image, QPoint screenPos);
   void CropMouseMove(QPoint screenPos);
   void CropMouseUp(QPoint screenPos);
   void Automaticcontrast1Click();
   void Swap1Click();
-  void swapimages();
+  void swapimages() override;
   void resizesource(int Width, int Height) override;
   void SetStatusText(const QString& text) override;
 
@@ -345,6 +347,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Canceloperation1Click();
   void Saveinprogress1Click();
   QAction* Saveinprogress1 = nullptr;
+  QAction* Rotateleft1 = nullptr;
+  QAction* Rotateright1 = nullptr;
   RunDispatcher& Dispatcher() { return *runs_; }
 
   // Shown by the commands whose own issues are not built yet.

@@ -168,8 +168,8 @@ void TForm1::BuildMenus() {
   add(edit, 15, QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Colleruneimagedepuislepressepapier1Click(); });
   edit->addSeparator();
   add(edit, 9, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Redimensionnerlimagesource1Click(); });
-  add(edit, 10, QKeySequence(Qt::Key_R), [this] { Rotateright1Click(); });
-  add(edit, 11, QKeySequence(Qt::Key_L), [this] { Rotateleft1Click(); });
+  Rotateright1 = add(edit, 10, QKeySequence(Qt::Key_R), [this] { Rotateright1Click(); });
+  Rotateleft1 = add(edit, 11, QKeySequence(Qt::Key_L), [this] { Rotateleft1Click(); });
   add(edit, 16, QKeySequence(Qt::Key_F9), [this] { ModifySourceImage1Click(); });
   add(edit, 17, QKeySequence(Qt::CTRL | Qt::Key_A), [this] { Automaticcontrast1Click(); });
   add(edit, 236, QKeySequence(Qt::CTRL | Qt::Key_I), [this] { Invert1Execute(); });
@@ -517,6 +517,7 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const QString title = Canceloperation1 ? Canceloperation1->text() : QString();
     if (MessageBox({LangMsgStopProcess, title, MsgButtons::OkCancel, MsgIcon::Question, true}) == MsgResult::Ok) {
       if (Form2) Form2->CancelRequested = true;
+      if (Runs) ++Runs->StopsConfirmed;
       if (Form4) Form4->Show();
     }
     return;

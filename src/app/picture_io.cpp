@@ -39,6 +39,7 @@
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
 #include "tools/print_preview_window.h"
+#include "tools/script_window.h"
 
 namespace limnara {
 
@@ -208,7 +209,7 @@ void TForm1::Openpicture1Click() {
     Form7->show();
     ProcessMessages();
     Form7->repaint();
-    DelayProcessingMessages(QuickPauses ? 0 : kCoverWaitMs);
+    TForm14::Delay(QuickPauses ? 0 : kCoverWaitMs);
     Form7->hide();
     ProcessMessages();
   }

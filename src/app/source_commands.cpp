@@ -1,6 +1,8 @@
 // Commands that change the source picture in place, mostly together with the result: invert,
 // quarter turns, the crop by dragging a shaded rectangle, automatic contrast, swapping the two
 // pictures and resampling both to a new size.
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
@@ -337,6 +339,22 @@ void TForm1::resizesource(int Width, int Height) {
     Form9->ScrollBar1Position = 0;
     Form9->ScrollBar2Position = 0;
   }
+}
+
+}  // namespace limnara
+
+namespace limnara {
+
+void TForm1::FitImagesToPictures() {
+  Image1_.FitToPicture();
+  Image2_.FitToPicture();
+  CenterImages();
+  RepaintPanes();
+}
+
+void TForm1::SetRotateShortcuts(bool on) {
+  if (Rotateleft1) Rotateleft1->setShortcut(on ? QKeySequence(Qt::Key_L) : QKeySequence());
+  if (Rotateright1) Rotateright1->setShortcut(on ? QKeySequence(Qt::Key_R) : QKeySequence());
 }
 
 }  // namespace limnara

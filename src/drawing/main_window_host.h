@@ -40,6 +40,7 @@ class MainWindowHost : public MainWindowServices {
   QString Language = QStringLiteral("void");
   // A retouch stroke is being rendered: the dispatcher, the live preview and further dabs wait.
   bool StrokeRendering = false;
+  TFileDialogState OpenPictureDialog1;
 
   // The window itself: the parent of dialogs, what other windows place themselves by.
   virtual QWidget* Window() = 0;
@@ -82,6 +83,21 @@ class MainWindowHost : public MainWindowServices {
   virtual QAction* SaveInProgressCommand() const = 0;
   // The print command, greyed out when there is no printer.
   virtual QAction* PrintCommand() const = 0;
+
+  // --- what the script and batch windows do to the pictures ---
+  // Source and result exchanged with their sizes, labels and snapshots (nothing while busy).
+  virtual void swapimages() = 0;
+  virtual void NegativeImages() = 0;
+  virtual void Rotateleft1Click() = 0;
+  virtual void Rotateright1Click() = 0;
+  // The status line: the name, the source's size and density.
+  virtual void WriteStatusLine(const QString& name) = 0;
+  // Both image controls take their pictures' own sizes, the panes are centred and repainted.
+  virtual void FitImagesToPictures() = 0;
+  // The Esc key as the main window takes it (asks whether to stop a run).
+  virtual void EscapeKey() = 0;
+  // The L and R shortcuts of the quarter turns, taken off while the batch window is active.
+  virtual void SetRotateShortcuts(bool on) = 0;
 };
 
 }  // namespace limnara

@@ -172,6 +172,7 @@ void RunDispatcher::Canceloperation1Click() {
   }
   if (stop) {
     ctx.Form2.CancelRequested = true;
+    ++StopsConfirmed;
     ReportProgress(ctx, 101, 100, 1, 1);
     if (!batch) ctx.Form4.Show();
     return;

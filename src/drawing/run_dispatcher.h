@@ -22,6 +22,9 @@ class RunDispatcher {
   TTimer* Timer1 = nullptr;
   // The zoom before the run, restored when it ends.
   int SavedZoom = 100;
+  // Counts the stops the user confirmed (the cancel command, Esc), so that a script can tell a
+  // stopped step from one that ended on its own after the cancel flag was cleared again.
+  int StopsConfirmed = 0;
 
   // The timer's tick: starts the chosen effect once nothing stands in the way.
   void Timer1Timer();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -13,6 +14,7 @@ namespace limnara {
 namespace {
 MessageBoxAnswerer messageBoxAnswerer;
 FileDialogAnswerer fileDialogAnswerer;
+InputBoxAnswerer inputBoxAnswerer;
 
 QMessageBox::Icon QtIcon(MsgIcon icon) {
   switch (icon) {
@@ -83,7 +85,11 @@ FileDialogAnswer FileDialog(QWidget* parent, const FileDialogRequest& request) {
   if (fileDialogAnswerer) return fileDialogAnswerer(request);
   QFileDialog dialog(parent, request.title, request.folder);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(request.save       ? QFileDialog::AnyFile
+                     : request.directory ? QFileDialog::Directory
+                     : request.multiple  ? QFileDialog::ExistingFiles
+                                         : QFileDialog::ExistingFile);
+  if (request.directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
   // The overwrite question belongs to the windows, which ask it in their own words.
   if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   const QStringList filters = QtFileFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
@@ -96,10 +102,21 @@ FileDialogAnswer FileDialog(QWidget* parent, const FileDialogRequest& request) {
   FileDialogAnswer answer;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
   answer.accepted = true;
-  answer.fileName = dialog.selectedFiles().first();
+  answer.fileNames = dialog.selectedFiles();
+  answer.fileName = answer.fileNames.first();
   answer.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (answer.filterIndex < 1) answer.filterIndex = 1;
   return answer;
+}
+
+void SetInputBoxAnswerer(InputBoxAnswerer answerer) { inputBoxAnswerer = std::move(answerer); }
+
+InputBoxAnswer InputBox(QWidget* parent, const InputBoxRequest& request) {
+  IdleBlocker noIdle;
+  if (inputBoxAnswerer) return inputBoxAnswerer(request);
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent, request.title, request.prompt, QLineEdit::Normal, request.text, &ok);
+  return InputBoxAnswer{ok, ok ? text : request.text};
 }
 
 }  // namespace limnara

@@ -43,15 +43,34 @@ struct FileDialogRequest {
   QString fileName;
   QString filter;    // in the "description|pattern" form
   int filterIndex = 1;  // 1-based, as the windows count it
+  bool multiple = false;   // several files may be chosen (open only)
+  bool directory = false;  // a folder is chosen instead of a file
 };
 struct FileDialogAnswer {
   bool accepted = false;
   QString fileName;
   int filterIndex = 1;
+  // Every chosen file when several may be chosen (fileName is the first).
+  QStringList fileNames{};
 };
 FileDialogAnswer FileDialog(QWidget* parent, const FileDialogRequest& request);
 
 using FileDialogAnswerer = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 void SetFileDialogAnswerer(FileDialogAnswerer answerer);
+
+// A one-line question with a prefilled answer.
+struct InputBoxRequest {
+  QString title;
+  QString prompt;
+  QString text;
+};
+struct InputBoxAnswer {
+  bool accepted = false;
+  QString text;
+};
+InputBoxAnswer InputBox(QWidget* parent, const InputBoxRequest& request);
+
+using InputBoxAnswerer = std::function<InputBoxAnswer(const InputBoxRequest&)>;
+void SetInputBoxAnswerer(InputBoxAnswerer answerer);
 
 }  // namespace limnara

@@ -1,19 +1,332 @@
 #include "tools/batch_window.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <stdexcept>
+
+#include "drawing/drawing_parameters_window.h"
+#include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "effects/tone.h"
+#include "imageio/picture_files.h"
+#include "platform/dialogs.h"
+#include "platform/event_loop.h"
 #include "platform/language_table.h"
+#include "platform/timer.h"
+#include "platform/window_helpers.h"
+#include "tools/wait_window.h"
 
 namespace limnara {
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "All Image Files (*.jpg, *.png, *.bmp)|*.jpg;*.jpeg;*.png;*.bmp|PNG Image Files (*.png)|*.png|BMP Image Files "
+    "(*.bmp)|*.bmp|JPEG Image Files (*.jpg)|*.jpg;*.jpeg");
+
+QString Extension(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+QString FolderWithSlash(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+}  // namespace
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+  setAcceptDrops(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TFileListBox::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFileListBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFileListBox::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  if (OnFilesDrop) Guarded([&] { OnFilesDrop(paths); });
+}
 
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(EnglishText(36));
-  resize(520, 420);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* grid = new QGridLayout(this);
+  Label1 = new QLabel(EnglishText(33), this);
+  ListBox1 = new TFileListBox(this);
+  ListBox1->OnFilesDrop = [this](const QStringList& paths) { FilesDrop(paths); };
+  ListBox1->installEventFilter(this);
+  Button1 = new QPushButton(EnglishText(37), this);
+  Label2 = new QLabel(EnglishText(34), this);
+  Edit1 = new QLineEdit(this);
+  Button2 = new QPushButton(QStringLiteral("..."), this);
+  CheckBox1 = new QCheckBox(EnglishText(35), this);
+  Button4 = new QPushButton(EnglishText(38), this);
+  Button5 = new QPushButton(EnglishText(39), this);
+  QFont bold = Button5->font();
+  bold.setBold(true);
+  Button5->setFont(bold);
+  Button5->setStyleSheet(QStringLiteral("color: #800000"));
+  for (QPushButton* b : {Button1, Button2, Button4, Button5}) b->setCursor(Qt::PointingHandCursor);
+  grid->addWidget(Label1, 0, 0, 1, 3);
+  grid->addWidget(ListBox1, 1, 0, 1, 3);
+  grid->addWidget(Button1, 2, 2);
+  grid->addWidget(Label2, 3, 0, 1, 3);
+  grid->addWidget(Edit1, 4, 0, 1, 2);
+  grid->addWidget(Button2, 4, 2);
+  grid->addWidget(CheckBox1, 5, 0, 1, 3);
+  grid->addWidget(Button4, 6, 1);
+  grid->addWidget(Button5, 6, 2);
+  resize(394, 378);
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Guarded([this] { Button5Click(); }); });
+  connect(Edit1, &QLineEdit::editingFinished, this, [this] { Guarded([this] { Edit1Exit(); }); });
+  Timer1 = new TTimer(this, 0);
+  Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
+  CancelRequested = false;
   RegisterBatchWindow(this);
 }
 
 TForm2::~TForm2() { ForgetBatchWindow(this); }
+
+// --- the list ---
+
+bool TForm2::IsPictureFile(const QString& path) {
+  const QString ext = Extension(path);
+  return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png") ||
+         ext == QLatin1String(".bmp");
+}
+
+void TForm2::EmptyOutputFolderFromFirst(const QString& path) {
+  if (!Edit1->text().isEmpty() || path.isEmpty()) return;
+  Edit1->setText(FolderWithSlash(QFileInfo(path).absolutePath()));
+}
+
+void TForm2::FilesDrop(const QStringList& paths) {
+  for (const QString& path : paths)
+    if (IsPictureFile(path)) ListBox1->addItem(path);
+  if (ListBox1->count() > 0) EmptyOutputFolderFromFirst(ListBox1->item(0)->text());
+}
+
+void TForm2::Button1Click() {
+  if (MainForm && MainForm->Running) return;
+  FileDialogRequest request;
+  request.title = EnglishText(37);
+  request.filter = kOpenFilter;
+  request.multiple = true;
+  const FileDialogAnswer answer = FileDialog(this, request);
+  if (answer.accepted) ListBox1->addItems(answer.fileNames);
+  EmptyOutputFolderFromFirst(answer.fileName);
+}
+
+void TForm2::Button2Click() {
+  if (MainForm && MainForm->Running) return;
+  FileDialogRequest request;
+  request.title = QStringLiteral("Select a directory");
+  request.directory = true;
+  const FileDialogAnswer answer = FileDialog(this, request);
+  if (answer.accepted && !answer.fileName.isEmpty()) Edit1->setText(FolderWithSlash(answer.fileName));
+}
+
+void TForm2::Edit1Exit() {
+  if (!QFileInfo(Edit1->text()).isDir()) Edit1->clear();
+}
+
+void TForm2::ListBox1KeyDown(int key) {
+  if (key != Qt::Key_Delete) return;
+  for (int i = ListBox1->count() - 1; i >= 0; --i)
+    if (ListBox1->item(i)->isSelected()) delete ListBox1->takeItem(i);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Delete) {
+      Guarded([this, key] { ListBox1KeyDown(key); });
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// --- one file ---
+
+void TForm2::OpenImage(const QString& path) {
+  MainForm->SetZoom(100);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
+  const QString ext = Extension(path);
+  const PictureKind kind = DetectPictureKind(bytes.data(), bytes.size());
+  const PictureKind wanted = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ? PictureKind::Jpeg
+                             : ext == QLatin1String(".png")                                 ? PictureKind::Png
+                                                                                            : PictureKind::Bmp;
+  if (kind != wanted) throw PictureError(("Not a picture of its type: " + path).toStdString());
+  Bitmap source = DecodePicture24(bytes);
+  MainForm->Image2() = source;
+  MainForm->Image1() = std::move(source);
+  MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
+  MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
+  // The effects that lean on the source's average colour must see this picture's, not the
+  // one opened before it.
+  ComputeAverageColor(ProgramContext(), MainForm->Image1());
+  MainForm->FitImagesToPictures();
+}
+
+QString TForm2::OutputFileName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return name + QStringLiteral("_Limnara");
+  return name.left(dot) + QStringLiteral("_Limnara") + name.mid(dot);
+}
+
+QString TForm2::OutputPath(const QString& path) const { return FolderWithSlash(Edit1->text()) + OutputFileName(path); }
+
+bool TForm2::SaveImage(const QString& path) {
+  const QString output = OutputPath(path);
+  if (QFileInfo::exists(output) && !CheckBox1->isChecked()) return false;
+  Bitmap result = MainForm->Image2();
+  result.SetPixelFormat(PixelFormat::pf24bit);
+  // By the output's type; a name without one is written as a bitmap.
+  WritePictureByExtension(QFile::encodeName(output).toStdString(), result);
+  return true;
+}
+
+// --- the conversion ---
+
+void TForm2::Button5Click() {
+  if (!MainForm || MainForm->Running) return;
+  if (ListBox1->count() == 0) {
+    close();
+    return;
+  }
+  if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isDir()) {
+    ShowMessage(QStringLiteral("Please choose an existing output directory first."));
+    return;
+  }
+  CancelRequested = false;
+  QScopedValueRollback<bool> converting(Converting, true);
+  if (Form4) Form4->hide();
+  const QString first = ListBox1->item(0)->text();
+  OpenImage(first);
+  MainForm->ImageName = first;
+  MainForm->OpenPictureDialog1.FileName = first;
+  if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(0);
+  if (Form4) {
+    // The effect is chosen there on the first picture; "Draw!" or closing the window goes on.
+    Form4->Show();
+    WaitInLoop([] { return !Form4->isVisible(); }, kRunWaitCapMs);
+    Form4->hide();
+  }
+  int written = 0;
+  QStringList skipped;
+  // The list may shrink while the files are converted (Delete, Cancel): its current count
+  // bounds the loop.
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    if (BatchCancelled) return EndConversion();
+    ListBox1->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+    const QString path = ListBox1->item(i)->text();
+    if (i > 0) {
+      OpenImage(path);
+      MainForm->ImageName = path;
+      MainForm->OpenPictureDialog1.FileName = path;
+    }
+    if (!BatchCancelled) CancelRequested = false;
+    if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(100);
+    MainForm->Running = true;
+    if (!WaitInLoop([this] { return BatchCancelled || RunHasEnded(); }, kRunWaitCapMs))
+      throw std::runtime_error(("The run on " + path + " did not end.").toStdString());
+    if (BatchCancelled) return EndConversion();
+    ProcessMessages();
+    if (SaveImage(path))
+      ++written;
+    else
+      skipped << OutputFileName(path);
+    if (BatchCancelled) return EndConversion();
+    MainForm->OpenPictureDialog1.FileName = path;
+  }
+  if (Form4) Form4->hide();
+  ListBox1->clear();
+  QString report = QStringLiteral("%1 file(s) written to %2.").arg(written).arg(Edit1->text());
+  if (!skipped.isEmpty())
+    report += QStringLiteral("\nSkipped, since they exist already: ") + skipped.join(QStringLiteral(", "));
+  ShowMessage(report);
+  close();
+}
+
+void TForm2::EndConversion() {
+  ListBox1->clear();
+  Timer1->SetInterval(1000);
+}
+
+void TForm2::Button4Click() {
+  CancelRequested = true;
+  BatchCancelled = true;
+  ListBox1->clear();
+  Timer1->SetInterval(1000);
+}
+
+void TForm2::Timer1Timer() {
+  Timer1->SetInterval(0);
+  BatchCancelled = false;
+  close();
+}
+
+// --- window handlers ---
+
+void TForm2::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CancelRequested = false;
+  SetStayOnTop(this, true);
+}
+
+void TForm2::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Coming back to the window during a conversion (the run ended, a box closed) must not
+    // take back a Cancel given in it.
+    if (!Converting) BatchCancelled = false;
+    if (MainForm) MainForm->SetRotateShortcuts(false);
+  }
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+  CancelRequested = false;
+  if (MainForm) {
+    MainForm->Running = false;
+    MainForm->SetRotateShortcuts(true);
+  }
+  QDialog::closeEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  // Esc stops nothing here and does not close the window.
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
 
 }  // namespace limnara

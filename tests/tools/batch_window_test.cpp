@@ -1,0 +1,157 @@
+// The batch window: drops take only pictures, output names, the refusal without an output
+// folder, a conversion of three files (one output already there) equal to the headless runs
+// of the same effect, and a cancel in the middle.
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "tools/tools_fixture.h"
+
+namespace limnara {
+namespace {
+
+using testing::ShownMessages;
+
+std::vector<std::uint8_t> Bytes(const QString& path) { return ReadWholeFile(QFile::encodeName(path).toStdString()); }
+
+class BatchWindowTest : public testing::ToolsWindowTest {
+ protected:
+  void SetUp() override {
+    ToolsWindowTest::SetUp();
+    ASSERT_TRUE(in_.isValid() && out_.isValid());
+    ASSERT_NE(Form2, nullptr);
+    Form2->ListBox1->clear();
+    Form2->Edit1->clear();
+    Form2->CheckBox1->setChecked(false);
+    Form2->BatchCancelled = false;
+    Form2->show();
+  }
+  void TearDown() override {
+    Form2->Timer1->SetInterval(0);
+    Form2->close();
+    Form4->hide();
+    ToolsWindowTest::TearDown();
+  }
+  QString In(const char* name) const { return in_.filePath(QLatin1String(name)); }
+  QString Out(const char* name) const { return out_.filePath(QLatin1String(name)); }
+  // "Draw!" in the parameters window that Process opens, once it is up.
+  static void DrawWhenChoosing(int effect) { DrawWhenChoosing(effect, ParamDefaults(effect)); }
+  static void DrawWhenChoosing(int effect, const SliderValues& sliders) {
+    auto* look = new QTimer;
+    look->setInterval(5);
+    QObject::connect(look, &QTimer::timeout, [look, effect, sliders] {
+      if (!Form4->isVisible()) return;
+      look->stop();
+      look->deleteLater();
+      Form4->ListBox1->SetItemIndex(EffectToRow(effect));
+      Form4->ListBox1Click();
+      for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
+      Form4->SpeedButton1Click();
+    });
+    look->start();
+  }
+  QTemporaryDir in_, out_;
+};
+
+TEST(BatchNames, OutputNameTakesTheDotOfTheFileNameOnly) {
+  const struct {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"/photos/beach.jpg", "beach_Limnara.jpg"},
+      {"/photos/beach.jpeg", "beach_Limnara.jpeg"},
+      {"/photos/my.trip/beach.PNG", "beach_Limnara.PNG"},
+      {"/photos/my.trip/beach", "beach_Limnara"},
+      {"/photos/a.b.bmp", "a.b_Limnara.bmp"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TForm2::OutputFileName(QString::fromUtf8(c.input)), QString::fromUtf8(c.output)) << c.input;
+  EXPECT_TRUE(TForm2::IsPictureFile(QStringLiteral("/x/A.JpEg")));
+  EXPECT_FALSE(TForm2::IsPictureFile(QStringLiteral("/x.jpg/notes.txt")));
+  EXPECT_FALSE(TForm2::IsPictureFile(QStringLiteral("/x/picture")));
+}
+
+TEST_F(BatchWindowTest, DropTakesOnlyPicturesWithTheirWholePathsAndSetsTheFolder) {
+  const QString longFolder = in_.path() + QLatin1Char('/') + QString(200, QLatin1Char('d'));
+  ASSERT_TRUE(QDir().mkpath(longFolder));
+  const QString longPath = longFolder + QStringLiteral("/") + QString(80, QLatin1Char('p')) + QStringLiteral(".JPG");
+  Form2->FilesDrop({In("notes.txt"), longPath, In("b.png")});
+  ASSERT_EQ(Form2->ListBox1->count(), 2);
+  EXPECT_EQ(Form2->ListBox1->item(0)->text(), longPath);
+  EXPECT_EQ(Form2->ListBox1->item(1)->text(), In("b.png"));
+  EXPECT_EQ(Form2->Edit1->text(), longFolder + QLatin1Char('/'));
+}
+
+TEST_F(BatchWindowTest, ProcessRefusesWithoutAnExistingOutputFolder) {
+  Form2->ListBox1->addItem(In("a.jpg"));
+  for (const QString& folder : {QString(), In("missing")}) {
+    Form2->Edit1->setText(folder);
+    ShownMessages().clear();
+    Form2->Button5Click();
+    EXPECT_EQ(ShownMessages().size(), 1) << folder.toStdString();
+    EXPECT_EQ(Form2->ListBox1->count(), 1);
+    EXPECT_TRUE(Form2->isVisible());
+  }
+}
+
+TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipped) {
+  const Bitmap a = testing::PhotoCrop(0, 0, 96, 72), b = testing::PhotoCrop(50, 40, 80, 64),
+               c = testing::PhotoCrop(100, 20, 64, 90);
+  WriteJpeg(QFile::encodeName(In("a.jpg")).toStdString(), a);
+  WritePng(QFile::encodeName(In("b.png")).toStdString(), b);
+  WriteBmp(QFile::encodeName(In("c.bmp")).toStdString(), c);
+  const std::vector<std::uint8_t> existing = {'k', 'e', 'e', 'p'};
+  WriteFileAtomically(QFile::encodeName(Out("b_Limnara.png")).toStdString(), existing);
+  for (const char* name : {"a.jpg", "b.png", "c.bmp"}) Form2->ListBox1->addItem(In(name));
+  Form2->Edit1->setText(out_.path());  // without its closing slash
+  const SliderValues sliders = ParamDefaults(EffectVivifyPhoto);
+  DrawWhenChoosing(EffectVivifyPhoto, sliders);
+  Form2->Button5Click();
+
+  const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.jpg")).toStdString());
+  const Bitmap cIn = ReadPicture24(QFile::encodeName(In("c.bmp")).toStdString());
+  EXPECT_EQ(Bytes(Out("a_Limnara.jpg")), EncodeJpeg(HeadlessRun(EffectVivifyPhoto, aIn, aIn, sliders)));
+  EXPECT_EQ(Bytes(Out("c_Limnara.bmp")), EncodeBmp(HeadlessRun(EffectVivifyPhoto, cIn, cIn, sliders)));
+  EXPECT_EQ(Bytes(Out("b_Limnara.png")), existing);
+  EXPECT_EQ(ReadJpegDensity(QFile::encodeName(Out("a_Limnara.jpg")).toStdString()),
+            ReadJpegDensity(QFile::encodeName(In("a.jpg")).toStdString()));
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages().first().startsWith(QStringLiteral("2 file(s) written")));
+  EXPECT_TRUE(ShownMessages().first().contains(QStringLiteral("b_Limnara.png")));
+  EXPECT_EQ(Form2->ListBox1->count(), 0);
+  EXPECT_FALSE(Form2->isVisible());
+  EXPECT_FALSE(Form1->Running);
+
+  // With overwrite on, the existing one is replaced by the run's result.
+  Form2->show();
+  Form2->CheckBox1->setChecked(true);
+  Form2->ListBox1->addItem(In("b.png"));
+  Form2->Edit1->setText(out_.path());
+  DrawWhenChoosing(EffectVivifyPhoto);
+  Form2->Button5Click();
+  const Bitmap bIn = ReadPicture24(QFile::encodeName(In("b.png")).toStdString());
+  EXPECT_EQ(Bytes(Out("b_Limnara.png")), EncodePng(HeadlessRun(EffectVivifyPhoto, bIn, bIn, sliders)));
+}
+
+TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
+  for (const char* name : {"a.png", "b.png"}) {
+    WritePng(QFile::encodeName(In(name)).toStdString(), testing::PhotoCrop(0, 0, 160, 120));
+    Form2->ListBox1->addItem(In(name));
+  }
+  Form2->Edit1->setText(out_.path());
+  DrawWhenChoosing(EffectPainting1);
+  testing::AtFirstPoll cancel([] { Form2->Button4Click(); });
+  Form2->Button5Click();
+  EXPECT_TRUE(cancel.Fired());
+  EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files).isEmpty()) << QDir(out_.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(Form2->ListBox1->count(), 0);
+  EXPECT_TRUE(testing::RunLoopUntil([] { return !Form2->isVisible(); }, 5000));
+  EXPECT_FALSE(Form1->Running);
+}
+
+}  // namespace
+}  // namespace limnara

@@ -1,0 +1,311 @@
+// The script window: its file (the default grid's exact lines, repeated bytes after a load,
+// refused counts that leave the grid alone, text that is not UTF-8), the effect list rows of
+// the effect numbers, grid clicks, and the runner against the same steps done by hand.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "drawing/run_dispatcher.h"
+#include "tools/script_window.h"
+#include "tools/tools_fixture.h"
+#include "tools/wait_window.h"
+#include "platform/window_helpers.h"
+
+namespace limnara {
+namespace {
+
+using testing::ShownMessages;
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+class ScriptFileTest : public testing::ToolsWindowTest {
+ protected:
+  void SetUp() override {
+    ToolsWindowTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+  }
+  void TearDown() override {
+    // The program's own window is the one docked beside the parameters window.
+    if (Form14) RegisterScriptWindow(Form14);
+    ToolsWindowTest::TearDown();
+  }
+  QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ScriptFileTest, DefaultGridSavesTheSevenColumnsOfFiftyRowsLineByLine) {
+  TForm14 window;
+  TForm14::SaveStringGrid(window.StringGrid1, Path("default.lns"));
+  QByteArray expected = "7\r\n50\r\n";
+  const char* headers[] = {"Action", "1", "2", "3", "4", "5", ""};
+  for (const char* header : headers) {
+    expected += header;
+    expected += "\r\n";
+    for (int r = 1; r < 50; ++r) expected += "\r\n";
+  }
+  const QByteArray bytes = ReadBytes(Path("default.lns"));
+  EXPECT_EQ(bytes.count("\r\n"), 352);
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(ScriptFileTest, SaveLoadSaveRepeatsTheBytesAlsoAfterInsertLine) {
+  TForm14 window;
+  window.SetCell(0, 1, QStringLiteral("Crayon déjà vu"));
+  window.SetCell(1, 1, QStringLiteral("12"));
+  window.SetCell(6, 1, QStringLiteral("12"));
+  window.SetCell(0, 2, QStringLiteral("Swap left and right images"));
+  window.SetCell(6, 2, QStringLiteral("110"));
+  window.StringGrid1->setCurrentCell(2, 0);
+  window.Insertline1Click();
+  ASSERT_EQ(window.StringGrid1->rowCount(), 51);
+  EXPECT_EQ(window.Cell(6, 2), QString());
+  EXPECT_EQ(window.Cell(6, 3), QStringLiteral("110"));
+
+  TForm14::SaveStringGrid(window.StringGrid1, Path("a.lns"));
+  TForm14 other;
+  TForm14::LoadStringGrid(other.StringGrid1, Path("a.lns"));
+  EXPECT_EQ(other.StringGrid1->rowCount(), 51);
+  EXPECT_EQ(other.Cell(0, 1), QStringLiteral("Crayon déjà vu"));
+  EXPECT_EQ(other.Cell(0, 0), QStringLiteral("Action"));
+  TForm14::SaveStringGrid(other.StringGrid1, Path("b.lns"));
+  EXPECT_EQ(ReadBytes(Path("a.lns")), ReadBytes(Path("b.lns")));
+
+  // Delete line moves the rows below up and keeps the count.
+  other.StringGrid1->setCurrentCell(2, 0);
+  other.Deleteline1Click();
+  EXPECT_EQ(other.StringGrid1->rowCount(), 51);
+  EXPECT_EQ(other.Cell(6, 2), QStringLiteral("110"));
+  EXPECT_EQ(other.Cell(6, 50), QString());
+}
+
+TEST_F(ScriptFileTest, BadCountsAreRefusedAndTheGridKept) {
+  const auto file = [](const QByteArray& counts, int cells) {
+    QByteArray bytes = counts;
+    for (int i = 0; i < cells; ++i) bytes += "x\r\n";
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty file", QByteArray()},
+      {"six columns", file("6\r\n50\r\n", 300)},
+      {"one row", file("7\r\n1\r\n", 7)},
+      {"huge row count", file("7\r\n2000000000\r\n", 14)},
+      {"negative row count", file("7\r\n-3\r\n", 0)},
+      {"count not a number", file("7\r\nfifty\r\n", 350)},
+      {"a line short", file("7\r\n50\r\n", 349)},
+      {"a line too many", file("7\r\n50\r\n", 351)},
+  };
+  TForm14 window;
+  window.SetCell(0, 1, QStringLiteral("kept"));
+  window.SetCell(6, 1, QStringLiteral("12"));
+  const ScriptCells before = TForm14::GridCells(window.StringGrid1);
+  for (const auto& c : cases) {
+    WriteBytes(Path("bad.lns"), c.bytes);
+    EXPECT_THROW(TForm14::LoadStringGrid(window.StringGrid1, Path("bad.lns")), std::runtime_error) << c.what;
+    EXPECT_EQ(TForm14::GridCells(window.StringGrid1).cells, before.cells) << c.what;
+    EXPECT_EQ(window.StringGrid1->rowCount(), 50) << c.what;
+  }
+  // LF line ends and a row count of 2 load.
+  WriteBytes(Path("lf.lns"), "7\n2\nAction\nPixelation\n1\n4\n2\n\n3\n\n4\n\n5\n\n\n10\n");
+  TForm14::LoadStringGrid(window.StringGrid1, Path("lf.lns"));
+  EXPECT_EQ(window.StringGrid1->rowCount(), 2);
+  EXPECT_EQ(window.Cell(1, 1), QStringLiteral("4"));
+  EXPECT_EQ(window.Cell(6, 1), QStringLiteral("10"));
+}
+
+TEST_F(ScriptFileTest, BytesThatAreNotUtf8AreReadAsLatin1) {
+  QByteArray bytes = "7\r\n2\r\nAction\r\nCr\xe9pe\r\n";
+  for (int i = 0; i < 12; ++i) bytes += "\r\n";
+  WriteBytes(Path("latin1.lns"), bytes);
+  TForm14 window;
+  TForm14::LoadStringGrid(window.StringGrid1, Path("latin1.lns"));
+  EXPECT_EQ(window.Cell(0, 1), QString::fromUtf8("Cr\xc3\xa9pe"));
+  // Written back as UTF-8.
+  TForm14::SaveStringGrid(window.StringGrid1, Path("utf8.lns"));
+  EXPECT_TRUE(ReadBytes(Path("utf8.lns")).contains("Cr\xc3\xa9pe"));
+}
+
+TEST(ScriptEffectRows, getitemnumberGivesTheListRowOfEachEffect) {
+  const struct {
+    int effect, row;
+  } cases[] = {{0, 1},   {1, 2},   {2, 3},   {16, 4},  {23, 5},  {24, 6},  {3, 8},   {21, 9},  {4, 11},
+               {5, 12},  {7, 14},  {27, 19}, {28, 20}, {10, 22}, {17, 24}, {29, 29}, {12, 31}, {19, 32},
+               {13, 33}, {14, 35}, {30, -1}, {99, -1}, {-1, -1}};
+  for (const auto& c : cases) EXPECT_EQ(TForm14::getitemnumber(c.effect), c.row) << "effect " << c.effect;
+}
+
+class ScriptWindowTest : public testing::ToolsWindowTest {
+ protected:
+  void SetUp() override {
+    ToolsWindowTest::SetUp();
+    ASSERT_NE(Form14, nullptr);
+    window = Form14;
+    window->Timer1->SetInterval(0);
+    for (int r = 1; r < window->StringGrid1->rowCount(); ++r)
+      for (int c = 0; c < kScriptColumns; ++c) window->SetCell(c, r, QString());
+    window->StringGrid1->setRowCount(50);
+  }
+  void Step(int row, int code, const std::array<QString, 5>& values = {}) {
+    window->SetCell(0, row, QStringLiteral("step"));
+    for (int slot = 0; slot < 5; ++slot) window->SetCell(slot + 1, row, values[slot]);
+    window->SetCell(6, row, QString::number(code));
+  }
+  static std::array<QString, 5> Values(const SliderValues& v) {
+    std::array<QString, 5> out;
+    for (int i = 0; i < 5; ++i) out[i] = QString::number(v[i]);
+    return out;
+  }
+  // Run, as its timer starts the runner.
+  void RunScript() {
+    window->Timer2Timer();
+    EXPECT_FALSE(window->ScriptRunning);
+    EXPECT_TRUE(testing::RunLoopUntil([] { return !Form1->Running; }));
+  }
+  TForm14* window = nullptr;
+};
+
+TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
+  const Bitmap source = testing::PhotoCrop(40, 30, 120, 90);
+  const SliderValues sliders = ParamDefaults(EffectVivifyPhoto);
+
+  InstallPictures(source, source);
+  ChooseEffect(EffectVivifyPhoto, sliders);
+  const int startSteps = Form1->HistoryCount;
+  Form4->SpeedButton1Click();
+  ASSERT_TRUE(testing::RunLoopUntil([&] { return Form1->HistoryCount > startSteps && RunHasEnded(); }));
+  window->resizerightimage(70, 50);
+  const Bitmap byHand = Form1->Image2();
+  const int byHandSteps = Form1->HistoryCount - startSteps;
+  EXPECT_EQ(byHandSteps, 2);
+
+  InstallPictures(source, source);
+  Form4->ListBox1->SetItemIndex(EffectToRow(EffectPainting1));  // something else shows before the run
+  Form4->ListBox1Click();
+  Step(1, EffectVivifyPhoto, Values(sliders));
+  Step(3, 109, {QStringLiteral("70"), QStringLiteral("50")});
+  const int before = Form1->HistoryCount;
+  RunScript();
+  EXPECT_EQ(Form1->Image2().Width(), 70);
+  EXPECT_TRUE(Form1->Image2().SamePixels(byHand));
+  // One history step each, and the source put back at the end.
+  EXPECT_EQ(Form1->HistoryCount - before, byHandSteps + 1);
+  EXPECT_TRUE(Form1->Image1().SamePixels(source));
+  EXPECT_EQ(Opacity(window), 255);
+  EXPECT_EQ(Opacity(Form4), 255);
+  EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ScriptWindowTest, AStopDuringTheFirstStepEndsTheScriptAndGivesTheOptionsBack) {
+  const Bitmap source = testing::PhotoCrop(0, 0, 160, 120);
+  InstallPictures(source, source);
+  Form4->CheckBox1->setChecked(true);
+  Form4->CheckBox4->setChecked(true);
+  Step(1, EffectPainting3, Values(ParamDefaults(EffectPainting3)));
+  Step(2, 109, {QStringLiteral("50"), QStringLiteral("40")});
+  bool optionsOffDuringRun = false;
+  testing::AtFirstPoll stop([&] {
+    optionsOffDuringRun = !Form4->CheckBox1->isChecked() && !Form4->CheckBox4->isChecked();
+    testing::NextAnswer() = MsgResult::Ok;
+    Runs->Canceloperation1Click();
+  });
+  RunScript();
+  EXPECT_TRUE(stop.Fired());
+  EXPECT_TRUE(optionsOffDuringRun);
+  EXPECT_NE(Form1->Image2().Width(), 50) << "the step after the stopped one ran";
+  EXPECT_TRUE(Form4->CheckBox1->isChecked());
+  EXPECT_TRUE(Form4->CheckBox4->isChecked());
+  EXPECT_FALSE(Form4->CheckBox3_->isChecked());
+  EXPECT_TRUE(Form1->Image1().SamePixels(source));
+}
+
+TEST_F(ScriptWindowTest, CodesNoRowHoldsAreSkippedAndABadCodeEndsWithOneMessage) {
+  const Bitmap source = testing::PhotoCrop(0, 0, 80, 60);
+  InstallPictures(source, source);
+  Step(1, 45);
+  Step(2, -2);
+  Step(3, 109, {QStringLiteral("30"), QStringLiteral("20")});
+  window->SetCell(6, 4, QStringLiteral("x1"));
+  Step(5, 109, {QStringLiteral("40"), QStringLiteral("40")});
+  RunScript();
+  EXPECT_EQ(Form1->Image2().Width(), 30);
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages().first().contains(QStringLiteral("row 4")));
+  window->show();
+}
+
+TEST_F(ScriptWindowTest, RunIsRefusedWhileARunIsUnderWay) {
+  window->ScriptRunning = true;
+  window->SpeedButton1Click();
+  EXPECT_FALSE(window->Timer2->Active());
+  window->ScriptRunning = false;
+}
+
+TEST_F(ScriptWindowTest, GridClickSetsTheCellAndLeavesTheSelectionForAnUnknownCode) {
+  window->show();
+  Step(1, 45, {QStringLiteral("3")});
+  Form4->ListBox1->SetItemIndex(EffectToRow(EffectPixelation));
+  const int selected = Form4->ListBox1->ItemIndex();
+  QStringList prompts;
+  SetInputBoxAnswerer([&](const InputBoxRequest& r) {
+    prompts << r.prompt + r.text;
+    return InputBoxAnswer{true, QStringLiteral("9")};
+  });
+  window->StringGrid1->setCurrentCell(1, 1);
+  window->StringGrid1MouseUp(Qt::LeftButton);
+  EXPECT_EQ(prompts, QStringList{QStringLiteral("# = 3")});
+  EXPECT_EQ(window->Cell(1, 1), QStringLiteral("9"));
+  EXPECT_EQ(Form4->ListBox1->ItemIndex(), selected);
+  EXPECT_EQ(window->StringGrid1->currentColumn(), 0);
+
+  // A known code selects its effect and sets the slider; a text that is no number is not kept.
+  Step(2, EffectPixelation, {QStringLiteral("4")});
+  window->StringGrid1->setCurrentCell(2, 1);
+  window->StringGrid1MouseUp(Qt::LeftButton);
+  EXPECT_EQ(Form4->EffectIndex, EffectPixelation);
+  EXPECT_EQ(Form4->SlotSlider(0)->Position(), 9);
+  SetInputBoxAnswerer([](const InputBoxRequest&) { return InputBoxAnswer{true, QStringLiteral("nine")}; });
+  window->StringGrid1->setCurrentCell(2, 1);
+  window->StringGrid1MouseUp(Qt::LeftButton);
+  EXPECT_EQ(window->Cell(1, 2), QStringLiteral("9"));
+  window->hide();
+  Form4->hide();
+}
+
+TEST_F(ScriptWindowTest, ResizeEntryAsksForBothSizesAndAddCurrentEffectStopsAtTheLastRow) {
+  QStringList prompts;
+  SetInputBoxAnswerer([&](const InputBoxRequest& r) {
+    prompts << r.prompt;
+    return InputBoxAnswer{true, r.prompt == QLatin1String("x = ") ? QStringLiteral("64") : QStringLiteral("48")};
+  });
+  window->StringGrid1->setCurrentCell(1, 0);
+  window->Resizerightpanelimage1->trigger();
+  EXPECT_EQ(prompts, (QStringList{QStringLiteral("x = "), QStringLiteral("y = ")}));
+  EXPECT_EQ(window->Cell(1, 1), QStringLiteral("64"));
+  EXPECT_EQ(window->Cell(2, 1), QStringLiteral("48"));
+  EXPECT_EQ(window->Cell(6, 1), QStringLiteral("109"));
+
+  ChooseEffect(EffectVivifyPhoto, ParamDefaults(EffectVivifyPhoto));
+  const int last = window->StringGrid1->rowCount() - 1;
+  window->StringGrid1->setCurrentCell(last, 0);
+  window->Addcurrenteffect1Click();
+  EXPECT_EQ(window->StringGrid1->currentRow(), last);
+  EXPECT_EQ(window->Cell(6, last), QString::number(EffectVivifyPhoto));
+}
+
+}  // namespace
+}  // namespace limnara
