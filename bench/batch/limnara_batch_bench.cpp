@@ -58,7 +58,7 @@ Bitmap Photograph(const std::string& file, double megapixels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int files = 10, effect = EffectVivifyPhoto;
+  int files = 10, effect = EffectNumber(TEffectKind::VivifyPhoto);
   double megapixels = 12;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];

@@ -108,14 +108,14 @@ TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipp
   WriteFileAtomically(QFile::encodeName(Out("b_Limnara.png")).toStdString(), existing);
   for (const char* name : {"a.jpg", "b.png", "c.bmp"}) Form2->ListBox1->addItem(In(name));
   Form2->Edit1->setText(out_.path());  // without its closing slash
-  const SliderValues sliders = ParamDefaults(EffectVivifyPhoto);
-  DrawWhenChoosing(EffectVivifyPhoto, sliders);
+  const SliderValues sliders = ParamDefaults(EffectNumber(TEffectKind::VivifyPhoto));
+  DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto), sliders);
   Form2->Button5Click();
 
   const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.jpg")).toStdString());
   const Bitmap cIn = ReadPicture24(QFile::encodeName(In("c.bmp")).toStdString());
-  EXPECT_EQ(Bytes(Out("a_Limnara.jpg")), EncodeJpeg(HeadlessRun(EffectVivifyPhoto, aIn, aIn, sliders)));
-  EXPECT_EQ(Bytes(Out("c_Limnara.bmp")), EncodeBmp(HeadlessRun(EffectVivifyPhoto, cIn, cIn, sliders)));
+  EXPECT_EQ(Bytes(Out("a_Limnara.jpg")), EncodeJpeg(HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), aIn, aIn, sliders)));
+  EXPECT_EQ(Bytes(Out("c_Limnara.bmp")), EncodeBmp(HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), cIn, cIn, sliders)));
   EXPECT_EQ(Bytes(Out("b_Limnara.png")), existing);
   EXPECT_EQ(ReadJpegDensity(QFile::encodeName(Out("a_Limnara.jpg")).toStdString()),
             ReadJpegDensity(QFile::encodeName(In("a.jpg")).toStdString()));
@@ -131,10 +131,10 @@ TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipp
   Form2->CheckBox1->setChecked(true);
   Form2->ListBox1->addItem(In("b.png"));
   Form2->Edit1->setText(out_.path());
-  DrawWhenChoosing(EffectVivifyPhoto);
+  DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto));
   Form2->Button5Click();
   const Bitmap bIn = ReadPicture24(QFile::encodeName(In("b.png")).toStdString());
-  EXPECT_EQ(Bytes(Out("b_Limnara.png")), EncodePng(HeadlessRun(EffectVivifyPhoto, bIn, bIn, sliders)));
+  EXPECT_EQ(Bytes(Out("b_Limnara.png")), EncodePng(HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), bIn, bIn, sliders)));
 }
 
 TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
@@ -143,7 +143,7 @@ TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
     Form2->ListBox1->addItem(In(name));
   }
   Form2->Edit1->setText(out_.path());
-  DrawWhenChoosing(EffectPainting1);
+  DrawWhenChoosing(EffectNumber(TEffectKind::Painting1));
   testing::AtFirstPoll cancel([] { Form2->Button4Click(); });
   Form2->Button5Click();
   EXPECT_TRUE(cancel.Fired());

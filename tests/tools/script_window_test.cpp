@@ -181,10 +181,10 @@ class ScriptWindowTest : public testing::ToolsWindowTest {
 
 TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
   const Bitmap source = testing::PhotoCrop(40, 30, 120, 90);
-  const SliderValues sliders = ParamDefaults(EffectVivifyPhoto);
+  const SliderValues sliders = ParamDefaults(EffectNumber(TEffectKind::VivifyPhoto));
 
   InstallPictures(source, source);
-  ChooseEffect(EffectVivifyPhoto, sliders);
+  ChooseEffect(EffectNumber(TEffectKind::VivifyPhoto), sliders);
   const int startSteps = Form1->HistoryCount;
   Form4->SpeedButton1Click();
   ASSERT_TRUE(testing::RunLoopUntil([&] { return Form1->HistoryCount > startSteps && RunHasEnded(); }));
@@ -194,9 +194,9 @@ TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
   EXPECT_EQ(byHandSteps, 2);
 
   InstallPictures(source, source);
-  Form4->ListBox1->SetItemIndex(EffectToRow(EffectPainting1));  // something else shows before the run
+  Form4->ListBox1->SetItemIndex(EffectToRow(EffectNumber(TEffectKind::Painting1)));  // something else shows before the run
   Form4->ListBox1Click();
-  Step(1, EffectVivifyPhoto, Values(sliders));
+  Step(1, EffectNumber(TEffectKind::VivifyPhoto), Values(sliders));
   Step(3, 109, {QStringLiteral("70"), QStringLiteral("50")});
   const int before = Form1->HistoryCount;
   RunScript();
@@ -215,7 +215,7 @@ TEST_F(ScriptWindowTest, AStopDuringTheFirstStepEndsTheScriptAndGivesTheOptionsB
   InstallPictures(source, source);
   Form4->CheckBox1->setChecked(true);
   Form4->CheckBox4->setChecked(true);
-  Step(1, EffectPainting3, Values(ParamDefaults(EffectPainting3)));
+  Step(1, EffectNumber(TEffectKind::Painting3), Values(ParamDefaults(EffectNumber(TEffectKind::Painting3))));
   Step(2, 109, {QStringLiteral("50"), QStringLiteral("40")});
   bool optionsOffDuringRun = false;
   testing::AtFirstPoll stop([&] {
@@ -258,7 +258,7 @@ TEST_F(ScriptWindowTest, RunIsRefusedWhileARunIsUnderWay) {
 TEST_F(ScriptWindowTest, GridClickSetsTheCellAndLeavesTheSelectionForAnUnknownCode) {
   window->show();
   Step(1, 45, {QStringLiteral("3")});
-  Form4->ListBox1->SetItemIndex(EffectToRow(EffectPixelation));
+  Form4->ListBox1->SetItemIndex(EffectToRow(EffectNumber(TEffectKind::Pixelation)));
   const int selected = Form4->ListBox1->ItemIndex();
   QStringList prompts;
   SetInputBoxAnswerer([&](const InputBoxRequest& r) {
@@ -273,10 +273,10 @@ TEST_F(ScriptWindowTest, GridClickSetsTheCellAndLeavesTheSelectionForAnUnknownCo
   EXPECT_EQ(window->StringGrid1->currentColumn(), 0);
 
   // A known code selects its effect and sets the slider; a text that is no number is not kept.
-  Step(2, EffectPixelation, {QStringLiteral("4")});
+  Step(2, EffectNumber(TEffectKind::Pixelation), {QStringLiteral("4")});
   window->StringGrid1->setCurrentCell(2, 1);
   window->StringGrid1MouseUp(Qt::LeftButton);
-  EXPECT_EQ(Form4->EffectIndex, EffectPixelation);
+  EXPECT_EQ(Form4->EffectIndex, EffectNumber(TEffectKind::Pixelation));
   EXPECT_EQ(Form4->SlotSlider(0)->Position(), 9);
   SetInputBoxAnswerer([](const InputBoxRequest&) { return InputBoxAnswer{true, QStringLiteral("nine")}; });
   window->StringGrid1->setCurrentCell(2, 1);
@@ -299,12 +299,12 @@ TEST_F(ScriptWindowTest, ResizeEntryAsksForBothSizesAndAddCurrentEffectStopsAtTh
   EXPECT_EQ(window->Cell(2, 1), QStringLiteral("48"));
   EXPECT_EQ(window->Cell(6, 1), QStringLiteral("109"));
 
-  ChooseEffect(EffectVivifyPhoto, ParamDefaults(EffectVivifyPhoto));
+  ChooseEffect(EffectNumber(TEffectKind::VivifyPhoto), ParamDefaults(EffectNumber(TEffectKind::VivifyPhoto)));
   const int last = window->StringGrid1->rowCount() - 1;
   window->StringGrid1->setCurrentCell(last, 0);
   window->Addcurrenteffect1Click();
   EXPECT_EQ(window->StringGrid1->currentRow(), last);
-  EXPECT_EQ(window->Cell(6, last), QString::number(EffectVivifyPhoto));
+  EXPECT_EQ(window->Cell(6, last), QString::number(EffectNumber(TEffectKind::VivifyPhoto)));
 }
 
 }  // namespace

@@ -111,10 +111,10 @@ TEST(ManualBrushStroke, DabsOffThePictureRenderNothing) {
 
 // A stroke, for every effect: only the patch around the marks changes, and there the result is
 // the blend of the effect's output on the source patch and the previous pixels.
-class ManualBrushEffectTest : public ::testing::TestWithParam<TEffectKind> {};
+class ManualBrushEffectTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ManualBrushEffectTest, StrokeChangesOnlyItsPatchByTheBlend) {
-  const TEffectKind effect = GetParam();
+  const int effect = GetParam();
   HeadlessHost host;
   host.form4.EffectIndex = effect;
   host.form4.SetSlots(ParamDefaults(effect));
@@ -168,9 +168,9 @@ TEST_P(ManualBrushEffectTest, StrokeChangesOnlyItsPatchByTheBlend) {
 
 // Emergence and Emergence 2 give different shapes on two runs from the same generator state,
 // so an exact comparison of two renders says nothing about the stroke.
-std::vector<TEffectKind> ReproducibleEffects() {
-  std::vector<TEffectKind> effects;
-  for (TEffectKind e = 0; e < kEffectCount; ++e)
+std::vector<int> ReproducibleEffects() {
+  std::vector<int> effects;
+  for (int e = 0; e < kEffectCount; ++e)
     if (e != EffectNumber(TEffectKind::Emergence) && e != EffectNumber(TEffectKind::Emergence2)) effects.push_back(e);
   return effects;
 }
