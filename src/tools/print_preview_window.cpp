@@ -54,10 +54,7 @@ void TForm6::BuildWidgets() {
   setWindowTitle(EnglishText(126));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(456, 329);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(223, 223, 223));
-  setPalette(pal);
+  SetFixedLightBackground(this, QColor(223, 223, 223));
 
   Label6 = new QLabel(EnglishText(127), this);
   Label6->setGeometry(8, 6, 166, 18);
