@@ -497,12 +497,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // --- commands ---
 
-void TForm1::NotAvailableYet(const QString& what) {
-  QString name = what.trimmed();
-  while (name.endsWith(QChar(0x2026)) || name.endsWith(QLatin1Char('.'))) name.chop(1);
-  ShowMessage(QStringLiteral("\"%1\" is not available yet.").arg(name));
-}
-
 void TForm1::Quit1Click() { close(); }
 
 void TForm1::Sketchit1Click() {

@@ -351,9 +351,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QAction* Rotateright1 = nullptr;
   RunDispatcher& Dispatcher() { return *runs_; }
 
-  // Shown by the commands whose own issues are not built yet.
-  static void NotAvailableYet(const QString& what);
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;

@@ -31,6 +31,7 @@
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
 #include "support/run_fixture.h"
+#include "support/window_run_fixture.h"
 #include "support/test_pictures.h"
 #include "tools/batch_window.h"
 
@@ -38,6 +39,8 @@ namespace limnara {
 namespace {
 
 using testing::AnswerBoxes;
+using testing::AtFirstPoll;
+using testing::RunLoopUntil;
 using testing::EnsureProgramStarted;
 using testing::NextAnswer;
 using testing::ShownMessages;
@@ -50,21 +53,6 @@ const QString kStopQuestion = QStringLiteral("Do you really wish to stop the pro
 SliderValues TestSliders(int effect) {
   if (effect == 7) return {20, 80, 5, 10, 5};
   return ParamDefaults(effect);
-}
-
-// Runs the main loop, waiting in between (so that the idle work runs), until done() holds.
-bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  check.setInterval(2);
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  check.start();
-  loop.exec();
-  return done();
 }
 
 FileDialogRequest& LastFileDialog() {
@@ -80,89 +68,8 @@ void AnswerFileDialogs(const QString& fileName, int filterIndex) {
   });
 }
 
-// While it exists, `action` runs once at the first message processing inside a run.
-class AtFirstPoll {
- public:
-  explicit AtFirstPoll(std::function<void()> action) : action_(std::move(action)) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (!Form1->Running || fired_) return;
-      fired_ = true;
-      action_();
-    });
-    timer_.start();
-  }
-  bool Fired() const { return fired_; }
-
- private:
-  std::function<void()> action_;
-  QTimer timer_;
-  bool fired_ = false;
-};
-
-class EffectRunsWindowTest : public ::testing::Test {
+class EffectRunsWindowTest : public testing::WindowRunTest {
  protected:
-  void SetUp() override {
-    EnsureProgramStarted();
-    AnswerBoxes();
-    NextAnswer() = MsgResult::Ok;
-    // The parameters window's first activation (which reads the parameter file) is behind
-    // us before any run shows the window.
-    static const bool activated = [] {
-      Form4->Show();
-      testing::LetLoopWait();
-      return true;
-    }();
-    (void)activated;
-    Form4->hide();
-    Form4->Timer1->SetInterval(0);
-    if (Form2) Form2->hide();
-    RunLoopUntil([] { return !Form1->Running; });
-    testing::LetLoopWait();
-    Form1->ShowParamsAgain = false;
-    Form4->CheckBox1->setChecked(false);
-    Form4->CheckBox2_->setChecked(false);
-    Form4->CheckBox3_->setChecked(false);
-    Form4->CheckBox4->setChecked(false);
-    Form4->CheckBox5_->setChecked(false);
-    Form4->CheckBox6_->setChecked(false);
-    Form4->CheckBox8_->setChecked(false);
-    Form4->Painting4CustomBrush = false;
-    Form1->StopPercentEdit->setText(QStringLiteral("100"));
-    ShownMessages().clear();
-  }
-
-  void TearDown() override {
-    Form1->StopPercentEdit->setText(QStringLiteral("100"));
-    SetMessageBoxAnswerer({});
-    AnswerBoxes();
-  }
-
-  static void InstallPictures(const Bitmap& source, const Bitmap& result) {
-    Form1->TrackBar3->SetPosition(100);
-    Form1->Image1_.Picture = source;
-    Form1->Image2_.Picture = result;
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.FitToPicture();
-    Form1->SourceWidth = source.Width();
-    Form1->SourceHeight = source.Height();
-    Form1->ResultWidth = result.Width();
-    Form1->ResultHeight = result.Height();
-    // The local-contrast step leans on the source's average colour, kept with the source.
-    ComputeAverageColor(ProgramContext(), source);
-    Form1->CenterImages();
-  }
-
-  // As a click on the effect's row of the list does it.
-  static void ChooseEffect(int effect, const SliderValues& sliders) {
-    const int row = EffectToRow(effect);
-    Form4->ListBox1->SetItemIndex(row);
-    Form4->Edit1->setText(Form4->ListBox1->Items[row]);
-    Form4->Edit1Change();
-    for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(sliders[slot]);
-    ASSERT_EQ(Form4->EffectIndex, effect);
-  }
-
   // "Draw!", then the main loop until the run has ended and been stored.
   static void DrawAndWait() {
     const int steps = Form1->HistoryCount;
@@ -172,25 +79,9 @@ class EffectRunsWindowTest : public ::testing::Test {
   }
 
   // What the headless run gives for the same pictures and sliders.
+  using WindowRunTest::HeadlessRun;
   static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed) {
     return HeadlessRun(effect, source, result, seed, TestSliders(effect));
-  }
-  static Bitmap HeadlessRun(int effect, const Bitmap& source, const Bitmap& result, std::uint32_t seed,
-                            const SliderValues& sliders) {
-    test::EffectRun run;
-    PrepareHeadless(run, effect, source, result, sliders);
-    run.Draw(effect, seed);
-    return run.host.form1.result;
-  }
-  // The headless windows with these pictures and sliders, and the source's average colour the
-  // real main window keeps.
-  static void PrepareHeadless(test::EffectRun& run, int effect, const Bitmap& source, const Bitmap& result,
-                              const SliderValues& sliders) {
-    run.SetStartPictures(source, result);
-    run.Prepare(effect, sliders);
-    run.host.form1.AverageRed = Form1->AverageRed;
-    run.host.form1.AverageGreen = Form1->AverageGreen;
-    run.host.form1.AverageBlue = Form1->AverageBlue;
   }
 
   static void ExpectIdleDisplay() {
