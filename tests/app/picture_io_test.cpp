@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <map>
+#include <string_view>
 
 #include "app/full_screen_view.h"
 #include "app/picture_io.h"
@@ -418,7 +419,9 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   server.pages["/page.html"] = "<html><head><title>Not a picture</title></head></html>";
   const int savedTimeout = TForm1::DownloadTimeoutMs;
   const std::int64_t savedLimit = TForm1::DownloadSizeLimit;
-  TForm1::DownloadTimeoutMs = 400;
+  // Answers come at once from this machine; only the silent page waits for the time limit, so
+  // that limit is short for it alone and generous for the others on a busy machine.
+  TForm1::DownloadTimeoutMs = 10000;
   const auto start = [](const QString& address) {
     Form1->Parameters = {address};
     ShownMessages().clear();
@@ -444,6 +447,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
     const char* message;
   } failures[] = {{"/page.html", "Unrecognized file format!"}, {"/never", "within"}, {"/gone.png", "Not Found"}};
   for (const auto& f : failures) {
+    TForm1::DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
     start(server.Url(f.path));
     ASSERT_EQ(ShownMessages().size(), 1) << f.path;
     EXPECT_TRUE(ShownMessages()[0].contains(f.message)) << f.path << ": " << ShownMessages()[0].toStdString();
