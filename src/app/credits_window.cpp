@@ -30,8 +30,10 @@ const std::vector<CreditLine>& CreditLines() {
 }
 
 // The language tables are this project's own work, so the project is credited for each.
+QString CreditTranslator(const CreditLine&) { return QStringLiteral("the Limnara project"); }
+
 QString CreditText(const CreditLine& line) {
-  return QString::fromLatin1(line.language) + QStringLiteral(" translation: the Limnara project");
+  return QString::fromLatin1(line.language) + QStringLiteral(" translation: ") + CreditTranslator(line);
 }
 
 QString CreditPage(const CreditLine& line) {

@@ -16,6 +16,8 @@ struct CreditLine {
 };
 // The lines from top to bottom.
 const std::vector<CreditLine>& CreditLines();
+// Who wrote a credit line's texts: the same words in every language.
+QString CreditTranslator(const CreditLine& line);
 // The text a credit line shows before a language table gives its own.
 QString CreditText(const CreditLine& line);
 // The page a linked line opens.

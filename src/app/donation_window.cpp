@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -121,10 +122,18 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     image->installEventFilter(this);
   }
 
-  Button1 = new QPushButton(QStringLiteral("Cancel"), this);
+  Button1 = new QPushButton(EnglishText(137), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(392, 276, 82, 30);
   connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+
+  Label1 = new QLabel(EnglishText(136), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->hide();
+  ListBox2 = new QListWidget(this);
+  ListBox2->setObjectName(QStringLiteral("ListBox2"));
+  for (int line = 183; line <= 189; ++line) ListBox2->addItem(EnglishText(line));
+  ListBox2->hide();
 }
 
 void TForm8::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,6 +23,10 @@ class TForm8 : public QDialog {
   QLabel* Image1 = nullptr;  // donate button for every language but French
   QLabel* Image2 = nullptr;  // the French one
   QPushButton* Button1 = nullptr;
+  // The amount prompt and the amounts. The window lays out only the letter and the donate
+  // button, so these stay hidden; they still take each language's texts.
+  QLabel* Label1 = nullptr;
+  QListWidget* ListBox2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

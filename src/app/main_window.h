@@ -371,6 +371,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool OnPlacedText(QPoint picturePoint) const;
   void EdgeScroll(QPoint screenPos, int margin, int step);
   void ShowResultPaneMenu(QPoint screenPos);
+  // The result pane's pop-up menu, made on first use.
+  QMenu* ResultPaneMenu();
   bool StrokeMatchesResult() const;
   void ManualDab(QPoint picturePoint);
   void RenderStroke(QPoint picturePoint);

@@ -19,6 +19,7 @@
 #include "app/language_choice.h"
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
+#include "app/small_windows_language.h"
 #include "app/toolbar_icons.h"
 #include "platform/visual_styles.h"
 #include "drawing/drawing_parameters_window.h"
@@ -230,9 +231,9 @@ void TForm1::BuildMenus() {
 void TForm1::ApplyLanguageTo(HostWindow window, const LanguageTable& table) {
   switch (window) {
     case HostWindow::Main: ApplyLanguageToMainWindow(table); break;
-    case HostWindow::About: if (Form3) Form3->setWindowTitle(table.Line(23)); break;
-    case HostWindow::Donation: if (Form8) Form8->setWindowTitle(table.Line(135)); break;
-    case HostWindow::Credits: if (Form12) Form12->setWindowTitle(table.Line(169)); break;
+    case HostWindow::About: ApplyLanguageToForm3(table); break;
+    case HostWindow::Donation: ApplyLanguageToForm8(table); break;
+    case HostWindow::Credits: ApplyLanguageToForm12(table); break;
   }
 }
 
@@ -245,6 +246,7 @@ void TForm1::ApplyLanguageToMainWindow(const LanguageTable& table) {
     for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setLayoutDirection(direction);
   }
   if (PopupActionBar1) PopupActionBar1->setLayoutDirection(direction);
+  ResultPaneMenu()->setLayoutDirection(direction);
 
   for (int i = 0; i < 3; ++i) topMenus_[i]->setTitle(MenuText(table.Line(kTopMenuLines[i])));
   Changelangage1->setTitle(MenuText(table.Line(6)));
@@ -266,11 +268,17 @@ void TForm1::ApplyLanguageToMainWindow(const LanguageTable& table) {
   if (icon5off) icon5off->setProperty("hint", table.Line(kIconHintLines[5]));
   if (icon6off) icon6off->setProperty("hint", table.Line(kIconHintLines[6]));
   Image2_.Hint = table.Line(26);
-  if (PopupActionBar1) {
-    const QList<QAction*> entries = PopupActionBar1->actions();
-    if (entries.size() > 0) entries[0]->setText(MenuText(table.Line(1)));
-    if (entries.size() > 1) entries[1]->setText(MenuText(table.Line(15)));
-  }
+  // The panes' pop-up entries read as their main-menu commands.
+  const auto copyCaptions = [&table](QMenu* menu, std::initializer_list<int> lines) {
+    const QList<QAction*> entries = menu->actions();
+    int entry = 0;
+    for (int line : lines) {
+      if (entry < entries.size()) entries[entry]->setText(MenuText(table.Line(line)));
+      ++entry;
+    }
+  };
+  if (PopupActionBar1) copyCaptions(PopupActionBar1, {1, 15});
+  copyCaptions(ResultPaneMenu(), {2, 14, 217});
 }
 
 void TForm1::ApplyStyleColours() {

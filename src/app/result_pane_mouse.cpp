@@ -53,7 +53,7 @@ void TForm1::EdgeScroll(QPoint screenPos, int margin, int step) {
   Image2_.Top += dy;
 }
 
-void TForm1::ShowResultPaneMenu(QPoint screenPos) {
+QMenu* TForm1::ResultPaneMenu() {
   if (!PopupActionBar2) {
     PopupActionBar2 = new QMenu(this);
     PopupActionBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Savepicture1Click(); }); });
@@ -61,8 +61,10 @@ void TForm1::ShowResultPaneMenu(QPoint screenPos) {
                                [this] { Guarded([this] { Copierledessindanslepressepapier1Click(); }); });
     PopupActionBar2->addAction(EnglishText(217), this, [this] { Guarded([this] { Swap1Click(); }); });
   }
-  PopupActionBar2->popup(screenPos);
+  return PopupActionBar2;
 }
+
+void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(screenPos); }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos) {
   if (FullScreenShown || (RetouchMode && (Running || StrokeRendering))) return;

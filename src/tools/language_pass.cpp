@@ -1,9 +1,13 @@
 #include "tools/language_pass.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -20,8 +24,22 @@
 
 namespace limnara {
 
-namespace {
 bool LanguageIs(const char* name) { return MainForm && MainForm->Language == QLatin1String(name); }
+
+namespace {
+// One writer per kind of control: buttons, boxes and menu entries would read an "&" as an
+// access-key marker, labels show it as it stands.
+void SetCaption(QLabel* label, const LanguageTable& table, int line) { label->setText(table.Line(line)); }
+void SetCaption(QAbstractButton* button, const LanguageTable& table, int line) {
+  button->setText(MenuText(table.Line(line)));
+}
+void SetCaption(QGroupBox* box, const LanguageTable& table, int line) { box->setTitle(MenuText(table.Line(line))); }
+void SetCaption(QAction* entry, const LanguageTable& table, int line) { entry->setText(MenuText(table.Line(line))); }
+
+template <typename Control>
+void SetCaptions(const LanguageTable& table, std::initializer_list<std::pair<Control*, int>> captions) {
+  for (const auto& [control, line] : captions) SetCaption(control, table, line);
+}
 
 void SetComboItems(QComboBox* box, const LanguageTable& table, std::initializer_list<int> lines) {
   int item = 0;
@@ -62,7 +80,11 @@ void ApplyLanguageTable(const LanguageTable& table) {
 }
 
 void ApplyLanguageToForm2(const LanguageTable& table) {
-  if (Form2) Form2->setWindowTitle(table.Line(36));
+  if (!Form2) return;
+  Form2->setWindowTitle(table.Line(36));
+  SetCaptions<QLabel>(table, {{Form2->Label1, 33}, {Form2->Label2, 34}});
+  SetCaptions<QAbstractButton>(table,
+                               {{Form2->CheckBox1, 35}, {Form2->Button1, 37}, {Form2->Button4, 38}, {Form2->Button5, 39}});
 }
 
 void ApplyLanguageToForm4(const LanguageTable& table) {
@@ -83,7 +105,17 @@ void ApplyLanguageToForm5(const LanguageTable& table) {
 }
 
 void ApplyLanguageToForm6(const LanguageTable& table) {
-  if (Form6) Form6->setWindowTitle(table.Line(126));
+  if (!Form6) return;
+  Form6->setWindowTitle(table.Line(126));
+  SetCaptions<QLabel>(table, {{Form6->Label6, 127}, {Form6->Label1, 128}});
+  SetCaptions<QGroupBox>(table, {{Form6->RadioGroup1, 190}, {Form6->GroupBox1, 131}});
+  SetCaptions<QAbstractButton>(table, {{Form6->RadioButton4, 129},
+                                       {Form6->RadioButton5, 130},
+                                       {Form6->RadioButton1, 132},
+                                       {Form6->RadioButton2, 133},
+                                       {Form6->RadioButton3, 134},
+                                       {Form6->Button3, 137}});
+  Form6->Button2->setText(OkText());
 }
 
 void ApplyLanguageToForm9(const LanguageTable& table) {
@@ -101,15 +133,46 @@ void ApplyLanguageToForm9(const LanguageTable& table) {
 }
 
 void ApplyLanguageToForm10(const LanguageTable& table) {
-  if (Form10) Form10->setWindowTitle(table.Line(153));
+  if (!Form10) return;
+  Form10->setWindowTitle(table.Line(153));
+  SetCaptions<QLabel>(table, {{Form10->Label1, 154}, {Form10->Label2, 155}});
+  SetCaptions<QAbstractButton>(table, {{Form10->CheckBox1, 156}, {Form10->CheckBox2, 157}, {Form10->Button2, 137}});
+  Form10->Button1->setText(OkText());
 }
 
 void ApplyLanguageToForm11(const LanguageTable& table) {
-  if (Form11) Form11->setWindowTitle(table.Line(158));
+  if (!Form11) return;
+  Form11->setWindowTitle(table.Line(158));
+  SetCaptions<QLabel>(table, {{Form11->Label7, 159},
+                              {Form11->Label8, 160},
+                              {Form11->Label9, 161},
+                              {Form11->Label10, 162},
+                              {Form11->Label11, 163}});
+  SetCaptions<QAbstractButton>(table, {{Form11->Button3, 164}, {Form11->Button2, 165}, {Form11->Button1, 137}});
 }
 
 void ApplyLanguageToForm14(const LanguageTable& table) {
-  if (Form14) Form14->setWindowTitle(table.Line(208));
+  if (!Form14) return;
+  Form14->setWindowTitle(table.Line(208));
+  SetCaptions<QAction>(table, {{Form14->Newscript1, 209},
+                               {Form14->Loadscript1, 210},
+                               {Form14->Savescript1, 211},
+                               {Form14->Addcurrenteffect1, 212},
+                               {Form14->Storeleftpanelimage1, 213},
+                               {Form14->Storerightpanelimage1, 214},
+                               {Form14->Retrievestoredimagetoleftpanel1, 215},
+                               {Form14->Retrievestoredimagetorightpanel1, 216},
+                               {Form14->Swapleftandrightimages1, 217},
+                               {Form14->Restoresourceimage1, 218},
+                               {Form14->Resizesourceimage1, 219},
+                               {Form14->Resizerightpanelimage1, 220},
+                               {Form14->Automaticcontrast1, 17},
+                               {Form14->Invertcolors1, 236},
+                               {Form14->Deleteline1, 223},
+                               {Form14->Insertline1, 224}});
+  Form14->NewScriptMsg = table.Line(225);
+  Form14->SetCell(0, 0, table.Line(226));
+  SetCaption(Form14->SpeedButton1, table, 227);
 }
 
 }  // namespace limnara

@@ -27,5 +27,7 @@ void ApplyLanguageToForm14(const LanguageTable& table);
 
 // The OK buttons' text in the current language.
 QString OkText();
+// Whether the main window's interface language is the named one.
+bool LanguageIs(const char* name);
 
 }  // namespace limnara

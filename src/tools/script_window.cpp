@@ -46,7 +46,8 @@ constexpr int kMergeRow = 33;
 constexpr int kFrameTextureTextRow = 35;
 const QString kScriptFilter = QStringLiteral("Limnara script file|*.lns");
 
-QString WithoutAccelerator(QString text) { return text.remove(QLatin1Char('&')); }
+// A menu entry's caption as the grid shows it: the escaped "&&" of a table line back to "&".
+QString WithoutAccelerator(const QString& text) { return PlainText(text); }
 
 // A script step's error, named by its row for the one message at the end.
 struct StepError : std::runtime_error {
@@ -177,8 +178,8 @@ void TForm14::BuildMenus() {
   Automaticcontrast1 = step(17, 102);
   Invertcolors1 = step(236, 112);
   PopupMenu1->addSeparator();
-  Deleteline1 = entry(PopupMenu1, 221, [this] { Deleteline1Click(); });
-  Insertline1 = entry(PopupMenu1, 222, [this] { Insertline1Click(); });
+  Deleteline1 = entry(PopupMenu1, 223, [this] { Deleteline1Click(); });
+  Insertline1 = entry(PopupMenu1, 224, [this] { Insertline1Click(); });
 }
 
 // --- cells and files ---

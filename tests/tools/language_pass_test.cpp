@@ -3,14 +3,25 @@
 // OK buttons, "&" in texts), the effect list's derived rows and the effect kept selected.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <cstdio>
+#include <functional>
 
+#include "app/about_window.h"
+#include "app/credits_window.h"
+#include "app/donation_window.h"
 #include "app/language_choice.h"
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
@@ -19,12 +30,16 @@
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
+#include "drawing/source_modifications_window.h"
 #include "platform/desktop.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/settings_file.h"
 #include "tools/batch_window.h"
 #include "tools/language_pass.h"
+#include "tools/print_preview_window.h"
+#include "tools/resize_window.h"
+#include "tools/script_window.h"
 
 namespace limnara {
 namespace {
@@ -102,9 +117,12 @@ TEST(LanguageStart, ASavedKoreanStartsInKorean) {
   EXPECT_EQ(Form5->Button1->text(), QString::fromUtf8("확인"));
   EXPECT_EQ(Form9->Button1->text(), QString::fromUtf8("확인"));
   EXPECT_EQ(Form9->Button3->text(), korean.Line(137));
+  EXPECT_EQ(Form6->Button2->text(), QString::fromUtf8("확인"));
+  EXPECT_EQ(Form10->Button1->text(), QString::fromUtf8("확인"));
 
   SetLanguage(QStringLiteral("English"));
   EXPECT_EQ(Form5->Button1->text(), QStringLiteral("OK"));
+  EXPECT_EQ(Form10->Button1->text(), QStringLiteral("OK"));
   QFile::remove(SettingsFilePath());
   RestartProgram();
 }
@@ -234,6 +252,164 @@ TEST_F(LanguagePass, ASwitchKeepsTheEffectAndComputesThePreviewAgain) {
   EXPECT_TRUE(Form4->isVisible());
   EXPECT_EQ(Form4->ListBox1->ItemIndex(), 3);
   EXPECT_EQ(Form4->windowTitle(), LanguageTable::Load(QStringLiteral("Swedish")).Line(42));
+}
+
+// What a control shows of its table line: buttons, boxes and menu entries carry an escaped
+// "&", labels carry the line as it stands.
+QString Shown(const QLabel* label) { return label->text(); }
+QString Shown(const QAbstractButton* button) { return PlainText(button->text()); }
+QString Shown(const QGroupBox* box) { return PlainText(box->title()); }
+QString Shown(const QAction* entry) { return PlainText(entry->text()); }
+QString ShownEntry(const QMenu* menu, int entry) { return Shown(menu->actions().value(entry)); }
+
+struct WiredLine {
+  const char* control;
+  std::function<QString()> shown;
+  int line;
+};
+
+// A sample of every window's controls with the line each shows. The windows are reached
+// through the globals at the moment of the check, since a restart makes new ones.
+const std::vector<WiredLine>& WiredLines() {
+  static const std::vector<WiredLine> lines = {
+      {"main File menu", [] { return PlainText(FileMenuTitle()); }, 0},
+      {"main result pop-up save", [] { return ShownEntry(Form1->PopupActionBar2, 0); }, 2},
+      {"main result pop-up copy", [] { return ShownEntry(Form1->PopupActionBar2, 1); }, 14},
+      {"main result pop-up swap", [] { return ShownEntry(Form1->PopupActionBar2, 2); }, 217},
+      {"main source pop-up paste", [] { return ShownEntry(Form1->PopupActionBar1, 1); }, 15},
+      {"batch Label1", [] { return Shown(Form2->Label1); }, 33},
+      {"batch Label2", [] { return Shown(Form2->Label2); }, 34},
+      {"batch CheckBox1", [] { return Shown(Form2->CheckBox1); }, 35},
+      {"batch Button1", [] { return Shown(Form2->Button1); }, 37},
+      {"batch Button4", [] { return Shown(Form2->Button4); }, 38},
+      {"batch Button5", [] { return Shown(Form2->Button5); }, 39},
+      {"About Label1", [] { return Shown(Form3->Label1); }, 40},
+      {"About Label1 hint", [] { return Form3->Label1->toolTip(); }, 41},
+      {"parameters caption", [] { return Form4->windowTitle(); }, 42},
+      {"frames Label1", [] { return Shown(Form5->Label1); }, 116},
+      {"print Label6", [] { return Shown(Form6->Label6); }, 127},
+      {"print Label1", [] { return Shown(Form6->Label1); }, 128},
+      {"print RadioButton4", [] { return Shown(Form6->RadioButton4); }, 129},
+      {"print RadioButton5", [] { return Shown(Form6->RadioButton5); }, 130},
+      {"print GroupBox1", [] { return Shown(Form6->GroupBox1); }, 131},
+      {"print RadioButton1", [] { return Shown(Form6->RadioButton1); }, 132},
+      {"print RadioButton2", [] { return Shown(Form6->RadioButton2); }, 133},
+      {"print RadioButton3", [] { return Shown(Form6->RadioButton3); }, 134},
+      {"print Button3", [] { return Shown(Form6->Button3); }, 137},
+      {"print RadioGroup1", [] { return Shown(Form6->RadioGroup1); }, 190},
+      {"donation Label1", [] { return Shown(Form8->Label1); }, 136},
+      {"donation Button1", [] { return Shown(Form8->Button1); }, 137},
+      {"donation amount 0", [] { return Form8->ListBox2->item(0)->text(); }, 183},
+      {"donation amount 6", [] { return Form8->ListBox2->item(6)->text(); }, 189},
+      {"add-text Label1", [] { return Shown(Form9->Label1); }, 139},
+      {"resize Label1", [] { return Shown(Form10->Label1); }, 154},
+      {"resize Label2", [] { return Shown(Form10->Label2); }, 155},
+      {"resize CheckBox1", [] { return Shown(Form10->CheckBox1); }, 156},
+      {"resize CheckBox2", [] { return Shown(Form10->CheckBox2); }, 157},
+      {"resize Button2", [] { return Shown(Form10->Button2); }, 137},
+      {"modifications Label7", [] { return Shown(Form11->Label7); }, 159},
+      {"modifications Label8", [] { return Shown(Form11->Label8); }, 160},
+      {"modifications Label9", [] { return Shown(Form11->Label9); }, 161},
+      {"modifications Label10", [] { return Shown(Form11->Label10); }, 162},
+      {"modifications Label11", [] { return Shown(Form11->Label11); }, 163},
+      {"modifications Button3", [] { return Shown(Form11->Button3); }, 164},
+      {"modifications Button2", [] { return Shown(Form11->Button2); }, 165},
+      {"modifications Button1", [] { return Shown(Form11->Button1); }, 137},
+      {"script Newscript1", [] { return Shown(Form14->Newscript1); }, 209},
+      {"script Loadscript1", [] { return Shown(Form14->Loadscript1); }, 210},
+      {"script Savescript1", [] { return Shown(Form14->Savescript1); }, 211},
+      {"script Addcurrenteffect1", [] { return Shown(Form14->Addcurrenteffect1); }, 212},
+      {"script Storeleftpanelimage1", [] { return Shown(Form14->Storeleftpanelimage1); }, 213},
+      {"script Storerightpanelimage1", [] { return Shown(Form14->Storerightpanelimage1); }, 214},
+      {"script Retrieve...left", [] { return Shown(Form14->Retrievestoredimagetoleftpanel1); }, 215},
+      {"script Retrieve...right", [] { return Shown(Form14->Retrievestoredimagetorightpanel1); }, 216},
+      {"script Swapleftandrightimages1", [] { return Shown(Form14->Swapleftandrightimages1); }, 217},
+      {"script Restoresourceimage1", [] { return Shown(Form14->Restoresourceimage1); }, 218},
+      {"script Resizesourceimage1", [] { return Shown(Form14->Resizesourceimage1); }, 219},
+      {"script Resizerightpanelimage1", [] { return Shown(Form14->Resizerightpanelimage1); }, 220},
+      {"script Automaticcontrast1", [] { return Shown(Form14->Automaticcontrast1); }, 17},
+      {"script Invertcolors1", [] { return Shown(Form14->Invertcolors1); }, 236},
+      {"script Deleteline1", [] { return Shown(Form14->Deleteline1); }, 223},
+      {"script Insertline1", [] { return Shown(Form14->Insertline1); }, 224},
+      {"script new-script question", [] { return Form14->NewScriptMsg; }, 225},
+      {"script grid heading", [] { return Form14->Cell(0, 0); }, 226},
+      {"script SpeedButton1", [] { return Shown(Form14->SpeedButton1); }, 227},
+  };
+  return lines;
+}
+
+// Every line of a table as its number and an "&", so that a control fed the wrong line, or
+// none, or one that eats the "&", shows it.
+LanguageTable NumberedTable() {
+  QStringList lines;
+  for (int n = 0; n < 239; ++n) lines << QStringLiteral("line %1 & é").arg(n);
+  return LanguageTable(lines);
+}
+
+QLabel* CreditLabel(const char* name) { return Form12->findChild<QLabel*>(QString::fromLatin1(name)); }
+
+TEST_F(LanguagePass, EveryWindowShowsItsLinesAndEnglishComesBack) {
+  const auto check = [](const LanguageTable& table, const QString& language) {
+    for (const WiredLine& wired : WiredLines())
+      EXPECT_EQ(wired.shown(), table.Line(wired.line)) << language.toStdString() << ": " << wired.control;
+  };
+  SetLanguage(QStringLiteral("French"));
+  check(LanguageTable::Load(QStringLiteral("French")), QStringLiteral("French"));
+  EXPECT_EQ(Form6->Button2->text(), QStringLiteral("OK"));
+  EXPECT_TRUE(Form3->Label3->isVisibleTo(Form3));  // the French notice link
+  EXPECT_FALSE(Form3->Label2->isVisibleTo(Form3));
+
+  const LanguageTable arabic = LanguageTable::Load(QStringLiteral("Arab"));
+  SetLanguage(QStringLiteral("Arab"));
+  check(arabic, QStringLiteral("Arab"));
+  EXPECT_EQ(Form1->PopupActionBar2->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->PopupActionBar1->layoutDirection(), Qt::RightToLeft);
+  for (QWidget* w : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form6), static_cast<QWidget*>(Form14)})
+    EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->objectName().toStdString();
+
+  // Table lines are shown as they stand, "&" included, in every kind of control.
+  ApplyLanguageTable(NumberedTable());
+  check(NumberedTable(), QStringLiteral("numbered"));
+
+  SetLanguage(QStringLiteral("English"));
+  check(EnglishTable(), QStringLiteral("English"));
+  EXPECT_EQ(Form1->PopupActionBar2->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::LeftToRight);
+  EXPECT_FALSE(Form3->Label3->isVisibleTo(Form3));
+  EXPECT_TRUE(Form3->Label2->isVisibleTo(Form3));
+}
+
+TEST_F(LanguagePass, CreditsTakeTheirLineAndTheFixedTranslator) {
+  SetLanguage(QStringLiteral("German"));
+  const LanguageTable german = LanguageTable::Load(QStringLiteral("German"));
+  const QString translator = CreditTranslator(CreditLines().front());
+  EXPECT_EQ(Form12->windowTitle(), german.Line(169));
+  const std::pair<const char*, int> labels[] = {{"Label4", 170}, {"Label17", 175}, {"Label2", 178},  {"Label8", 191},
+                                                {"Label9", 196}, {"Label15", 204}, {"Label18", 229}, {"Label22", 238}};
+  for (const auto& [name, line] : labels)
+    EXPECT_EQ(CreditLabel(name)->text(), german.Line(line) + QLatin1Char(' ') + translator) << name;
+  // Outside Korean the Korean credit keeps its English words.
+  EXPECT_EQ(CreditLabel("Label21")->text(), QStringLiteral("Korean translation:  ") + translator);
+
+  SetLanguage(QStringLiteral("Hangul"));
+  EXPECT_EQ(CreditLabel("Label21")->text(),
+            LanguageTable::Load(QStringLiteral("Hangul")).Line(235) + QLatin1Char(' ') + translator);
+  // A table without the Slovenian line leaves only the blank and the name.
+  SetLanguage(QStringLiteral("Dutch"));
+  EXPECT_EQ(CreditLabel("Label22")->text(), QLatin1Char(' ') + translator);
+}
+
+TEST_F(LanguagePass, ScriptStepsTakeTheirCaptionWithItsAmpersand) {
+  QStringList lines;
+  for (int n = 0; n < 239; ++n) lines << EnglishText(n);
+  lines[213] = QStringLiteral("Store left & keep");
+  ApplyLanguageTable(LanguageTable(lines));
+  QStringList before;
+  for (int c = 0; c <= 6; ++c) before << Form14->Cell(c, 1);
+  Form14->StringGrid1->setCurrentCell(1, 0);
+  Form14->PictureStepClick(Form14->Storeleftpanelimage1, 105);
+  EXPECT_EQ(Form14->Cell(0, 1), QStringLiteral("Store left & keep"));
+  for (int c = 0; c <= 6; ++c) Form14->SetCell(c, 1, before[c]);
 }
 
 TEST(ParameterFilter, ThePatternIsAlwaysTheProgramsOwn) {
