@@ -3,8 +3,9 @@
 //
 //   limnara-batch-bench [--files N] [--megapixels M] [--effect E]
 //
-// Prints the batch's wall time, the headless runs' time, the share of the batch spent beyond
-// the runs (opening, saving, window work), and the processor time a wait of one second uses.
+// Prints the batch's wall and processor time, the headless runs' wall and processor time, the
+// share of the batch spent beyond the runs (opening, saving, window work) by each, and the
+// processor time a wait of one second uses.
 #include <sys/resource.h>
 
 #include <QDir>
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   const double batchCpu = CpuSeconds() - cpuStart;
 
   double runs = 0;
+  const double runsCpuStart = CpuSeconds();
   for (const QString& path : paths) {
     const Bitmap source = ReadPicture24(QFile::encodeName(path).toStdString());
     HeadlessHost host;
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
     runs += Seconds(Clock::now() - runStart);
   }
 
+  const double runsCpu = CpuSeconds() - runsCpuStart;
   const double waitCpuStart = CpuSeconds();
   WaitInLoop([] { return false; }, 1000);
   const double waitCpu = CpuSeconds() - waitCpuStart;
@@ -132,7 +135,11 @@ int main(int argc, char** argv) {
   std::printf("files\t%d\nmegapixels\t%.1f\neffect\t%d\n", files, megapixels, effect);
   std::printf("batch_s\t%.3f\nheadless_runs_s\t%.3f\nbeyond_runs_share\t%.1f%%\n", batch, runs,
               100.0 * (batch - runs) / batch);
-  std::printf("batch_cpu_s\t%.3f\nidle_wait_1s_cpu_s\t%.3f\n", batchCpu, waitCpu);
+  // On a machine shared with other work the wall times stretch with the load; the processor
+  // times show the same comparison without it.
+  std::printf("batch_cpu_s\t%.3f\nheadless_runs_cpu_s\t%.3f\nbeyond_runs_cpu_share\t%.1f%%\n", batchCpu, runsCpu,
+              100.0 * (batchCpu - runsCpu) / batchCpu);
+  std::printf("idle_wait_1s_cpu_s\t%.3f\n", waitCpu);
   std::printf("outputs\t%lld\nreport\t%s\n", static_cast<long long>(QDir(out.path()).entryList(QDir::Files).size()),
               messages.isEmpty() ? "" : messages.last().toUtf8().constData());
   ShutDownProgram();

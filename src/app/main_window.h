@@ -275,10 +275,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void StopCursorMouseMove(int panelX);
   void StopCursorMouseUp();
   void PaneMouseEnter();
-  // The pictures' press, drag and release: panning and the crop (retouch and text come later).
-  void ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos);
+  // The source pane's press and release (panning and the crop); the drag serves both panes.
+  void ImageMouseDown(Qt::MouseButton button, QPoint screenPos);
   void ImageMouseMove(QPoint screenPos);
-  void ImageMouseUp(bool source, Qt::MouseButton button, QPoint screenPos = QPoint());
+  void ImageMouseUp(QPoint screenPos = QPoint());
   // The result pane's own press, drag and release (pane point `at` within the picture).
   void Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos);
   void Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenPos);

@@ -750,21 +750,17 @@ void TForm1::StopCursorMouseUp() { StopCursorDragging = false; }
 
 // --- panning ---
 
-void TForm1::ImageMouseDown(bool source, Qt::MouseButton button, QPoint screenPos) {
-  if (source && FullScreenShown) return;
-  if (source && CropMode) {
+void TForm1::ImageMouseDown(Qt::MouseButton button, QPoint screenPos) {
+  if (FullScreenShown) return;
+  if (CropMode) {
     CropMouseDown(Image1_, screenPos);
     return;
   }
-  if (!source) {
-    ShowResultHint = false;
-    Image2_.ShowHint = false;
-  }
-  if (button == Qt::LeftButton && !RetouchMode && !CropMode) Panning = true;
+  if (button == Qt::LeftButton && !RetouchMode) Panning = true;
   PanVelocityX = PanVelocityY = 0;
   MouseX = screenPos.x();
   MouseY = screenPos.y();
-  if (source && button == Qt::RightButton && !Running && PopupActionBar1) PopupActionBar1->popup(screenPos);
+  if (button == Qt::RightButton && !Running && PopupActionBar1) PopupActionBar1->popup(screenPos);
 }
 
 void TForm1::ImageMouseMove(QPoint screenPos) {
@@ -783,16 +779,14 @@ void TForm1::ImageMouseMove(QPoint screenPos) {
   RepaintPanes();
 }
 
-void TForm1::ImageMouseUp(bool source, Qt::MouseButton, QPoint screenPos) {
+void TForm1::ImageMouseUp(QPoint screenPos) {
   if (CropMode && CropDragging) {
     CropMouseUp(screenPos);
     return;
   }
   if (!Panning) return;
   Panning = false;
-  const int ax = std::abs(PanVelocityX), ay = std::abs(PanVelocityY);
-  const bool fast = source ? (ax > 10 && ay > 10) : (ax >= 8 && ay >= 8);
-  if (fast) AccelTimer->SetInterval(100);
+  if (std::abs(PanVelocityX) > 10 && std::abs(PanVelocityY) > 10) AccelTimer->SetInterval(100);
 }
 
 void TForm1::AccelTimerTimer() {

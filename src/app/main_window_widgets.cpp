@@ -57,7 +57,7 @@ void PicturePane::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (!OnImage(at)) return;
   if (source_) {
-    form_.ImageMouseDown(source_, event->button(), event->globalPosition().toPoint());
+    form_.ImageMouseDown(event->button(), event->globalPosition().toPoint());
     return;
   }
   // The picture keeps the mouse from its press to the release, wherever the pointer goes.
@@ -89,7 +89,7 @@ void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
   }
   // A crop drag may end beyond the picture's edge.
   if (form_.Panning || form_.CropDragging || OnImage(event->position().toPoint()))
-    form_.ImageMouseUp(source_, event->button(), event->globalPosition().toPoint());
+    form_.ImageMouseUp(event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1488,9 +1488,12 @@ void TForm4::Image10Click() {
   Image11->show();
   if (MainForm) MainForm->Sketchit1Click();
   if (QWidget* script = ScriptWindow()) {
+    // Only this showing leaves the focus where it is; the menu's Script command activates it.
+    const bool quiet = script->testAttribute(Qt::WA_ShowWithoutActivating);
     script->setAttribute(Qt::WA_ShowWithoutActivating, true);
     SetStayOnTop(script, true);
     script->show();
+    script->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
   }
 }
 

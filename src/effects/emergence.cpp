@@ -159,8 +159,15 @@ class Emergence {
     const std::uint8_t* p = SrcAt(x, y);
     return {x, y, static_cast<float>(p[2]), static_cast<float>(p[1]), static_cast<float>(p[0])};
   }
-  // Makes the scratch range x range and copies Dst's square at (left, top) into it.
-  void LoadScratch(int range, int left, int top);
+  // The part of the scratch square at (left, top) that a piece whose corners span the box
+  // (minX, minY)..(maxX, maxY), widened by margin, can paint: in picture coordinates, right
+  // and bottom exclusive. Elsewhere the scratch would only hold the canvas's own pixels, which
+  // add the same to both sides of a comparison and draw back what is there.
+  TRect PaintedBox(int minX, int minY, int maxX, int maxY, int margin, int left, int top, int range) const;
+  // Makes the scratch range x range and copies Dst's part `box` into it, the scratch's top left
+  // lying at picture point (left, top).
+  void LoadScratch(int range, int left, int top, const TRect& box);
+  void DrawScratchBack(int left, int top, const TRect& box);
 
   EffectContext& ctx_;
   Bitmap& src_;
@@ -310,9 +317,18 @@ bool Emergence::Attempt(int c) {
   return true;
 }
 
-void Emergence::LoadScratch(int range, int left, int top) {
+TRect Emergence::PaintedBox(int minX, int minY, int maxX, int maxY, int margin, int left, int top, int range) const {
+  return {std::max(minX - margin, left), std::max(minY - margin, top), std::min({maxX + 1 + margin, left + range, w_}),
+          std::min({maxY + 1 + margin, top + range, h_})};
+}
+
+void Emergence::LoadScratch(int range, int left, int top, const TRect& box) {
   if (scratch_.Width() != range) scratch_.SetSize(range, range);
-  scratch_.canvas().CopyRect({0, 0, range, range}, dst_, {left, top, left + range, top + range});
+  scratch_.canvas().BitBlt(box.left - left, box.top - top, box.Width(), box.Height(), dst_, box.left, box.top);
+}
+
+void Emergence::DrawScratchBack(int left, int top, const TRect& box) {
+  dst_.canvas().BitBlt(box.left, box.top, box.Width(), box.Height(), scratch_, box.left - left, box.top - top);
 }
 
 void Emergence::LayPolygon(int x, int y, int range, int half) {
@@ -339,25 +355,35 @@ void Emergence::LayPolygon(int x, int y, int range, int half) {
   }
   const int left = std::max(x - half, 0), top = std::max(y - half, 0);
   const int right = std::min(x + half, w_), bottom = std::min(y + half, h_);
-  LoadScratch(range, left, top);
+  int minX = x, maxX = x, minY = y, maxY = y;
+  for (const TPoint& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  // The fill and the outline stay within the corners' box.
+  const TRect box = PaintedBox(minX, minY, maxX, maxY, 0, left, top, range);
+  LoadScratch(range, left, top, box);
   TPoint shifted[4];
   for (int i = 0; i < 4; ++i) shifted[i] = {corners[i].x - left, corners[i].y - top};
   scratch_.canvas().Polygon(shifted);
 
   // Only the polygon's pixels (and copied pixels that had its colour already) are compared.
   std::int64_t before = 0, after = 0;
-  for (int j = top; j < bottom; ++j) {
-    const std::uint8_t* sp = srcRows_[j] + 3 * left;
-    const std::uint8_t* dp = dstRows_[j] + 3 * left;
-    const std::uint8_t* tp = scratch_.ScanLine(j - top);
-    for (int i = left; i < right; ++i, sp += 3, dp += 3, tp += 3) {
+  const int fromX = std::max(left, box.left), toX = std::min(right, box.right);
+  for (int j = std::max(top, box.top); j < std::min(bottom, box.bottom); ++j) {
+    const std::uint8_t* sp = srcRows_[j] + 3 * fromX;
+    const std::uint8_t* dp = dstRows_[j] + 3 * fromX;
+    const std::uint8_t* tp = scratch_.ScanLine(j - top) + 3 * (fromX - left);
+    for (int i = fromX; i < toX; ++i, sp += 3, dp += 3, tp += 3) {
       if (tp[0] != colour[0] || tp[1] != colour[1] || tp[2] != colour[2]) continue;
       before += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
       after += std::abs(sp[0] - tp[0]) + std::abs(sp[1] - tp[1]) + std::abs(sp[2] - tp[2]);
     }
   }
   if (after < before) {
-    dst_.canvas().Draw(left, top, scratch_);
+    DrawScratchBack(left, top, box);
     Accepted();
   } else {
     Refused();
@@ -378,7 +404,12 @@ void Emergence::LayTriangle(int x, int y, int range, int half) {
   }
   const int left = std::max(x - half, 0), top = std::max(y - half, 0);
   const int right = std::min(x + half, w_), bottom = std::min(y + half, h_);
-  LoadScratch(range, left, top);
+  // The spans follow edges stepped in single precision, which may stray a little from the
+  // corners' columns: a margin of two pixels holds them (the steps stay within a scratch of
+  // at most 500 rows and columns, where the drift is a small fraction of a pixel).
+  const TRect box = PaintedBox(std::min({x, x1, x2}), std::min({y, y1, y2}), std::max({x, x1, x2}),
+                               std::max({y, y1, y2}), 2, left, top, range);
+  LoadScratch(range, left, top, box);
   TShadedTriangle shifted = triangle;
   for (TShadedVertex& v : shifted) {
     v.X -= left;
@@ -387,19 +418,21 @@ void Emergence::LayTriangle(int x, int y, int range, int half) {
   ShadeTriangle(ctx_, scratch_, shifted, triangleMessageShown_);
 
   // The whole box is compared; the triangle must win by a margin that grows with its range.
+  // Pixels the triangle left alone add the same to both sums, so only its box is summed.
   std::int64_t before = -static_cast<std::int64_t>(tb1_ / 8) * range, after = 0;
-  for (int j = top; j < bottom; ++j) {
-    const std::uint8_t* s = srcRows_[j] + 3 * left;
-    const std::uint8_t* d = dstRows_[j] + 3 * left;
-    const std::uint8_t* t = scratch_.ScanLine(j - top);
-    const int count = 3 * (right - left);
+  const int fromX = std::max(left, box.left), toX = std::min(right, box.right);
+  for (int j = std::max(top, box.top); j < std::min(bottom, box.bottom); ++j) {
+    const std::uint8_t* s = srcRows_[j] + 3 * fromX;
+    const std::uint8_t* d = dstRows_[j] + 3 * fromX;
+    const std::uint8_t* t = scratch_.ScanLine(j - top) + 3 * (fromX - left);
+    const int count = 3 * (toX - fromX);
     for (int i = 0; i < count; ++i) {
       before += std::abs(s[i] - d[i]);
       after += std::abs(s[i] - t[i]);
     }
   }
   if (after < before) {
-    dst_.canvas().Draw(left, top, scratch_);
+    DrawScratchBack(left, top, box);
     Accepted();
   } else {
     Refused();

@@ -269,12 +269,12 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   Form1->Image2_.Left = -1200;
   Form1->Image2_.Top = -800;
   // A fast drag: the press, a step of 10 and the release start the inertia at twice that.
-  Form1->ImageMouseDown(true, Qt::LeftButton, QPoint(500, 500));
+  Form1->ImageMouseDown(Qt::LeftButton, QPoint(500, 500));
   EXPECT_TRUE(Form1->Panning);
   Form1->ImageMouseMove(QPoint(510, 510));
   EXPECT_EQ(Form1->Image1_.Left, -1190);
   EXPECT_EQ(Form1->Image2_.Top, -790);
-  Form1->ImageMouseUp(true, Qt::LeftButton);
+  Form1->ImageMouseUp();
   EXPECT_FALSE(Form1->Panning);
   EXPECT_TRUE(Form1->AccelTimer->Active());
   EXPECT_EQ(Form1->AccelTimer->Interval(), 100);
@@ -291,13 +291,13 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   EXPECT_EQ(steps, (std::vector<int>{20, 17, 14, 11, 9, 7, 5, 4, 3, 2, 1}));
   Form1->AccelTimer->SetEnabled(true);
   // A slow drag leaves no inertia; on the result pane the bar is lower.
-  Form1->ImageMouseDown(true, Qt::LeftButton, QPoint(0, 0));
+  Form1->ImageMouseDown(Qt::LeftButton, QPoint(0, 0));
   Form1->ImageMouseMove(QPoint(5, 5));
-  Form1->ImageMouseUp(true, Qt::LeftButton);
+  Form1->ImageMouseUp();
   EXPECT_FALSE(Form1->AccelTimer->Active());
-  Form1->ImageMouseDown(false, Qt::LeftButton, QPoint(0, 0));
-  Form1->ImageMouseMove(QPoint(4, -4));
-  Form1->ImageMouseUp(false, Qt::LeftButton);
+  Form1->Image2MouseDown(Qt::LeftButton, QPoint(0, 0), QPoint(0, 0));
+  Form1->Image2MouseMove(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
+  Form1->Image2MouseUp(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
   EXPECT_TRUE(Form1->AccelTimer->Active());
   EXPECT_FALSE(Form1->ShowResultHint);
   // A tick while a pane is held does nothing.

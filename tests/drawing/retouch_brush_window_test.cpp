@@ -24,6 +24,8 @@
 #include "drawing/runs/manual_brush.h"
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
+#include "effects/tone.h"
+#include "gfx/random.h"
 #include "imageio/picture_files.h"
 #include "tools/batch_window.h"
 
@@ -133,10 +135,29 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
 
   Press({60, 50});
   for (int x = 62; x <= 80; x += 6) Drag({x, 50});
+  // Pencil sketch 2 draws its shading strokes with the program's generator: both renders
+  // start from the same state.
+  RandSeed = 2718;
   Release({84, 52});
   EXPECT_FALSE(Form1->Running);
   EXPECT_FALSE(Form1->StrokeRendering);
   EXPECT_EQ(Form1->HistoryCount, steps + 2);
+
+  // The same stroke through the headless core: the same pictures, effect, sliders and dabs.
+  HeadlessHost host;
+  host.form1.RetouchMode = true;
+  host.form4.EffectIndex = Form4->EffectIndex;
+  for (int n = 1; n <= 5; ++n) host.form4.positions[n] = Form4->TB(n);
+  TManualBrushMask mask;
+  mask.Allocate(160, 120);
+  const Bitmap brush = MakeManualBrushBitmap(ManualBrushShape(), 11, false);
+  Bitmap tinted = old;
+  for (const QPoint p : {QPoint(62, 50), QPoint(68, 50), QPoint(74, 50), QPoint(80, 50), QPoint(84, 52)})
+    ManualBrushDab(tinted, mask, brush, p.x(), p.y(), 100);
+  Bitmap expected = old;
+  RandSeed = 2718;
+  RenderManualStroke(host.Context(), expected, Photo(), mask, 0, 0);
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
 
   // Only the patch around the marks (brush 12 x 12, margin 10) may change.
   const TRect patch{62 - 6 - 10, 50 - 6 - 10, 84 + 6 + 10, 52 + 6 + 10};
@@ -150,6 +171,69 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
 
   Form1->Annuler1Click();
   EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(DecodeJpeg(entry.data(), entry.size())));
+}
+
+TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
+  // Effects that take the generator, the result's own patch, and a fixed seed of their own with
+  // the contrast raised around the source's average colour, on the plain result and on one
+  // that a frame made 40 pixels larger than the source.
+  ComputeAverageColor(ProgramContext(), Photo());
+  const struct {
+    TEffectKind effect;
+    bool framed;
+  } cases[] = {{TEffectKind::PencilSketch2, false},
+               {TEffectKind::MergeSourceResult, false},
+               {TEffectKind::Emergence2, false},
+               {TEffectKind::PencilSketch2, true}};
+  for (const auto& c : cases) {
+    const int effect = EffectNumber(c.effect);
+    SCOPED_TRACE(effect);
+    // The idle work ends the last stroke's hold on the dabs, as it does between two strokes.
+    testing::LetLoopWait();
+    ASSERT_EQ(Form4->PreviewEffect, 0);
+    Bitmap start = OldResult();
+    if (c.framed) {
+      start = Bitmap(200, 160);
+      start.Fill(RGB(90, 60, 30));
+      start.canvas().Draw(20, 20, OldResult());
+    }
+    Form1->Image2_.Picture = start;
+    Form1->Image2_.FitToPicture();
+    Form1->ResultWidth = start.Width();
+    Form1->ResultHeight = start.Height();
+    Form1->CenterImages();
+    Form4->EffectIndex = effect;
+    Form4->ListBox1->SetItemIndex(EffectToRow(effect));
+    for (int slot = 0; slot < 5; ++slot) Form4->SlotSlider(slot)->SetPosition(ParamDefaults(effect)[slot]);
+    Form4->Button4Click();
+    ASSERT_TRUE(Form1->RetouchMode);
+
+    HeadlessHost host;
+    host.form1.RetouchMode = true;
+    host.form1.Running = true;
+    ComputeAverageColor(host.Context(), Photo());
+    host.form4.EffectIndex = effect;
+    for (int n = 1; n <= 5; ++n) host.form4.positions[n] = Form4->TB(n);
+    const QPoint dabs[] = {{50, 40}, {58, 44}, {66, 48}, {70, 50}};
+    Press({48, 40});
+    for (int i = 0; i < 3; ++i) Drag(dabs[i]);
+    RandSeed = 1234;
+    Release(dabs[3]);
+    ASSERT_FALSE(Form1->StrokeRendering);
+
+    TManualBrushMask mask;
+    mask.Allocate(start.Width(), start.Height());
+    const Bitmap brush = MakeManualBrushBitmap(ManualBrushShape(), 11, false);
+    Bitmap tinted = start;
+    for (const QPoint p : dabs) ManualBrushDab(tinted, mask, brush, p.x(), p.y(), 100);
+    Bitmap expected = start;
+    const int off = c.framed ? 20 : 0;
+    RandSeed = 1234;
+    RenderManualStroke(host.Context(), expected, Photo(), mask, off, off);
+    EXPECT_FALSE(expected.SamePixels(start));
+    EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
+    Form4->Button4Click();
+  }
 }
 
 TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {

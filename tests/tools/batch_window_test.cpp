@@ -1,6 +1,7 @@
 // The batch window: drops take only pictures, output names, the refusal without an output
 // folder, a conversion of three files (one output already there) equal to the headless runs
 // of the same effect, and a cancel in the middle.
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -79,10 +80,36 @@ TEST_F(BatchWindowTest, DropTakesOnlyPicturesWithTheirWholePathsAndSetsTheFolder
   const QString longFolder = in_.path() + QLatin1Char('/') + QString(200, QLatin1Char('d'));
   ASSERT_TRUE(QDir().mkpath(longFolder));
   const QString longPath = longFolder + QStringLiteral("/") + QString(80, QLatin1Char('p')) + QStringLiteral(".JPG");
-  Form2->FilesDrop({In("notes.txt"), longPath, In("b.png")});
-  ASSERT_EQ(Form2->ListBox1->count(), 2);
-  EXPECT_EQ(Form2->ListBox1->item(0)->text(), longPath);
-  EXPECT_EQ(Form2->ListBox1->item(1)->text(), In("b.png"));
+  // The drop as the desktop delivers it: file addresses on the list's viewport.
+  const auto drop = [](const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = Form2->ListBox1->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    EXPECT_TRUE(event.isAccepted());
+  };
+  drop({In("notes.txt"), longPath, In("b.png"), In("c.Bmp"), In("d.jpeg"), In("e.gif"), In("f.jpg.txt"),
+        In("noextension")});
+  const QStringList expected = {longPath, In("b.png"), In("c.Bmp"), In("d.jpeg")};
+  ASSERT_EQ(Form2->ListBox1->count(), expected.size());
+  for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(Form2->ListBox1->item(i)->text(), expected[i]) << i;
+  ASSERT_GT(longPath.size(), 254);
+  EXPECT_EQ(Form2->Edit1->text(), longFolder + QLatin1Char('/'));
+
+  // A later drop appends, and the folder stays the one of the first listed file.
+  drop({In("g.PNG"), In("readme")});
+  ASSERT_EQ(Form2->ListBox1->count(), expected.size() + 1);
+  EXPECT_EQ(Form2->ListBox1->item(expected.size())->text(), In("g.PNG"));
+  EXPECT_EQ(Form2->Edit1->text(), longFolder + QLatin1Char('/'));
+  // With an emptied folder, the next drop takes the first listed file's folder again.
+  Form2->Edit1->clear();
+  drop({In("h.jpg")});
   EXPECT_EQ(Form2->Edit1->text(), longFolder + QLatin1Char('/'));
 }
 

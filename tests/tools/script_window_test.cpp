@@ -2,6 +2,8 @@
 // refused counts that leave the grid alone, text that is not UTF-8), the effect list rows of
 // the effect numbers, grid clicks, and the runner against the same steps done by hand.
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
@@ -178,6 +180,59 @@ class ScriptWindowTest : public testing::ToolsWindowTest {
   }
   TForm14* window = nullptr;
 };
+
+TEST_F(ScriptWindowTest, ScriptIconOpensBothWindowsAndTheyMoveTogether) {
+  // Where the user left the script window.
+  window->show();
+  window->move(40, 30);
+  window->hide();
+  Form4->hide();
+  // Hovering swaps the dim icon for the highlighted one and back.
+  Form4->show();
+  ASSERT_TRUE(Form4->Image11->isVisible());
+  ASSERT_FALSE(Form4->Image10->isVisible());
+  QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), Form4->Image11->mapToGlobal(QPointF(3, 3)));
+  QApplication::sendEvent(Form4->Image11, &enter);
+  EXPECT_TRUE(Form4->Image10->isVisible());
+  EXPECT_FALSE(Form4->Image11->isVisible());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(Form4->Image10, &leave);
+  EXPECT_FALSE(Form4->Image10->isVisible());
+  EXPECT_TRUE(Form4->Image11->isVisible());
+
+  // A click on the highlighted icon: the parameters window by its command, the script window
+  // on top of the others where it was and of its size. (This platform makes every window it
+  // shows the active one, so that part is not looked at here.)
+  QApplication::sendEvent(Form4->Image11, &enter);
+  Form4->activateWindow();
+  ASSERT_TRUE(testing::RunLoopUntil([] { return Form4->isActiveWindow(); }, 2000));
+  const QPoint scriptAt = window->pos();
+  const QSize scriptSize = window->size();
+  QTest::mouseClick(Form4->Image10, Qt::LeftButton);
+  EXPECT_FALSE(Form4->Image10->isVisible());
+  EXPECT_TRUE(Form4->Image11->isVisible());
+  EXPECT_TRUE(Form4->isVisible());
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_TRUE(StaysOnTop(window));
+  EXPECT_EQ(window->pos(), scriptAt);
+  EXPECT_EQ(window->size(), scriptSize);
+
+  // The active one of the two takes the other along at its side.
+  window->activateWindow();
+  ASSERT_TRUE(testing::RunLoopUntil([&] { return window->isActiveWindow(); }, 2000));
+  window->move(120, 80);
+  EXPECT_EQ(Form4->frameGeometry().topLeft(), QPoint(120 + window->frameGeometry().width(), 80));
+  Form4->activateWindow();
+  ASSERT_TRUE(testing::RunLoopUntil([] { return Form4->isActiveWindow(); }, 2000));
+  Form4->move(900, 60);
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(900 - window->frameGeometry().width(), 60));
+  // A window that is not the active one moves alone.
+  const QPoint paramsAt = Form4->pos();
+  window->move(300, 300);
+  EXPECT_EQ(Form4->pos(), paramsAt);
+  window->hide();
+  Form4->hide();
+}
 
 TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
   const Bitmap source = testing::PhotoCrop(40, 30, 120, 90);

@@ -300,6 +300,9 @@ TRect RenderManualStroke(EffectContext& ctx, Bitmap& result, const Bitmap& sourc
     form4.PreviewCropWidth = cropW;
     form4.PreviewCropHeight = cropH;
   };
+  // A stroke starts with no stop pending: a routine that gave up on an earlier stroke raised the
+  // flag itself, and a stroke that began with it would end at its first poll.
+  ctx.Form2.CancelRequested = false;
   try {
     ProcessManualBrush(ctx, src, dst);
   } catch (...) {

@@ -91,7 +91,8 @@ void ProcessManualBrush(EffectContext& ctx, Bitmap& src, Bitmap& dst);
 // The pixel work of a stroke's release, on a result that no longer shows the dabs' tint:
 // renders the patch of the touched cells from the source (shifted back by offX, offY for a
 // framed result) and blends it into the result by the mask. Returns the patch, empty when no
-// cell was touched (then nothing is rendered). The mask is left as it is.
+// cell was touched (then nothing is rendered). The render starts with the stop flag clear. The
+// mask is left as it is.
 TRect RenderManualStroke(EffectContext& ctx, Bitmap& result, const Bitmap& source, const TManualBrushMask& mask,
                          int offX, int offY);
 

@@ -166,16 +166,33 @@ TEST_P(ManualBrushEffectTest, StrokeChangesOnlyItsPatchByTheBlend) {
     }
 }
 
-// Emergence and Emergence 2 give different shapes on two runs from the same generator state,
-// so an exact comparison of two renders says nothing about the stroke.
-std::vector<int> ReproducibleEffects() {
-  std::vector<int> effects;
-  for (int e = 0; e < kEffectCount; ++e)
-    if (e != EffectNumber(TEffectKind::Emergence) && e != EffectNumber(TEffectKind::Emergence2)) effects.push_back(e);
-  return effects;
-}
+INSTANTIATE_TEST_SUITE_P(AllEffects, ManualBrushEffectTest, ::testing::Range(0, kEffectCount));
 
-INSTANTIATE_TEST_SUITE_P(AllEffects, ManualBrushEffectTest, ::testing::ValuesIn(ReproducibleEffects()));
+TEST(ManualBrushStroke, EmergenceThatGaveUpLeavesTheNextStrokeWhole) {
+  // On this small patch the shapes are refused often enough that the routine gives up and
+  // raises the stop flag itself. The next stroke must still be drawn whole, the same as the
+  // first.
+  for (const TEffectKind kind : {TEffectKind::Emergence, TEffectKind::Emergence2}) {
+    const int effect = EffectNumber(kind);
+    HeadlessHost host;
+    host.form1.RetouchMode = true;
+    host.form4.EffectIndex = effect;
+    const Bitmap brush = MakeManualBrushBitmap(ManualBrushShape(), 11, false);
+    std::vector<Bitmap> results;
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      host.form4.SetSlots(ParamDefaults(effect));
+      Bitmap result = OldResult();
+      TManualBrushMask mask;
+      mask.Allocate(result.Width(), result.Height());
+      Bitmap scratch = result;
+      for (int x = 40; x <= 52; x += 4) ManualBrushDab(scratch, mask, brush, x, 30, 100);
+      RenderManualStroke(host.Context(), result, Photo(), mask, 0, 0);
+      EXPECT_TRUE(host.form2.CancelRequested) << effect;
+      results.push_back(result);
+    }
+    EXPECT_TRUE(results[0].SamePixels(results[1])) << effect;
+  }
+}
 
 TEST(ManualBrushStroke, FramedResultTakesTheMatchingSourceAndWhiteBeyondIt) {
   // Effect 14 with no finishing options renders the source patch as it is: the result shows
