@@ -56,6 +56,16 @@ const std::vector<Job>& Jobs() {
       {pictures::Frame12, [] { return DrawFramePicture(12); }},
       {pictures::Frame13, [] { return DrawFramePicture(13); }},
       {pictures::Frame14, [] { return DrawFramePicture(14); }},
+      {pictures::BusyFrames, DrawBusyFrames},
+      {pictures::Reflection1, [] { return DrawToolbarReflection(1, false); }},
+      {pictures::Reflection2, [] { return DrawToolbarReflection(1, true); }},
+      {pictures::Reflection3, [] { return DrawToolbarReflection(2, false); }},
+      {pictures::Reflection4, [] { return DrawToolbarReflection(2, true); }},
+      {pictures::Reflection5, [] { return DrawToolbarReflection(3, false); }},
+      {pictures::Reflection6, [] { return DrawToolbarReflection(3, true); }},
+      {pictures::ListArrowCharcoal, [] { return DrawListArrow(1); }},
+      {pictures::ListArrowSlate, [] { return DrawListArrow(2); }},
+      {pictures::ListArrowObsidian, [] { return DrawListArrow(3); }},
   };
   return jobs;
 }
@@ -100,9 +110,9 @@ Bitmap ContactSheet(const std::vector<Bitmap>& drawn) {
 }
 
 int Run(const std::filesystem::path& folder, const std::vector<std::string>& only) {
-  if (Jobs().size() != pictures::kAll.size()) {
-    std::fprintf(stderr, "the generator draws %zu pictures, the program expects %zu\n", Jobs().size(),
-                 pictures::kAll.size());
+  const std::size_t expected = pictures::kAll.size() + pictures::kWindowPictures.size();
+  if (Jobs().size() != expected) {
+    std::fprintf(stderr, "the generator draws %zu pictures, the program expects %zu\n", Jobs().size(), expected);
     return 1;
   }
   std::filesystem::create_directories(folder);

@@ -29,4 +29,9 @@ Bitmap DrawPaintBrush3D();
 // is no 9).
 Bitmap DrawFramePicture(int number);
 
+// The windows' pictures; style is 1 (Charcoal), 2 (Slate) or 3 (Obsidian).
+Bitmap DrawBusyFrames();
+Bitmap DrawToolbarReflection(int style, bool right);
+Bitmap DrawListArrow(int style);
+
 }  // namespace limnara::picturegen

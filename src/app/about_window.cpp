@@ -31,36 +31,19 @@ constexpr int kBannerTickMs = 20;
 constexpr int kCloseDelayMs = 300;
 constexpr const char* kWebSite = "http://limnara.example.org";
 
-// The picture the banner carries: the program's name over a brush stroke, 380 × 105.
-QImage DrawBannerPicture() {
-  QImage image(380, 105, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath stroke;
-  stroke.moveTo(20, 80);
-  stroke.cubicTo(110, 52, 230, 96, 360, 66);
-  p.setPen(QPen(QColor(196, 150, 104), 10, Qt::SolidLine, Qt::RoundCap));
-  p.drawPath(stroke);
-  QFont title(QStringLiteral("DejaVu Serif"));
-  title.setPixelSize(44);
-  title.setItalic(true);
-  p.setFont(title);
-  p.setPen(QColor(40, 36, 32));
-  p.drawText(QRect(20, 4, 350, 66), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Limnara"));
-  return image;
-}
-
+// The banner carries the splash window's hidden picture and its version text; the splash
+// exists while the windows are made, and the About window is made then.
 QImage BuildAboutBanner() {
   QImage banner(kBannerWidth, kBannerHeight, QImage::Format_RGB32);
   banner.fill(Qt::white);
   QPainter p(&banner);
-  p.drawImage(250, 0, DrawBannerPicture());
+  p.drawImage(250, 0, SplashForm ? SplashForm->Image1 : DrawBannerPicture());
+  const QString versionText = SplashForm ? SplashForm->Label1->text() : QString::fromLatin1(kVersionLabel);
   QFont version(QStringLiteral("Arial"));
   version.setPointSize(11);
   p.setFont(version);
   p.setPen(Qt::red);
-  p.drawText(535, 82 + QFontMetrics(version).ascent(), QString::fromLatin1(kVersionLabel));
+  p.drawText(535, 82 + QFontMetrics(version).ascent(), versionText);
   QFont line(QStringLiteral("Arial"));
   line.setPointSize(15);
   p.setFont(line);

@@ -619,11 +619,20 @@ void TForm1::ApplyStyleCommand(int style, QAction* item) {
     Form4->Image3->setVisible(style == 2);
     Form4->Image9->setVisible(style == 3);
   }
+  for (int i = 1; i <= 6; ++i)
+    if (Reflection[i]) Reflection[i]->setVisible((i + 1) / 2 == style);
   if (style != 1) ProcessMessages();
   item->setChecked(true);
+  QAction* const actions[3] = {Carbon2, Slate2, Obsidian2};
+  for (int i = 0; i < 3; ++i) actions[i]->setChecked(i + 1 == style);
   ApplyStyleColours();
-  // Drop targets keep accepting files across a palette change; nothing to register again.
+  AcceptShellDrops();
   for (QWidget* window : StyleTopWindows(style)) SetStayOnTop(window, true);
+}
+
+void TForm1::AcceptShellDrops() {
+  ScrollBox1->setAcceptDrops(true);
+  if (Form2 && Form2->ListBox1) Form2->ListBox1->setAcceptDrops(true);
 }
 
 std::vector<QWidget*> TForm1::StyleTopWindows(int style) {

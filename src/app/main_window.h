@@ -29,6 +29,7 @@ class QUrl;
 
 namespace limnara {
 
+class BusyAnimation;
 class PicturePane;
 class RunDispatcher;
 class ToolbarPanel;
@@ -121,6 +122,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void FitImagesToPictures() override;
   void EscapeKey() override { FormKeyDown(Qt::Key_Escape, Qt::NoModifier); }
   void SetRotateShortcuts(bool on) override;
+  void ShowBusyAnimation(bool shown) override;
+  void ShowResultCover(bool shown) override;
 
   // --- the pictures and the panes ---
   TImage Image1_;  // source
@@ -135,6 +138,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   ToolbarPanel* Panel1 = nullptr;
   StatusPanel* Panel2 = nullptr;
   std::array<QLabel*, 18> icon{};  // icon[1] .. icon[17]
+  // The gloss over the toolbar, a left and a right picture per look (Reflection[1] .. [6]).
+  std::array<QLabel*, 7> Reflection{};
   QLabel* icon5off = nullptr;
   QLabel* icon6off = nullptr;
   HighlightPicture* highlight = nullptr;
@@ -147,6 +152,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QProgressBar* ProgressBar1 = nullptr;
   StopMarker* StopCursor = nullptr;
   QLabel* StopPercentEdit = nullptr;
+  // Over the result picture: the busy animation, centred, and the still cover as large as it.
+  BusyAnimation* Image6 = nullptr;
+  QLabel* Image7 = nullptr;
   QRect Shape1, Shape2, Shape3, Shape4;  // frames around the toolbar, the panes and the status panel
   QMenuBar* ActionMainMenuBar1 = nullptr;
   QMenuBar* ActionMainMenuBar2 = nullptr;
@@ -230,12 +238,19 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QMenu* Changewindowstyle1 = nullptr;
   // The windows a style command keeps on top of other windows.
   static std::vector<QWidget*> StyleTopWindows(int style);
+  // The source pane and the batch window's list take files dropped from the shell (after the
+  // start and after every change of look).
+  void AcceptShellDrops();
   void CheckforupdateClick();
   void Check4Update();
   QAction* Check4update1 = nullptr;
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
+  // The same three commands in the visible menu's Appearance submenu.
+  QAction* Carbon2 = nullptr;
+  QAction* Slate2 = nullptr;
+  QAction* Obsidian2 = nullptr;
   QAction* Imprimer1 = nullptr;
   QAction* Annuler1 = nullptr;
   QAction* Rtablir1 = nullptr;
@@ -364,6 +379,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void BuildToolbar();
   void LoadHiddenPictures();
   void ApplyStyleColours();
+  // The busy animation and the cover where the result picture lies.
+  void PlaceBusyPictures();
   void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
 
   void TurnQuarter(int angle);

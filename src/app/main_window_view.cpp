@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/about_window.h"
+#include "app/busy_animation.h"
 #include "app/credits_window.h"
 #include "app/donation_window.h"
 #include "app/full_screen_view.h"
@@ -26,7 +27,9 @@
 #include "drawing/retouch_brush_window.h"
 #include "drawing/run_dispatcher.h"
 #include "effects/geometry.h"
+#include "effects/program_pictures.h"
 #include "effects/neighbourhood_filters.h"
+#include "platform/bitmap_image.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
@@ -70,6 +73,13 @@ void TForm1::BuildWidgets() {
   PaintBox1 = new PicturePane(*this, Image1_, true, ScrollBox1);
   PaintBox2 = new PicturePane(*this, Image2_, false, ScrollBox2);
   Image2_.Hint = EnglishText(26);
+  Image7 = new QLabel(ScrollBox2);
+  Image7->setObjectName(QStringLiteral("Image7"));
+  Image7->setScaledContents(true);
+  Image7->hide();
+  Image6 = new BusyAnimation(ScrollBox2);
+  Image6->setObjectName(QStringLiteral("Image6"));
+  Image6->hide();
 
   Panel1 = new ToolbarPanel(*this, client_);
   BuildToolbar();
@@ -115,8 +125,20 @@ void TForm1::BuildToolbar() {
   icon6off = MakeIcon(Panel1, 6);
   icon[5]->hide();
   icon[6]->hide();
-  // The glow sits under the icons.
+  // The glow sits under the icons, and the gloss of the look under both.
   highlight->lower();
+  for (int i = 1; i <= 6; ++i) {
+    bool found = false;
+    const Bitmap picture = LoadProgramPictureOrStandIn(pictures::ToolbarReflections[i - 1], found);
+    QLabel* reflection = Reflection[i] = new QLabel(Panel1);
+    reflection->setObjectName(QStringLiteral("Reflection%1").arg(i));
+    if (found) reflection->setPixmap(QPixmap::fromImage(WrapBitmap(picture)));
+    reflection->setFixedSize(picture.Width(), picture.Height());
+    reflection->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The main block starts in the charcoal look.
+    reflection->setVisible(i <= 2);
+    reflection->lower();
+  }
   Label2 = new QLabel(Panel1);
   Label2->setCursor(CursorFor(ScreenCursor::Hand));
   Label2->setFixedSize(60, 20);
@@ -194,22 +216,29 @@ void TForm1::BuildMenus() {
     LanguageActions[i] = action;
     connect(action, &QAction::triggered, this, [name] { Guarded([name] { SetLanguage(name); }); });
   }
+  // The classic menu's items (one radio group, the settings file reads their marks) and the
+  // visible Appearance submenu's actions; both run the same commands.
   QMenu* styles = Changewindowstyle1 = help->addMenu(EnglishText(8));
-  auto* group = new QActionGroup(this);
-  const auto style = [&](const char* name, std::function<void()> handler) {
-    QAction* action = styles->addAction(QString::fromLatin1(name));
+  auto* items = new QActionGroup(this);
+  auto* actions = new QActionGroup(this);
+  const auto style = [&](const char* name, QAction*& item, QAction*& action, std::function<void()> handler) {
+    item = new QAction(QString::fromLatin1(name), this);
+    item->setCheckable(true);
+    items->addAction(item);
+    action = styles->addAction(QString::fromLatin1(name));
     action->setCheckable(true);
-    group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] {
-      if (!Running) Guarded(handler);
-    });
-    return action;
+    actions->addAction(action);
+    for (QAction* command : {item, action})
+      connect(command, &QAction::triggered, this, [this, handler] {
+        if (!Running) Guarded(handler);
+      });
   };
-  Carbon1 = style("Charcoal", [this] { Carbon1Click(); });
-  Obsidian1 = style("Obsidian", [this] { Obsidian1Click(); });
-  Slate1 = style("Slate", [this] { Slate1Click(); });
+  style("Charcoal", Carbon1, Carbon2, [this] { Carbon1Click(); });
+  style("Obsidian", Obsidian1, Obsidian2, [this] { Obsidian1Click(); });
+  style("Slate", Slate1, Slate2, [this] { Slate1Click(); });
   // The main block starts in the charcoal look.
   Carbon1->setChecked(true);
+  Carbon2->setChecked(true);
   Check4update1 = add(help, 180, QKeySequence(Qt::CTRL | Qt::Key_U), [this] { CheckforupdateClick(); });
   help->addSeparator();
   add(help, 169, QKeySequence(), [this] { Remerciements1Click(); });
@@ -259,9 +288,11 @@ void TForm1::ApplyLanguageToMainWindow(const LanguageTable& table) {
     if (first) first->setText(first->text() + QString(widening[i], QLatin1Char(' ')));
   }
   const bool japanese = Language == QLatin1String("Japanese");
-  Carbon1->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
-  Obsidian1->setText(japanese ? QString::fromUtf8("黒曜石") : QStringLiteral("Obsidian"));
-  Slate1->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
+  for (QAction* item : {Carbon1, Carbon2})
+    item->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
+  for (QAction* item : {Obsidian1, Obsidian2})
+    item->setText(japanese ? QString::fromUtf8("黒曜石") : QStringLiteral("Obsidian"));
+  for (QAction* item : {Slate1, Slate2}) item->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
 
   for (int i = 1; i <= 17; ++i)
     if (icon[i]) icon[i]->setProperty("hint", table.Line(kIconHintLines[i]));
@@ -324,6 +355,10 @@ void TForm1::FormResize() {
   icon[17]->move(W - 37, iconTop);
   icon[16]->move(icon[17]->x() - 38, iconTop);
   icon[15]->move(icon[16]->x() - 38, iconTop);
+  for (int i = 1; i <= 5; i += 2) Reflection[i]->move(0, 0);
+  Reflection[2]->move(icon[15]->x() - 2, 0);
+  Reflection[4]->move(icon[15]->x(), 0);
+  Reflection[6]->move(icon[15]->x() + 1, 0);
   SkinEdit1->move(icon[15]->x() - SkinEdit1->width() - 24, (P1 - SkinEdit1->height()) / 2);
   Label2->move(SkinEdit1->x(), (P1 - Label2->height()) / 2);
   for (int i = 1; i <= 14; ++i) icon[i]->move(kIconLefts[i], iconTop);
@@ -351,6 +386,7 @@ void TForm1::FormResize() {
   Shape2 = frame(ScrollBox2);
   Shape1 = frame(Panel1);
   Shape4 = frame(Panel2);
+  PlaceBusyPictures();
 
   int left = StopPercent() * Panel2->width() / 100 - 10;
   left = std::min(left, Panel2->width() - 15);
@@ -387,6 +423,7 @@ void TForm1::CenterImages() {
   Image1_.Top = ScrollBox1->height() / 2 - Image1_.Height / 2;
   Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
   Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
+  PlaceBusyPictures();
   PaintBox2->update();
   PaintBox1->update();
   ProcessMessages();
@@ -404,6 +441,38 @@ void BoundAxis(int& p, int s, int pane) {
   }
 }
 }  // namespace
+
+void TForm1::PlaceBusyPictures() {
+  if (!Image6 || !Image7) return;
+  Image6->move(Image2_.Left + Image2_.Width / 2 - Image6->width() / 2,
+               Image2_.Top + Image2_.Height / 2 - Image6->height() / 2);
+  Image7->setGeometry(Image2_.Bounds());
+}
+
+void TForm1::ShowBusyAnimation(bool shown) {
+  if (shown) {
+    PlaceBusyPictures();
+    Image6->show();
+    Image6->raise();
+    Image6->Start();
+  } else {
+    Image6->hide();
+    Image6->Stop();
+  }
+}
+
+void TForm1::ShowResultCover(bool shown) {
+  if (shown) {
+    PlaceBusyPictures();
+    Image7->setPixmap(QPixmap::fromImage(WrapBitmap(Image2_.Picture)));
+    Image7->show();
+    // The animation plays on top of the cover.
+    Image6->raise();
+  } else {
+    Image7->hide();
+    Image7->clear();
+  }
+}
 
 void TForm1::BoundImages() {
   BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1->width());

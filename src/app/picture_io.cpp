@@ -164,11 +164,7 @@ void TForm1::Openpicture1Click() {
     Pause(1001);
   }
   if (Form9 && Form9->isVisible()) Form9->close();
-  if (Form7) {
-    Form7->setGeometry(geometry());
-    Form7->Image1Visible = false;
-    SetOpacity(Form7, 128);
-  }
+  if (Form7) Form7->PrepareCover(geometry());
   ProcessMessages();
   TrackBar3->SetPosition(100);
   ResetParamsPreviewZoom();
@@ -179,7 +175,7 @@ void TForm1::Openpicture1Click() {
   // However the command ends, the cover is gone, the zoom fits and the drawing-parameters
   // window is back.
   const AtExit finish([&] {
-    if (Form7) Form7->hide();
+    if (Form7) Form7->HideCover();
     if (!loaded) Dpi = previousDpi;
     const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
     const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
@@ -210,7 +206,7 @@ void TForm1::Openpicture1Click() {
     ProcessMessages();
     Form7->repaint();
     TForm14::Delay(QuickPauses ? 0 : kCoverWaitMs);
-    Form7->hide();
+    Form7->HideCover();
     ProcessMessages();
   }
   const QString file = answer.fileName;

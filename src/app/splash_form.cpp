@@ -14,6 +14,16 @@ TSplashForm* SplashForm = nullptr;
 
 namespace {
 
+// The program's name in italic serif letters, at the left of the box.
+void DrawName(QPainter& p, const QRect& box, int pixelSize, const QColor& colour) {
+  QFont title(QStringLiteral("DejaVu Serif"));
+  title.setPixelSize(pixelSize);
+  title.setItalic(true);
+  p.setFont(title);
+  p.setPen(colour);
+  p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Limnara"));
+}
+
 QImage DrawSplashPicture() {
   QImage image(414, 124, QImage::Format_RGB32);
   QPainter p(&image);
@@ -30,12 +40,7 @@ QImage DrawSplashPicture() {
   p.drawPath(stroke);
   p.setPen(QPen(QColor(214, 170, 110, 120), 3, Qt::SolidLine, Qt::RoundCap));
   p.drawPath(stroke.translated(2, -3));
-  QFont title(QStringLiteral("DejaVu Serif"));
-  title.setPixelSize(46);
-  title.setItalic(true);
-  p.setFont(title);
-  p.setPen(QColor(236, 232, 224));
-  p.drawText(QRect(140, 14, 270, 64), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Limnara"));
+  DrawName(p, QRect(140, 14, 270, 64), 46, QColor(236, 232, 224));
   return image;
 }
 
@@ -68,6 +73,20 @@ QImage DrawLogo() {
 
 }  // namespace
 
+QImage DrawBannerPicture() {
+  QImage image(380, 105, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath stroke;
+  stroke.moveTo(20, 80);
+  stroke.cubicTo(110, 52, 230, 96, 360, 66);
+  p.setPen(QPen(QColor(196, 150, 104), 10, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(stroke);
+  DrawName(p, QRect(20, 4, 350, 66), 44, QColor(40, 36, 32));
+  return image;
+}
+
 TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("SplashForm"));
   setFixedSize(410, 138);
@@ -77,6 +96,7 @@ TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWi
   setAutoFillBackground(true);
   Image2 = DrawSplashPicture();
   Image3 = DrawLogo();
+  Image1 = DrawBannerPicture();
   Label1 = new QLabel(QString::fromLatin1(kVersionLabel), this);
   QFont bold = Label1->font();
   bold.setBold(true);

@@ -19,6 +19,7 @@ class TSplashForm : public QWidget {
 
   QImage Image2;  // the splash picture, 414 x 124 at (3, 8)
   QImage Image3;  // the logo, 124 x 124
+  QImage Image1;  // never shown here: the picture the About window's banner carries, 380 x 105
   QLabel* Label1 = nullptr;  // "Version 3.50 "
   QLabel* Label2 = nullptr;  // percentage
 
@@ -27,6 +28,9 @@ class TSplashForm : public QWidget {
 };
 
 extern TSplashForm* SplashForm;
+
+// The picture the About banner carries: the program's name over a brush stroke, 380 x 105.
+QImage DrawBannerPicture();
 
 // The version text of the program.
 constexpr const char* kVersionLabel = "Version 3.50 ";

@@ -155,6 +155,7 @@ void StartProgram(const QStringList& parameters) {
     SplashForm->hide();
     ProcessMessages();
     ProcessMessages();
+    if (Form1) Form1->AcceptShellDrops();
   } catch (...) {
     delete SplashForm;
     SplashForm = nullptr;

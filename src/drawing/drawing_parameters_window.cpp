@@ -28,6 +28,7 @@
 #include "drawing/runs/effect_table.h"
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
+#include "effects/program_pictures.h"
 #include "imageio/picture_files.h"
 #include "platform/bitmap_image.h"
 #include "platform/desktop.h"
@@ -63,15 +64,6 @@ QPixmap Icon(int w, int h, const std::function<void(QPainter&)>& draw) {
   p.setRenderHint(QPainter::Antialiasing, true);
   draw(p);
   return pixmap;
-}
-
-QPixmap ArrowIcon(QColor colour) {
-  return Icon(17, 19, [colour](QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    const QPointF points[3] = {{3.5, 7}, {13.5, 7}, {8.5, 13}};
-    p.drawPolygon(points, 3);
-  });
 }
 
 QPixmap DrawIcon() {
@@ -407,9 +399,13 @@ void TForm4::BuildEffectName() {
   Image5 = NewLabel(439, 17, 17, 19);
   Image3 = NewLabel(439, 17, 17, 19);
   Image9 = NewLabel(439, 17, 17, 19);
-  Image5->setPixmap(ArrowIcon(QColor(0xC0, 0xC0, 0xC0)));
-  Image3->setPixmap(ArrowIcon(QColor(0x40, 0x40, 0x40)));
-  Image9->setPixmap(ArrowIcon(QColor(0x9A, 0xD0, 0xFF)));
+  // One arrow per look: Charcoal, Slate, Obsidian.
+  for (auto [arrow, info] : {std::pair{Image5, pictures::ListArrowCharcoal}, std::pair{Image3, pictures::ListArrowSlate},
+                             std::pair{Image9, pictures::ListArrowObsidian}}) {
+    bool found = false;
+    const Bitmap picture = LoadProgramPictureOrStandIn(info, found);
+    if (found) arrow->setPixmap(QPixmap::fromImage(WrapBitmap(picture)));
+  }
   Image3->hide();
   Image9->hide();
   for (TClickLabel* arrow : {Image5, Image3, Image9}) {
@@ -467,8 +463,9 @@ void TForm4::BuildSliderRows() {
   Image4->OnClick = [this] { Image4Click(); };
   Image4->hide();
 
-  CheckBox8_ = NewCheckBox(494, kSlotTops[0] - 2, QStringLiteral("X 2"));
-  CheckBox6_ = NewCheckBox(494, kSlotTops[1] - 2, QStringLiteral("X 2"));
+  // Just right of the value labels (460, 30 wide), so that the caption ends inside the window.
+  CheckBox8_ = NewCheckBox(491, kSlotTops[0] - 2, QStringLiteral("X 2"));
+  CheckBox6_ = NewCheckBox(491, kSlotTops[1] - 2, QStringLiteral("X 2"));
   CheckBox6_->hide();
   CheckBox8_->hide();
   connect(CheckBox6_, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox6Click(); }); });
@@ -523,7 +520,8 @@ void TForm4::BuildDrawButtonsAndPreview() {
   Image1->setPixmap(DrawIcon());
   Image1->OnClick = [this] { SpeedButton1Click(); };
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
-  Button4 = new QPushButton(Client);
+  // Narrow and tall: its caption takes two lines.
+  Button4 = new TWrapButton(Client);
   Button4->setGeometry(155, 404, 71, 64);
   connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
 
@@ -553,7 +551,8 @@ void TForm4::BuildDrawButtonsAndPreview() {
 
   const auto wrap = [this](int x, int y) {
     auto* b = new TWrapButton(Client);
-    b->setGeometry(x, y, 100, 57);
+    // As wide as the window leaves them; the caption wraps.
+    b->setGeometry(x, y, kClientWidth - x - 3, 57);
     b->hide();
     return b;
   };
@@ -648,9 +647,10 @@ void TForm4::BuildEffectList() {
 void TForm4::BuildMenu() {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setNativeMenuBar(false);
-  Loadparameters1 = MainMenu1->addAction(QString());
-  Saveparameters1 = MainMenu1->addAction(QString());
-  Resetparameters1 = MainMenu1->addAction(QString());
+  // Captions from the start, so that the bar has its height when the window takes its size.
+  Loadparameters1 = MainMenu1->addAction(MenuText(EnglishText(111)));
+  Saveparameters1 = MainMenu1->addAction(MenuText(EnglishText(112)));
+  Resetparameters1 = MainMenu1->addAction(MenuText(EnglishText(113)));
   connect(Loadparameters1, &QAction::triggered, this, [this] { Guarded([this] { Loadparameters1Click(); }); });
   connect(Saveparameters1, &QAction::triggered, this, [this] { Guarded([this] { Saveparameters1Click(); }); });
   connect(Resetparameters1, &QAction::triggered, this, [this] { Guarded([this] { Resetparameters1Click(); }); });
@@ -1619,7 +1619,7 @@ void TForm4::ApplyLanguageTable(const LanguageTable& table) {
   spSkinButton1->SetCaption(table.Line(176));
   Button7->SetCaption(table.Line(177));
   spSkinButton2->SetCaption(table.Line(177));
-  Button4->setText(MenuText(table.Line(203)));
+  Button4->SetCaption(MenuText(table.Line(203)));
   Image10->setToolTip(table.Line(208));
   Label3->setToolTip(table.Line(41));
   for (int effect = 0; effect < kEffectCount; ++effect)

@@ -191,7 +191,7 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QPushButton* Button3 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
   TClickLabel* Image1 = nullptr;  // the draw icon on SpeedButton1
-  QPushButton* Button4 = nullptr;  // retouch mode on and off
+  TWrapButton* Button4 = nullptr;  // retouch mode on and off
   TPicture* Image2_ = nullptr;  // the live preview
   TTrackBar* TrackBar6 = nullptr;
   TWrapButton* Button6 = nullptr;

@@ -6,6 +6,8 @@
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
 #include "drawing/runs/finalize.h"
 #include "platform/window_helpers.h"
 
@@ -29,6 +31,10 @@ void FinishRun(EffectContext& ctx) {
   }
   std::shared_ptr<BusyCursor> hourglass;
   BusyDisplay busy = [&hourglass](bool on) {
+    if (MainForm) {
+      MainForm->ShowBusyAnimation(on);
+      MainForm->ShowResultCover(on);
+    }
     if (on)
       hourglass = std::make_shared<BusyCursor>();
     else

@@ -98,6 +98,12 @@ class MainWindowHost : public MainWindowServices {
   virtual void EscapeKey() = 0;
   // The L and R shortcuts of the quarter turns, taken off while the batch window is active.
   virtual void SetRotateShortcuts(bool on) = 0;
+
+  // --- the busy display over the result picture ---
+  // The busy animation centred on the result, playing; or hidden and stopped.
+  virtual void ShowBusyAnimation(bool shown) = 0;
+  // A still of the result over it, exactly its size, while a frame is painted under it.
+  virtual void ShowResultCover(bool shown) = 0;
 };
 
 }  // namespace limnara

@@ -59,6 +59,29 @@ inline constexpr std::array kAll{PaperTiles,      HatchTiles,      BrushCells,  
                           Frame2,          Frame3,          Frame4,          Frame5,         Frame6,
                           Frame7,          Frame8,          Frame10,         Frame11,        Frame12,
                           Frame13,         Frame14};
+
+// The windows' own pictures, in colour with their shape in the alpha channel: the frames of
+// the busy animation one under the other, the gloss over the toolbar's left and right part in
+// each look (Charcoal, Slate, Obsidian), and the effect list's arrow in each look.
+constexpr int kBusyFrameCount = 20;
+constexpr int kBusyFrameWidth = 220;
+constexpr int kBusyFrameHeight = 15;
+constexpr ProgramPictureInfo BusyFrames{"busy_frames.png", kBusyFrameWidth, kBusyFrameHeight * kBusyFrameCount, true};
+constexpr ProgramPictureInfo Reflection1{"reflection1.png", 536, 24, true};
+constexpr ProgramPictureInfo Reflection2{"reflection2.png", 116, 24, true};
+constexpr ProgramPictureInfo Reflection3{"reflection3.png", 536, 24, true};
+constexpr ProgramPictureInfo Reflection4{"reflection4.png", 116, 24, true};
+constexpr ProgramPictureInfo Reflection5{"reflection5.png", 536, 24, true};
+constexpr ProgramPictureInfo Reflection6{"reflection6.png", 116, 24, true};
+constexpr ProgramPictureInfo ListArrowCharcoal{"list_arrow_charcoal.png", 17, 19, true};
+constexpr ProgramPictureInfo ListArrowSlate{"list_arrow_slate.png", 17, 19, true};
+constexpr ProgramPictureInfo ListArrowObsidian{"list_arrow_obsidian.png", 17, 19, true};
+inline constexpr std::array ToolbarReflections{Reflection1, Reflection2, Reflection3,
+                                               Reflection4, Reflection5, Reflection6};
+inline constexpr std::array ListArrows{ListArrowCharcoal, ListArrowSlate, ListArrowObsidian};
+inline constexpr std::array kWindowPictures{BusyFrames,  Reflection1, Reflection2,       Reflection3,    Reflection4,
+                                            Reflection5, Reflection6, ListArrowCharcoal, ListArrowSlate,
+                                            ListArrowObsidian};
 }  // namespace pictures
 
 // The folder holding them: $LIMNARA_PICTURES when set, else the folder the build wrote.

@@ -499,6 +499,7 @@ void TForm14::Timer2Timer() {
   Bitmap initialSource = MainForm->Image1();
   initialSource.SetPixelFormat(PixelFormat::pf24bit);
   const FinishingOptions options = FinishingOptions::TakeOff();
+  MainForm->ShowBusyAnimation(true);
 
   QString error;
   bool stopped = false;
@@ -638,6 +639,7 @@ void TForm14::ClosingSequence(const Bitmap& initialSource) {
     Form4->Show();
   }
   SetStayOnTop(this, true);
+  MainForm->ShowBusyAnimation(false);
   MainForm->Window()->activateWindow();
   MainForm->Window()->raise();
   if (QAction* save = MainForm->SaveInProgressCommand()) save->setEnabled(true);

@@ -8,6 +8,7 @@
 
 #include "app/about_window.h"
 #include "app/copyright_notice.h"
+#include "app/splash_form.h"
 #include "program_fixture.h"
 
 namespace limnara {
@@ -18,6 +19,25 @@ TEST(AboutBanner, ColumnOffsetsRunFromOneSideOfTheDrumToTheOther) {
   const std::pair<int, int> cases[] = {{0, 112}, {1, 111}, {120, 56}, {180, 0}, {240, -56}, {359, -112}, {360, -112}};
   for (const auto& [i, offset] : cases) EXPECT_EQ(o[i], offset) << i;
   EXPECT_TRUE(std::is_sorted(o.rbegin(), o.rend()));
+}
+
+// The banner takes the splash window's picture and version while the splash lives, which is
+// when the main block makes the About window; without a splash it draws its own.
+TEST(AboutBanner, CarriesTheSplashPictureAndVersionWhileTheSplashLives) {
+  testing::EnsureProgramStarted();
+  ASSERT_EQ(SplashForm, nullptr) << "the main block frees the splash";
+  const TForm3 alone;
+  TSplashForm splash;
+  splash.Image1.fill(qRgb(20, 40, 200));
+  SplashForm = &splash;
+  const TForm3 beside;
+  splash.Label1->setText(QStringLiteral("XXXXXXXX"));
+  const TForm3 otherVersion;
+  SplashForm = nullptr;
+  EXPECT_EQ(beside.AboutBanner.pixel(250 + 5, 5), qRgb(20, 40, 200));
+  EXPECT_EQ(alone.AboutBanner.pixel(250 + 5, 5), DrawBannerPicture().pixel(5, 5));
+  const QRect version(535, 82, 90, 20);
+  EXPECT_NE(beside.AboutBanner.copy(version), otherVersion.AboutBanner.copy(version));
 }
 
 TEST(AboutBanner, FrameWrapsTheBannerAndDarkensTheEdges) {

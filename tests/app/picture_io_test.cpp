@@ -9,10 +9,12 @@
 #include <QMimeData>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <map>
 #include <string_view>
 
+#include "app/busy_animation.h"
 #include "app/full_screen_view.h"
 #include "app/picture_io.h"
 #include "effects/geometry.h"
@@ -119,7 +121,22 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   const int steps = Form1->HistoryCount;
 
   AnswerFileDialogs(jpeg);
+  // While the file is read the translucent cover lies over the main window, its animation
+  // playing.
+  bool coverSeen = false, coverPlaying = false;
+  QTimer sample;
+  sample.setInterval(0);
+  QObject::connect(&sample, &QTimer::timeout, [&] {
+    if (coverSeen || !Form7->isVisible()) return;
+    coverSeen = true;
+    coverPlaying = Form7->Image2->isVisible() && Form7->Image2->Playing() && Opacity(Form7) == 128;
+  });
+  sample.start();
   Form1->Openpicture1Click();
+  sample.stop();
+  EXPECT_TRUE(coverSeen);
+  EXPECT_TRUE(coverPlaying);
+  EXPECT_FALSE(Form7->Image2->Playing());
   EXPECT_EQ(LastFileDialog().filter, "Image files (*.bmp, *.jpg, *.jpeg, *.png)|*.BMP;*.JPG;*.JPEG;*.PNG");
   EXPECT_FALSE(LastFileDialog().save);
   EXPECT_EQ(Form1->Dpi, 72);

@@ -1,6 +1,8 @@
 #include "effects/program_pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -77,6 +79,33 @@ TEST(ProgramPicturesTest, EveryPictureExistsWithItsSizeAndFormat) {
     // The loader gives the declared format whatever the file holds.
     EXPECT_EQ(LoadProgramPicture(info).Format(), info.alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
   }
+}
+
+// The windows' pictures: coloured, with a shape in the alpha channel that lets the window's
+// ground show around it.
+TEST(ProgramPicturesTest, WindowPicturesHaveTheirSizeAndAColouredShape) {
+  for (const ProgramPictureInfo& info : pictures::kWindowPictures) {
+    SCOPED_TRACE(std::string(info.fileName));
+    ASSERT_TRUE(ProgramPictureExists(info)) << ProgramPicturesFolder();
+    const Bitmap bmp = LoadProgramPicture(info);
+    EXPECT_EQ(bmp.Width(), info.width);
+    EXPECT_EQ(bmp.Height(), info.height);
+    int clear = 0, marked = 0, coloured = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const std::uint8_t* p = bmp.ScanLine(y) + 4 * x;
+        if (p[3] == 0) ++clear;
+        else ++marked;
+        if (p[3] > 0 && (p[0] | p[1] | p[2]) != 0) ++coloured;
+      }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(coloured, marked);
+  }
+  // The busy animation's frames are not all alike.
+  const Bitmap frames = LoadProgramPicture(pictures::BusyFrames);
+  const int h = pictures::kBusyFrameHeight, rowBytes = 4 * pictures::kBusyFrameWidth;
+  EXPECT_NE(std::memcmp(frames.ScanLine(7), frames.ScanLine(h * pictures::kBusyFrameCount / 2 + 7), rowBytes), 0);
 }
 
 TEST(ProgramPicturesTest, AlphaBrushesAreBlackWithTheirShapeInAlpha) {
@@ -303,7 +332,9 @@ TEST(ProgramPicturesTest, GeneratorGivesTheSameBytesEveryRun) {
   std::filesystem::remove_all(base);
   ASSERT_EQ(RunGenerator(base / "first"), 0);
   ASSERT_EQ(RunGenerator(base / "second"), 0);
-  for (const ProgramPictureInfo& info : pictures::kAll) {
+  std::vector<ProgramPictureInfo> every(pictures::kAll.begin(), pictures::kAll.end());
+  every.insert(every.end(), pictures::kWindowPictures.begin(), pictures::kWindowPictures.end());
+  for (const ProgramPictureInfo& info : every) {
     SCOPED_TRACE(std::string(info.fileName));
     const auto first = ReadWholeFile(base / "first" / info.fileName);
     EXPECT_FALSE(first.empty());
