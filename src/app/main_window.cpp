@@ -21,6 +21,7 @@
 #include "app/donation_window.h"
 #include "app/language_choice.h"
 #include "app/main_window_widgets.h"
+#include "platform/repaint_pacer.h"
 #include "platform/settings_file.h"
 #include "app/splash_form.h"
 #include "app/startup.h"
@@ -157,7 +158,9 @@ void TForm1::LoadHiddenPictures() {
 
 void TForm1::RefreshImage2() {
   Image2_.FollowPicture();
-  if (PaintBox2) PaintBox2->repaint();
+  if (!PaintBox2) return;
+  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2);
+  resultPaints_->Request();
 }
 
 void TForm1::SetImage2Visible(bool visible) {
@@ -241,6 +244,7 @@ void TForm1::ShowPicturesAtOwnSize() {
 void TForm1::RepaintPanesNow() {
   PaintBox1->repaint();
   PaintBox2->repaint();
+  if (resultPaints_) resultPaints_->PaintedNow();
 }
 
 void TForm1::SetEffectLabel(const QString& label) {

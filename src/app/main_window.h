@@ -31,6 +31,7 @@ namespace limnara {
 
 class PicturePane;
 class RunDispatcher;
+class RepaintPacer;
 class ToolbarPanel;
 class StatusPanel;
 class Splitter;
@@ -379,6 +380,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ResetPreviewAfterHistoryStep();
 
   std::unique_ptr<RunDispatcher> runs_;
+  // The result pane's repaints while a routine draws into it.
+  std::unique_ptr<RepaintPacer> resultPaints_;
   // The menu commands with the table line each takes its text from.
   std::vector<std::pair<QAction*, int>> menuLines_;
   std::array<QMenu*, 3> topMenus_{};  // File, Edit, Help
