@@ -163,6 +163,8 @@ void TForm1::RefreshImage2() {
   resultPaints_->Request();
 }
 
+bool TForm1::PartialResultDue() const { return !resultPaints_ || resultPaints_->Due(); }
+
 void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
   if (PaintBox2) PaintBox2->update();
@@ -175,6 +177,7 @@ void TForm1::ProgressBegin() {
   Label4->hide();
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  taskbarPercent_ = -1;
   ProgressBar1->show();
   Label3->show();
   ActionMainMenuBar1->hide();
@@ -189,6 +192,7 @@ void TForm1::ProgressEnd() {
   StopCursor->show();
   StopPercentEdit->show();
   if (TaskbarAvailable) SetTaskbarProgress(-1);
+  taskbarPercent_ = -1;
   Label3->hide();
   Label4->show();
 }
@@ -197,7 +201,10 @@ void TForm1::ProgressShow(int position) {
   MainWindowServices::ProgressShow(position);
   ProgressBar1->setValue(std::clamp(position, 0, 100));
   Label3->setText(QString::number(position) + QLatin1Char('%'));
-  if (TaskbarAvailable) SetTaskbarProgress(std::clamp(position, 0, 100));
+  // The taskbar's button hears of a change only: each message is a round trip on the bus.
+  const int percent = std::clamp(position, 0, 100);
+  if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
+  taskbarPercent_ = percent;
 }
 
 int TForm1::ShownPercent() const {
