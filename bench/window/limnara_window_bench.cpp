@@ -1,6 +1,6 @@
 // limnara-window-bench: the windows' own times, on the offscreen platform.
 //
-//   limnara-window-bench draw    [--effects 15,23] [--in PICTURE] [--megapixels M] [--threads T]
+//   limnara-window-bench draw    [--effects 15,23] [--in PICTURE] [--megapixels M] [--threads T] [--repeat R]
 //   limnara-window-bench preview [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench cancel  [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench poll    [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T] [--budget S]
@@ -8,7 +8,8 @@
 // draw: "Draw!" through the drawing-parameters window, from the run timer's tick to the result
 //   stored in the history, beside the same run on the headless host (the run of limnara-bench);
 //   also the repaints of the panes and of the preview during the run, and whether both runs
-//   gave the same pixels.
+//   gave the same pixels. With --repeat the two runs take turns R times and the medians count,
+//   with the median of the pairs' ratios.
 // preview: from a slider move by one step to the end of the preview tick that shows it, and the
 //   part of it the tick spends computing, at preview zoom 100 % and 25 %.
 // cancel: from the cancel command, handled a second into a full run, to the run stored.
@@ -68,12 +69,13 @@ struct Options {
   double megapixels = 12;
   int threads = 0;
   double budgetS = 30;
+  int repeat = 1;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: limnara-window-bench draw|preview|cancel|poll [--effects E,E...] [--in PICTURE] "
-               "[--megapixels M] [--threads T] [--budget S]\n");
+               "[--megapixels M] [--threads T] [--repeat R] [--budget S]\n");
   std::exit(2);
 }
 
@@ -95,6 +97,8 @@ Options Parse(int argc, char** argv) {
       o.megapixels = std::atof(value.c_str());
     } else if (flag == "--threads") {
       o.threads = std::atoi(value.c_str());
+    } else if (flag == "--repeat") {
+      o.repeat = std::max(1, std::atoi(value.c_str()));
     } else if (flag == "--budget") {
       o.budgetS = std::atof(value.c_str());
     } else {
@@ -186,41 +190,55 @@ double HeadlessRun(int effect, const Bitmap& picture, std::uint32_t seed, Bitmap
   return ms;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void Draw(const Options& o, const Bitmap& picture) {
   std::printf("| # | effect | Draw! s | headless s | ratio | pane repaints | preview repaints | same pixels |\n");
   PaintCounter pane(Form1->PaintBox2), preview(Form4->Image2_);
   for (const int effect : o.effects) {
     if (!EffectAvailable(effect)) continue;
-    InstallPicture(picture);
-    Form4->Show();
-    ChooseEffect(effect);
-    WaitForQuietPreview();
-    const int steps = Form1->HistoryCount;
-    const std::uint32_t seed = 1;
-    Clock::time_point tickStart{}, tickEnd{};
-    Runs->Timer1->OnTimer = [&] {
-      const bool armed = Runs->Timer1->Interval() != 0;
-      const Clock::time_point start = Clock::now();
-      if (armed) RandSeed = seed;
-      Runs->Timer1Timer();
-      // The tick that started the run is the one that stopped the timer.
-      if (armed && Runs->Timer1->Interval() == 0) {
-        tickStart = start;
-        tickEnd = Clock::now();
-      }
-    };
-    pane.count = preview.count = 0;
-    Form4->SpeedButton1Click();
-    WaitUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }, 3600000);
-    Runs->Timer1->OnTimer = [] { Runs->Timer1Timer(); };
-    const int paneRepaints = pane.count, previewRepaints = preview.count;
-    const double drawMs = Ms(tickEnd - tickStart);
-    const Bitmap drawn = Form1->Image2();
-    Bitmap headless;
-    const double headlessMs = HeadlessRun(effect, picture, seed, headless);
+    std::vector<double> draws, headlessRuns, ratios;
+    int paneRepaints = 0, previewRepaints = 0;
+    bool same = true;
+    for (int turn = 0; turn < o.repeat; ++turn) {
+      InstallPicture(picture);
+      Form4->Show();
+      ChooseEffect(effect);
+      WaitForQuietPreview();
+      const int steps = Form1->HistoryCount;
+      const std::uint32_t seed = 1;
+      Clock::time_point tickStart{}, tickEnd{};
+      Runs->Timer1->OnTimer = [&] {
+        const bool armed = Runs->Timer1->Interval() != 0;
+        const Clock::time_point start = Clock::now();
+        if (armed) RandSeed = seed;
+        Runs->Timer1Timer();
+        // The tick that started the run is the one that stopped the timer.
+        if (armed && Runs->Timer1->Interval() == 0) {
+          tickStart = start;
+          tickEnd = Clock::now();
+        }
+      };
+      pane.count = preview.count = 0;
+      Form4->SpeedButton1Click();
+      WaitUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }, 3600000);
+      Runs->Timer1->OnTimer = [] { Runs->Timer1Timer(); };
+      paneRepaints = pane.count;
+      previewRepaints = preview.count;
+      const Bitmap drawn = Form1->Image2();
+      Bitmap headless;
+      draws.push_back(Ms(tickEnd - tickStart) / 1000);
+      headlessRuns.push_back(HeadlessRun(effect, picture, seed, headless) / 1000);
+      ratios.push_back(draws.back() / headlessRuns.back());
+      same = same && drawn.SamePixels(headless);
+    }
     std::printf("| %d | %s | %.2f | %.2f | %.2f | %d | %d | %s |\n", effect, std::string(EffectName(effect)).c_str(),
-                drawMs / 1000, headlessMs / 1000, drawMs / headlessMs, paneRepaints, previewRepaints,
-                drawn.SamePixels(headless) ? "yes" : "no");
+                Median(draws), Median(headlessRuns), Median(ratios), paneRepaints, previewRepaints,
+                same ? "yes" : "no");
     std::fflush(stdout);
   }
   Form4->hide();
