@@ -21,6 +21,7 @@
 #include "app/donation_window.h"
 #include "app/language_choice.h"
 #include "app/main_window_widgets.h"
+#include "platform/repaint_pacer.h"
 #include "platform/settings_file.h"
 #include "app/splash_form.h"
 #include "app/startup.h"
@@ -157,8 +158,12 @@ void TForm1::LoadHiddenPictures() {
 
 void TForm1::RefreshImage2() {
   Image2_.FollowPicture();
-  if (PaintBox2) PaintBox2->repaint();
+  if (!PaintBox2) return;
+  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2);
+  resultPaints_->Request();
 }
+
+bool TForm1::PartialResultDue() const { return !resultPaints_ || resultPaints_->Due(); }
 
 void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
@@ -172,6 +177,7 @@ void TForm1::ProgressBegin() {
   Label4->hide();
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  taskbarPercent_ = -1;
   ProgressBar1->show();
   Label3->show();
   ActionMainMenuBar1->hide();
@@ -186,6 +192,7 @@ void TForm1::ProgressEnd() {
   StopCursor->show();
   StopPercentEdit->show();
   if (TaskbarAvailable) SetTaskbarProgress(-1);
+  taskbarPercent_ = -1;
   Label3->hide();
   Label4->show();
 }
@@ -194,7 +201,10 @@ void TForm1::ProgressShow(int position) {
   MainWindowServices::ProgressShow(position);
   ProgressBar1->setValue(std::clamp(position, 0, 100));
   Label3->setText(QString::number(position) + QLatin1Char('%'));
-  if (TaskbarAvailable) SetTaskbarProgress(std::clamp(position, 0, 100));
+  // The taskbar's button hears of a change only: each message is a round trip on the bus.
+  const int percent = std::clamp(position, 0, 100);
+  if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
+  taskbarPercent_ = percent;
 }
 
 int TForm1::ShownPercent() const {
@@ -241,6 +251,7 @@ void TForm1::ShowPicturesAtOwnSize() {
 void TForm1::RepaintPanesNow() {
   PaintBox1->repaint();
   PaintBox2->repaint();
+  if (resultPaints_) resultPaints_->PaintedNow();
 }
 
 void TForm1::SetEffectLabel(const QString& label) {

@@ -32,6 +32,7 @@ namespace limnara {
 class BusyAnimation;
 class PicturePane;
 class RunDispatcher;
+class RepaintPacer;
 class ToolbarPanel;
 class StatusPanel;
 class Splitter;
@@ -80,6 +81,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int Image1Width() override { return Image1_.Width; }
   int Image1Height() override { return Image1_.Height; }
   void RefreshImage2() override;
+  bool PartialResultDue() const override;
   void SetImage2Visible(bool visible) override;
   Bitmap& Image3() override { return Image3_; }
   Bitmap& Image4() override { return Image4_; }
@@ -398,6 +400,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ResetPreviewAfterHistoryStep();
 
   std::unique_ptr<RunDispatcher> runs_;
+  // The result pane's repaints while a routine draws into it.
+  std::unique_ptr<RepaintPacer> resultPaints_;
+  // The percentage the taskbar's button shows, -1 for none.
+  int taskbarPercent_ = -1;
   // The menu commands with the table line each takes its text from.
   std::vector<std::pair<QAction*, int>> menuLines_;
   std::array<QMenu*, 3> topMenus_{};  // File, Edit, Help

@@ -526,6 +526,7 @@ void TForm4::BuildDrawButtonsAndPreview() {
   connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
 
   Image2_ = new TPicture(Client);
+  previewPaints_.SetWidget(Image2_);
   Image2_->setGeometry(234, 266, 200, 200);
   Image2_->Picture = FirstPreviewPicture();
   Image2_->setCursor(CursorFor(ScreenCursor::Hand));
@@ -730,12 +731,7 @@ bool TForm4::CheckBox8() const { return CheckBox8_->isChecked(); }
 int TForm4::ComboBox2() const { return ComboBox2_->currentIndex(); }
 Bitmap& TForm4::Image2() { return Image2_->Picture; }
 
-void TForm4::RefreshImage2() {
-  if (Image2_->isVisible())
-    Image2_->repaint();
-  else
-    Image2_->update();
-}
+void TForm4::RefreshImage2() { previewPaints_.Request(); }
 
 // --- helpers ---
 

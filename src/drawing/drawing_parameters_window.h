@@ -14,6 +14,7 @@
 
 #include "drawing/parameter_files.h"
 #include "effects/effect_context.h"
+#include "platform/repaint_pacer.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
 #include "platform/updown.h"
@@ -315,6 +316,9 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The preview's repaints while a routine draws into it.
+  RepaintPacer previewPaints_{nullptr};
+
   void BuildWidgets();
   void BuildEffectName();
   void BuildSliderRows();

@@ -71,6 +71,8 @@ void TForm4::Timer1Timer() {
 
   try {
     ComputePreview(ctx);
+    // The finished preview shows now, not at the end of the paint interval.
+    previewPaints_.Flush();
   } catch (const std::exception& e) {
     ctx.Form1.Running = false;
     PreviewEffect = 0;

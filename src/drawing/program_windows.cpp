@@ -1,5 +1,6 @@
 #include "drawing/program_windows.h"
 
+#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,19 @@ QPointer<QWidget> scriptWindow;
 
 class QtApplicationServices : public ApplicationServices {
  public:
-  void ProcessMessages() override { limnara::ProcessMessages(); }
+  // Routines poll the message loop as often as once per stroke attempt, and one pass of the
+  // loop costs a system call even when nothing waits: the loop runs at most once every 2 ms, so
+  // a click or a cancel is still seen within a few milliseconds.
+  void ProcessMessages() override {
+    if (sinceLastPass_.isValid() && sinceLastPass_.nsecsElapsed() < kPassIntervalNs) return;
+    limnara::ProcessMessages();
+    sinceLastPass_.start();
+  }
   void ShowMessage(const std::string& text) override { limnara::ShowMessage(QString::fromStdString(text)); }
+
+ private:
+  static constexpr qint64 kPassIntervalNs = 2'000'000;
+  QElapsedTimer sinceLastPass_;
 };
 
 HeadlessHost& FallbackHost() {

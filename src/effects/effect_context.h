@@ -36,6 +36,10 @@ class MainWindowServices {
   virtual int Image1Height() { return Image1().Height(); }
   // Shows what a routine drew into Image2 so far.
   virtual void RefreshImage2() {}
+  // Whether RefreshImage2 called now would paint at once; the windows paint at a bounded rate.
+  // A routine that has work of its own to do before showing (strokes waiting to be laid) skips
+  // that work and the showing while this is false.
+  virtual bool PartialResultDue() const { return true; }
   virtual void SetImage2Visible(bool) {}
 
   // Hidden pictures: pencil texture (512 x 166), paper tile (256 x 256), the paint textures

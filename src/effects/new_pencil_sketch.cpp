@@ -335,14 +335,17 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
         return;
       }
       if (Random(1000) >= 998) {
-        flush();
         if (preview) {
+          flush();
           ShowInPreview(ctx, dst);
           // A picture too small for the line's total has no line to draw yet.
           DrawPreviewProgress(ctx, lineTotal > 0 ? static_cast<int>(k * 200 / lineTotal) : 0);
         } else {
           if (k % 2 == 0) ReportProgress(ctx, static_cast<int>(k), progressTotal, 1, 1);
-          ctx.Form1.RefreshImage2();
+          if (ctx.Form1.PartialResultDue()) {
+            flush();
+            ctx.Form1.RefreshImage2();
+          }
         }
         ctx.ProcessMessages();
       }

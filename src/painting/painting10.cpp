@@ -445,12 +445,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         }
       }
       if ((t + completed) % (35 - t / 120) == 0) {
-        flush();
         if (ctx.Form4.Visible()) {
+          flush();
           ShowInPreview(ctx, dst);
           DrawPreviewProgress(ctx, (1850 - t) * 200 / 1850);
         } else {
-          ctx.Form1.RefreshImage2();
+          if (ctx.Form1.PartialResultDue()) {
+            flush();
+            ctx.Form1.RefreshImage2();
+          }
           ctx.ProcessMessages();
           ReportProgress(ctx, 1850 - t, 1850 - t1, 1, 1);
         }

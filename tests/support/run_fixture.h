@@ -122,27 +122,4 @@ inline std::string EffectName(const ::testing::TestParamInfo<int>& info) {
   return "Effect" + std::to_string(info.param);
 }
 
-// The effects a measurement covers: those the environment variable lists ("4,7"), every
-// effect when it is not set.
-inline std::vector<int> EffectsFromEnvironment(const char* variable) {
-  std::vector<int> effects;
-  if (const char* list = std::getenv(variable)) {
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) effects.push_back(std::stoi(item));
-    return effects;
-  }
-  for (int e = 0; e < kEffectCount; ++e) effects.push_back(e);
-  return effects;
-}
-
-// The building photograph scaled to some 12 megapixels, the size the measurements run on.
-inline Bitmap TwelveMegapixels() {
-  const Bitmap& photo = Photo("building.jpg");
-  const double scale = std::sqrt(12e6 / (static_cast<double>(photo.Width()) * photo.Height()));
-  Bitmap big(static_cast<int>(photo.Width() * scale), static_cast<int>(photo.Height() * scale));
-  ResizeBilinear(photo, big);
-  return big;
-}
-
 }  // namespace limnara::test

@@ -1,0 +1,40 @@
+#include "platform/repaint_pacer.h"
+
+#include <QWidget>
+
+namespace limnara {
+
+RepaintPacer::RepaintPacer(QWidget* widget, int intervalMs) : widget_(widget), intervalMs_(intervalMs) {
+  pending_.setSingleShot(true);
+  QObject::connect(&pending_, &QTimer::timeout, [this] { Paint(); });
+}
+
+bool RepaintPacer::Due() const { return !sinceLast_.isValid() || sinceLast_.elapsed() >= intervalMs_; }
+
+void RepaintPacer::Request() {
+  if (Due()) {
+    Paint();
+    return;
+  }
+  if (!pending_.isActive()) pending_.start(static_cast<int>(intervalMs_ - sinceLast_.elapsed()));
+}
+
+void RepaintPacer::Flush() {
+  if (pending_.isActive()) Paint();
+}
+
+void RepaintPacer::PaintedNow() {
+  pending_.stop();
+  sinceLast_.start();
+}
+
+void RepaintPacer::Paint() {
+  PaintedNow();
+  if (!widget_) return;
+  if (widget_->isVisible())
+    widget_->repaint();
+  else
+    widget_->update();
+}
+
+}  // namespace limnara
