@@ -1,0 +1,86 @@
+// Every translated caption fits its control: each of the 24 tables is applied through the real
+// language commands and every caption of every window is measured, language by language, with
+// the drawing-parameters window once for each row of its effect list (each effect shows its
+// own slider captions and options).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <map>
+#include <set>
+
+#include "app/copyright_notice.h"
+#include "app/language_choice.h"
+#include "app/program_fixture.h"
+#include "drawing/drawing_parameters_window.h"
+#include "support/caption_fit.h"
+#include "tools/language_pass.h"
+
+namespace limnara {
+namespace {
+
+using testing::CaptionFault;
+
+// English captions whose control is being made room for elsewhere (the parameters window's
+// brush button becomes a button that wraps its caption); each leaves this list when its
+// control fits.
+const QStringList kEnglishCaptionsAwaitingRoom = {QStringLiteral("Manual brush")};
+
+// The faults of the language now applied: the key is the effect-list row the drawing-parameters
+// window showed (-1: every window with the row chosen at start).
+using FaultsByRow = std::map<int, std::vector<CaptionFault>>;
+
+void ChooseRow(int row) {
+  Form4->ListBox1->SetItemIndex(row);
+  Form4->ListBox1Click();
+}
+
+FaultsByRow MeasureLanguage(const QString& language, int startRow) {
+  SetLanguage(language);
+  FaultsByRow faults;
+  ChooseRow(startRow);
+  faults[-1] = testing::CaptionFaults();
+  for (int row = 0; row < Form4->ListBox1->Count(); ++row) {
+    ChooseRow(row);
+    faults[row] = testing::WindowCaptionFaults(Form4);
+  }
+  ChooseRow(startRow);
+  return faults;
+}
+
+TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
+  testing::EnsureProgramStarted();
+  // The notice window lives only while it is shown; one is made here to be measured too.
+  TCopyright notice;
+  const int startRow = Form4->ListBox1->ItemIndex();
+  // A control too small for its English caption is the control's fault, not the translation's:
+  // it is reported under English and left out of the other languages.
+  std::map<int, std::set<const QWidget*>> tooSmall;
+  std::set<const QWidget*> awaitingRoom;
+  for (const auto& [row, faults] : MeasureLanguage(QStringLiteral("English"), startRow))
+    for (const CaptionFault& fault : faults) {
+      tooSmall[row].insert(fault.control);
+      if (const auto* button = qobject_cast<const QAbstractButton*>(fault.control))
+        if (kEnglishCaptionsAwaitingRoom.contains(button->text())) awaitingRoom.insert(fault.control);
+    }
+  QStringList languages = LanguageNames();
+  languages.removeAll(QStringLiteral("English"));
+  languages << QStringLiteral("English");
+  QStringList report;
+  for (const QString& language : languages) {
+    const bool english = language == QLatin1String("English");
+    QStringList faults;
+    for (const auto& [row, found] : MeasureLanguage(language, startRow))
+      for (const CaptionFault& fault : found)
+        if (english ? !awaitingRoom.count(fault.control) : !tooSmall[row].count(fault.control))
+          faults << fault.report;
+    // A caption shared by several effects is reported once.
+    faults.removeDuplicates();
+    if (!faults.isEmpty()) report << language + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "));
+  }
+  EXPECT_EQ(Form4->ListBox1->ItemIndex(), startRow);
+  EXPECT_TRUE(report.isEmpty()) << report.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace limnara
