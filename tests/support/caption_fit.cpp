@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <algorithm>
@@ -113,6 +115,45 @@ QString GroupBoxFault(const QGroupBox* box) {
   return needed > frame.width() ? Needs(needed, frame.width()) : QString();
 }
 
+QString NeighbourFault(const QLabel* label) {
+  const QString text = Shown(label->text(), label->textFormat());
+  if (text.trimmed().isEmpty() || label->wordWrap() || !label->parentWidget()) return {};
+  const int inkWidth = WidestLine(QFontMetrics(label->font()), text) + 2 * label->margin();
+  const QRect box = label->geometry();
+  const bool fromRight = (label->alignment() & Qt::AlignRight) != 0;
+  QRect ink(box.topLeft(), QSize(std::min(inkWidth, box.width()), box.height()));
+  if (fromRight) ink.moveRight(box.right());
+  for (const QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == label || other->isHidden() || !other->geometry().intersects(ink)) continue;
+    // Only a control that begins beside the label, on the side its text runs to: one the label
+    // lies on or in is its background.
+    const QRect near = other->geometry();
+    const bool beside = fromRight ? near.right() < box.right() : near.left() > box.left();
+    if (!beside) continue;
+    const int room = fromRight ? box.right() - near.right() : near.left() - box.left();
+    const QString name = other->objectName().isEmpty() ? QString::fromLatin1(other->metaObject()->className())
+                                                       : other->objectName();
+    return QStringLiteral("needs %1 pixels, runs under %2 after %3").arg(inkWidth).arg(name).arg(room);
+  }
+  return {};
+}
+
+QString ComboFault(const QComboBox* box) {
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  option.editable = box->isEditable();
+  option.frame = box->hasFrame();
+  // The style draws the chosen entry inside the edit field, a pixel in from each side.
+  const int room =
+      box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
+  const QFontMetrics metrics(box->font());
+  for (int item = 0; item < box->count(); ++item) {
+    const int needed = WidestLine(metrics, box->itemText(item));
+    if (needed > room) return QStringLiteral("entry \"%1\" ").arg(box->itemText(item)) + Needs(needed, room);
+  }
+  return {};
+}
+
 void LayOutUnshown(QWidget* window) {
   window->ensurePolished();
   for (QWidget* part : window->findChildren<QWidget*>())
@@ -120,16 +161,17 @@ void LayOutUnshown(QWidget* window) {
   if (window->layout()) window->layout()->activate();
 }
 
-std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, const ButtonMeasure& special) {
+std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden, const ButtonMeasure& special) {
   std::vector<CaptionFault> faults;
   LayOutUnshown(window);
   // What the user can see of this window: its own controls (another window it owns counts on
-  // its own) that are not put away, inside its client area (focus holders lie outside). The
-  // window itself need not be shown.
-  const auto seen = [window](const QWidget* control) {
+  // its own), inside its client area (focus holders lie outside), and unless asked otherwise
+  // only those not put away. The window itself need not be shown.
+  const auto seen = [window, hidden](const QWidget* control) {
     if (control->window() != window) return false;
-    for (const QWidget* part = control; part != window; part = part->parentWidget())
-      if (part->isHidden()) return false;
+    if (hidden == Hidden::Skip)
+      for (const QWidget* part = control; part != window; part = part->parentWidget())
+        if (part->isHidden()) return false;
     return window->rect().intersects(QRect(control->mapTo(window, QPoint(0, 0)), control->size()));
   };
   const QString where = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
@@ -139,7 +181,10 @@ std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, const ButtonMeasu
     faults.push_back({control, QStringLiteral("%1 %2 \"%3\": %4").arg(where, QLatin1String(kind), caption, fault)});
   };
   for (const QLabel* label : window->findChildren<QLabel*>())
-    if (label->pixmap().isNull() && seen(label)) note(label, "label", label->text(), LabelFault(label));
+    if (label->pixmap().isNull() && seen(label)) {
+      const QString fault = LabelFault(label);
+      note(label, "label", label->text(), fault.isEmpty() ? NeighbourFault(label) : fault);
+    }
   // Buttons that show only a picture carry no caption.
   for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (button->text().isEmpty() || !seen(button)) continue;
@@ -148,14 +193,16 @@ std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, const ButtonMeasu
   }
   for (const QGroupBox* box : window->findChildren<QGroupBox*>())
     if (seen(box)) note(box, "group box", box->title(), GroupBoxFault(box));
+  for (const QComboBox* box : window->findChildren<QComboBox*>())
+    if (seen(box)) note(box, "list", box->currentText(), ComboFault(box));
   return faults;
 }
 
-std::vector<CaptionFault> CaptionFaults(const ButtonMeasure& special) {
+std::vector<CaptionFault> CaptionFaults(Hidden hidden, const ButtonMeasure& special) {
   std::vector<CaptionFault> faults;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMenu*>(window) || window->windowType() == Qt::ToolTip) continue;
-    for (CaptionFault& fault : WindowCaptionFaults(window, special)) faults.push_back(std::move(fault));
+    for (CaptionFault& fault : WindowCaptionFaults(window, hidden, special)) faults.push_back(std::move(fault));
   }
   return faults;
 }

@@ -20,6 +20,7 @@ namespace limnara {
 namespace {
 
 using testing::CaptionFault;
+using testing::Hidden;
 
 // English captions whose control is being made room for elsewhere (the parameters window's
 // brush button becomes a button that wraps its caption); each leaves this list when its
@@ -35,14 +36,14 @@ void ChooseRow(int row) {
   Form4->ListBox1Click();
 }
 
-FaultsByRow MeasureLanguage(const QString& language, int startRow) {
+FaultsByRow MeasureLanguage(const QString& language, int startRow, Hidden hidden) {
   SetLanguage(language);
   FaultsByRow faults;
   ChooseRow(startRow);
-  faults[-1] = testing::CaptionFaults();
+  faults[-1] = testing::CaptionFaults(hidden);
   for (int row = 0; row < Form4->ListBox1->Count(); ++row) {
     ChooseRow(row);
-    faults[row] = testing::WindowCaptionFaults(Form4);
+    faults[row] = testing::WindowCaptionFaults(Form4, hidden);
   }
   ChooseRow(startRow);
   return faults;
@@ -54,10 +55,12 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
   TCopyright notice;
   const int startRow = Form4->ListBox1->ItemIndex();
   // A control too small for its English caption is the control's fault, not the translation's:
-  // it is reported under English and left out of the other languages.
+  // it is reported under English and left out of the other languages. A translation is measured
+  // in the controls shown only in some states too (a frame style's own settings, a pop-up
+  // panel), against English in the same control; English itself only where it is seen.
   std::map<int, std::set<const QWidget*>> tooSmall;
   std::set<const QWidget*> awaitingRoom;
-  for (const auto& [row, faults] : MeasureLanguage(QStringLiteral("English"), startRow))
+  for (const auto& [row, faults] : MeasureLanguage(QStringLiteral("English"), startRow, Hidden::Measure))
     for (const CaptionFault& fault : faults) {
       tooSmall[row].insert(fault.control);
       if (const auto* button = qobject_cast<const QAbstractButton*>(fault.control))
@@ -70,7 +73,7 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
   for (const QString& language : languages) {
     const bool english = language == QLatin1String("English");
     QStringList faults;
-    for (const auto& [row, found] : MeasureLanguage(language, startRow))
+    for (const auto& [row, found] : MeasureLanguage(language, startRow, english ? Hidden::Skip : Hidden::Measure))
       for (const CaptionFault& fault : found)
         if (english ? !awaitingRoom.count(fault.control) : !tooSmall[row].count(fault.control))
           faults << fault.report;
