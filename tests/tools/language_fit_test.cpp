@@ -1,7 +1,7 @@
 // Every translated caption fits its control: each of the 24 tables is applied through the real
 // language commands and every caption of every window is measured, language by language, with
 // the drawing-parameters window once for each row of its effect list (each effect shows its
-// own slider captions and options).
+// own slider captions and options), and the rows of that list.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -36,11 +36,34 @@ void ChooseRow(int row) {
   Form4->ListBox1Click();
 }
 
+// The effect list draws its rows itself, 11 pixels high, a heading in bold and an effect after an
+// arrow; a row must fit as either, its trailing blanks aside.
+std::vector<CaptionFault> EffectListFaults() {
+  const TEffectListBox* list = Form4->ListBox1;
+  QFont font = list->font();
+  font.setPixelSize(11);
+  QFont bold = font;
+  bold.setBold(true);
+  std::vector<CaptionFault> faults;
+  for (int row = 0; row < list->Count(); ++row) {
+    QString text = list->Items[row];
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    const int needed = 2 + std::max(QFontMetrics(bold).horizontalAdvance(text),
+                                    QFontMetrics(font).horizontalAdvance(QStringLiteral("     >  ") + text));
+    const int room = list->ItemRect(row).width();
+    if (needed > room)
+      faults.push_back({list, QStringLiteral("Form4 effect list row %1 \"%2\": needs %3 pixels, has %4")
+                                  .arg(row).arg(text).arg(needed).arg(room)});
+  }
+  return faults;
+}
+
 FaultsByRow MeasureLanguage(const QString& language, int startRow, Hidden hidden) {
   SetLanguage(language);
   FaultsByRow faults;
   ChooseRow(startRow);
   faults[-1] = testing::CaptionFaults(hidden);
+  for (CaptionFault& fault : EffectListFaults()) faults[-1].push_back(std::move(fault));
   for (int row = 0; row < Form4->ListBox1->Count(); ++row) {
     ChooseRow(row);
     faults[row] = testing::WindowCaptionFaults(Form4, hidden);
