@@ -36,7 +36,7 @@ void ChooseRow(int row) {
   Form4->ListBox1Click();
 }
 
-// The effect list draws its rows itself, 11 pixels high, a heading in bold and an effect after an
+// The effect list draws its rows itself in an 11-pixel font, a heading in bold and an effect after an
 // arrow; a row must fit as either, its trailing blanks aside.
 std::vector<CaptionFault> EffectListFaults() {
   const TEffectListBox* list = Form4->ListBox1;
