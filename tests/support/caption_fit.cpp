@@ -154,6 +154,17 @@ QString ComboFault(const QComboBox* box) {
   return {};
 }
 
+QString CutFault(const QWidget* control, const QWidget* window) {
+  for (const QWidget* outer = control->parentWidget(); outer; outer = outer->parentWidget()) {
+    const QRect inside(control->mapTo(outer, QPoint(0, 0)), control->size());
+    if (!outer->rect().contains(inside))
+      return QStringLiteral("cut off by ") +
+             (outer->objectName().isEmpty() ? QString::fromLatin1(outer->metaObject()->className()) : outer->objectName());
+    if (outer == window) break;
+  }
+  return {};
+}
+
 void LayOutUnshown(QWidget* window) {
   window->ensurePolished();
   for (QWidget* part : window->findChildren<QWidget*>())
@@ -161,7 +172,7 @@ void LayOutUnshown(QWidget* window) {
   if (window->layout()) window->layout()->activate();
 }
 
-std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden, const ButtonMeasure& special) {
+std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden) {
   std::vector<CaptionFault> faults;
   LayOutUnshown(window);
   // What the user can see of this window: its own controls (another window it owns counts on
@@ -176,7 +187,10 @@ std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden, co
   };
   const QString where = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
                                                        : window->objectName();
-  const auto note = [&](const QWidget* control, const char* kind, const QString& caption, const QString& fault) {
+  // A captioned control that its window or a panel cuts off is cut however wide it is.
+  const auto note = [&](const QWidget* control, const char* kind, const QString& caption, QString fault) {
+    if (caption.trimmed().isEmpty()) return;
+    if (const QString cut = CutFault(control, window); !cut.isEmpty()) fault = cut;
     if (fault.isEmpty()) return;
     faults.push_back({control, QStringLiteral("%1 %2 \"%3\": %4").arg(where, QLatin1String(kind), caption, fault)});
   };
@@ -188,8 +202,7 @@ std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden, co
   // Buttons that show only a picture carry no caption.
   for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (button->text().isEmpty() || !seen(button)) continue;
-    const std::optional<QString> fault = special ? special(button) : std::nullopt;
-    note(button, "button", button->text(), fault ? *fault : ButtonFault(button));
+    note(button, "button", button->text(), ButtonFault(button));
   }
   for (const QGroupBox* box : window->findChildren<QGroupBox*>())
     if (seen(box)) note(box, "group box", box->title(), GroupBoxFault(box));
@@ -198,11 +211,11 @@ std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden, co
   return faults;
 }
 
-std::vector<CaptionFault> CaptionFaults(Hidden hidden, const ButtonMeasure& special) {
+std::vector<CaptionFault> CaptionFaults(Hidden hidden) {
   std::vector<CaptionFault> faults;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMenu*>(window) || window->windowType() == Qt::ToolTip) continue;
-    for (CaptionFault& fault : WindowCaptionFaults(window, hidden, special)) faults.push_back(std::move(fault));
+    for (CaptionFault& fault : WindowCaptionFaults(window, hidden)) faults.push_back(std::move(fault));
   }
   return faults;
 }

@@ -4,8 +4,6 @@
 // why the caption does not fit, or an empty text when it does.
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -24,6 +22,9 @@ QString NeighbourFault(const QLabel* label);
 // A drop-down list shows its chosen entry in its own width: every entry must fit there.
 QString ComboFault(const QComboBox* box);
 
+// A control that a panel or its window does not hold whole (the window itself excluded).
+QString CutFault(const QWidget* control, const QWidget* window);
+
 // Lays a window out as when it is shown, without showing it (showing runs the windows' own work).
 void LayOutUnshown(QWidget* window);
 
@@ -33,21 +34,16 @@ struct CaptionFault {
   QString report;  // window, kind of control, caption and why
 };
 
-// Measures a kind of button the routines above do not know; gives nothing for buttons it does
-// not handle, or the fault (empty when the caption fits) for those it does.
-using ButtonMeasure = std::function<std::optional<QString>(const QAbstractButton*)>;
-
 // Controls put away now (a choice shows them later, or never) are measured on request.
 enum class Hidden { Skip, Measure };
 
 // Every label, check box, radio button, push button and group box title the user can see in
 // one window whose caption does not fit, with its labels that run under their neighbours and
 // its drop-down lists too narrow for an entry.
-std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden = Hidden::Skip,
-                                              const ButtonMeasure& special = {});
+std::vector<CaptionFault> WindowCaptionFaults(QWidget* window, Hidden hidden = Hidden::Skip);
 // Every label, check box, radio button, push button and group box title the user can see in
 // every top-level window (menus and tool tips aside) whose caption does not fit, with the
 // labels that run under their neighbours and the drop-down lists too narrow for an entry.
-std::vector<CaptionFault> CaptionFaults(Hidden hidden = Hidden::Skip, const ButtonMeasure& special = {});
+std::vector<CaptionFault> CaptionFaults(Hidden hidden = Hidden::Skip);
 
 }  // namespace limnara::testing

@@ -1,10 +1,10 @@
 // Every translated caption fits its control: each of the 24 tables is applied through the real
 // language commands and every caption of every window is measured, language by language, with
 // the drawing-parameters window once for each row of its effect list (each effect shows its
-// own slider captions and options), and the rows of that list.
+// own slider captions and options), and the rows of that list. English comes last: there every
+// caption the user can see must fit, whatever its control, and none may be cut off by a panel.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QStringList>
 #include <map>
 #include <set>
@@ -21,11 +21,6 @@ namespace {
 
 using testing::CaptionFault;
 using testing::Hidden;
-
-// English captions whose control is being made room for elsewhere (the parameters window's
-// brush button becomes a button that wraps its caption); each leaves this list when its
-// control fits.
-const QStringList kEnglishCaptionsAwaitingRoom = {QStringLiteral("Manual brush")};
 
 // The faults of the language now applied: the key is the effect-list row the drawing-parameters
 // window showed (-1: every window with the row chosen at start).
@@ -82,13 +77,8 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
   // in the controls shown only in some states too (a frame style's own settings, a pop-up
   // panel), against English in the same control; English itself only where it is seen.
   std::map<int, std::set<const QWidget*>> tooSmall;
-  std::set<const QWidget*> awaitingRoom;
   for (const auto& [row, faults] : MeasureLanguage(QStringLiteral("English"), startRow, Hidden::Measure))
-    for (const CaptionFault& fault : faults) {
-      tooSmall[row].insert(fault.control);
-      if (const auto* button = qobject_cast<const QAbstractButton*>(fault.control))
-        if (kEnglishCaptionsAwaitingRoom.contains(button->text())) awaitingRoom.insert(fault.control);
-    }
+    for (const CaptionFault& fault : faults) tooSmall[row].insert(fault.control);
   QStringList languages = LanguageNames();
   languages.removeAll(QStringLiteral("English"));
   languages << QStringLiteral("English");
@@ -98,7 +88,7 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     QStringList faults;
     for (const auto& [row, found] : MeasureLanguage(language, startRow, english ? Hidden::Skip : Hidden::Measure))
       for (const CaptionFault& fault : found)
-        if (english ? !awaitingRoom.count(fault.control) : !tooSmall[row].count(fault.control))
+        if (english || !tooSmall[row].count(fault.control))
           faults << fault.report;
     // A caption shared by several effects is reported once.
     faults.removeDuplicates();
