@@ -23,8 +23,16 @@ PicturePane::PicturePane(TForm1& form, TImage& image, bool source, QWidget* pare
 bool PicturePane::OnImage(QPoint p) const { return image_.Visible && image_.Bounds().contains(p); }
 
 QImage PicturePane::Compose() const {
-  Bitmap ground(std::max(1, width()), std::max(1, height()));
-  DrawPaneBackground(ground, form_.width(), form_.DarkStyle());
+  const int w = std::max(1, width()), h = std::max(1, height());
+  const bool dark = form_.DarkStyle();
+  if (ground_.bitmap.Width() != w || ground_.bitmap.Height() != h || ground_.formWidth != form_.width() ||
+      ground_.dark != dark) {
+    ground_.bitmap = Bitmap(w, h);
+    DrawPaneBackground(ground_.bitmap, form_.width(), dark);
+    ground_.formWidth = form_.width();
+    ground_.dark = dark;
+  }
+  Bitmap ground = ground_.bitmap;
   const QRect picture = image_.Bounds();
   const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
   if (image_.Visible && !form_.Timer3->Active() && !reachesEdges)

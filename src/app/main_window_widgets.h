@@ -3,6 +3,8 @@
 // hands its events to the window's handlers, which hold the behaviour.
 #include <QWidget>
 
+#include "gfx/bitmap.h"
+
 namespace limnara {
 
 class TForm1;
@@ -34,6 +36,14 @@ class PicturePane : public QWidget {
   TImage& image_;
   bool source_;
   bool pressedOnImage_ = false;
+  // The striped ground depends only on the pane's size, the window's width and the look; a run
+  // repaints the pane many times at the same size, so it is drawn once and copied.
+  struct Ground {
+    Bitmap bitmap;
+    int formWidth = 0;
+    bool dark = false;
+  };
+  mutable Ground ground_;
 };
 
 // The window's client area: lays itself out with the window and paints the frames.

@@ -406,6 +406,35 @@ TEST_F(View, APicturePaneShowsItsPictureOverTheGround) {
   EXPECT_LT(shown.pixelColor(r.center().x(), r.bottom() + 2).red(), ground.red());
 }
 
+// The pane keeps its ground from one paint to the next: a change of look or of size must still
+// show the ground that look and size draw.
+TEST_F(View, ThePaneGroundFollowsTheLookAndTheSize) {
+  LoadLargePicture(300, 200);
+  Form1->SetZoom(25);
+  Form1->CenterImages();
+  const auto expectGroundOnTopRow = [](const char* step) {
+    SCOPED_TRACE(step);
+    PicturePane& pane = *Form1->PaintBox1;
+    const QImage shown = pane.Compose();
+    Bitmap expected(pane.width(), pane.height());
+    DrawPaneBackground(expected, Form1->width(), Form1->DarkStyle());
+    ASSERT_GT(Form1->Image1_.Bounds().top(), 0);
+    for (int x = 0; x < pane.width(); ++x) {
+      const TColor c = expected.canvas().Pixel(x, 0);
+      ASSERT_EQ(shown.pixelColor(x, 0), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << "x = " << x;
+    }
+  };
+  expectGroundOnTopRow("first paint");
+  const bool dark = Form1->DarkStyle();
+  Form1->SetStyle(dark ? VisualStyle::Slate : VisualStyle::Charcoal);
+  ASSERT_NE(Form1->DarkStyle(), dark);
+  expectGroundOnTopRow("other look");
+  Form1->PaintBox1->resize(Form1->PaintBox1->width() + 40, Form1->PaintBox1->height());
+  expectGroundOnTopRow("wider pane");
+  Form1->resize(Form1->width() + 64, Form1->height());
+  expectGroundOnTopRow("wider window");
+}
+
 }  // namespace
 }  // namespace limnara
 
