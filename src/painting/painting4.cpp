@@ -186,7 +186,13 @@ class PassSearch {
   bool Choose(TAngledRect& best) {
     ParallelFor(static_cast<int>(cands_.size()), 1, [&](int begin, int end) {
       Bitmap view(1, 1);
-      for (int j = begin; j < end; ++j) Measure(j, view);
+      // The best gain so far among this range's own candidates, a bound for the next ones.
+      std::int64_t bound = 0;
+      for (int j = begin; j < end; ++j) {
+        Measure(j, view, bound);
+        const Candidate& c = cands_[static_cast<std::size_t>(j)];
+        if (c.gain / c.n > 128) bound = std::max(bound, c.gain);
+      }
     });
     std::int64_t bestGain = 0;
     bool accepted = false;
@@ -207,7 +213,7 @@ class PassSearch {
   }
 
  private:
-  void Measure(int j, Bitmap& view) {
+  void Measure(int j, Bitmap& view, std::int64_t bound) {
     Candidate& c = cands_[static_cast<std::size_t>(j)];
     const int vw = c.x1 - c.x0 + 1, vh = c.y1 - c.y0 + 1;
     view.SetSize(vw, vh);
@@ -235,23 +241,32 @@ class PassSearch {
     const std::uint8_t red = static_cast<std::uint8_t>(GetRValue(c.rect.Color));
     // A pixel counts when the view holds the candidate's colour there. The sums mask with that
     // test rather than branch on it (covered and uncovered pixels alternate unpredictably).
-    std::int64_t n = 1, oldErr = 0, newErr = 0;
+    std::int64_t n = 1, oldErr = 0;
     for (int y = c.y0; y <= c.y1; ++y) {
       const std::uint8_t* s = view.ScanLine(y - c.y0);
-      const std::uint8_t* t = src_.ScanLine(y) + c.x0 * 3;
       const int* e = modelError_.Row(y) + c.x0;
-      int rowCount = 0, rowOld = 0;  // at most 30,000 x 65,025 per row: no overflow
-      std::int64_t rowNew = 0;
+      int rowCount = 0, rowErr = 0;  // at most 30,000 x 65,025 per row: no overflow
+      for (int x = 0; x < vw; ++x, s += 3) {
+        const int m = (s[0] == blue) & (s[1] == green) & (s[2] == red);
+        rowCount += m;
+        rowErr += e[x] & -m;
+      }
+      n += rowCount;
+      oldErr += rowErr;
+    }
+    // bound never exceeds the best gain of the candidates before this one, so a candidate
+    // that stops early here would have lost anyway.
+    std::int64_t newErr = 0;
+    for (int y = c.y0; y <= c.y1 && oldErr - newErr >= bound; ++y) {
+      const std::uint8_t* s = view.ScanLine(y - c.y0);
+      const std::uint8_t* t = src_.ScanLine(y) + c.x0 * 3;
+      std::int64_t rowErr = 0;
       for (int x = 0; x < vw; ++x, s += 3, t += 3) {
         const int m = (s[0] == blue) & (s[1] == green) & (s[2] == red);
         const int db = t[0] - blue, dg = t[1] - green, dr = t[2] - red;
-        rowCount += m;
-        rowOld += e[x] & -m;
-        rowNew += ((db * db + dg * dg + dr * dr) / 3) & -m;
+        rowErr += ((db * db + dg * dg + dr * dr) / 3) & -m;
       }
-      n += rowCount;
-      oldErr += rowOld;
-      newErr += rowNew;
+      newErr += rowErr;
     }
     c.n = n;
     c.gain = oldErr - newErr;
