@@ -1,9 +1,12 @@
 #include "painting/painting4.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "effects/geometry.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "painting/painting4_renderers.h"
 
 namespace limnara {
@@ -55,23 +59,31 @@ int StrokeLength(int i, int n, BrushLengths lengths, int targetWidth) {
 
 }  // namespace painting4
 
-void DrawAngledRect(double cx, double cy, double length, double width, double angleDeg, Bitmap& bmp,
-                    TColor penColor, TColor brushColor, int& left, int& top, int& right, int& bottom) {
+namespace {
+
+// The four corners of a rotated rectangle, in the order they are drawn.
+std::array<TPoint, 4> AngledRectCorners(double cx, double cy, double length, double width, double angleDeg) {
   const double a = angleDeg * std::numbers::pi / 180;
   const double r = std::sqrt((length / 2) * (length / 2) + (width / 2) * (width / 2));
   const double h = std::atan(width / length);
-  const TPoint p[4] = {
+  return {{
       {Round(cx - r * std::cos(h + a)), Round(cy - r * std::sin(h + a))},
       {Round(cx + r * std::cos(h - a)), Round(cy - r * std::sin(h - a))},
       {Round(cx + r * std::cos(h + a)), Round(cy + r * std::sin(h + a))},
       {Round(cx - r * std::cos(h - a)), Round(cy + r * std::sin(h - a))},
-  };
+  }};
+}
+
+void FillPolygon(Bitmap& bmp, std::span<const TPoint> p, TColor penColor, TColor brushColor) {
   Canvas& c = bmp.canvas();
   c.Pen.Color = penColor;
   c.Pen.Style = PenStyle::psSolid;
   c.Brush.Color = brushColor;
   c.Brush.Style = BrushStyle::bsSolid;
   c.Polygon(p);
+}
+
+void CornerBox(const std::array<TPoint, 4>& p, int& left, int& top, int& right, int& bottom) {
   left = right = p[0].x;
   top = bottom = p[0].y;
   for (const TPoint& q : p) {
@@ -80,6 +92,15 @@ void DrawAngledRect(double cx, double cy, double length, double width, double an
     top = std::min(top, q.y);
     bottom = std::max(bottom, q.y);
   }
+}
+
+}  // namespace
+
+void DrawAngledRect(double cx, double cy, double length, double width, double angleDeg, Bitmap& bmp,
+                    TColor penColor, TColor brushColor, int& left, int& top, int& right, int& bottom) {
+  const std::array<TPoint, 4> p = AngledRectCorners(cx, cy, length, width, angleDeg);
+  FillPolygon(bmp, p, penColor, brushColor);
+  CornerBox(p, left, top, right, bottom);
 }
 
 namespace {
@@ -128,76 +149,134 @@ class ModelError {
   std::vector<int> err_;
 };
 
-// The search of one pass: the best of its candidates, when one gains enough.
-struct PassSearch {
-  Bitmap& src;
-  Bitmap& dst;
-  Bitmap& scratch;
-  const ModelError& modelError;
-  TAngledRect best;
-  std::int64_t bestGain = 0;
-  bool accepted = false;
+// One candidate of a pass and what it would gain. x0..x1, y0..y1 is its box clipped to the model.
+struct Candidate {
+  TAngledRect rect;
+  std::array<TPoint, 4> corners;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::int64_t n = 1, gain = 0;
+};
 
-  // Draws one candidate on the scratch canvas, measures what it would gain over the model
-  // and keeps it when it gains the most so far.
-  void Try(TAngledRect cand) {
-    const int w = dst.Width(), h = dst.Height();
-    int x0, y0, x1, y1;
-    DrawAngledRect(cand.X, cand.Y, cand.Length, cand.Width, cand.Angle, scratch, cand.Color, cand.Color, x0, y0, x1,
-                   y1);
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, w - 1);
-    y1 = std::min(y1, h - 1);
+// The search of one pass. Run one by one, each candidate was drawn on the scratch canvas,
+// measured there, and wiped by copying the model back over its box and a pixel more on the
+// top and left. The scratch canvas is otherwise what the strokes before left (it can differ
+// from the model), so what a candidate sees is the scratch canvas as the pass began, with the
+// model wherever an earlier candidate of the pass was wiped. Each candidate rebuilds that view
+// of its own box in a small bitmap of its own and is measured there; candidates never write
+// shared pixels, so they are measured on every core and chosen in their order, as before.
+class PassSearch {
+ public:
+  PassSearch(Bitmap& src, Bitmap& dst, Bitmap& scratch, const ModelError& modelError)
+      : src_(src), dst_(dst), scratch_(scratch), modelError_(modelError) {}
 
-    const std::uint8_t blue = static_cast<std::uint8_t>(GetBValue(cand.Color));
-    const std::uint8_t green = static_cast<std::uint8_t>(GetGValue(cand.Color));
-    const std::uint8_t red = static_cast<std::uint8_t>(GetRValue(cand.Color));
+  void Add(const TAngledRect& cand) {
+    Candidate c;
+    c.rect = cand;
+    c.corners = AngledRectCorners(cand.X, cand.Y, cand.Length, cand.Width, cand.Angle);
+    CornerBox(c.corners, c.x0, c.y0, c.x1, c.y1);
+    c.x0 = std::max(c.x0, 0);
+    c.y0 = std::max(c.y0, 0);
+    c.x1 = std::min(c.x1, dst_.Width() - 1);
+    c.y1 = std::min(c.y1, dst_.Height() - 1);
+    cands_.push_back(c);
+  }
 
-    // A pixel counts when the scratch canvas holds the candidate's colour there. The sums mask
-    // with that test rather than branch on it (covered and uncovered pixels alternate
-    // unpredictably), and are written out in the loops, which run for every candidate.
-    // Both sums are order-free, and the new-error scan can only stop early for a candidate
-    // that would lose anyway, so the rows are walked in memory order.
+  // Measures every candidate, wipes them all from the scratch canvas, and returns whether one
+  // gains enough; the best one is then in best.
+  bool Choose(TAngledRect& best) {
+    ParallelFor(static_cast<int>(cands_.size()), 1, [&](int begin, int end) {
+      Bitmap view(1, 1);
+      // The best gain so far among this range's own candidates, a bound for the next ones.
+      std::int64_t bound = 0;
+      for (int j = begin; j < end; ++j) {
+        Measure(j, view, bound);
+        const Candidate& c = cands_[static_cast<std::size_t>(j)];
+        if (c.gain / c.n > 128) bound = std::max(bound, c.gain);
+      }
+    });
+    std::int64_t bestGain = 0;
+    bool accepted = false;
+    for (const Candidate& c : cands_) {
+      scratch_.canvas().CopyRect({c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1}, dst_,
+                                 {c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1});
+      if (c.gain / c.n > 128 && c.gain > bestGain) {
+        bestGain = c.gain;
+        best = c.rect;
+        best.Left = c.x0;
+        best.Right = c.x1;
+        best.Top = c.y0;
+        best.Bottom = c.y1;
+        accepted = true;
+      }
+    }
+    return accepted;
+  }
+
+ private:
+  void Measure(int j, Bitmap& view, std::int64_t bound) {
+    Candidate& c = cands_[static_cast<std::size_t>(j)];
+    const int vw = c.x1 - c.x0 + 1, vh = c.y1 - c.y0 + 1;
+    view.SetSize(vw, vh);
+    for (int y = c.y0; y <= c.y1; ++y)
+      std::memcpy(view.ScanLine(y - c.y0), scratch_.ScanLine(y) + c.x0 * 3, static_cast<std::size_t>(vw) * 3);
+    // The earlier candidates' wipes, clipped to the model as the copy clips them.
+    for (int k = 0; k < j; ++k) {
+      const Candidate& e = cands_[static_cast<std::size_t>(k)];
+      const int ax = std::max(c.x0, e.x0 - 1), bx = std::min(c.x1, e.x1);
+      const int ay = std::max(c.y0, e.y0 - 1), by = std::min(c.y1, e.y1);
+      for (int y = ay; y <= by; ++y)
+        std::memcpy(view.ScanLine(y - c.y0) + (ax - c.x0) * 3, dst_.ScanLine(y) + ax * 3,
+                    static_cast<std::size_t>(std::max(bx - ax + 1, 0)) * 3);
+    }
+    // Drawing is the same at any whole-pixel offset: pixels are filled by their centres.
+    std::array<TPoint, 4> shifted = c.corners;
+    for (TPoint& p : shifted) {
+      p.x -= c.x0;
+      p.y -= c.y0;
+    }
+    FillPolygon(view, shifted, c.rect.Color, c.rect.Color);
+
+    const std::uint8_t blue = static_cast<std::uint8_t>(GetBValue(c.rect.Color));
+    const std::uint8_t green = static_cast<std::uint8_t>(GetGValue(c.rect.Color));
+    const std::uint8_t red = static_cast<std::uint8_t>(GetRValue(c.rect.Color));
+    // A pixel counts when the view holds the candidate's colour there. The sums mask with that
+    // test rather than branch on it (covered and uncovered pixels alternate unpredictably).
     std::int64_t n = 1, oldErr = 0;
-    for (int y = y0; y <= y1; ++y) {
-      const std::uint8_t* s = scratch.ScanLine(y) + x0 * 3;
-      const int* e = modelError.Row(y);
+    for (int y = c.y0; y <= c.y1; ++y) {
+      const std::uint8_t* s = view.ScanLine(y - c.y0);
+      const int* e = modelError_.Row(y) + c.x0;
       int rowCount = 0, rowErr = 0;  // at most 30,000 x 65,025 per row: no overflow
-      for (int x = x0; x <= x1; ++x, s += 3) {
-        const int c = (s[0] == blue) & (s[1] == green) & (s[2] == red);
-        rowCount += c;
-        rowErr += e[x] & -c;
+      for (int x = 0; x < vw; ++x, s += 3) {
+        const int m = (s[0] == blue) & (s[1] == green) & (s[2] == red);
+        rowCount += m;
+        rowErr += e[x] & -m;
       }
       n += rowCount;
       oldErr += rowErr;
     }
+    // bound never exceeds the best gain of the candidates before this one, so a candidate
+    // that stops early here would have lost anyway.
     std::int64_t newErr = 0;
-    for (int y = y0; y <= y1 && oldErr - newErr >= bestGain; ++y) {
-      const std::uint8_t* s = scratch.ScanLine(y) + x0 * 3;
-      const std::uint8_t* t = src.ScanLine(y) + x0 * 3;
+    for (int y = c.y0; y <= c.y1 && oldErr - newErr >= bound; ++y) {
+      const std::uint8_t* s = view.ScanLine(y - c.y0);
+      const std::uint8_t* t = src_.ScanLine(y) + c.x0 * 3;
       std::int64_t rowErr = 0;
-      for (int x = x0; x <= x1; ++x, s += 3, t += 3) {
-        const int c = (s[0] == blue) & (s[1] == green) & (s[2] == red);
+      for (int x = 0; x < vw; ++x, s += 3, t += 3) {
+        const int m = (s[0] == blue) & (s[1] == green) & (s[2] == red);
         const int db = t[0] - blue, dg = t[1] - green, dr = t[2] - red;
-        rowErr += ((db * db + dg * dg + dr * dr) / 3) & -c;
+        rowErr += ((db * db + dg * dg + dr * dr) / 3) & -m;
       }
       newErr += rowErr;
     }
-
-    scratch.canvas().CopyRect({x0 - 1, y0 - 1, x1 + 1, y1 + 1}, dst, {x0 - 1, y0 - 1, x1 + 1, y1 + 1});
-
-    const std::int64_t gain = oldErr - newErr;
-    if (gain / n > 128 && gain > bestGain) {
-      bestGain = gain;
-      best = cand;
-      best.Left = x0;
-      best.Right = x1;
-      best.Top = y0;
-      best.Bottom = y1;
-      accepted = true;
-    }
+    c.n = n;
+    c.gain = oldErr - newErr;
   }
+
+  Bitmap& src_;
+  Bitmap& dst_;
+  Bitmap& scratch_;
+  const ModelError& modelError_;
+  std::vector<Candidate> cands_;
 };
 
 }  // namespace
@@ -264,7 +343,7 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
 
     const int lastPass = Passes(i, n) - 1;
     for (int k = 0; k <= lastPass; ++k) {
-      PassSearch search{src, dst, scratch, modelError, {}, 0, false};
+      PassSearch search(src, dst, scratch, modelError);
       // The point search draws from 2 to size - 1: a target under 3 x 3 has no room for it.
       const bool roomToSearch = dst.Width() >= 3 && dst.Height() >= 3;
       const int candidates = roomToSearch ? Candidates(i, n, tb4) : 0;
@@ -299,12 +378,12 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
         const std::uint8_t* c = Pixel(src, px, py);
         cand.Color = RGB(c[2], c[1], c[0]);
         cand.Angle = Random(360);
-        search.Try(cand);
+        search.Add(cand);
         ctx.ProcessMessages();
       }
 
-      if (search.accepted) {
-        TAngledRect& b = search.best;
+      TAngledRect b;
+      if (search.Choose(b)) {
         if (b.Width > b.Length) std::swap(b.Width, b.Length);
         int x0, y0, x1, y1;
         DrawAngledRect(b.X, b.Y, b.Length, b.Width, b.Angle, dst, b.Color, b.Color, x0, y0, x1, y1);

@@ -14,6 +14,7 @@
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/painting10.h"
+#include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
 #include "support/test_pictures.h"
 
@@ -76,6 +77,13 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       // Small photo, large strokes: many cross the bands' edges.
       {"Pencil sketch 4", 23, {20, 100, 25, 10, 140},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { NewPencilSketch(ctx, src, dst, 20, 40, 60, 10, 140); }},
+      // Strokes searched at full size (the retouch brush's way): many candidates of a pass
+      // overlap one another and the strokes kept before them.
+      {"Painting 4", 7, {20, 80, 10, 0, 2},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         ctx.Form1.RetouchMode = true;
+         Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
+       }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
