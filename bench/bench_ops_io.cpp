@@ -68,9 +68,9 @@ void AddIoOps(OperationTable& ops) {
   ops["ReadFile"] = [](EffectContext&, const Bitmap&, Bitmap& dst, const std::vector<double>&) {
     dst = ReadPicture(InputFile());
   };
-  // One undoable step: the picture as a JPEG at quality 95 in memory.
+  // One undoable step: the picture as a JPEG at quality 95 in memory, encoded in bands.
   ops["SnapshotJpeg"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>&) {
-    const std::vector<std::uint8_t> snapshot = EncodeJpeg(src, kJpegQuality);
+    const std::vector<std::uint8_t> snapshot = EncodeJpegInBands(src, kJpegQuality);
     if (snapshot.empty()) throw PictureError("empty snapshot");
     if (dst.Width() != src.Width() || dst.Height() != src.Height()) dst = src;
   };
@@ -79,7 +79,7 @@ void AddIoOps(OperationTable& ops) {
     static Prepared prepared;
     static std::vector<std::uint8_t> snapshot;
     if (!prepared.Matches(src)) {
-      snapshot = EncodeJpeg(src, kJpegQuality);
+      snapshot = EncodeJpegInBands(src, kJpegQuality);
       prepared.Remember(src);
     }
     dst = DecodeJpeg(snapshot.data(), snapshot.size());

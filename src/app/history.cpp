@@ -82,7 +82,7 @@ void TForm1::SaveToHistory(int kind) {
   const bool source = kind == 1;
   // Everything that can fail comes before the counters move: a snapshot that cannot be
   // taken leaves the history as it was.
-  std::vector<std::uint8_t> snapshot = EncodeJpeg(source ? Image1_.Picture : Image2_.Picture, kJpegQuality);
+  std::vector<std::uint8_t> snapshot = EncodeJpegInBands(source ? Image1_.Picture : Image2_.Picture, kJpegQuality);
   const QString label = source ? ImageName : ((!Form4 || NewImageLoaded) ? QString() : ParamsEffectName());
   auto& stack = source ? SourceHistory : ResultHistory;
   QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;

@@ -215,13 +215,14 @@ struct JpegWriter {
   }
 };
 
-bool JpegCompress(JpegWriter* w, const Bitmap* bmp, int quality) {
+// Rows first to last - 1 of the picture, as a picture of their own.
+bool JpegCompress(JpegWriter* w, const Bitmap* bmp, int quality, int first, int last) {
   if (setjmp(w->err.jump)) return false;
   w->created = true;
   jpeg_create_compress(&w->cinfo);
   jpeg_mem_dest(&w->cinfo, &w->buffer, &w->size);
   w->cinfo.image_width = static_cast<JDIMENSION>(bmp->Width());
-  w->cinfo.image_height = static_cast<JDIMENSION>(bmp->Height());
+  w->cinfo.image_height = static_cast<JDIMENSION>(last - first);
   const bool has4 = bmp->Format() == PixelFormat::pf32bit;
   w->cinfo.input_components = has4 ? 4 : 3;
   w->cinfo.in_color_space = has4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
@@ -229,7 +230,7 @@ bool JpegCompress(JpegWriter* w, const Bitmap* bmp, int quality) {
   jpeg_set_quality(&w->cinfo, quality, TRUE);
   jpeg_start_compress(&w->cinfo, TRUE);
   while (w->cinfo.next_scanline < w->cinfo.image_height) {
-    JSAMPROW rows[1] = {const_cast<JSAMPROW>(bmp->ScanLine(static_cast<int>(w->cinfo.next_scanline)))};
+    JSAMPROW rows[1] = {const_cast<JSAMPROW>(bmp->ScanLine(first + static_cast<int>(w->cinfo.next_scanline)))};
     jpeg_write_scanlines(&w->cinfo, rows, 1);
   }
   jpeg_finish_compress(&w->cinfo);
@@ -695,10 +696,14 @@ Bitmap ReadPicture24(const std::filesystem::path& file) { return FlattenOntoWhit
 
 Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes) { return FlattenOntoWhite(DecodePicture(bytes)); }
 
-std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality) { return EncodeJpegRows(bmp, quality, 0, bmp.Height()); }
+
+std::vector<std::uint8_t> EncodeJpegRows(const Bitmap& bmp, int quality, int first, int last) {
   CheckWritable(bmp, "JPEG");
+  if (first < 0 || last > bmp.Height() || first >= last)
+    throw PictureError("The JPEG picture cannot be written: no rows to write.");
   JpegWriter writer;
-  if (!JpegCompress(&writer, &bmp, std::clamp(quality, 1, 100)))
+  if (!JpegCompress(&writer, &bmp, std::clamp(quality, 1, 100), first, last))
     throw PictureError(std::string("The JPEG picture cannot be written: ") + writer.err.message);
   return std::vector<std::uint8_t>(writer.buffer, writer.buffer + writer.size);
 }

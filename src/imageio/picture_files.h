@@ -40,6 +40,12 @@ Bitmap DecodeGif(const std::uint8_t* data, std::size_t size);
 constexpr int kJpegQuality = 95;
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality = kJpegQuality);
+// Rows first to last - 1 alone, as a JPEG of their own, with EncodeJpeg's settings.
+std::vector<std::uint8_t> EncodeJpegRows(const Bitmap& bmp, int quality, int first, int last);
+// The same picture as EncodeJpeg's once decoded, pixel for pixel, encoded in bands of rows on
+// every core and joined by restart markers into one baseline JPEG (so its bytes differ).
+// stripRows (a multiple of 16) sets the bands' height; 0 chooses it from the picture.
+std::vector<std::uint8_t> EncodeJpegInBands(const Bitmap& bmp, int quality = kJpegQuality, int stripRows = 0);
 // PNG of 8-bit red, green, blue and alpha; a 24-bit picture is written fully opaque.
 std::vector<std::uint8_t> EncodePng(const Bitmap& bmp, int compressionLevel = 3);
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp);

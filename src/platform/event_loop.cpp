@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "platform/dialogs.h"
+#include "platform/vector_state.h"
 
 namespace limnara {
 
@@ -52,6 +53,7 @@ void ProcessMessages() {
     throw;
   }
   --processDepth;
+  ClearUpperVectorState();
 }
 
 bool InsideProcessMessages() { return processDepth > 0; }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/vector_state.h"
+
 namespace limnara {
 
 RepaintPacer::RepaintPacer(QWidget* widget, int intervalMs) : widget_(widget), intervalMs_(intervalMs) {
@@ -35,6 +37,7 @@ void RepaintPacer::Paint() {
     widget_->repaint();
   else
     widget_->update();
+  ClearUpperVectorState();
 }
 
 }  // namespace limnara

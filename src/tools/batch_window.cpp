@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <future>
 #include <stdexcept>
 
 #include "drawing/drawing_parameters_window.h"
@@ -177,8 +178,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 
 // --- one file ---
 
-void TForm2::OpenImage(const QString& path) {
-  MainForm->SetZoom(100);
+Bitmap TForm2::ReadPicture(const QString& path) {
   const std::vector<std::uint8_t> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
   const QString ext = Extension(path);
   const PictureKind kind = DetectPictureKind(bytes.data(), bytes.size());
@@ -186,7 +186,13 @@ void TForm2::OpenImage(const QString& path) {
                              : ext == QLatin1String(".png")                                 ? PictureKind::Png
                                                                                             : PictureKind::Bmp;
   if (kind != wanted) throw PictureError(("Not a picture of its type: " + path).toStdString());
-  Bitmap source = DecodePicture24(bytes);
+  return DecodePicture24(bytes);
+}
+
+void TForm2::OpenImage(const QString& path) { ShowOpenedPicture(ReadPicture(path)); }
+
+void TForm2::ShowOpenedPicture(Bitmap source) {
+  MainForm->SetZoom(100);
   MainForm->Image2() = source;
   MainForm->Image1() = std::move(source);
   MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
@@ -197,6 +203,58 @@ void TForm2::OpenImage(const QString& path) {
   MainForm->FitImagesToPictures();
 }
 
+// While a run draws, the next file of the list is read and the last result written on threads
+// of their own, so that the batch's file work overlaps the runs instead of adding to them.
+// Everything the windows see still happens in the list's order on the windows' thread: a file
+// that cannot be read fails when its turn comes, and a result that cannot be written fails
+// before the next run starts.
+class TForm2::FileWorkAhead {
+ public:
+  ~FileWorkAhead() {
+    if (read_.valid()) read_.wait();
+    if (write_.valid()) write_.wait();
+  }
+
+  void StartReading(const QString& path) {
+    if (read_.valid()) read_.wait();
+    readPath_ = path;
+    read_ = std::async(std::launch::async, [path] { return ReadPicture(path); });
+  }
+
+  // The picture of the file: the one read ahead when it is this file's, else read now.
+  Bitmap Take(const QString& path) {
+    if (read_.valid()) {
+      std::future<Bitmap> ahead = std::move(read_);
+      if (readPath_ == path) return ahead.get();
+      ahead.wait();
+    }
+    return ReadPicture(path);
+  }
+
+  void StartWriting(const QString& output, const Bitmap& result) {
+    FinishWriting();
+    // A buffer of its own, reused from file to file: the next file's picture replaces the
+    // result while this one is written.
+    picture_ = result;
+    picture_.SetPixelFormat(PixelFormat::pf24bit);
+    write_ = std::async(std::launch::async, [this, file = QFile::encodeName(output).toStdString()] {
+      // By the output's type; a name without one is written as a bitmap.
+      WritePictureByExtension(file, picture_);
+    });
+  }
+
+  // Waits for the last result's writing; its error, if any, is raised here.
+  void FinishWriting() {
+    if (write_.valid()) write_.get();
+  }
+
+ private:
+  QString readPath_;
+  std::future<Bitmap> read_;
+  Bitmap picture_;
+  std::future<void> write_;
+};
+
 QString TForm2::OutputFileName(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -206,13 +264,10 @@ QString TForm2::OutputFileName(const QString& path) {
 
 QString TForm2::OutputPath(const QString& path) const { return FolderWithSlash(Edit1->text()) + OutputFileName(path); }
 
-bool TForm2::SaveImage(const QString& path) {
+bool TForm2::SaveImage(const QString& path, FileWorkAhead& files) {
   const QString output = OutputPath(path);
   if (QFileInfo::exists(output) && !CheckBox1->isChecked()) return false;
-  Bitmap result = MainForm->Image2();
-  result.SetPixelFormat(PixelFormat::pf24bit);
-  // By the output's type; a name without one is written as a bitmap.
-  WritePictureByExtension(QFile::encodeName(output).toStdString(), result);
+  files.StartWriting(output, MainForm->Image2());
   return true;
 }
 
@@ -244,31 +299,47 @@ void TForm2::Button5Click() {
   }
   int written = 0;
   QStringList skipped;
+  FileWorkAhead files;
+  const auto end = [this, &files] {
+    EndConversion();
+    files.FinishWriting();
+  };
   // The list may shrink while the files are converted (Delete, Cancel): its current count
   // bounds the loop.
   for (int i = 0; i < ListBox1->count(); ++i) {
-    if (BatchCancelled) return EndConversion();
+    if (BatchCancelled) return end();
     ListBox1->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
     const QString path = ListBox1->item(i)->text();
     if (i > 0) {
-      OpenImage(path);
+      ShowOpenedPicture(files.Take(path));
       MainForm->ImageName = path;
       MainForm->OpenPictureDialog1.FileName = path;
     }
     if (!BatchCancelled) CancelRequested = false;
-    if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(100);
+    TTimer* runTimer = RunTimer();
+    if (runTimer) runTimer->SetInterval(100);
+    // The last result is written while the run timer counts down; no tick comes before the
+    // message loop runs again.
+    try {
+      files.FinishWriting();
+    } catch (...) {
+      if (runTimer) runTimer->SetInterval(0);
+      throw;
+    }
     MainForm->Running = true;
+    if (i + 1 < ListBox1->count()) files.StartReading(ListBox1->item(i + 1)->text());
     if (!WaitInLoop([this] { return BatchCancelled || RunHasEnded(); }, kRunWaitCapMs))
       throw std::runtime_error(("The run on " + path + " did not end.").toStdString());
-    if (BatchCancelled) return EndConversion();
+    if (BatchCancelled) return end();
     ProcessMessages();
-    if (SaveImage(path))
+    if (SaveImage(path, files))
       ++written;
     else
       skipped << OutputFileName(path);
-    if (BatchCancelled) return EndConversion();
+    if (BatchCancelled) return end();
     MainForm->OpenPictureDialog1.FileName = path;
   }
+  files.FinishWriting();
   if (Form4) Form4->hide();
   ListBox1->clear();
   QString report = QStringLiteral("%1 file(s) written to %2.").arg(written).arg(Edit1->text());

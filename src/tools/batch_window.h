@@ -58,9 +58,9 @@ class TForm2 : public QDialog, public BatchServices {
   QString OutputPath(const QString& path) const;
 
   void FilesDrop(const QStringList& paths);
+  // Reads a list file by the type its name gives; any other content is refused.
+  static Bitmap ReadPicture(const QString& path);
   void OpenImage(const QString& path);
-  // False when the output exists and may not be overwritten.
-  bool SaveImage(const QString& path);
 
   void Button1Click();
   void Button2Click();
@@ -78,6 +78,10 @@ class TForm2 : public QDialog, public BatchServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class FileWorkAhead;
+  void ShowOpenedPicture(Bitmap source);
+  // False when the output exists and may not be overwritten; otherwise the writing starts.
+  bool SaveImage(const QString& path, FileWorkAhead& files);
   void EmptyOutputFolderFromFirst(const QString& path);
   void EndConversion();
 };

@@ -1,6 +1,6 @@
 // The batch window: drops take only pictures, output names, the refusal without an output
 // folder, a conversion of three files (one output already there) equal to the headless runs
-// of the same effect, and a cancel in the middle.
+// of the same effect, a result that cannot be written, and a cancel in the middle.
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -162,6 +162,30 @@ TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipp
   Form2->Button5Click();
   const Bitmap bIn = ReadPicture24(QFile::encodeName(In("b.png")).toStdString());
   EXPECT_EQ(Bytes(Out("b_Limnara.png")), EncodePng(HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), bIn, bIn, sliders)));
+}
+
+// The results are written while the next file is opened and its run timer counts down: a
+// result that cannot be written still ends the conversion before another run, keeping the
+// list and the window.
+TEST_F(BatchWindowTest, AResultThatCannotBeWrittenEndsTheConversionBeforeTheNextRun) {
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    WritePng(QFile::encodeName(In(name)).toStdString(), testing::PhotoCrop(0, 0, 64, 48));
+    Form2->ListBox1->addItem(In(name));
+  }
+  // A folder where the first output goes: it exists, so it is overwritten, and cannot be.
+  ASSERT_TRUE(QDir(out_.path()).mkdir(QStringLiteral("a_Limnara.png")));
+  Form2->CheckBox1->setChecked(true);
+  Form2->Edit1->setText(out_.path());
+  DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto));
+  EXPECT_ANY_THROW(Form2->Button5Click());
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList());
+  EXPECT_EQ(Form2->ListBox1->count(), 3);
+  EXPECT_TRUE(Form2->isVisible());
+  EXPECT_FALSE(Form1->Running);
+  EXPECT_EQ(RunTimer()->Interval(), 0);
+  // Nothing runs later on its own.
+  testing::RunLoopUntil([] { return false; }, 300);
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
