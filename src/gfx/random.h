@@ -13,12 +13,16 @@ inline std::uint32_t AdvanceRandSeed() {
   return RandSeed;
 }
 
+// Random(n) on a state of the caller's own, for draws replayed away from the shared state
+// (on a worker thread, say) that must give what the shared one gave.
+inline int RandomFrom(std::uint32_t& seed, int n) {
+  seed = seed * 134775813u + 1u;
+  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
+}
+
 // An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
 // give 0 and still advance the state.
-inline int Random(int n) {
-  std::uint32_t s = AdvanceRandSeed();
-  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * s) >> 32);
-}
+inline int Random(int n) { return RandomFrom(RandSeed, n); }
 
 // A real in [0, 1).
 inline double RandomReal() { return AdvanceRandSeed() * (1.0 / 4294967296.0); }

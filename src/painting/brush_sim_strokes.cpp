@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <condition_variable>
+#include <functional>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -14,6 +17,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -58,14 +62,38 @@ struct WorkingBrush {
   }
 };
 
-// Row access to a 24-bit picture that strokes are stamped on.
+// A brush as one stamp reads it: the colour bytes of one stroke and the alpha of its brush.
+struct BrushView {
+  int width = 0;
+  int height = 0;
+  const std::uint8_t* colour = nullptr;
+  const std::uint8_t* alpha = nullptr;
+};
+
+BrushView ViewOf(const WorkingBrush& brush) {
+  return {brush.width, brush.height, brush.colour.data(), brush.alpha.data()};
+}
+
+// Row access to 24-bit pixels that strokes are stamped on: a picture or a box cut from one.
 struct Surface {
-  explicit Surface(Bitmap& bmp) : width(bmp.Width()), height(bmp.Height()), rows(bmp.Height()) {
-    for (int y = 0; y < height; ++y) rows[y] = bmp.ScanLine(y);
-  }
+  explicit Surface(Bitmap& bmp)
+      : base(bmp.Height() > 0 ? bmp.ScanLine(0) : nullptr), stride(bmp.Stride()), width(bmp.Width()),
+        height(bmp.Height()) {}
+  Surface(std::uint8_t* pixels, int w, int h) : base(pixels), stride(static_cast<std::ptrdiff_t>(w) * 3), width(w), height(h) {}
+  std::uint8_t* Row(int y) const { return base + y * stride; }
+  std::uint8_t* base;
+  std::ptrdiff_t stride;
   int width;
   int height;
-  std::vector<std::uint8_t*> rows;
+};
+
+// A rectangle of pixels, right and bottom edges excluded.
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  bool Meets(const Area& o) const {
+    return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
 };
 
 // The stamp's byte loops gain most from wide vector lanes; where the compiler can, it builds
@@ -81,20 +109,22 @@ inline std::uint16_t Div255(std::uint16_t x) {
   return static_cast<std::uint16_t>((x + 1 + (x >> 8)) >> 8);
 }
 
-// A brush pixel of alpha 0 leaves its canvas pixel exactly as it was through both blends, so
-// whole rows of the brush are blended without a test.
-LIMNARA_WIDE_LANES void Stamp(Surface& canvas, const WorkingBrush& brush, int sx, int sy, int opacity) {
-  const int bx0 = std::max(0, -sx), bx1 = std::min(brush.width, canvas.width - sx);
-  const int by0 = std::max(0, -sy), by1 = std::min(brush.height, canvas.height - sy);
+// Stamps the brush with its top-left corner at (sx, sy), on the pixels of `clip` only (which
+// lies on the surface). A brush pixel of alpha 0 leaves its canvas pixel exactly as it was
+// through both blends, so whole rows of the brush are blended without a test.
+LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity,
+                              const Area& clip) {
+  const int bx0 = std::max(0, clip.left - sx), bx1 = std::min(brush.width, clip.right - sx);
+  const int by0 = std::max(0, clip.top - sy), by1 = std::min(brush.height, clip.bottom - sy);
   if (bx0 >= bx1 || by0 >= by1) return;
   const std::uint16_t o = static_cast<std::uint16_t>(opacity),
                       keep = static_cast<std::uint16_t>(255 - opacity);
   const int bytes = (bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
-    std::uint8_t* __restrict p = canvas.rows[sy + by] + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
+    std::uint8_t* __restrict p = canvas.Row(sy + by) + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
     const std::size_t from = (static_cast<std::size_t>(by) * brush.width + bx0) * 3;
-    const std::uint8_t* __restrict col = brush.colour.data() + from;
-    const std::uint8_t* __restrict al = brush.alpha.data() + from;
+    const std::uint8_t* __restrict col = brush.colour + from;
+    const std::uint8_t* __restrict al = brush.alpha + from;
     // Both blends stay within 16 bits (at most 255 x 255), so the loop runs on 16-bit lanes.
     for (int i = 0; i < bytes; ++i) {
       const std::uint16_t v = p[i], a = al[i];
@@ -102,6 +132,10 @@ LIMNARA_WIDE_LANES void Stamp(Surface& canvas, const WorkingBrush& brush, int sx
       p[i] = static_cast<std::uint8_t>(Div255(static_cast<std::uint16_t>(keep * v + o * c)));
     }
   }
+}
+
+void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity) {
+  Stamp(canvas, brush, sx, sy, opacity, {0, 0, canvas.width, canvas.height});
 }
 
 // How a stroke's direction wanders: when a Random(100) draw exceeds `above`, the drift
@@ -115,16 +149,16 @@ constexpr Wander kUnderpaintingWander{74, 0.003, 0.0015};
 constexpr Wander kGuardedWander{80, 0.003, 0.0015};
 constexpr Wander kFreeWander{85, 0.002, 0.001};
 
-// Stamps n + 1 times from (x, y); each step is measured along the current direction from the
-// start, so the stroke bends as its direction drifts.
-void StrokePath(Surface& canvas, const WorkingBrush& brush, int x, int y, float a, float d, int n,
-                Wander wander, int opacity) {
+// Where the n + 1 stamps of a stroke from (x, y) go; each step is measured along the current
+// direction from the start, so the stroke bends as its direction drifts. Only the direction
+// draws from the generator, so the places are known before any stamp is laid.
+void StrokePlaces(int x, int y, float a, float d, int n, Wander wander, std::vector<TPoint>& places) {
   for (int t = 0; t <= n; ++t) {
     const int sx = x + Floor(t * std::cos(static_cast<double>(a)));
     const int sy = y + Floor(t * std::sin(static_cast<double>(a)));
     if (Random(100) > wander.above) d = static_cast<float>(d + RandomReal() * wander.spread - wander.centre);
     a = static_cast<float>(static_cast<double>(a) + d);
-    Stamp(canvas, brush, sx, sy, opacity);
+    places.push_back({sx, sy});
   }
 }
 
@@ -139,16 +173,50 @@ std::int64_t BoxError(const Surface& canvas, const std::vector<const std::uint8_
                       int x1, int y1) {
   std::int64_t sum = 0;
   const int bytes = (x1 - x0 + 1) * 3;
-  for (int y = y0; y <= y1; ++y) sum += RowError(canvas.rows[y] + x0 * 3, srcRows[y] + x0 * 3, bytes);
+  for (int y = y0; y <= y1; ++y) sum += RowError(canvas.Row(y) + x0 * 3, srcRows[y] + x0 * 3, bytes);
   return 32 * sum;
 }
 
 // The canvas rectangle (x0, y0, x1, y1), right column and bottom row excluded.
-void CopyBox(const Surface& from, Surface& to, int x0, int y0, int x1, int y1) {
+void CopyBox(const Surface& from, const Surface& to, int x0, int y0, int x1, int y1) {
   if (x1 <= x0) return;
   const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 3;
-  for (int y = y0; y < y1; ++y) std::memcpy(to.rows[y] + x0 * 3, from.rows[y] + x0 * 3, bytes);
+  for (int y = y0; y < y1; ++y) std::memcpy(to.Row(y) + x0 * 3, from.Row(y) + x0 * 3, bytes);
 }
+
+// The tint's draws for the brush pixels over the canvas, row by row: whether the pixel's noise
+// darkens it (and by how much), then whether it takes the stroke's centre colour.
+// pixel(bx, by, x, y, noise, flat) sees each in order.
+template <class PixelFn>
+void TintDraws(std::uint32_t& seed, int px, int py, int bw, int bh, int w, int h, int mode, int flatBelow,
+               PixelFn&& pixel) {
+  const int bx0 = std::max(0, -px), bx1 = std::min(bw, w - px);
+  const int by0 = std::max(0, -py), by1 = std::min(bh, h - py);
+  for (int by = by0; by < by1; ++by)
+    for (int bx = bx0; bx < bx1; ++bx) {
+      const int noise = RandomFrom(seed, bx + by) % 3 == 0 ? -RandomFrom(seed, 20) : 25;
+      const bool flat = RandomFrom(seed, 150) + mode < flatBelow;
+      pixel(bx, by, px + bx, py + by, noise, flat);
+    }
+}
+
+// One stroke attempt that got past its draws for place and edge strength. Every draw it makes
+// is taken on the calling thread in order; what it does on the canvases waits for its round.
+struct StrokePlan {
+  int px = 0, py = 0;  // top-left corner of the brush at the start
+  int cx = 0, cy = 0;  // the pixel whose colour tints the brush
+  int mode = 0;
+  std::uint32_t tintSeed = 0;  // the generator where the tint's draws start
+  int opacity = 0;
+  std::size_t firstPlace = 0, places = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // guarded strokes: the closed box scored
+  // Every pixel the stroke reads or writes, on the painting or the scratch canvas, lies in
+  // these two: the box (closing column and row included) and the stamps that leave it.
+  Area box, outside;
+  bool MeetsAreaOf(const StrokePlan& o) const {
+    return box.Meets(o.box) || box.Meets(o.outside) || outside.Meets(o.box) || outside.Meets(o.outside);
+  }
+};
 
 class BrushSimPainter {
  public:
@@ -173,8 +241,12 @@ class BrushSimPainter {
  private:
   bool Underpaint();
   bool StrokePasses();
-  // One stroke attempt of pass k; false when a cancel request ends the painting.
-  bool Attempt(int k, bool guarded);
+  // The draws of one stroke attempt of pass k; an attempt that paints joins the round.
+  void Plan(int k, bool guarded);
+  // Lays the strokes of the round; false when a cancel request ends the painting.
+  bool LayRound();
+  // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
+  void Lay(std::size_t i);
   void ShowProgress(int k);
 
   EffectContext& ctx_;
@@ -192,6 +264,13 @@ class BrushSimPainter {
   std::vector<const std::uint8_t*> srcRows_;
   Bitmap work_;
   std::unique_ptr<Surface> dstSurface_, workSurface_;
+
+  // The round: strokes planned and not yet laid, all of one kind (guarded or free).
+  std::vector<StrokePlan> round_;
+  bool roundGuarded_ = false;
+  std::size_t roundLimit_ = 1;
+  std::vector<TPoint> places_;
+  std::vector<std::vector<std::uint8_t>> tints_;  // each stroke's brush colours
 };
 
 void BrushSimPainter::Run() {
@@ -272,7 +351,9 @@ bool BrushSimPainter::Underpaint() {
       const int opacity = Random(tb4_ / 10) + 15;
       int n = Random((hw + hh) / 128);
       n += Random(20) + 10;
-      StrokePath(canvas, brush_, x, y, a, d, n, kUnderpaintingWander, opacity);
+      places_.clear();
+      StrokePlaces(x, y, a, d, n, kUnderpaintingWander, places_);
+      for (const TPoint& p : places_) Stamp(canvas, ViewOf(brush_), p.x, p.y, opacity);
       ctx_.ProcessMessages();
     }
   }
@@ -295,11 +376,16 @@ bool BrushSimPainter::StrokePasses() {
   const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
   std::int64_t multiplier = 1;
   bool guarded = false;
+  // Enough strokes in a round that those whose areas are free keep every thread busy.
+  const int threads = ThreadCount();
+  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 16;
   for (int k = 0; k <= kPasses; ++k) {
     const std::int64_t count = area * density_ / 40000 * multiplier;
     for (std::int64_t l = 0; l <= count; ++l) {
       if (l % 25 == 0) ctx_.ProcessMessages();
-      if (l == 0) {
+      if (l == 0 && (k == kGuardFrom || k == kMediumFrom || k == kSmallFrom)) {
+        // The strokes waiting were planned with the brush and the kind of pass before this one.
+        if (!LayRound()) return false;
         if (k == kGuardFrom) guarded = true;
         if (k == kMediumFrom) brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim2));
         if (k == kSmallFrom) {
@@ -307,77 +393,178 @@ bool BrushSimPainter::StrokePasses() {
           brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim3));
         }
       }
-      if (!Attempt(k, guarded)) return false;
-      if (l == 0 && (k < 5 || k % 5 == 0)) ShowProgress(k);
+      Plan(k, guarded);
+      if (round_.size() >= roundLimit_ && !LayRound()) return false;
+      if (l == 0 && (k < 5 || k % 5 == 0)) {
+        if (!LayRound()) return false;
+        ShowProgress(k);
+      }
     }
   }
-  return true;
+  return LayRound();
 }
 
-bool BrushSimPainter::Attempt(int k, bool guarded) {
+void BrushSimPainter::Plan(int k, bool guarded) {
   const int bw = brush_.width, bh = brush_.height;
   const int px = Random(w_ - 1) - bw / 2;
   const int py = Random(h_ - 1) - bh / 2;
   const int cx = px + bw / 2, cy = py + bh / 2;
-  if (Random(290) < skipLimit_) return true;
+  if (Random(290) < skipLimit_) return;
   // Later passes go mostly where the picture has edges.
-  if (k > kMediumFrom && field_.At(cx, cy).Magnitude < Random(k / 4)) return true;
+  if (k > kMediumFrom && field_.At(cx, cy).Magnitude < Random(k / 4)) return;
 
   float a;
   if (cx < w_ - 1 && cy < h_ - 1)
     a = field_.At(cx, cy).Angle;
   else
     a = static_cast<float>(RandomReal() * 6.28);
-  const int mode = Random(100) < 70 ? -50 : 100;
-
-  // Each brush pixel over the canvas takes either the stroke's centre colour or the colour
-  // under it, with a little noise; more of them take the centre colour as abstraction rises.
-  const std::uint8_t* centre = srcRows_[cy] + cx * 3;
-  const int flatBelow = tb5_ / 5 + 80;
-  for (int by = 0; by < bh; ++by) {
-    const int y = py + by;
-    if (y < 0 || y >= h_) continue;
-    for (int bx = 0; bx < bw; ++bx) {
-      const int x = px + bx;
-      if (x < 0 || x >= w_) continue;
-      const int noise = Random(bx + by) % 3 == 0 ? -Random(20) : 25;
-      const std::uint8_t* from = Random(150) + mode < flatBelow ? centre : srcRows_[y] + x * 3;
-      std::uint8_t* c = brush_.ColourAt(bx, by);
-      for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
-    }
-  }
+  StrokePlan plan;
+  plan.px = px;
+  plan.py = py;
+  plan.cx = cx;
+  plan.cy = cy;
+  plan.mode = Random(100) < 70 ? -50 : 100;
+  // The tint itself is made when the stroke is laid; here its draws are passed over.
+  plan.tintSeed = RandSeed;
+  TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, [](int, int, int, int, int, bool) {});
 
   const float d = static_cast<float>(RandomReal() * 0.009 - 0.0045);
   const int magnitude = field_.At(cx, cy).Magnitude;
   const int r = std::min(Random((kPasses - k) / strokeDivisor_), 150);
   const int n = std::max(r + 2 * magnitude / strokeDivisor_, 10);
 
-  Surface& dst = *dstSurface_;
-  Surface& work = *workSurface_;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::int64_t before = 0;
   if (guarded) {
     const int ex = px + Floor(n * std::cos(static_cast<double>(a)));
     const int ey = py + Floor(n * std::sin(static_cast<double>(a)));
     auto fit = [](int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); };
-    x0 = fit(std::min(px, ex) - bw - margin_, w_);
-    x1 = fit(std::max(px, ex) + bw + margin_, w_);
-    y0 = fit(std::min(py, ey) - bh - margin_, h_);
-    y1 = fit(std::max(py, ey) + bh + margin_, h_);
-    CopyBox(dst, work, x0, y0, x1, y1);
-    before = BoxError(dst, srcRows_, x0, y0, x1, y1);
+    plan.x0 = fit(std::min(px, ex) - bw - margin_, w_);
+    plan.x1 = fit(std::max(px, ex) + bw + margin_, w_);
+    plan.y0 = fit(std::min(py, ey) - bh - margin_, h_);
+    plan.y1 = fit(std::max(py, ey) + bh + margin_, h_);
+    plan.box = {plan.x0, plan.y0, plan.x1 + 1, plan.y1 + 1};
   }
 
-  const int opacity = Random(tb4_ / 4 + k / 30) + tb4_ / 25;
-  if (guarded) {
-    StrokePath(work, brush_, px, py, a, d, n, kGuardedWander, opacity);
-    const std::int64_t after = BoxError(work, srcRows_, x0, y0, x1, y1);
-    if (static_cast<double>(before) > static_cast<double>(after) * static_cast<double>(accept_))
-      CopyBox(work, dst, x0, y0, x1, y1);
-  } else {
-    StrokePath(dst, brush_, px, py, a, d, n, kFreeWander, opacity);
+  plan.opacity = Random(tb4_ / 4 + k / 30) + tb4_ / 25;
+  plan.firstPlace = places_.size();
+  StrokePlaces(px, py, a, d, n, guarded ? kGuardedWander : kFreeWander, places_);
+  plan.places = places_.size() - plan.firstPlace;
+  Area& outside = plan.outside;
+  outside = {w_, h_, 0, 0};
+  for (std::size_t p = plan.firstPlace; p < places_.size(); ++p) {
+    const TPoint q = places_[p];
+    if (q.x >= plan.box.left && q.y >= plan.box.top && q.x + bw <= plan.box.right && q.y + bh <= plan.box.bottom)
+      continue;
+    outside.left = std::min(outside.left, std::max(q.x, 0));
+    outside.top = std::min(outside.top, std::max(q.y, 0));
+    outside.right = std::max(outside.right, std::min(q.x + bw, w_));
+    outside.bottom = std::max(outside.bottom, std::min(q.y + bh, h_));
   }
-  return !ctx_.CancelRequested();
+  if (round_.empty()) roundGuarded_ = guarded;
+  round_.push_back(plan);
+}
+
+void BrushSimPainter::Lay(std::size_t i) {
+  const StrokePlan& plan = round_[i];
+  // Each brush pixel over the canvas takes either the stroke's centre colour or the colour
+  // under it, with a little noise; more of them take the centre colour as abstraction rises.
+  std::vector<std::uint8_t>& colour = tints_[i];
+  colour.resize(brush_.colour.size());
+  const int bw = brush_.width, bh = brush_.height;
+  const std::uint8_t* centre = srcRows_[plan.cy] + plan.cx * 3;
+  std::uint32_t seed = plan.tintSeed;
+  TintDraws(seed, plan.px, plan.py, bw, bh, w_, h_, plan.mode, tb5_ / 5 + 80,
+            [&](int bx, int by, int x, int y, int noise, bool flat) {
+              const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
+              std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
+              for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
+            });
+  // A brush pixel off the canvas where its stroke starts keeps the colour the stroke before gave
+  // it (the brush is one, tinted anew by each stroke), and the stroke may still lay it.
+  const int bx0 = std::max(0, -plan.px), bx1 = std::min(bw, w_ - plan.px);
+  const int by0 = std::max(0, -plan.py), by1 = std::min(bh, h_ - plan.py);
+  if (bx0 > 0 || bx1 < bw || by0 > 0 || by1 < bh) {
+    const std::uint8_t* earlier = i == 0 ? brush_.colour.data() : tints_[i - 1].data();
+    const std::size_t rowBytes = static_cast<std::size_t>(bw) * 3;
+    for (int by = 0; by < bh; ++by) {
+      const std::size_t row = by * rowBytes;
+      if (by < by0 || by >= by1 || bx0 >= bx1) {
+        std::memcpy(colour.data() + row, earlier + row, rowBytes);
+      } else {
+        std::memcpy(colour.data() + row, earlier + row, static_cast<std::size_t>(bx0) * 3);
+        std::memcpy(colour.data() + row + bx1 * 3, earlier + row + bx1 * 3, static_cast<std::size_t>(bw - bx1) * 3);
+      }
+    }
+  }
+
+  const BrushView brush{bw, bh, colour.data(), brush_.alpha.data()};
+  const Surface& dst = *dstSurface_;
+  const Surface& work = *workSurface_;
+  auto stampAll = [&](const Surface& canvas) {
+    for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
+      Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
+  };
+  if (!roundGuarded_) {
+    stampAll(dst);
+    return;
+  }
+  CopyBox(dst, work, plan.x0, plan.y0, plan.x1, plan.y1);
+  const std::int64_t before = BoxError(dst, srcRows_, plan.x0, plan.y0, plan.x1, plan.y1);
+  stampAll(work);
+  const std::int64_t after = BoxError(work, srcRows_, plan.x0, plan.y0, plan.x1, plan.y1);
+  if (static_cast<double>(before) > static_cast<double>(after) * static_cast<double>(accept_))
+    CopyBox(work, dst, plan.x0, plan.y0, plan.x1, plan.y1);
+}
+
+// Strokes whose areas do not meet give the same pixels in either order, so each stroke waits
+// only for the earlier ones whose areas meet its own (and, when its brush hangs over the
+// canvas's edge, for the stroke before it, whose colours it keeps there). The threads take
+// the strokes that wait for nothing, lowest first.
+bool BrushSimPainter::LayRound() {
+  const std::size_t n = round_.size();
+  if (n == 0) return true;
+  if (tints_.size() < n) tints_.resize(n);
+  std::vector<int> waitingFor(n, 0);
+  std::vector<std::vector<std::size_t>> next(n);
+  const int bw = brush_.width, bh = brush_.height;
+  for (std::size_t i = 0; i < n; ++i) {
+    const StrokePlan& plan = round_[i];
+    const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
+    for (std::size_t j = 0; j < i; ++j)
+      if ((overEdge && j + 1 == i) || round_[j].MeetsAreaOf(plan)) {
+        next[j].push_back(i);
+        ++waitingFor[i];
+      }
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::size_t> ready;  // kept highest first
+  for (std::size_t i = n; i-- > 0;)
+    if (waitingFor[i] == 0) ready.push_back(i);
+  std::size_t left = n;
+  ParallelFor(ThreadCount(), 1, [&](int, int) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return left == 0 || !ready.empty(); });
+      if (left == 0) return;
+      const std::size_t i = ready.back();
+      ready.pop_back();
+      lock.unlock();
+      Lay(i);
+      lock.lock();
+      --left;
+      for (std::size_t s : next[i])
+        if (--waitingFor[s] == 0) ready.insert(std::upper_bound(ready.begin(), ready.end(), s, std::greater<>()), s);
+      changed.notify_all();
+    }
+  });
+  // The brush keeps the last stroke's colours for the next round.
+  std::swap(brush_.colour, tints_[n - 1]);
+  round_.clear();
+  places_.clear();
+  // A cancel asked for during the round ends the painting with the round laid.
+  bool go = true;
+  for (std::size_t i = 0; i < n && go; ++i) go = !ctx_.CancelRequested();
+  return go;
 }
 
 void BrushSimPainter::ShowProgress(int k) {
@@ -434,8 +621,7 @@ GradientField ComputeGradientField(const Bitmap& src) {
 void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity) {
   WorkingBrush working;
   working.Load(brush);
-  Surface surface(canvas);
-  Stamp(surface, working, sx, sy, opacity);
+  Stamp(Surface(canvas), ViewOf(working), sx, sy, opacity);
 }
 
 void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
