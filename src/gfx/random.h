@@ -8,17 +8,32 @@ namespace limnara {
 
 extern std::uint32_t RandSeed;
 
+constexpr std::uint32_t kRandMultiplier = 134775813u;
+
 inline std::uint32_t AdvanceRandSeed() {
-  RandSeed = RandSeed * 134775813u + 1u;
+  RandSeed = RandSeed * kRandMultiplier + 1u;
   return RandSeed;
+}
+
+// The value of a draw below n that left the generator in state `seed`.
+inline int DrawValue(std::uint32_t seed, int n) {
+  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
 }
 
 // Random(n) on a state of the caller's own, for draws replayed away from the shared state
 // (on a worker thread, say) that must give what the shared one gave.
 inline int RandomFrom(std::uint32_t& seed, int n) {
-  seed = seed * 134775813u + 1u;
-  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
+  seed = seed * kRandMultiplier + 1u;
+  return DrawValue(seed, n);
 }
+
+// The state one draw before `seed`: the multiplier is odd, so each step can be undone.
+constexpr std::uint32_t PreviousRandSeed(std::uint32_t seed) {
+  std::uint32_t inverse = kRandMultiplier;  // Newton's steps double the bits that are right
+  for (int i = 0; i < 5; ++i) inverse *= 2u - kRandMultiplier * inverse;
+  return (seed - 1u) * inverse;
+}
+static_assert(PreviousRandSeed(5u * kRandMultiplier + 1u) == 5u);
 
 // An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
 // give 0 and still advance the state.

@@ -192,12 +192,21 @@ void TintDraws(std::uint32_t& seed, int px, int py, int bw, int bh, int w, int h
                PixelFn&& pixel) {
   const int bx0 = std::max(0, -px), bx1 = std::min(bw, w - px);
   const int by0 = std::max(0, -py), by1 = std::min(bh, h - py);
+  if (bx0 >= bx1 || by0 >= by1) return;
+  // The calling thread passes over these draws for every stroke, so the state after a pixel is
+  // chosen between its two possible values, both computed ahead, instead of drawn on.
+  std::uint32_t first = seed * kRandMultiplier + 1u;  // the pixel's first draw
   for (int by = by0; by < by1; ++by)
     for (int bx = bx0; bx < bx1; ++bx) {
-      const int noise = RandomFrom(seed, bx + by) % 3 == 0 ? -RandomFrom(seed, 20) : 25;
-      const bool flat = RandomFrom(seed, 150) + mode < flatBelow;
+      const std::uint32_t second = first * kRandMultiplier + 1u, third = second * kRandMultiplier + 1u;
+      const bool darkens = DrawValue(first, bx + by) % 3 == 0;
+      const int noise = darkens ? -DrawValue(second, 20) : 25;
+      const bool flat = DrawValue(darkens ? third : second, 150) + mode < flatBelow;
       pixel(bx, by, px + bx, py + by, noise, flat);
+      const std::uint32_t plainNext = second * kRandMultiplier + 1u, darkNext = third * kRandMultiplier + 1u;
+      first = plainNext ^ ((plainNext ^ darkNext) & (0u - static_cast<std::uint32_t>(darkens)));
     }
+  seed = PreviousRandSeed(first);
 }
 
 // One stroke attempt that got past its draws for place and edge strength. Every draw it makes
@@ -217,6 +226,52 @@ struct StrokePlan {
     return box.Meets(o.box) || box.Meets(o.outside) || outside.Meets(o.box) || outside.Meets(o.outside);
   }
 };
+
+// Calls lay(i) once for every i in [0, n) on the pool's threads. Strokes whose pixels do not
+// meet give the same pixels in either order, so stroke i waits only for the earlier strokes j
+// that follows(j, i) names. The threads take the strokes that wait for nothing, lowest first.
+void LayWhereFree(std::size_t n, const std::function<bool(std::size_t j, std::size_t i)>& follows,
+                  const std::function<void(std::size_t)>& lay) {
+  std::vector<int> waitingFor(n, 0);
+  std::vector<std::vector<std::size_t>> next(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (follows(j, i)) {
+        next[j].push_back(i);
+        ++waitingFor[i];
+      }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::size_t> ready;  // highest first
+  for (std::size_t i = n; i-- > 0;)
+    if (waitingFor[i] == 0) ready.push_back(i);
+  std::size_t left = n;
+  bool failed = false;
+  ParallelFor(ThreadCount(), 1, [&](int, int) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return left == 0 || failed || !ready.empty(); });
+      if (left == 0 || failed) return;
+      const std::size_t i = ready.back();
+      ready.pop_back();
+      lock.unlock();
+      try {
+        lay(i);
+      } catch (...) {
+        // The strokes waiting for this one would wait forever.
+        lock.lock();
+        failed = true;
+        changed.notify_all();
+        throw;
+      }
+      lock.lock();
+      --left;
+      for (std::size_t s : next[i])
+        if (--waitingFor[s] == 0) ready.insert(std::upper_bound(ready.begin(), ready.end(), s, std::greater<>()), s);
+      changed.notify_all();
+    }
+  });
+}
 
 class BrushSimPainter {
  public:
@@ -241,6 +296,8 @@ class BrushSimPainter {
  private:
   bool Underpaint();
   bool StrokePasses();
+  // The pixels on a w x h canvas of the stamps from place `first` on that do not lie wholly in `box`.
+  Area StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const;
   // The draws of one stroke attempt of pass k; an attempt that paints joins the round.
   void Plan(int k, bool guarded);
   // Lays the strokes of the round; false when a cancel request ends the painting.
@@ -294,6 +351,9 @@ void BrushSimPainter::Run() {
   srcRows_.resize(h_);
   for (int y = 0; y < h_; ++y) srcRows_[y] = src_.ScanLine(y);
   field_ = ComputeGradientField(src_);
+  // Enough strokes in a round that those whose areas are free keep every thread busy.
+  const int threads = ThreadCount();
+  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 16;
 
   if (!Underpaint() || !StrokePasses()) {
     ReportProgress(ctx_, 101, 100, 1, 1);
@@ -317,9 +377,23 @@ bool BrushSimPainter::Underpaint() {
   const int bw = brush_.width, bh = brush_.height;
   Bitmap& result = ctx_.Form1.Image2();
 
+  // The cells' strokes are laid in rounds (see LayWhereFree); the brush is tinted in order.
+  auto layCells = [&] {
+    LayWhereFree(
+        round_.size(), [&](std::size_t j, std::size_t i) { return round_[j].outside.Meets(round_[i].outside); },
+        [&](std::size_t i) {
+          const StrokePlan& plan = round_[i];
+          const BrushView brush{bw, bh, tints_[i].data(), brush_.alpha.data()};
+          for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
+            Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
+        });
+    round_.clear();
+    places_.clear();
+  };
   for (int j = 0; j <= hh / kCellSize; ++j) {
     if (j % 4 == 0 && !preview_) {
       if (j % 8 == 0 && drawsIntoResult_) {
+        layCells();
         result.canvas().StretchDraw({0, 0, w_, h_}, half);
         ctx_.Form1.RefreshImage2();
       }
@@ -327,7 +401,10 @@ bool BrushSimPainter::Underpaint() {
     }
     for (int i = 0; i <= hw / kCellSize; ++i) {
       const int x = kCellSize * i, y = kCellSize * j;
-      if (ctx_.CancelRequested()) return false;
+      if (ctx_.CancelRequested()) {
+        layCells();
+        return false;
+      }
 
       const int centreX = x + bw / 2, centreY = y + bh / 2;
       if (centreX <= hw - 1 && centreY <= hh - 1) {
@@ -348,15 +425,22 @@ bool BrushSimPainter::Underpaint() {
       else
         a = static_cast<float>(RandomReal() * 6.28);
       const float d = static_cast<float>(RandomReal() * 0.005 - 0.0025);
-      const int opacity = Random(tb4_ / 10) + 15;
+      StrokePlan plan;
+      plan.opacity = Random(tb4_ / 10) + 15;
       int n = Random((hw + hh) / 128);
       n += Random(20) + 10;
-      places_.clear();
+      plan.firstPlace = places_.size();
       StrokePlaces(x, y, a, d, n, kUnderpaintingWander, places_);
-      for (const TPoint& p : places_) Stamp(canvas, ViewOf(brush_), p.x, p.y, opacity);
+      plan.places = places_.size() - plan.firstPlace;
+      plan.outside = StampsHull(plan.firstPlace, bw, bh, {hw, hh, 0, 0}, hw, hh);
+      if (tints_.size() <= round_.size()) tints_.resize(round_.size() + 1);
+      tints_[round_.size()] = brush_.colour;
+      round_.push_back(plan);
+      if (round_.size() >= roundLimit_) layCells();
       ctx_.ProcessMessages();
     }
   }
+  layCells();
 
   dst_.canvas().StretchDraw({0, 0, w_, h_}, half);
   if (!preview_) {
@@ -376,9 +460,6 @@ bool BrushSimPainter::StrokePasses() {
   const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
   std::int64_t multiplier = 1;
   bool guarded = false;
-  // Enough strokes in a round that those whose areas are free keep every thread busy.
-  const int threads = ThreadCount();
-  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 16;
   for (int k = 0; k <= kPasses; ++k) {
     const std::int64_t count = area * density_ / 40000 * multiplier;
     for (std::int64_t l = 0; l <= count; ++l) {
@@ -402,6 +483,19 @@ bool BrushSimPainter::StrokePasses() {
     }
   }
   return LayRound();
+}
+
+Area BrushSimPainter::StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const {
+  Area hull{w, h, 0, 0};
+  for (std::size_t p = first; p < places_.size(); ++p) {
+    const TPoint q = places_[p];
+    if (q.x >= box.left && q.y >= box.top && q.x + bw <= box.right && q.y + bh <= box.bottom) continue;
+    hull.left = std::min(hull.left, std::max(q.x, 0));
+    hull.top = std::min(hull.top, std::max(q.y, 0));
+    hull.right = std::max(hull.right, std::min(q.x + bw, w));
+    hull.bottom = std::max(hull.bottom, std::min(q.y + bh, h));
+  }
+  return hull;
 }
 
 void BrushSimPainter::Plan(int k, bool guarded) {
@@ -448,17 +542,7 @@ void BrushSimPainter::Plan(int k, bool guarded) {
   plan.firstPlace = places_.size();
   StrokePlaces(px, py, a, d, n, guarded ? kGuardedWander : kFreeWander, places_);
   plan.places = places_.size() - plan.firstPlace;
-  Area& outside = plan.outside;
-  outside = {w_, h_, 0, 0};
-  for (std::size_t p = plan.firstPlace; p < places_.size(); ++p) {
-    const TPoint q = places_[p];
-    if (q.x >= plan.box.left && q.y >= plan.box.top && q.x + bw <= plan.box.right && q.y + bh <= plan.box.bottom)
-      continue;
-    outside.left = std::min(outside.left, std::max(q.x, 0));
-    outside.top = std::min(outside.top, std::max(q.y, 0));
-    outside.right = std::max(outside.right, std::min(q.x + bw, w_));
-    outside.bottom = std::max(outside.bottom, std::min(q.y + bh, h_));
-  }
+  plan.outside = StampsHull(plan.firstPlace, bw, bh, plan.box, w_, h_);
   if (round_.empty()) roundGuarded_ = guarded;
   round_.push_back(plan);
 }
@@ -515,48 +599,21 @@ void BrushSimPainter::Lay(std::size_t i) {
     CopyBox(work, dst, plan.x0, plan.y0, plan.x1, plan.y1);
 }
 
-// Strokes whose areas do not meet give the same pixels in either order, so each stroke waits
-// only for the earlier ones whose areas meet its own (and, when its brush hangs over the
-// canvas's edge, for the stroke before it, whose colours it keeps there). The threads take
-// the strokes that wait for nothing, lowest first.
+// A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
+// the canvas's edge, for the stroke before it, whose colours it keeps there.
 bool BrushSimPainter::LayRound() {
   const std::size_t n = round_.size();
   if (n == 0) return true;
   if (tints_.size() < n) tints_.resize(n);
-  std::vector<int> waitingFor(n, 0);
-  std::vector<std::vector<std::size_t>> next(n);
   const int bw = brush_.width, bh = brush_.height;
-  for (std::size_t i = 0; i < n; ++i) {
-    const StrokePlan& plan = round_[i];
-    const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
-    for (std::size_t j = 0; j < i; ++j)
-      if ((overEdge && j + 1 == i) || round_[j].MeetsAreaOf(plan)) {
-        next[j].push_back(i);
-        ++waitingFor[i];
-      }
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::size_t> ready;  // kept highest first
-  for (std::size_t i = n; i-- > 0;)
-    if (waitingFor[i] == 0) ready.push_back(i);
-  std::size_t left = n;
-  ParallelFor(ThreadCount(), 1, [&](int, int) {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return left == 0 || !ready.empty(); });
-      if (left == 0) return;
-      const std::size_t i = ready.back();
-      ready.pop_back();
-      lock.unlock();
-      Lay(i);
-      lock.lock();
-      --left;
-      for (std::size_t s : next[i])
-        if (--waitingFor[s] == 0) ready.insert(std::upper_bound(ready.begin(), ready.end(), s, std::greater<>()), s);
-      changed.notify_all();
-    }
-  });
+  LayWhereFree(
+      n,
+      [&](std::size_t j, std::size_t i) {
+        const StrokePlan& plan = round_[i];
+        const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
+        return (overEdge && j + 1 == i) || round_[j].MeetsAreaOf(plan);
+      },
+      [&](std::size_t i) { Lay(i); });
   // The brush keeps the last stroke's colours for the next round.
   std::swap(brush_.colour, tints_[n - 1]);
   round_.clear();
