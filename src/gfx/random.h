@@ -35,6 +35,23 @@ constexpr std::uint32_t PreviousRandSeed(std::uint32_t seed) {
 }
 static_assert(PreviousRandSeed(5u * kRandMultiplier + 1u) == 5u);
 
+// The state `count` draws after `seed`. One draw maps the state s to a * s + c (mod 2^32);
+// repeated squaring of that map gives any number of draws at once.
+constexpr std::uint32_t RandSeedAfter(std::uint32_t seed, std::uint64_t count) {
+  std::uint32_t stepMul = kRandMultiplier, stepAdd = 1u;
+  std::uint32_t mul = 1u, add = 0u;
+  while (count != 0) {
+    if (count & 1u) {
+      mul *= stepMul;
+      add = add * stepMul + stepAdd;
+    }
+    stepAdd = stepAdd * (stepMul + 1u);
+    stepMul *= stepMul;
+    count >>= 1;
+  }
+  return seed * mul + add;
+}
+
 // An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
 // give 0 and still advance the state.
 inline int Random(int n) { return RandomFrom(RandSeed, n); }

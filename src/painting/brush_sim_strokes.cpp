@@ -646,32 +646,53 @@ GradientField ComputeGradientField(const Bitmap& src) {
   field.height = src.Height();
   field.entries.assign(static_cast<std::size_t>(field.width) * field.height, TVector{});
   const int bpp = src.BytesPerPixel();
-  for (int y = 1; y + 1 < field.height; ++y) {
-    const std::uint8_t* above = src.ScanLine(y - 1);
-    const std::uint8_t* row = src.ScanLine(y);
-    const std::uint8_t* below = src.ScanLine(y + 1);
-    TVector* out = field.entries.data() + static_cast<std::size_t>(y) * field.width;
-    for (int x = 1; x + 1 < field.width; ++x) {
-      const int l = (x - 1) * bpp, m = x * bpp, r = (x + 1) * bpp;
-      // The largest channel value of each, by sign, not by size.
-      int gyMax = INT_MIN, gxMax = INT_MIN;
-      for (int c = 0; c < 3; ++c) {
-        const int gy = 3 * above[l + c] + 10 * above[m + c] + 3 * above[r + c] - 3 * below[l + c] -
-                       10 * below[m + c] - 3 * below[r + c];
-        const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] +
-                       3 * below[l + c] - 3 * below[r + c];
-        gyMax = std::max(gyMax, gy);
-        gxMax = std::max(gxMax, gx);
+  const int inner = std::max(0, field.height - 2);
+  // The rows are measured side by side; the flat pixels' directions come after, each row's
+  // draws starting where the flat pixels of the rows above leave the generator.
+  std::vector<std::uint64_t> flat(inner, 0);
+  ParallelFor(inner, 16, [&](int begin, int end) {
+    for (int y = begin + 1; y < end + 1; ++y) {
+      const std::uint8_t* above = src.ScanLine(y - 1);
+      const std::uint8_t* row = src.ScanLine(y);
+      const std::uint8_t* below = src.ScanLine(y + 1);
+      TVector* out = field.entries.data() + static_cast<std::size_t>(y) * field.width;
+      for (int x = 1; x + 1 < field.width; ++x) {
+        const int l = (x - 1) * bpp, m = x * bpp, r = (x + 1) * bpp;
+        // The largest channel value of each, by sign, not by size.
+        int gyMax = INT_MIN, gxMax = INT_MIN;
+        for (int c = 0; c < 3; ++c) {
+          const int gy = 3 * above[l + c] + 10 * above[m + c] + 3 * above[r + c] - 3 * below[l + c] -
+                         10 * below[m + c] - 3 * below[r + c];
+          const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] +
+                         3 * below[l + c] - 3 * below[r + c];
+          gyMax = std::max(gyMax, gy);
+          gxMax = std::max(gxMax, gx);
+        }
+        TVector& v = out[x];
+        v.Magnitude = (std::abs(gxMax) + std::abs(gyMax)) / 32;
+        if (v.Magnitude == 0)
+          ++flat[y - 1];
+        else
+          v.Angle = static_cast<float>(
+              static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) + 1.5707);
       }
-      TVector& v = out[x];
-      v.Magnitude = (std::abs(gxMax) + std::abs(gyMax)) / 32;
-      if (v.Magnitude == 0)
-        v.Angle = static_cast<float>(Random(628) / 1000.0);
-      else
-        v.Angle = static_cast<float>(
-            static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) + 1.5707);
     }
+  });
+  std::vector<std::uint32_t> rowSeed(inner);
+  for (int i = 0; i < inner; ++i) {
+    rowSeed[i] = RandSeed;
+    RandSeed = RandSeedAfter(RandSeed, flat[i]);
   }
+  // A flat pixel gets a random direction from 0 to 0.627 radians.
+  ParallelFor(inner, 16, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if (flat[i] == 0) continue;
+      std::uint32_t seed = rowSeed[i];
+      TVector* out = field.entries.data() + static_cast<std::size_t>(i + 1) * field.width;
+      for (int x = 1; x + 1 < field.width; ++x)
+        if (out[x].Magnitude == 0) out[x].Angle = static_cast<float>(RandomFrom(seed, 628) / 1000.0);
+    }
+  });
   return field;
 }
 

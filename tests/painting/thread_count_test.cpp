@@ -13,6 +13,7 @@
 #include "effects/new_pencil_sketch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "painting/brush_sim_strokes.h"
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
@@ -84,6 +85,12 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
        }},
+      // A picture smaller than a round's strokes reach: nearly every stroke meets others, and
+      // many start with the brush over the canvas's edge.
+      {"Painting 2", 5, {135, 80, 25, 135, 135},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 135, 80, 25, 135, 135); }},
+      {"Painting 2, long strokes, wide boxes", 5, {250, 200, 200, 60, 250},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 250, 200, 200, 60, 250); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
