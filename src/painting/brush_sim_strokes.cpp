@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <condition_variable>
 #include <functional>
@@ -166,15 +167,6 @@ inline std::uint32_t RowError(const std::uint8_t* c, const std::uint8_t* s, int 
   std::uint32_t sum = 0;
   for (int i = 0; i < bytes; ++i) sum += static_cast<std::uint32_t>(std::abs(c[i] - s[i]));
   return sum;
-}
-
-// 32 times the summed channel differences of canvas and source over the closed box.
-std::int64_t BoxError(const Surface& canvas, const std::vector<const std::uint8_t*>& srcRows, int x0, int y0,
-                      int x1, int y1) {
-  std::int64_t sum = 0;
-  const int bytes = (x1 - x0 + 1) * 3;
-  for (int y = y0; y <= y1; ++y) sum += RowError(canvas.Row(y) + x0 * 3, srcRows[y] + x0 * 3, bytes);
-  return 32 * sum;
 }
 
 // The canvas rectangle (x0, y0, x1, y1), right column and bottom row excluded.
@@ -591,12 +583,48 @@ void BrushSimPainter::Lay(std::size_t i) {
     stampAll(dst);
     return;
   }
-  CopyBox(dst, work, plan.x0, plan.y0, plan.x1, plan.y1);
-  const std::int64_t before = BoxError(dst, srcRows_, plan.x0, plan.y0, plan.x1, plan.y1);
+  // The scratch canvas takes the painting's box, without its closing column and row, and the
+  // stroke. Both scores cover the whole box, closing column and row included, where the scratch
+  // canvas keeps what earlier strokes left; elsewhere it differs from the painting only under
+  // the stamps, so the score after is the score before changed there and along the closing lines.
+  const int x0 = plan.x0, y0 = plan.y0, x1 = plan.x1, y1 = plan.y1;
+  CopyBox(dst, work, x0, y0, x1, y1);
+  auto closingError = [&](const Surface& canvas) {
+    std::int64_t sum = RowError(canvas.Row(y1) + x0 * 3, srcRows_[y1] + x0 * 3, (x1 - x0 + 1) * 3);
+    for (int y = y0; y < y1; ++y) sum += RowError(canvas.Row(y) + x1 * 3, srcRows_[y] + x1 * 3, 3);
+    return sum;
+  };
+  const std::int64_t closingBefore = closingError(dst);
+  std::int64_t before = closingBefore;
+  for (int y = y0; y < y1; ++y) before += RowError(dst.Row(y) + x0 * 3, srcRows_[y] + x0 * 3, (x1 - x0) * 3);
   stampAll(work);
-  const std::int64_t after = BoxError(work, srcRows_, plan.x0, plan.y0, plan.x1, plan.y1);
-  if (static_cast<double>(before) > static_cast<double>(after) * static_cast<double>(accept_))
-    CopyBox(work, dst, plan.x0, plan.y0, plan.x1, plan.y1);
+
+  // The columns the stamps cover on each row of the box without its closing column and row.
+  thread_local std::vector<std::pair<int, int>> spans;
+  spans.assign(static_cast<std::size_t>(y1 - y0), {x1, x0});
+  for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p) {
+    const TPoint q = places_[p];
+    const int left = std::max(q.x, x0), right = std::min(q.x + bw, x1);
+    if (left >= right) continue;
+    for (int y = std::max(q.y, y0); y < std::min(q.y + bh, y1); ++y) {
+      std::pair<int, int>& span = spans[static_cast<std::size_t>(y - y0)];
+      span.first = std::min(span.first, left);
+      span.second = std::max(span.second, right);
+    }
+  }
+  std::int64_t after = before - closingBefore + closingError(work);
+  for (int y = y0; y < y1; ++y) {
+    const auto [left, right] = spans[static_cast<std::size_t>(y - y0)];
+    if (left >= right) continue;
+    const int bytes = (right - left) * 3;
+    after += static_cast<std::int64_t>(RowError(work.Row(y) + left * 3, srcRows_[y] + left * 3, bytes)) -
+             RowError(dst.Row(y) + left * 3, srcRows_[y] + left * 3, bytes);
+  }
+  if (static_cast<double>(32 * before) > static_cast<double>(32 * after) * static_cast<double>(accept_))
+    for (int y = y0; y < y1; ++y) {
+      const auto [left, right] = spans[static_cast<std::size_t>(y - y0)];
+      if (left < right) std::memcpy(dst.Row(y) + left * 3, work.Row(y) + left * 3, static_cast<std::size_t>(right - left) * 3);
+    }
 }
 
 // A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
