@@ -208,6 +208,7 @@ struct StrokePlan {
   int cx = 0, cy = 0;  // the pixel whose colour tints the brush
   int mode = 0;
   std::uint32_t tintSeed = 0;  // the generator where the tint's draws start
+  bool tinted = false;         // made already, in the draws' turn
   int opacity = 0;
   std::size_t firstPlace = 0, places = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // guarded strokes: the closed box scored
@@ -294,6 +295,7 @@ class BrushSimPainter {
   void Plan(int k, bool guarded);
   // Lays the strokes of the round; false when a cancel request ends the painting.
   bool LayRound();
+  void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed) const;
   // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
   void Lay(std::size_t i);
   void ShowProgress(int k);
@@ -510,9 +512,16 @@ void BrushSimPainter::Plan(int k, bool guarded) {
   plan.cx = cx;
   plan.cy = cy;
   plan.mode = Random(100) < 70 ? -50 : 100;
-  // The tint itself is made when the stroke is laid; here its draws are passed over.
+  // With other threads the tint itself is made when the stroke is laid, and here its draws are
+  // passed over; alone, the thread makes it at once.
   plan.tintSeed = RandSeed;
-  TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, [](int, int, int, int, int, bool) {});
+  plan.tinted = roundLimit_ == 1;
+  if (plan.tinted) {
+    if (tints_.empty()) tints_.resize(1);
+    TintStroke(plan, tints_[round_.size()], RandSeed);
+  } else {
+    TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, [](int, int, int, int, int, bool) {});
+  }
 
   const float d = static_cast<float>(RandomReal() * 0.009 - 0.0045);
   const int magnitude = field_.At(cx, cy).Magnitude;
@@ -539,21 +548,29 @@ void BrushSimPainter::Plan(int k, bool guarded) {
   round_.push_back(plan);
 }
 
-void BrushSimPainter::Lay(std::size_t i) {
-  const StrokePlan& plan = round_[i];
-  // Each brush pixel over the canvas takes either the stroke's centre colour or the colour
-  // under it, with a little noise; more of them take the centre colour as abstraction rises.
-  std::vector<std::uint8_t>& colour = tints_[i];
+// Each brush pixel over the canvas takes either the stroke's centre colour or the colour under
+// it, with a little noise; more of them take the centre colour as abstraction rises.
+void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour,
+                                 std::uint32_t& seed) const {
   colour.resize(brush_.colour.size());
-  const int bw = brush_.width, bh = brush_.height;
+  const int bw = brush_.width;
   const std::uint8_t* centre = srcRows_[plan.cy] + plan.cx * 3;
-  std::uint32_t seed = plan.tintSeed;
-  TintDraws(seed, plan.px, plan.py, bw, bh, w_, h_, plan.mode, tb5_ / 5 + 80,
+  TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, tb5_ / 5 + 80,
             [&](int bx, int by, int x, int y, int noise, bool flat) {
               const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
               std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
               for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
             });
+}
+
+void BrushSimPainter::Lay(std::size_t i) {
+  const StrokePlan& plan = round_[i];
+  std::vector<std::uint8_t>& colour = tints_[i];
+  if (!plan.tinted) {
+    std::uint32_t seed = plan.tintSeed;
+    TintStroke(plan, colour, seed);
+  }
+  const int bw = brush_.width, bh = brush_.height;
   // A brush pixel off the canvas where its stroke starts keeps the colour the stroke before gave
   // it (the brush is one, tinted anew by each stroke), and the stroke may still lay it.
   const int bx0 = std::max(0, -plan.px), bx1 = std::min(bw, w_ - plan.px);
