@@ -75,12 +75,11 @@ BrushView ViewOf(const WorkingBrush& brush) {
   return {brush.width, brush.height, brush.colour.data(), brush.alpha.data()};
 }
 
-// Row access to 24-bit pixels that strokes are stamped on: a picture or a box cut from one.
+// Row access to a 24-bit picture that strokes are stamped on.
 struct Surface {
   explicit Surface(Bitmap& bmp)
       : base(bmp.Height() > 0 ? bmp.ScanLine(0) : nullptr), stride(bmp.Stride()), width(bmp.Width()),
         height(bmp.Height()) {}
-  Surface(std::uint8_t* pixels, int w, int h) : base(pixels), stride(static_cast<std::ptrdiff_t>(w) * 3), width(w), height(h) {}
   std::uint8_t* Row(int y) const { return base + y * stride; }
   std::uint8_t* base;
   std::ptrdiff_t stride;

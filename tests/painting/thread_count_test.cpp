@@ -2,6 +2,7 @@
 // thread as with eight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
+#include "effects/linear_halftone.h"
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
 #include "gfx/random.h"
@@ -21,6 +23,7 @@
 
 using namespace limnara;
 using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
 
@@ -91,6 +94,16 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 135, 80, 25, 135, 135); }},
       {"Painting 2, long strokes, wide boxes", 5, {250, 200, 200, 60, 250},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 250, 200, 200, 60, 250); }},
+      // The smallest cells: lines reach into the neighbouring bands, and a picture three
+      // times the crop's height has more bands than one group.
+      {"Linear halftoning", 26, {0, 50, 50, 50, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap tall(src.Width(), src.Height() * 3, src.Format());
+         for (int y = 0; y < tall.Height(); ++y)
+           std::copy_n(src.ScanLine(y % src.Height()), src.Width() * src.BytesPerPixel(), tall.ScanLine(y));
+         dst = Uniform(tall.Width(), tall.Height(), clWhite);
+         LinearHalftone(ctx, tall, dst);
+       }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
