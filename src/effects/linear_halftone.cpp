@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/effect_runtime.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -13,6 +14,14 @@ namespace {
 
 struct Rgb {
   int r, g, b;
+};
+
+// What one column of a band draws: a line of the cell's colour from yc - body to yc + body
+// (the end left out), then the two end pixels at yc - reach and yc + reach - 1.
+struct ColumnMarks {
+  int body;
+  int reach;
+  TColor end;
 };
 
 }  // namespace
@@ -30,9 +39,6 @@ void LinearHalftone(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   const int darknessStep = std::max(1, 255 / cell);
   const bool preview = ctx.Form4.Visible();
 
-  int x0 = 0, y0 = 0;
-  double c = 0.0, d = 0.2;
-  Rgb prev{255, 255, 255};
   if (!preview) ReportProgress(ctx, 0, h, 2, 3);
   // A band always starts at column 0 and reads up to column cell + half - 1: a narrower
   // picture gets no band at all.
@@ -41,64 +47,115 @@ void LinearHalftone(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(std::max(h, 0)));
   for (int y = 0; y < h; ++y) rows[y] = src.ScanLine(y);
 
-  while (y0 < h - cell - half - 1) {
-    // The cell's mean brightness, red counted twice, over the block shifted by half a cell.
-    int sum = 0;
-    for (int y = y0 + half; y < y0 + half + cell; ++y) {
-      const std::uint8_t* p = rows[y] + (x0 + half) * sbpp;
-      for (int x = 0; x < cell; ++x, p += sbpp) sum += 2 * p[2] + p[1] + p[0];
-    }
-    const int mean = sum / (4 * cell * cell);
-    const int darkness = 255 - mean;
+  // Bands of cells start every cell rows while y0 < h - cell - half - 1; the cells of a band
+  // start every cell columns up to w - cell - half.
+  const int bands = h - cell - half - 1 > 0 ? (h - cell - half - 2) / cell + 1 : 0;
+  const int cells = (w - cell - half) / cell + 1;
+  const int columns = cells * cell;
 
-    const std::uint8_t* s = rows[y0 + cell] + (x0 + cell) * sbpp;
-    const int grey = mean * (100 - intensity) / 165;
-    const Rgb line{s[2] * intensity / 100 + grey, s[1] * intensity / 100 + grey, s[0] * intensity / 100 + grey};
-    canvas.Pen.Color = RGB(line.r, line.g, line.b);
-    const int yc = y0 + cell + half;
-    const int target = darkness / darknessStep;
-
-    for (int x = x0; x < x0 + cell; ++x) {
-      const int body = static_cast<int>(std::floor(c / 2));
-      canvas.MoveTo(x, yc - body);
-      canvas.LineTo(x, yc + body);
-      // The fractional part of the thickness fades the two end pixels towards white, and
-      // mixing in the previous column's ends smooths the steps between columns.
-      const int f = static_cast<int>(std::floor(255 * c - 255 * std::floor(c)));
-      const Rgb faded{(line.r * f + (255 - f) * 255) / 255, (line.g * f + (255 - f) * 255) / 255,
-                      (line.b * f + (255 - f) * 255) / 255};
-      const TColor end = RGB((line.r + faded.r + prev.r) / 3, (line.g + faded.g + prev.g) / 3,
-                             (line.b + faded.b + prev.b) / 3);
-      const int reach = static_cast<int>(std::ceil(c / 2));
-      canvas.SetPixel(x, yc - reach, end);
-      canvas.SetPixel(x, yc + reach - 1, end);
-      prev = faded;
-
-      // Follow the darkness in accelerating steps; settle once within a step of it.
-      const double whole = std::floor(c);
-      if (target - d > whole) {
-        c += d;
-        d += 0.07;
-      } else if (whole > target + d) {
-        c -= d;
-        d += 0.07;
-      } else {
-        d = 0.2;
+  // The bands are worked in groups: each cell's mean and line colour are measured side by side;
+  // the thickness of each column follows from the one before it, and a band's first end pixels
+  // mix in the faded end of the band before, so those steps go in order (they are cheap); then
+  // the lines are drawn in tiles of rows side by side, each tile drawing every band that reaches
+  // it in the bands' order, so that where bands overlap the later one is on top as before.
+  constexpr int kGroup = 64;
+  struct CellLook {
+    int target;
+    Rgb line;
+  };
+  std::vector<CellLook> looks(static_cast<std::size_t>(std::min(bands, kGroup)) * cells);
+  std::vector<ColumnMarks> marks(static_cast<std::size_t>(std::min(bands, kGroup)) * columns);
+  std::vector<int> bandTop(kGroup), bandBottom(kGroup);
+  Rgb prev{255, 255, 255};
+  for (int first = 0; first < bands; first += kGroup) {
+    const int group = std::min(kGroup, bands - first);
+    ParallelFor(group * cells, 64, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        const int y0 = (first + i / cells) * cell, x0 = (i % cells) * cell;
+        // The cell's mean brightness, red counted twice, over the block shifted by half a cell.
+        int sum = 0;
+        for (int y = y0 + half; y < y0 + half + cell; ++y) {
+          const std::uint8_t* p = rows[y] + (x0 + half) * sbpp;
+          for (int x = 0; x < cell; ++x, p += sbpp) sum += 2 * p[2] + p[1] + p[0];
+        }
+        const int mean = sum / (4 * cell * cell);
+        const int darkness = 255 - mean;
+        const std::uint8_t* s = rows[y0 + cell] + (x0 + cell) * sbpp;
+        const int grey = mean * (100 - intensity) / 165;
+        looks[i] = {darkness / darknessStep,
+                    {s[2] * intensity / 100 + grey, s[1] * intensity / 100 + grey, s[0] * intensity / 100 + grey}};
       }
-      d = std::min(d, 2.5);
-      if (cell > 15) c = std::min(c, cell - 1.5);
-      c = std::max(c, 1.1);
+    });
+
+    for (int b = 0; b < group; ++b) {
+      const int y0 = (first + b) * cell;
+      const int yc = y0 + cell + half;
+      double c = 0.0, d = 0.2;
+      int reachMost = 0;
+      for (int i = 0; i < cells; ++i) {
+        const CellLook& look = looks[static_cast<std::size_t>(b) * cells + i];
+        const Rgb& line = look.line;
+        for (int x = i * cell; x < (i + 1) * cell; ++x) {
+          ColumnMarks& m = marks[static_cast<std::size_t>(b) * columns + x];
+          m.body = static_cast<int>(std::floor(c / 2));
+          // The fractional part of the thickness fades the two end pixels towards white, and
+          // mixing in the previous column's ends smooths the steps between columns.
+          const int f = static_cast<int>(std::floor(255 * c - 255 * std::floor(c)));
+          const Rgb faded{(line.r * f + (255 - f) * 255) / 255, (line.g * f + (255 - f) * 255) / 255,
+                          (line.b * f + (255 - f) * 255) / 255};
+          m.end = RGB((line.r + faded.r + prev.r) / 3, (line.g + faded.g + prev.g) / 3, (line.b + faded.b + prev.b) / 3);
+          m.reach = static_cast<int>(std::ceil(c / 2));
+          reachMost = std::max({reachMost, m.reach, m.body});
+          prev = faded;
+
+          // Follow the darkness in accelerating steps; settle once within a step of it.
+          const double whole = std::floor(c);
+          if (look.target - d > whole) {
+            c += d;
+            d += 0.07;
+          } else if (whole > look.target + d) {
+            c -= d;
+            d += 0.07;
+          } else {
+            d = 0.2;
+          }
+          d = std::min(d, 2.5);
+          if (cell > 15) c = std::min(c, cell - 1.5);
+          c = std::max(c, 1.1);
+        }
+        // The progress as each cell ended, with y0 already on the next band after the last.
+        const int shown = i + 1 == cells ? y0 + cell : y0;
+        if (shown % 50 == 0 && !preview) ReportProgress(ctx, shown, h, 2, 3);
+        if (shown % 100 == 0) ctx.ProcessMessages();
+      }
+      bandTop[b] = yc - reachMost;
+      bandBottom[b] = yc + reachMost;
     }
 
-    x0 += cell;
-    if (x0 > w - cell - half) {
-      x0 = 0;
-      y0 += cell;
-      c = 0.0;
-      d = 0.2;
-    }
-    if (y0 % 50 == 0 && !preview) ReportProgress(ctx, y0, h, 2, 3);
-    if (y0 % 100 == 0) ctx.ProcessMessages();
+    constexpr int kTileRows = 32;
+    const int top = std::max(0, *std::min_element(bandTop.begin(), bandTop.begin() + group));
+    const int bottom = std::min(dst.Height(), *std::max_element(bandBottom.begin(), bandBottom.begin() + group));
+    const int tiles = bottom > top ? (bottom - top + kTileRows - 1) / kTileRows : 0;
+    ParallelFor(tiles, 1, [&](int begin, int end) {
+      for (int t = begin; t < end; ++t) {
+        const int tileTop = top + t * kTileRows, tileBottom = std::min(bottom, tileTop + kTileRows);
+        for (int b = 0; b < group; ++b) {
+          if (bandBottom[b] <= tileTop || bandTop[b] >= tileBottom) continue;
+          const int yc = (first + b) * cell + cell + half;
+          for (int i = 0; i < cells; ++i) {
+            const Rgb& line = looks[static_cast<std::size_t>(b) * cells + i].line;
+            const TColor pen = RGB(line.r, line.g, line.b);
+            for (int x = i * cell; x < (i + 1) * cell; ++x) {
+              const ColumnMarks& m = marks[static_cast<std::size_t>(b) * columns + x];
+              for (int y = std::max(yc - m.body, tileTop); y < std::min(yc + m.body, tileBottom); ++y)
+                canvas.SetPixel(x, y, pen);
+              for (const int y : {yc - m.reach, yc + m.reach - 1})
+                if (y >= tileTop && y < tileBottom) canvas.SetPixel(x, y, m.end);
+            }
+          }
+        }
+      }
+    });
   }
 }
 

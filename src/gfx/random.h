@@ -8,17 +8,53 @@ namespace limnara {
 
 extern std::uint32_t RandSeed;
 
+constexpr std::uint32_t kRandMultiplier = 134775813u;
+
 inline std::uint32_t AdvanceRandSeed() {
-  RandSeed = RandSeed * 134775813u + 1u;
+  RandSeed = RandSeed * kRandMultiplier + 1u;
   return RandSeed;
+}
+
+// The value of a draw below n that left the generator in state `seed`.
+inline int DrawValue(std::uint32_t seed, int n) {
+  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
+}
+
+// Random(n) on a state of the caller's own, for draws replayed away from the shared state
+// (on a worker thread, say) that must give what the shared one gave.
+inline int RandomFrom(std::uint32_t& seed, int n) {
+  seed = seed * kRandMultiplier + 1u;
+  return DrawValue(seed, n);
+}
+
+// The state one draw before `seed`: the multiplier is odd, so each step can be undone.
+constexpr std::uint32_t PreviousRandSeed(std::uint32_t seed) {
+  std::uint32_t inverse = kRandMultiplier;  // Newton's steps double the bits that are right
+  for (int i = 0; i < 5; ++i) inverse *= 2u - kRandMultiplier * inverse;
+  return (seed - 1u) * inverse;
+}
+static_assert(PreviousRandSeed(5u * kRandMultiplier + 1u) == 5u);
+
+// The state `count` draws after `seed`. One draw maps the state s to a * s + c (mod 2^32);
+// repeated squaring of that map gives any number of draws at once.
+constexpr std::uint32_t RandSeedAfter(std::uint32_t seed, std::uint64_t count) {
+  std::uint32_t stepMul = kRandMultiplier, stepAdd = 1u;
+  std::uint32_t mul = 1u, add = 0u;
+  while (count != 0) {
+    if (count & 1u) {
+      mul *= stepMul;
+      add = add * stepMul + stepAdd;
+    }
+    stepAdd = stepAdd * (stepMul + 1u);
+    stepMul *= stepMul;
+    count >>= 1;
+  }
+  return seed * mul + add;
 }
 
 // An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
 // give 0 and still advance the state.
-inline int Random(int n) {
-  std::uint32_t s = AdvanceRandSeed();
-  return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * s) >> 32);
-}
+inline int Random(int n) { return RandomFrom(RandSeed, n); }
 
 // A real in [0, 1).
 inline double RandomReal() { return AdvanceRandSeed() * (1.0 / 4294967296.0); }

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <mutex>
+#include <condition_variable>
+#include <functional>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -14,6 +18,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -58,14 +63,37 @@ struct WorkingBrush {
   }
 };
 
+// A brush as one stamp reads it: the colour bytes of one stroke and the alpha of its brush.
+struct BrushView {
+  int width = 0;
+  int height = 0;
+  const std::uint8_t* colour = nullptr;
+  const std::uint8_t* alpha = nullptr;
+};
+
+BrushView ViewOf(const WorkingBrush& brush) {
+  return {brush.width, brush.height, brush.colour.data(), brush.alpha.data()};
+}
+
 // Row access to a 24-bit picture that strokes are stamped on.
 struct Surface {
-  explicit Surface(Bitmap& bmp) : width(bmp.Width()), height(bmp.Height()), rows(bmp.Height()) {
-    for (int y = 0; y < height; ++y) rows[y] = bmp.ScanLine(y);
-  }
+  explicit Surface(Bitmap& bmp)
+      : base(bmp.Height() > 0 ? bmp.ScanLine(0) : nullptr), stride(bmp.Stride()), width(bmp.Width()),
+        height(bmp.Height()) {}
+  std::uint8_t* Row(int y) const { return base + y * stride; }
+  std::uint8_t* base;
+  std::ptrdiff_t stride;
   int width;
   int height;
-  std::vector<std::uint8_t*> rows;
+};
+
+// A rectangle of pixels, right and bottom edges excluded.
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  bool Meets(const Area& o) const {
+    return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
 };
 
 // The stamp's byte loops gain most from wide vector lanes; where the compiler can, it builds
@@ -81,20 +109,22 @@ inline std::uint16_t Div255(std::uint16_t x) {
   return static_cast<std::uint16_t>((x + 1 + (x >> 8)) >> 8);
 }
 
-// A brush pixel of alpha 0 leaves its canvas pixel exactly as it was through both blends, so
-// whole rows of the brush are blended without a test.
-LIMNARA_WIDE_LANES void Stamp(Surface& canvas, const WorkingBrush& brush, int sx, int sy, int opacity) {
-  const int bx0 = std::max(0, -sx), bx1 = std::min(brush.width, canvas.width - sx);
-  const int by0 = std::max(0, -sy), by1 = std::min(brush.height, canvas.height - sy);
+// Stamps the brush with its top-left corner at (sx, sy), on the pixels of `clip` only (which
+// lies on the surface). A brush pixel of alpha 0 leaves its canvas pixel exactly as it was
+// through both blends, so whole rows of the brush are blended without a test.
+LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity,
+                              const Area& clip) {
+  const int bx0 = std::max(0, clip.left - sx), bx1 = std::min(brush.width, clip.right - sx);
+  const int by0 = std::max(0, clip.top - sy), by1 = std::min(brush.height, clip.bottom - sy);
   if (bx0 >= bx1 || by0 >= by1) return;
   const std::uint16_t o = static_cast<std::uint16_t>(opacity),
                       keep = static_cast<std::uint16_t>(255 - opacity);
   const int bytes = (bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
-    std::uint8_t* __restrict p = canvas.rows[sy + by] + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
+    std::uint8_t* __restrict p = canvas.Row(sy + by) + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
     const std::size_t from = (static_cast<std::size_t>(by) * brush.width + bx0) * 3;
-    const std::uint8_t* __restrict col = brush.colour.data() + from;
-    const std::uint8_t* __restrict al = brush.alpha.data() + from;
+    const std::uint8_t* __restrict col = brush.colour + from;
+    const std::uint8_t* __restrict al = brush.alpha + from;
     // Both blends stay within 16 bits (at most 255 x 255), so the loop runs on 16-bit lanes.
     for (int i = 0; i < bytes; ++i) {
       const std::uint16_t v = p[i], a = al[i];
@@ -102,6 +132,10 @@ LIMNARA_WIDE_LANES void Stamp(Surface& canvas, const WorkingBrush& brush, int sx
       p[i] = static_cast<std::uint8_t>(Div255(static_cast<std::uint16_t>(keep * v + o * c)));
     }
   }
+}
+
+void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity) {
+  Stamp(canvas, brush, sx, sy, opacity, {0, 0, canvas.width, canvas.height});
 }
 
 // How a stroke's direction wanders: when a Random(100) draw exceeds `above`, the drift
@@ -115,16 +149,16 @@ constexpr Wander kUnderpaintingWander{74, 0.003, 0.0015};
 constexpr Wander kGuardedWander{80, 0.003, 0.0015};
 constexpr Wander kFreeWander{85, 0.002, 0.001};
 
-// Stamps n + 1 times from (x, y); each step is measured along the current direction from the
-// start, so the stroke bends as its direction drifts.
-void StrokePath(Surface& canvas, const WorkingBrush& brush, int x, int y, float a, float d, int n,
-                Wander wander, int opacity) {
+// Where the n + 1 stamps of a stroke from (x, y) go; each step is measured along the current
+// direction from the start, so the stroke bends as its direction drifts. Only the direction
+// draws from the generator, so the places are known before any stamp is laid.
+void StrokePlaces(int x, int y, float a, float d, int n, Wander wander, std::vector<TPoint>& places) {
   for (int t = 0; t <= n; ++t) {
     const int sx = x + Floor(t * std::cos(static_cast<double>(a)));
     const int sy = y + Floor(t * std::sin(static_cast<double>(a)));
     if (Random(100) > wander.above) d = static_cast<float>(d + RandomReal() * wander.spread - wander.centre);
     a = static_cast<float>(static_cast<double>(a) + d);
-    Stamp(canvas, brush, sx, sy, opacity);
+    places.push_back({sx, sy});
   }
 }
 
@@ -134,20 +168,101 @@ inline std::uint32_t RowError(const std::uint8_t* c, const std::uint8_t* s, int 
   return sum;
 }
 
-// 32 times the summed channel differences of canvas and source over the closed box.
-std::int64_t BoxError(const Surface& canvas, const std::vector<const std::uint8_t*>& srcRows, int x0, int y0,
-                      int x1, int y1) {
-  std::int64_t sum = 0;
-  const int bytes = (x1 - x0 + 1) * 3;
-  for (int y = y0; y <= y1; ++y) sum += RowError(canvas.rows[y] + x0 * 3, srcRows[y] + x0 * 3, bytes);
-  return 32 * sum;
-}
-
 // The canvas rectangle (x0, y0, x1, y1), right column and bottom row excluded.
-void CopyBox(const Surface& from, Surface& to, int x0, int y0, int x1, int y1) {
+void CopyBox(const Surface& from, const Surface& to, int x0, int y0, int x1, int y1) {
   if (x1 <= x0) return;
   const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 3;
-  for (int y = y0; y < y1; ++y) std::memcpy(to.rows[y] + x0 * 3, from.rows[y] + x0 * 3, bytes);
+  for (int y = y0; y < y1; ++y) std::memcpy(to.Row(y) + x0 * 3, from.Row(y) + x0 * 3, bytes);
+}
+
+// The tint's draws for the brush pixels over the canvas, row by row: whether the pixel's noise
+// darkens it (and by how much), then whether it takes the stroke's centre colour.
+// pixel(bx, by, x, y, noise, flat) sees each in order.
+template <class PixelFn>
+void TintDraws(std::uint32_t& seed, int px, int py, int bw, int bh, int w, int h, int mode, int flatBelow,
+               PixelFn&& pixel) {
+  const int bx0 = std::max(0, -px), bx1 = std::min(bw, w - px);
+  const int by0 = std::max(0, -py), by1 = std::min(bh, h - py);
+  if (bx0 >= bx1 || by0 >= by1) return;
+  // The calling thread passes over these draws for every stroke, so the state after a pixel is
+  // chosen between its two possible values, both computed ahead, instead of drawn on.
+  std::uint32_t first = seed * kRandMultiplier + 1u;  // the pixel's first draw
+  for (int by = by0; by < by1; ++by)
+    for (int bx = bx0; bx < bx1; ++bx) {
+      const std::uint32_t second = first * kRandMultiplier + 1u, third = second * kRandMultiplier + 1u;
+      const bool darkens = DrawValue(first, bx + by) % 3 == 0;
+      const int noise = darkens ? -DrawValue(second, 20) : 25;
+      const bool flat = DrawValue(darkens ? third : second, 150) + mode < flatBelow;
+      pixel(bx, by, px + bx, py + by, noise, flat);
+      const std::uint32_t plainNext = second * kRandMultiplier + 1u, darkNext = third * kRandMultiplier + 1u;
+      first = plainNext ^ ((plainNext ^ darkNext) & (0u - static_cast<std::uint32_t>(darkens)));
+    }
+  seed = PreviousRandSeed(first);
+}
+
+// One stroke attempt that got past its draws for place and edge strength. Every draw it makes
+// is taken on the calling thread in order; what it does on the canvases waits for its round.
+struct StrokePlan {
+  int px = 0, py = 0;  // top-left corner of the brush at the start
+  int cx = 0, cy = 0;  // the pixel whose colour tints the brush
+  int mode = 0;
+  std::uint32_t tintSeed = 0;  // the generator where the tint's draws start
+  bool tinted = false;         // made already, in the draws' turn
+  int opacity = 0;
+  std::size_t firstPlace = 0, places = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // guarded strokes: the closed box scored
+  // Every pixel the stroke reads or writes, on the painting or the scratch canvas, lies in
+  // these two: the box (closing column and row included) and the stamps that leave it.
+  Area box, outside;
+  bool MeetsAreaOf(const StrokePlan& o) const {
+    return box.Meets(o.box) || box.Meets(o.outside) || outside.Meets(o.box) || outside.Meets(o.outside);
+  }
+};
+
+// Calls lay(i) once for every i in [0, n) on the pool's threads. Strokes whose pixels do not
+// meet give the same pixels in either order, so stroke i waits only for the earlier strokes j
+// that follows(j, i) names. The threads take the strokes that wait for nothing, lowest first.
+void LayWhereFree(std::size_t n, const std::function<bool(std::size_t j, std::size_t i)>& follows,
+                  const std::function<void(std::size_t)>& lay) {
+  std::vector<int> waitingFor(n, 0);
+  std::vector<std::vector<std::size_t>> next(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (follows(j, i)) {
+        next[j].push_back(i);
+        ++waitingFor[i];
+      }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::size_t> ready;  // highest first
+  for (std::size_t i = n; i-- > 0;)
+    if (waitingFor[i] == 0) ready.push_back(i);
+  std::size_t left = n;
+  bool failed = false;
+  ParallelFor(ThreadCount(), 1, [&](int, int) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return left == 0 || failed || !ready.empty(); });
+      if (left == 0 || failed) return;
+      const std::size_t i = ready.back();
+      ready.pop_back();
+      lock.unlock();
+      try {
+        lay(i);
+      } catch (...) {
+        // The strokes waiting for this one would wait forever.
+        lock.lock();
+        failed = true;
+        changed.notify_all();
+        throw;
+      }
+      lock.lock();
+      --left;
+      for (std::size_t s : next[i])
+        if (--waitingFor[s] == 0) ready.insert(std::upper_bound(ready.begin(), ready.end(), s, std::greater<>()), s);
+      changed.notify_all();
+    }
+  });
 }
 
 class BrushSimPainter {
@@ -173,8 +288,15 @@ class BrushSimPainter {
  private:
   bool Underpaint();
   bool StrokePasses();
-  // One stroke attempt of pass k; false when a cancel request ends the painting.
-  bool Attempt(int k, bool guarded);
+  // The pixels on a w x h canvas of the stamps from place `first` on that do not lie wholly in `box`.
+  Area StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const;
+  // The draws of one stroke attempt of pass k; an attempt that paints joins the round.
+  void Plan(int k, bool guarded);
+  // Lays the strokes of the round; false when a cancel request ends the painting.
+  bool LayRound();
+  void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed) const;
+  // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
+  void Lay(std::size_t i);
   void ShowProgress(int k);
 
   EffectContext& ctx_;
@@ -192,6 +314,13 @@ class BrushSimPainter {
   std::vector<const std::uint8_t*> srcRows_;
   Bitmap work_;
   std::unique_ptr<Surface> dstSurface_, workSurface_;
+
+  // The round: strokes planned and not yet laid, all of one kind (guarded or free).
+  std::vector<StrokePlan> round_;
+  bool roundGuarded_ = false;
+  std::size_t roundLimit_ = 1;
+  std::vector<TPoint> places_;
+  std::vector<std::vector<std::uint8_t>> tints_;  // each stroke's brush colours
 };
 
 void BrushSimPainter::Run() {
@@ -215,6 +344,9 @@ void BrushSimPainter::Run() {
   srcRows_.resize(h_);
   for (int y = 0; y < h_; ++y) srcRows_[y] = src_.ScanLine(y);
   field_ = ComputeGradientField(src_);
+  // Enough strokes in a round that those whose areas are free keep every thread busy.
+  const int threads = ThreadCount();
+  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 16;
 
   if (!Underpaint() || !StrokePasses()) {
     ReportProgress(ctx_, 101, 100, 1, 1);
@@ -238,9 +370,23 @@ bool BrushSimPainter::Underpaint() {
   const int bw = brush_.width, bh = brush_.height;
   Bitmap& result = ctx_.Form1.Image2();
 
+  // The cells' strokes are laid in rounds (see LayWhereFree); the brush is tinted in order.
+  auto layCells = [&] {
+    LayWhereFree(
+        round_.size(), [&](std::size_t j, std::size_t i) { return round_[j].outside.Meets(round_[i].outside); },
+        [&](std::size_t i) {
+          const StrokePlan& plan = round_[i];
+          const BrushView brush{bw, bh, tints_[i].data(), brush_.alpha.data()};
+          for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
+            Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
+        });
+    round_.clear();
+    places_.clear();
+  };
   for (int j = 0; j <= hh / kCellSize; ++j) {
     if (j % 4 == 0 && !preview_) {
       if (j % 8 == 0 && drawsIntoResult_) {
+        layCells();
         result.canvas().StretchDraw({0, 0, w_, h_}, half);
         ctx_.Form1.RefreshImage2();
       }
@@ -248,7 +394,10 @@ bool BrushSimPainter::Underpaint() {
     }
     for (int i = 0; i <= hw / kCellSize; ++i) {
       const int x = kCellSize * i, y = kCellSize * j;
-      if (ctx_.CancelRequested()) return false;
+      if (ctx_.CancelRequested()) {
+        layCells();
+        return false;
+      }
 
       const int centreX = x + bw / 2, centreY = y + bh / 2;
       if (centreX <= hw - 1 && centreY <= hh - 1) {
@@ -269,13 +418,22 @@ bool BrushSimPainter::Underpaint() {
       else
         a = static_cast<float>(RandomReal() * 6.28);
       const float d = static_cast<float>(RandomReal() * 0.005 - 0.0025);
-      const int opacity = Random(tb4_ / 10) + 15;
+      StrokePlan plan;
+      plan.opacity = Random(tb4_ / 10) + 15;
       int n = Random((hw + hh) / 128);
       n += Random(20) + 10;
-      StrokePath(canvas, brush_, x, y, a, d, n, kUnderpaintingWander, opacity);
+      plan.firstPlace = places_.size();
+      StrokePlaces(x, y, a, d, n, kUnderpaintingWander, places_);
+      plan.places = places_.size() - plan.firstPlace;
+      plan.outside = StampsHull(plan.firstPlace, bw, bh, {hw, hh, 0, 0}, hw, hh);
+      if (tints_.size() <= round_.size()) tints_.resize(round_.size() + 1);
+      tints_[round_.size()] = brush_.colour;
+      round_.push_back(plan);
+      if (round_.size() >= roundLimit_) layCells();
       ctx_.ProcessMessages();
     }
   }
+  layCells();
 
   dst_.canvas().StretchDraw({0, 0, w_, h_}, half);
   if (!preview_) {
@@ -299,7 +457,9 @@ bool BrushSimPainter::StrokePasses() {
     const std::int64_t count = area * density_ / 40000 * multiplier;
     for (std::int64_t l = 0; l <= count; ++l) {
       if (l % 25 == 0) ctx_.ProcessMessages();
-      if (l == 0) {
+      if (l == 0 && (k == kGuardFrom || k == kMediumFrom || k == kSmallFrom)) {
+        // The strokes waiting were planned with the brush and the kind of pass before this one.
+        if (!LayRound()) return false;
         if (k == kGuardFrom) guarded = true;
         if (k == kMediumFrom) brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim2));
         if (k == kSmallFrom) {
@@ -307,44 +467,59 @@ bool BrushSimPainter::StrokePasses() {
           brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim3));
         }
       }
-      if (!Attempt(k, guarded)) return false;
-      if (l == 0 && (k < 5 || k % 5 == 0)) ShowProgress(k);
+      Plan(k, guarded);
+      if (round_.size() >= roundLimit_ && !LayRound()) return false;
+      if (l == 0 && (k < 5 || k % 5 == 0)) {
+        if (!LayRound()) return false;
+        ShowProgress(k);
+      }
     }
   }
-  return true;
+  return LayRound();
 }
 
-bool BrushSimPainter::Attempt(int k, bool guarded) {
+Area BrushSimPainter::StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const {
+  Area hull{w, h, 0, 0};
+  for (std::size_t p = first; p < places_.size(); ++p) {
+    const TPoint q = places_[p];
+    if (q.x >= box.left && q.y >= box.top && q.x + bw <= box.right && q.y + bh <= box.bottom) continue;
+    hull.left = std::min(hull.left, std::max(q.x, 0));
+    hull.top = std::min(hull.top, std::max(q.y, 0));
+    hull.right = std::max(hull.right, std::min(q.x + bw, w));
+    hull.bottom = std::max(hull.bottom, std::min(q.y + bh, h));
+  }
+  return hull;
+}
+
+void BrushSimPainter::Plan(int k, bool guarded) {
   const int bw = brush_.width, bh = brush_.height;
   const int px = Random(w_ - 1) - bw / 2;
   const int py = Random(h_ - 1) - bh / 2;
   const int cx = px + bw / 2, cy = py + bh / 2;
-  if (Random(290) < skipLimit_) return true;
+  if (Random(290) < skipLimit_) return;
   // Later passes go mostly where the picture has edges.
-  if (k > kMediumFrom && field_.At(cx, cy).Magnitude < Random(k / 4)) return true;
+  if (k > kMediumFrom && field_.At(cx, cy).Magnitude < Random(k / 4)) return;
 
   float a;
   if (cx < w_ - 1 && cy < h_ - 1)
     a = field_.At(cx, cy).Angle;
   else
     a = static_cast<float>(RandomReal() * 6.28);
-  const int mode = Random(100) < 70 ? -50 : 100;
-
-  // Each brush pixel over the canvas takes either the stroke's centre colour or the colour
-  // under it, with a little noise; more of them take the centre colour as abstraction rises.
-  const std::uint8_t* centre = srcRows_[cy] + cx * 3;
-  const int flatBelow = tb5_ / 5 + 80;
-  for (int by = 0; by < bh; ++by) {
-    const int y = py + by;
-    if (y < 0 || y >= h_) continue;
-    for (int bx = 0; bx < bw; ++bx) {
-      const int x = px + bx;
-      if (x < 0 || x >= w_) continue;
-      const int noise = Random(bx + by) % 3 == 0 ? -Random(20) : 25;
-      const std::uint8_t* from = Random(150) + mode < flatBelow ? centre : srcRows_[y] + x * 3;
-      std::uint8_t* c = brush_.ColourAt(bx, by);
-      for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
-    }
+  StrokePlan plan;
+  plan.px = px;
+  plan.py = py;
+  plan.cx = cx;
+  plan.cy = cy;
+  plan.mode = Random(100) < 70 ? -50 : 100;
+  // With other threads the tint itself is made when the stroke is laid, and here its draws are
+  // passed over; alone, the thread makes it at once.
+  plan.tintSeed = RandSeed;
+  plan.tinted = roundLimit_ == 1;
+  if (plan.tinted) {
+    if (tints_.empty()) tints_.resize(1);
+    TintStroke(plan, tints_[round_.size()], RandSeed);
+  } else {
+    TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, [](int, int, int, int, int, bool) {});
   }
 
   const float d = static_cast<float>(RandomReal() * 0.009 - 0.0045);
@@ -352,32 +527,145 @@ bool BrushSimPainter::Attempt(int k, bool guarded) {
   const int r = std::min(Random((kPasses - k) / strokeDivisor_), 150);
   const int n = std::max(r + 2 * magnitude / strokeDivisor_, 10);
 
-  Surface& dst = *dstSurface_;
-  Surface& work = *workSurface_;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::int64_t before = 0;
   if (guarded) {
     const int ex = px + Floor(n * std::cos(static_cast<double>(a)));
     const int ey = py + Floor(n * std::sin(static_cast<double>(a)));
     auto fit = [](int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); };
-    x0 = fit(std::min(px, ex) - bw - margin_, w_);
-    x1 = fit(std::max(px, ex) + bw + margin_, w_);
-    y0 = fit(std::min(py, ey) - bh - margin_, h_);
-    y1 = fit(std::max(py, ey) + bh + margin_, h_);
-    CopyBox(dst, work, x0, y0, x1, y1);
-    before = BoxError(dst, srcRows_, x0, y0, x1, y1);
+    plan.x0 = fit(std::min(px, ex) - bw - margin_, w_);
+    plan.x1 = fit(std::max(px, ex) + bw + margin_, w_);
+    plan.y0 = fit(std::min(py, ey) - bh - margin_, h_);
+    plan.y1 = fit(std::max(py, ey) + bh + margin_, h_);
+    plan.box = {plan.x0, plan.y0, plan.x1 + 1, plan.y1 + 1};
   }
 
-  const int opacity = Random(tb4_ / 4 + k / 30) + tb4_ / 25;
-  if (guarded) {
-    StrokePath(work, brush_, px, py, a, d, n, kGuardedWander, opacity);
-    const std::int64_t after = BoxError(work, srcRows_, x0, y0, x1, y1);
-    if (static_cast<double>(before) > static_cast<double>(after) * static_cast<double>(accept_))
-      CopyBox(work, dst, x0, y0, x1, y1);
-  } else {
-    StrokePath(dst, brush_, px, py, a, d, n, kFreeWander, opacity);
+  plan.opacity = Random(tb4_ / 4 + k / 30) + tb4_ / 25;
+  plan.firstPlace = places_.size();
+  StrokePlaces(px, py, a, d, n, guarded ? kGuardedWander : kFreeWander, places_);
+  plan.places = places_.size() - plan.firstPlace;
+  plan.outside = StampsHull(plan.firstPlace, bw, bh, plan.box, w_, h_);
+  if (round_.empty()) roundGuarded_ = guarded;
+  round_.push_back(plan);
+}
+
+// Each brush pixel over the canvas takes either the stroke's centre colour or the colour under
+// it, with a little noise; more of them take the centre colour as abstraction rises.
+void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour,
+                                 std::uint32_t& seed) const {
+  colour.resize(brush_.colour.size());
+  const int bw = brush_.width;
+  const std::uint8_t* centre = srcRows_[plan.cy] + plan.cx * 3;
+  TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, tb5_ / 5 + 80,
+            [&](int bx, int by, int x, int y, int noise, bool flat) {
+              const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
+              std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
+              for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
+            });
+}
+
+void BrushSimPainter::Lay(std::size_t i) {
+  const StrokePlan& plan = round_[i];
+  std::vector<std::uint8_t>& colour = tints_[i];
+  if (!plan.tinted) {
+    std::uint32_t seed = plan.tintSeed;
+    TintStroke(plan, colour, seed);
   }
-  return !ctx_.CancelRequested();
+  const int bw = brush_.width, bh = brush_.height;
+  // A brush pixel off the canvas where its stroke starts keeps the colour the stroke before gave
+  // it (the brush is one, tinted anew by each stroke), and the stroke may still lay it.
+  const int bx0 = std::max(0, -plan.px), bx1 = std::min(bw, w_ - plan.px);
+  const int by0 = std::max(0, -plan.py), by1 = std::min(bh, h_ - plan.py);
+  if (bx0 > 0 || bx1 < bw || by0 > 0 || by1 < bh) {
+    const std::uint8_t* earlier = i == 0 ? brush_.colour.data() : tints_[i - 1].data();
+    const std::size_t rowBytes = static_cast<std::size_t>(bw) * 3;
+    for (int by = 0; by < bh; ++by) {
+      const std::size_t row = by * rowBytes;
+      if (by < by0 || by >= by1 || bx0 >= bx1) {
+        std::memcpy(colour.data() + row, earlier + row, rowBytes);
+      } else {
+        std::memcpy(colour.data() + row, earlier + row, static_cast<std::size_t>(bx0) * 3);
+        std::memcpy(colour.data() + row + bx1 * 3, earlier + row + bx1 * 3, static_cast<std::size_t>(bw - bx1) * 3);
+      }
+    }
+  }
+
+  const BrushView brush{bw, bh, colour.data(), brush_.alpha.data()};
+  const Surface& dst = *dstSurface_;
+  const Surface& work = *workSurface_;
+  auto stampAll = [&](const Surface& canvas) {
+    for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
+      Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
+  };
+  if (!roundGuarded_) {
+    stampAll(dst);
+    return;
+  }
+  // The scratch canvas takes the painting's box, without its closing column and row, and the
+  // stroke. Both scores cover the whole box, closing column and row included, where the scratch
+  // canvas keeps what earlier strokes left; elsewhere it differs from the painting only under
+  // the stamps, so the score after is the score before changed there and along the closing lines.
+  const int x0 = plan.x0, y0 = plan.y0, x1 = plan.x1, y1 = plan.y1;
+  CopyBox(dst, work, x0, y0, x1, y1);
+  auto closingError = [&](const Surface& canvas) {
+    std::int64_t sum = RowError(canvas.Row(y1) + x0 * 3, srcRows_[y1] + x0 * 3, (x1 - x0 + 1) * 3);
+    for (int y = y0; y < y1; ++y) sum += RowError(canvas.Row(y) + x1 * 3, srcRows_[y] + x1 * 3, 3);
+    return sum;
+  };
+  const std::int64_t closingBefore = closingError(dst);
+  std::int64_t before = closingBefore;
+  for (int y = y0; y < y1; ++y) before += RowError(dst.Row(y) + x0 * 3, srcRows_[y] + x0 * 3, (x1 - x0) * 3);
+  stampAll(work);
+
+  // The columns the stamps cover on each row of the box without its closing column and row.
+  thread_local std::vector<std::pair<int, int>> spans;
+  spans.assign(static_cast<std::size_t>(y1 - y0), {x1, x0});
+  for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p) {
+    const TPoint q = places_[p];
+    const int left = std::max(q.x, x0), right = std::min(q.x + bw, x1);
+    if (left >= right) continue;
+    for (int y = std::max(q.y, y0); y < std::min(q.y + bh, y1); ++y) {
+      std::pair<int, int>& span = spans[static_cast<std::size_t>(y - y0)];
+      span.first = std::min(span.first, left);
+      span.second = std::max(span.second, right);
+    }
+  }
+  std::int64_t after = before - closingBefore + closingError(work);
+  for (int y = y0; y < y1; ++y) {
+    const auto [left, right] = spans[static_cast<std::size_t>(y - y0)];
+    if (left >= right) continue;
+    const int bytes = (right - left) * 3;
+    after += static_cast<std::int64_t>(RowError(work.Row(y) + left * 3, srcRows_[y] + left * 3, bytes)) -
+             RowError(dst.Row(y) + left * 3, srcRows_[y] + left * 3, bytes);
+  }
+  if (static_cast<double>(32 * before) > static_cast<double>(32 * after) * static_cast<double>(accept_))
+    for (int y = y0; y < y1; ++y) {
+      const auto [left, right] = spans[static_cast<std::size_t>(y - y0)];
+      if (left < right) std::memcpy(dst.Row(y) + left * 3, work.Row(y) + left * 3, static_cast<std::size_t>(right - left) * 3);
+    }
+}
+
+// A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
+// the canvas's edge, for the stroke before it, whose colours it keeps there.
+bool BrushSimPainter::LayRound() {
+  const std::size_t n = round_.size();
+  if (n == 0) return true;
+  if (tints_.size() < n) tints_.resize(n);
+  const int bw = brush_.width, bh = brush_.height;
+  LayWhereFree(
+      n,
+      [&](std::size_t j, std::size_t i) {
+        const StrokePlan& plan = round_[i];
+        const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
+        return (overEdge && j + 1 == i) || round_[j].MeetsAreaOf(plan);
+      },
+      [&](std::size_t i) { Lay(i); });
+  // The brush keeps the last stroke's colours for the next round.
+  std::swap(brush_.colour, tints_[n - 1]);
+  round_.clear();
+  places_.clear();
+  // A cancel asked for during the round ends the painting with the round laid.
+  bool go = true;
+  for (std::size_t i = 0; i < n && go; ++i) go = !ctx_.CancelRequested();
+  return go;
 }
 
 void BrushSimPainter::ShowProgress(int k) {
@@ -402,40 +690,60 @@ GradientField ComputeGradientField(const Bitmap& src) {
   field.height = src.Height();
   field.entries.assign(static_cast<std::size_t>(field.width) * field.height, TVector{});
   const int bpp = src.BytesPerPixel();
-  for (int y = 1; y + 1 < field.height; ++y) {
-    const std::uint8_t* above = src.ScanLine(y - 1);
-    const std::uint8_t* row = src.ScanLine(y);
-    const std::uint8_t* below = src.ScanLine(y + 1);
-    TVector* out = field.entries.data() + static_cast<std::size_t>(y) * field.width;
-    for (int x = 1; x + 1 < field.width; ++x) {
-      const int l = (x - 1) * bpp, m = x * bpp, r = (x + 1) * bpp;
-      // The largest channel value of each, by sign, not by size.
-      int gyMax = INT_MIN, gxMax = INT_MIN;
-      for (int c = 0; c < 3; ++c) {
-        const int gy = 3 * above[l + c] + 10 * above[m + c] + 3 * above[r + c] - 3 * below[l + c] -
-                       10 * below[m + c] - 3 * below[r + c];
-        const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] +
-                       3 * below[l + c] - 3 * below[r + c];
-        gyMax = std::max(gyMax, gy);
-        gxMax = std::max(gxMax, gx);
+  const int inner = std::max(0, field.height - 2);
+  // The rows are measured side by side; the flat pixels' directions come after, each row's
+  // draws starting where the flat pixels of the rows above leave the generator.
+  std::vector<std::uint64_t> flat(inner, 0);
+  ParallelFor(inner, 16, [&](int begin, int end) {
+    for (int y = begin + 1; y < end + 1; ++y) {
+      const std::uint8_t* above = src.ScanLine(y - 1);
+      const std::uint8_t* row = src.ScanLine(y);
+      const std::uint8_t* below = src.ScanLine(y + 1);
+      TVector* out = field.entries.data() + static_cast<std::size_t>(y) * field.width;
+      for (int x = 1; x + 1 < field.width; ++x) {
+        const int l = (x - 1) * bpp, m = x * bpp, r = (x + 1) * bpp;
+        // The largest channel value of each, by sign, not by size.
+        int gyMax = INT_MIN, gxMax = INT_MIN;
+        for (int c = 0; c < 3; ++c) {
+          const int gy = 3 * above[l + c] + 10 * above[m + c] + 3 * above[r + c] - 3 * below[l + c] -
+                         10 * below[m + c] - 3 * below[r + c];
+          const int gx = 3 * above[l + c] - 3 * above[r + c] + 10 * row[l + c] - 10 * row[r + c] +
+                         3 * below[l + c] - 3 * below[r + c];
+          gyMax = std::max(gyMax, gy);
+          gxMax = std::max(gxMax, gx);
+        }
+        TVector& v = out[x];
+        v.Magnitude = (std::abs(gxMax) + std::abs(gyMax)) / 32;
+        if (v.Magnitude == 0)
+          ++flat[y - 1];
+        else
+          v.Angle = static_cast<float>(
+              static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) + 1.5707);
       }
-      TVector& v = out[x];
-      v.Magnitude = (std::abs(gxMax) + std::abs(gyMax)) / 32;
-      if (v.Magnitude == 0)
-        v.Angle = static_cast<float>(Random(628) / 1000.0);
-      else
-        v.Angle = static_cast<float>(
-            static_cast<double>(ArcTan2(static_cast<float>(gyMax), static_cast<float>(gxMax))) + 1.5707);
     }
+  });
+  std::vector<std::uint32_t> rowSeed(inner);
+  for (int i = 0; i < inner; ++i) {
+    rowSeed[i] = RandSeed;
+    RandSeed = RandSeedAfter(RandSeed, flat[i]);
   }
+  // A flat pixel gets a random direction from 0 to 0.627 radians.
+  ParallelFor(inner, 16, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if (flat[i] == 0) continue;
+      std::uint32_t seed = rowSeed[i];
+      TVector* out = field.entries.data() + static_cast<std::size_t>(i + 1) * field.width;
+      for (int x = 1; x + 1 < field.width; ++x)
+        if (out[x].Magnitude == 0) out[x].Angle = static_cast<float>(RandomFrom(seed, 628) / 1000.0);
+    }
+  });
   return field;
 }
 
 void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity) {
   WorkingBrush working;
   working.Load(brush);
-  Surface surface(canvas);
-  Stamp(surface, working, sx, sy, opacity);
+  Stamp(Surface(canvas), ViewOf(working), sx, sy, opacity);
 }
 
 void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,

@@ -110,3 +110,18 @@ TEST(LinearHalftone, ReportsBandsAsSecondPass) {
   h.Run(Uniform(60, 230, clBlack), 0, 100);
   EXPECT_TRUE(h.host.form1.progressPositions.empty());
 }
+
+// Cells of 4 on black settle at a thickness between 4 and 5: a band's lines reach a row into
+// the next band's, and its lower end pixel (a faded grey) falls on the next band's body, which
+// is drawn later and stays on top, whatever rows the drawing is shared out by.
+TEST(LinearHalftone, LaterBandsLieOverTheRowsTheirNeighboursReach) {
+  Halftone h;
+  const Bitmap dst = h.Run(Uniform(60, 100, clBlack), 0, 100);
+  const Rgb black{0, 0, 0};
+  // Band k's line sits at row 6 + 4k; 24 bands of 14 cells fit.
+  for (int k = 0; k + 1 < 24; ++k)
+    for (int x = 20; x < 56; ++x) ASSERT_EQ(At(dst, x, 8 + 4 * k), black) << x << ", band " << k;
+  // The end pixels themselves are grey: the first band's upper one has nothing over it.
+  EXPECT_NE(At(dst, 30, 3), black);
+  EXPECT_NE(At(dst, 30, 3), kWhite);
+}

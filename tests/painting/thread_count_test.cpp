@@ -2,6 +2,7 @@
 // thread as with eight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -9,10 +10,12 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
+#include "effects/linear_halftone.h"
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "painting/brush_sim_strokes.h"
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
@@ -20,6 +23,7 @@
 
 using namespace limnara;
 using test::PhotoCrop;
+using test::Uniform;
 
 namespace {
 
@@ -83,6 +87,22 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
+       }},
+      // A picture smaller than a round's strokes reach: nearly every stroke meets others, and
+      // many start with the brush over the canvas's edge.
+      {"Painting 2", 5, {135, 80, 25, 135, 135},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 135, 80, 25, 135, 135); }},
+      {"Painting 2, long strokes, wide boxes", 5, {250, 200, 200, 60, 250},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { PaintBrushSimStrokes(ctx, src, dst, 250, 200, 200, 60, 250); }},
+      // The smallest cells: lines reach into the neighbouring bands, and a picture three
+      // times the crop's height has more bands than one group.
+      {"Linear halftoning", 26, {0, 50, 50, 50, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap tall(src.Width(), src.Height() * 3, src.Format());
+         for (int y = 0; y < tall.Height(); ++y)
+           std::copy_n(src.ScanLine(y % src.Height()), src.Width() * src.BytesPerPixel(), tall.ScanLine(y));
+         dst = Uniform(tall.Width(), tall.Height(), clWhite);
+         LinearHalftone(ctx, tall, dst);
        }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
