@@ -16,6 +16,7 @@
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
+#include "painting/watercolor_diffusion.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -84,6 +85,9 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
        }},
+      // The walk itself stays on the calling thread; the passes after it go to every core.
+      {"Painting 1", 4, {90, 110, 3, 140, 50},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { WatercolorDiffusion(ctx, src, dst); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
