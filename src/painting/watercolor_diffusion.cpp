@@ -14,7 +14,6 @@
 #include "gfx/thread_pool.h"
 #include "painting/sprite_brush.h"
 
-
 namespace limnara {
 
 void SkipRandomDraws(std::uint64_t count) { RandSeed = RandomDrawsAhead(count)(RandSeed); }
@@ -56,11 +55,9 @@ void LiftSaturation(int& r, int& g, int& b) {
 
 // The generator's state 1 to 8 draws on: the eight neighbours' tries of a step are drawn from
 // one state side by side instead of one after the other.
-struct TryDraws {
-  RandomDrawsAhead ahead[8] = {RandomDrawsAhead(1), RandomDrawsAhead(2), RandomDrawsAhead(3), RandomDrawsAhead(4),
-                               RandomDrawsAhead(5), RandomDrawsAhead(6), RandomDrawsAhead(7), RandomDrawsAhead(8)};
-};
-constexpr TryDraws kTryDraws;
+constexpr RandomDrawsAhead kTryDraws[8] = {RandomDrawsAhead(1), RandomDrawsAhead(2), RandomDrawsAhead(3),
+                                           RandomDrawsAhead(4), RandomDrawsAhead(5), RandomDrawsAhead(6),
+                                           RandomDrawsAhead(7), RandomDrawsAhead(8)};
 
 // One sweep of W x H + 1 walk steps over dst. False when a cancel request stopped it.
 // The generator's state and the walk are kept in locals and handed back to RandSeed before
@@ -126,12 +123,12 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
       const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
-      const int wobble = RandomValue(3, kTryDraws.ahead[k](seed));
+      const int wobble = RandomValue(3, kTryDraws[k](seed));
       const int takes = -static_cast<int>((diff + wobble <= best) & (diff > 3));
       best = (diff & takes) | (best & ~takes);
       taken = (k & takes) | (taken & ~takes);
     }
-    seed = kTryDraws.ahead[7](seed);
+    seed = kTryDraws[7](seed);
     if (taken >= 0) {
       dx = kNeighbourX[taken];
       dy = kNeighbourY[taken];
