@@ -94,7 +94,7 @@ void ApplyPaperTexture(Bitmap& dst, const Bitmap& tile, int strength, PaperTilin
   const int w = dst.Width(), h = dst.Height();
   // The workers read the calling thread's table.
   const std::array<std::uint8_t, 256 * 256>& levels = table;
-  ParallelFor(h - 1, std::max(1, 16384 / std::max(w, 1)), [&](int begin, int end) {
+  ParallelFor(h - 1, RowGrain(w), [&](int begin, int end) {
     for (int y = begin + 1; y <= end; ++y) {
       std::uint8_t* row = dst.ScanLine(y);
       const std::uint8_t* trow = tile.ScanLine(y % th);

@@ -51,15 +51,6 @@ void InvertColors(Bitmap& bmp) {
   }
 }
 
-namespace {
-
-// Work worth handing to another thread: about this many target pixels at least.
-constexpr int kPixelsPerRange = 16384;
-int RowGrain(int width) {
-  return std::max(1, kPixelsPerRange / std::max(1, width));
-}
-
-}  // namespace
 
 void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
@@ -267,7 +258,7 @@ class RotationMap {
     constexpr int kTileColumns = 64;
     const int dw = static_cast<int>(uc_.size());
     const int tiles = (dw + kTileColumns - 1) / kTileColumns;
-    const int grain = std::max(1, kPixelsPerRange / (kTileColumns * std::max(1, top - bottom + 1)));
+    const int grain = RowGrain(kTileColumns * std::max(1, top - bottom + 1));
     // Columns of tiles are independent: each thread takes whole ones.
     ParallelFor(tiles, grain, [&](int begin, int end) {
       for (int x0 = begin * kTileColumns; x0 < std::min(dw, end * kTileColumns); x0 += kTileColumns) {

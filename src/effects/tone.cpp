@@ -21,15 +21,17 @@ using ByteTable = std::array<std::uint8_t, 256>;
 // Applies a per-channel table to the first three bytes of every pixel (alpha stays).
 void MapChannels(Bitmap& bmp, const ByteTable& table) {
   const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = row + x * bpp;
-      p[0] = table[p[0]];
-      p[1] = table[p[1]];
-      p[2] = table[p[2]];
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* row = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* p = row + x * bpp;
+        p[0] = table[p[0]];
+        p[1] = table[p[1]];
+        p[2] = table[p[2]];
+      }
     }
-  }
+  });
 }
 
 // The product is taken in 64 bits so that no amount can overflow it; the callers' amounts
@@ -247,7 +249,7 @@ void VivifyColors(const Bitmap& src, Bitmap& dst) {
 void DarkenAlongOutline(Bitmap& dst, const Bitmap& src, const Bitmap& outline, int edge) {
   const int w = dst.Width(), h = dst.Height();
   // Every pixel depends on its own three values only: rows go to every core.
-  ParallelFor(h - 1, std::max(1, 16384 / std::max(w, 1)), [&](int begin, int end) {
+  ParallelFor(h - 1, RowGrain(w), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       std::uint8_t* d = dst.ScanLine(y);
       const std::uint8_t* s = src.ScanLine(y);

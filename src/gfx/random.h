@@ -10,20 +10,23 @@ extern std::uint32_t RandSeed;
 
 constexpr std::uint32_t kRandMultiplier = 134775813u;
 
+// The state after s.
+constexpr std::uint32_t NextRandomState(std::uint32_t s) { return s * kRandMultiplier + 1u; }
+
 inline std::uint32_t AdvanceRandSeed() {
-  RandSeed = RandSeed * kRandMultiplier + 1u;
+  RandSeed = NextRandomState(RandSeed);
   return RandSeed;
 }
 
 // The value of a draw below n that left the generator in state `seed`.
-inline int DrawValue(std::uint32_t seed, int n) {
+constexpr int DrawValue(std::uint32_t seed, int n) {
   return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * seed) >> 32);
 }
 
 // Random(n) on a state of the caller's own, for draws replayed away from the shared state
 // (on a worker thread, say) that must give what the shared one gave.
 inline int RandomFrom(std::uint32_t& seed, int n) {
-  seed = seed * kRandMultiplier + 1u;
+  seed = NextRandomState(seed);
   return DrawValue(seed, n);
 }
 
@@ -35,22 +38,29 @@ constexpr std::uint32_t PreviousRandSeed(std::uint32_t seed) {
 }
 static_assert(PreviousRandSeed(5u * kRandMultiplier + 1u) == 5u);
 
-// The state `count` draws after `seed`. One draw maps the state s to a * s + c (mod 2^32);
-// repeated squaring of that map gives any number of draws at once.
-constexpr std::uint32_t RandSeedAfter(std::uint32_t seed, std::uint64_t count) {
-  std::uint32_t stepMul = kRandMultiplier, stepAdd = 1u;
-  std::uint32_t mul = 1u, add = 0u;
-  while (count != 0) {
-    if (count & 1u) {
-      mul *= stepMul;
-      add = add * stepMul + stepAdd;
+// The state `count` draws on from s is mul * s + add (mod 2^32): one draw's map composed with
+// itself by repeated squaring. Kept as a value where the same jump is made many times.
+struct RandomDrawsAhead {
+  std::uint32_t mul = 1u;
+  std::uint32_t add = 0u;
+
+  constexpr explicit RandomDrawsAhead(std::uint64_t count) {
+    std::uint32_t stepMul = kRandMultiplier, stepAdd = 1u;
+    while (count != 0) {
+      if (count & 1u) {
+        mul *= stepMul;
+        add = add * stepMul + stepAdd;
+      }
+      stepAdd = stepAdd * (stepMul + 1u);
+      stepMul *= stepMul;
+      count >>= 1;
     }
-    stepAdd = stepAdd * (stepMul + 1u);
-    stepMul *= stepMul;
-    count >>= 1;
   }
-  return seed * mul + add;
-}
+  constexpr std::uint32_t operator()(std::uint32_t s) const { return s * mul + add; }
+};
+
+// The state `count` draws after `seed`.
+constexpr std::uint32_t RandSeedAfter(std::uint32_t seed, std::uint64_t count) { return RandomDrawsAhead(count)(seed); }
 
 // An integer in [0, n): the high 32 bits of n * seed, both unsigned. Random(0) and Random(1)
 // give 0 and still advance the state.

@@ -3,6 +3,7 @@
 // handed out only where each part writes pixels no other part reads or writes, so a result is
 // the same byte for byte whatever the number of threads. The calling thread takes part in the
 // work and is the only one that ever talks to the windows (progress, cancel, events).
+#include <algorithm>
 #include <functional>
 
 namespace limnara {
@@ -25,5 +26,9 @@ void ParallelFor(int count, int grain, const std::function<void(int begin, int e
 // returns false.
 bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int begin, int end)>& body,
                        const std::function<bool(int item)>& poll);
+
+// A grain for ranges of rows `width` pixels wide: work worth handing to another thread is
+// about 16,384 pixels at least.
+inline int RowGrain(int width) { return std::max(1, 16384 / std::max(1, width)); }
 
 }  // namespace limnara

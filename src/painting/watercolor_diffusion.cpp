@@ -11,6 +11,7 @@
 #include "gfx/color.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "painting/sprite_brush.h"
 
 namespace limnara {
@@ -52,7 +53,15 @@ void LiftSaturation(int& r, int& g, int& b) {
   b = GetBValue(lifted);
 }
 
+// The generator's state 1 to 8 draws on: the eight neighbours' tries of a step are drawn from
+// one state side by side instead of one after the other.
+constexpr RandomDrawsAhead kTryDraws[8] = {RandomDrawsAhead(1), RandomDrawsAhead(2), RandomDrawsAhead(3),
+                                           RandomDrawsAhead(4), RandomDrawsAhead(5), RandomDrawsAhead(6),
+                                           RandomDrawsAhead(7), RandomDrawsAhead(8)};
+
 // One sweep of W x H + 1 walk steps over dst. False when a cancel request stopped it.
+// The generator's state and the walk are kept in locals and handed back to RandSeed before
+// anything else could see or change it (the message loop) and when the sweep ends.
 bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   const int w = dst.Width(), h = dst.Height();
   // A picture narrower or lower than 3 pixels has no pixel with eight neighbours to walk on.
@@ -66,53 +75,70 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   const int moveBelow = s.blending;
   const int smearUpTo = s.blending + 15;
   const int bothAbove = s.blending / 5 + 5;
+  // Inner columns and rows: a walk stays on 1..w-2 x 1..h-2.
+  const int spanX = w - 2, spanY = h - 2;
+  const bool& cancel = ctx.Form2.CancelRequested;
 
-  walk.dx = -100;
+  // No address of these is taken, so the compiler may keep them in registers across the
+  // pixel writes.
+  std::uint32_t seed = RandSeed;
+  int x = walk.x, y = walk.y, dx = -100, dy = walk.dy, best = walk.best;
+  bool finished = false;
+
   std::int64_t j = 0;
   // j mod liftPeriod and j mod 100, counted rather than divided.
   int untilLift = 0;
   int untilPoll = 100;
   for (;;) {
-    if (walk.best < moveBelow && walk.best > 3) {
-      walk.x += walk.dx;
-      walk.y += walk.dy;
-    } else {
-      walk.x = Random(w - 2) + 1;
-      walk.y = Random(h - 2) + 1;
+    // A walk goes on to the neighbour it took unless that leaves the inner pixels; otherwise
+    // a new one starts anywhere.
+    const bool moves = best < moveBelow && best > 3;
+    if (moves) {
+      x += dx;
+      y += dy;
     }
-    if (walk.x < 1 || walk.x > w - 2 || walk.y < 1 || walk.y > h - 2) {
-      walk.x = Random(w - 2) + 1;
-      walk.y = Random(h - 2) + 1;
+    if (!moves || static_cast<unsigned>(x - 1) >= static_cast<unsigned>(spanX) ||
+        static_cast<unsigned>(y - 1) >= static_cast<unsigned>(spanY)) {
+      seed = NextRandomState(seed);
+      x = DrawValue(seed, spanX) + 1;
+      seed = NextRandomState(seed);
+      y = DrawValue(seed, spanY) + 1;
     }
 
-    std::uint8_t* p = base + walk.y * stride + walk.x * 3;
-    int cb = p[0], cg = p[1], cr = p[2];
+    std::uint8_t* p = base + y * stride + x * 3;
+    const int pb = p[0], pg = p[1], pr = p[2];
+    int cb = pb, cg = pg, cr = pr;
     if (untilLift == 0) {
       LiftSaturation(cr, cg, cb);
       untilLift = liftPeriod;
     }
     --untilLift;
 
-    walk.best = 500;
-    walk.dx = -100;
+    // The tries keep the last of the closest neighbours, each try's wobble of 0 to 2 letting
+    // a slightly farther one win; a difference of 3 or less never counts.
+    best = 500;
     int taken = -1;
+    // Which neighbour wins is as good as random: a mask instead of a branch.
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
-      const int diff = std::abs(n[0] - p[0]) + std::abs(n[1] - p[1]) + std::abs(n[2] - p[2]);
-      const int wobble = Random(3);
-      if (diff <= walk.best - wobble && diff > 3) {
-        walk.best = diff;
-        taken = k;
-      }
+      const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
+      const int wobble = DrawValue(kTryDraws[k](seed), 3);
+      const int takes = -static_cast<int>((diff + wobble <= best) & (diff > 3));
+      best = (diff & takes) | (best & ~takes);
+      taken = (k & takes) | (taken & ~takes);
     }
+    seed = kTryDraws[7](seed);
     if (taken >= 0) {
-      walk.dx = kNeighbourX[taken];
-      walk.dy = kNeighbourY[taken];
+      dx = kNeighbourX[taken];
+      dy = kNeighbourY[taken];
+    } else {
+      dx = -100;
     }
 
-    if (taken >= 0 && walk.best <= smearUpTo) {
+    if (taken >= 0 && best <= smearUpTo) {
       std::uint8_t* n = p + offsets[taken];
-      if (walk.best > bothAbove) {
+      if (best > bothAbove) {
         const int gain = static_cast<int>(j & 7) / 5;
         cb = std::min((cb + n[0]) / 2 + gain, 255);
         cg = std::min((cg + n[1]) / 2 + gain, 255);
@@ -126,40 +152,54 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
       n[2] = static_cast<std::uint8_t>(cr);
     }
 
-    if (ctx.CancelRequested()) return false;
+    if (cancel) break;
     ++j;
     if (--untilPoll == 0) {
+      RandSeed = seed;
       ctx.ProcessMessages();
+      seed = RandSeed;
       untilPoll = 100;
     }
-    if (j > steps) return true;
+    if (j > steps) {
+      finished = true;
+      break;
+    }
   }
+  RandSeed = seed;
+  walk = {x, y, dx, dy, best};
+  return finished;
 }
 
 // Pushes every channel 12 % away from the pixel's grey.
 void LiftColours(Bitmap& dst) {
-  for (int y = 0; y < dst.Height(); ++y) {
-    std::uint8_t* p = dst.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      const int a = (p[0] + p[1] + p[2]) / 3;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + (p[c] - a) * 12 / 100));
+  const int w = dst.Width();
+  ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* p = dst.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int a = (p[0] + p[1] + p[2]) / 3;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + (p[c] - a) * 12 / 100));
+      }
     }
-  }
+  });
 }
 
 // Darkens the painting by the outline layer wherever the layer holds a stroke.
 void BlendOutline(Bitmap& dst, const Bitmap& outline, int edge) {
-  for (int y = 0; y < dst.Height(); ++y) {
-    std::uint8_t* d = dst.ScanLine(y);
-    const std::uint8_t* o = outline.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, d += 3, o += 3) {
-      if (o[2] >= 254) continue;
-      for (int c = 0; c < 3; ++c) {
-        const int m = d[c] * o[c] / 255;
-        d[c] = static_cast<std::uint8_t>((d[c] * (255 - edge) + m * edge) / 255);
+  const int w = dst.Width();
+  ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* d = dst.ScanLine(y);
+      const std::uint8_t* o = outline.ScanLine(y);
+      for (int x = 0; x < w; ++x, d += 3, o += 3) {
+        if (o[2] >= 254) continue;
+        for (int c = 0; c < 3; ++c) {
+          const int m = d[c] * o[c] / 255;
+          d[c] = static_cast<std::uint8_t>((d[c] * (255 - edge) + m * edge) / 255);
+        }
       }
     }
-  }
+  });
 }
 
 // The watercolour paper's grain, the texture's mean level leaving a colour as it is. The
@@ -171,16 +211,19 @@ void AddPaperGrain(Bitmap& dst, int strength) {
   SkipRandomDraws(static_cast<std::uint64_t>(dst.Width()) * static_cast<std::uint64_t>(dst.Height()) * 6u);
   std::vector<int> shift(256);
   for (int t = 0; t < 256; ++t) shift[t] = (mean - t) * strength / 255;
-  for (int y = 0; y < dst.Height(); ++y) {
-    std::uint8_t* p = dst.ScanLine(y);
-    const int ty = y % 767;
-    int tx = 0;
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      const int delta = shift[WatercolorTextureTable.At(tx, ty)];
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + delta));
-      if (++tx == 1023) tx = 0;
+  const int w = dst.Width();
+  ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* p = dst.ScanLine(y);
+      const int ty = y % 767;
+      int tx = 0;
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int delta = shift[WatercolorTextureTable.At(tx, ty)];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + delta));
+        if (++tx == 1023) tx = 0;
+      }
     }
-  }
+  });
 }
 
 void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline) {

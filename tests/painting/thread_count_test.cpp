@@ -19,6 +19,7 @@
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
+#include "painting/watercolor_diffusion.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -104,6 +105,9 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          dst = Uniform(tall.Width(), tall.Height(), clWhite);
          LinearHalftone(ctx, tall, dst);
        }},
+      // The walk itself stays on the calling thread; the passes after it go to every core.
+      {"Painting 1", 4, {90, 110, 3, 140, 50},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { WatercolorDiffusion(ctx, src, dst); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);

@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,33 @@ TEST_F(WatercolorDiffusionTest, WhiteSourceTakesOnlyThePaperGrain) {
   EXPECT_EQ(dst.ScanLine(1)[1023 * 3], dst.ScanLine(1)[0]);
   EXPECT_EQ(RandSeed, SeedAfter(4242, 10 * (w * h + 1) + 6 * w * h));
   EXPECT_FALSE(host.form1.Running);
+}
+
+// Whatever draws from the generator while the walk polls the message loop takes its place in
+// the one sequence: the walk goes on from the state the poll left, and the poll starts from
+// the state the walk reached.
+class DrawingApplication : public ApplicationServices {
+ public:
+  int polls = 0;
+  void ProcessMessages() override {
+    ++polls;
+    Random(5);
+  }
+  void ShowMessage(const std::string&) override {}
+};
+
+TEST_F(WatercolorDiffusionTest, DrawsMadeWhileItPollsKeepTheirPlaceInTheSequence) {
+  const int w = 1030, h = 3;
+  DrawingApplication app;
+  EffectContext drawing{host.form1, host.form4, host.form2, host.repository, app};
+  host.form4.SetSlots({90, 0, 0, 140, 200});
+  host.form2.CancelRequested = false;
+  RandSeed = 4242;
+  Bitmap dst;
+  WatercolorDiffusion(drawing, Uniform(w, h, clWhite), dst);
+  // One sweep polls 30 times; the run around it polls a few more.
+  EXPECT_GT(app.polls, 30);
+  EXPECT_EQ(RandSeed, SeedAfter(4242, 10 * (w * h + 1) + 6 * w * h + app.polls));
 }
 
 // On one colour nothing is smeared either: the picture is the colour pushed 12 % from its
