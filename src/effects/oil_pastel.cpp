@@ -42,6 +42,7 @@ void Make24Bit(Bitmap& bmp) {
 struct StampPixel {
   int c, r, a;
   std::ptrdiff_t pictureOffset;  // in Src and Dst, which share their row step
+  std::ptrdiff_t windowOffset;   // where in Dst its patch pixel is copied from
   std::ptrdiff_t patchOffset;
   bool blended;  // inside the patch's outermost ring
   bool before;   // within the 2 hw x 2 hh window of the error before the stamp
@@ -54,17 +55,6 @@ class Stamp {
     height_ = s.Height();
     hw_ = width_ >> 1;
     hh_ = height_ >> 1;
-    pixels_.clear();
-    for (int r = 0; r < height_; ++r) {
-      const std::uint8_t* row = s.ScanLine(r);
-      for (int c = 0; c < width_; ++c) {
-        const int a = row[3 * c + 2];
-        if (a >= kStrokeLevel) continue;
-        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
-                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
-                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
-      }
-    }
     // The patch is copied from a window of 2 hw x 2 hh onto the stamp's own size: an odd side
     // stretches by the canvas's nearest-pixel rule.
     columnFrom_.resize(width_);
@@ -76,6 +66,18 @@ class Stamp {
     plainColumns_ = 2 * hw_ == width_;
     shiftedColumns_ = !plainColumns_;
     for (int x = 1; x < width_; ++x) shiftedColumns_ = shiftedColumns_ && columnFrom_[x] == x - 1;
+    pixels_.clear();
+    for (int r = 0; r < height_; ++r) {
+      const std::uint8_t* row = s.ScanLine(r);
+      for (int c = 0; c < width_; ++c) {
+        const int a = row[3 * c + 2];
+        if (a >= kStrokeLevel) continue;
+        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
+                           static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + 3 * columnFrom_[c],
+                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
+                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
+      }
+    }
   }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -96,6 +98,16 @@ class Stamp {
   std::vector<int> columnFrom_, rowFrom_;
 };
 
+// Whether a stamp is kept, and the mean source colour it is tinted with.
+struct StampScore {
+  bool keep = false;
+  int mean[3] = {0, 0, 0};
+};
+
+inline std::uint8_t Tint(int level, int patch, int mean) {
+  return static_cast<std::uint8_t>((level * patch + mean * (255 - level)) >> 8);
+}
+
 class OilPastel {
  public:
   OilPastel(EffectContext& ctx, Bitmap& src, Bitmap& dst) : ctx_(ctx), src_(src), dst_(dst) {}
@@ -104,7 +116,11 @@ class OilPastel {
  private:
   bool ChoosePoint(int& x, int& y);
   void RebuildStamp();
-  void TryStamp(int x, int y);
+  bool Interior(int left, int top) const;
+  StampScore Score(int x, int y) const;
+  void TryStamp(int x, int y, const StampScore& score);
+  void LayPatch(int left, int top, const int mean[3]);
+  void HoldPatch();
   void PrefetchNextStamp() const;
   void Outline(const Bitmap& outline);
 
@@ -118,6 +134,11 @@ class OilPastel {
   Stamp stamp_;
   int accept_ = 0, colourTol_ = 0;
   std::int64_t fruitlessLimit_ = 0;
+  // The patch is what the last attempt left in it, except after an attempt inside the picture
+  // that was not kept: that attempt's patch is laid only when an attempt at the picture's
+  // edge needs what it carries over.
+  bool patchHeld_ = true;
+  int pendingLeft_ = 0, pendingTop_ = 0, pendingMean_[3] = {0, 0, 0};
 };
 
 void OilPastel::Run() {
@@ -183,7 +204,7 @@ void OilPastel::Run() {
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize - size, maxSize - ctx_.TB(1), 2, 2);
     }
     PrefetchNextStamp();
-    TryStamp(x, y);
+    TryStamp(x, y, Score(x, y));
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
         ShowInPreview(ctx_, dst_);
@@ -252,16 +273,23 @@ void OilPastel::RebuildStamp() {
   p_.SetSize(sw, sh);
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
+  patchHeld_ = true;
 }
 
-void OilPastel::TryStamp(int x, int y) {
-  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
-  const int left = x - hw, top = y - hh;
-  const int pw = stamp_.Width(), ph = stamp_.Height();
+// Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
+// the window the patch is copied from.
+bool OilPastel::Interior(int left, int top) const {
+  return left >= 1 && top >= 1 && left + stamp_.Width() <= w_ - 1 && top + stamp_.Height() <= h_ - 1;
+}
+
+// The patch is the drawing under the stamp with the pastel laid over it, so its error is
+// measured straight from the drawing: the patch itself is needed only for a stamp that is kept.
+// Every pixel that counts has its window pixel inside the picture. The error after the stamp
+// only grows, so the walk stops once it cannot be below the limit.
+StampScore OilPastel::Score(int x, int y) const {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
   const std::vector<StampPixel>& pixels = stamp_.Pixels();
-  // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
-  // the window the patch is copied from.
-  const bool interior = left >= 1 && top >= 1 && left + pw <= w_ - 1 && top + ph <= h_ - 1;
+  const bool interior = Interior(left, top);
   // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
   auto inside = [&](const StampPixel& sp) {
     if (interior) return true;
@@ -288,12 +316,54 @@ void OilPastel::TryStamp(int x, int y) {
       e1 += static_cast<std::uint32_t>(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]));
     }
   }
-  int mean[3] = {0, 0, 0};
+  StampScore score;
   if (count > 0)
-    for (int k = 0; k < 3; ++k) mean[k] = sum[k] / count;
+    for (int k = 0; k < 3; ++k) score.mean[k] = sum[k] / count;
 
-  // The patch: the drawing under the stamp, where the window lies in the picture. What lies
-  // outside keeps what the patch held before.
+  const std::int64_t limit = static_cast<std::int64_t>(e1 >> 10) * accept_;
+  std::uint32_t e2 = 0;
+  for (const StampPixel& sp : pixels) {
+    if (!inside(sp)) continue;
+    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
+    const std::uint8_t* d = dstBits + (corner + sp.windowOffset);
+    int p[3] = {d[0], d[1], d[2]};
+    if (sp.blended)
+      for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], score.mean[k]);
+    e2 += static_cast<std::uint32_t>(std::abs(s[0] - p[0]) + std::abs(s[1] - p[1]) + std::abs(s[2] - p[2]));
+    if (static_cast<std::int64_t>(e2) >= limit) return score;
+  }
+  score.keep = static_cast<std::int64_t>(e2) < limit;
+  return score;
+}
+
+void OilPastel::TryStamp(int x, int y, const StampScore& score) {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  if (Interior(left, top) && !score.keep) {
+    pendingLeft_ = left;
+    pendingTop_ = top;
+    std::copy(score.mean, score.mean + 3, pendingMean_);
+    patchHeld_ = false;
+    return;
+  }
+  // A window reaching past the picture copies only what lies inside: the rest of the patch
+  // carries over from the attempt before.
+  if (!Interior(left, top)) HoldPatch();
+  LayPatch(left, top, score.mean);
+  patchHeld_ = true;
+  if (score.keep) dst_.canvas().Draw(left, top, p_);
+}
+
+void OilPastel::HoldPatch() {
+  if (patchHeld_) return;
+  LayPatch(pendingLeft_, pendingTop_, pendingMean_);
+  patchHeld_ = true;
+}
+
+// The patch: the drawing under the stamp, where the window lies in the picture, with the
+// pastel laid over it. What lies outside keeps what the patch held before.
+void OilPastel::LayPatch(int left, int top, const int mean[3]) {
+  const int pw = stamp_.Width(), ph = stamp_.Height();
+  const bool interior = Interior(left, top);
   for (int r = 0; r < ph; ++r) {
     const int sy = top + stamp_.RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
@@ -316,22 +386,12 @@ void OilPastel::TryStamp(int x, int y) {
       to[3 * c + 2] = from[3 * sx + 2];
     }
   }
-
-  // The pastel laid over the patch, and the error the patch would leave.
-  std::uint32_t e2 = 0;
   std::uint8_t* patch = p_.Bits();
-  for (const StampPixel& sp : pixels) {
+  for (const StampPixel& sp : stamp_.Pixels()) {
+    if (!sp.blended) continue;
     std::uint8_t* p = patch + sp.patchOffset;
-    if (sp.blended) {
-      const int a = sp.a;
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>((a * p[k] + mean[k] * (255 - a)) >> 8);
-    }
-    if (!inside(sp)) continue;
-    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
-    e2 += static_cast<std::uint32_t>(std::abs(s[0] - p[0]) + std::abs(s[1] - p[1]) + std::abs(s[2] - p[2]));
+    for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);
   }
-
-  if (static_cast<std::int64_t>(e2) < static_cast<std::int64_t>(e1 >> 10) * accept_) dst_.canvas().Draw(left, top, p_);
 }
 
 // Darkens the outline's edges and the places where the drawing still differs from the source.
