@@ -12,6 +12,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -25,6 +26,11 @@ constexpr std::int64_t kBudgetCap = 5'000'000'000LL;
 // kFruitlessDrawsMinimum: far more than any picture with a point left to stamp needs.
 constexpr std::int64_t kFruitlessDrawsPerPixel = 16;
 constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
+// A batch takes no attempt whose search needs more points than this: what such a search read
+// would be kept for checking, and a long search is left to start the next batch unchecked.
+constexpr std::size_t kCheckedSearchPoints = 4096;
+// Stamps kept in a batch are marked on a grid of cells this many pixels wide (a power of two).
+constexpr int kCellShift = 5;
 
 std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
   std::vector<std::uint8_t*> rows(bmp.Height());
@@ -104,6 +110,19 @@ struct StampScore {
   int mean[3] = {0, 0, 0};
 };
 
+// An ordinary attempt of a batch: the generator before its search, the point the search
+// took, and where its part of the batch's search points ends.
+struct Attempt {
+  std::uint32_t seedBefore = 0;
+  int x = 0, y = 0;
+  bool found = false;
+  std::size_t readsEnd = 0;
+  StampScore score;
+};
+
+enum class Search { Found, Fruitless, TooLong };
+enum class BatchEnd { Taken, Cancelled, NoPoint };
+
 inline std::uint8_t Tint(int level, int patch, int mean) {
   return static_cast<std::uint8_t>((level * patch + mean * (255 - level)) >> 8);
 }
@@ -114,14 +133,19 @@ class OilPastel {
   void Run();
 
  private:
-  bool ChoosePoint(int& x, int& y);
+  Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
+  bool Differs(int x, int y) const;
   void RebuildStamp();
+  BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
+  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
+  bool NearKept(int x, int y) const;
+  void MarkKept(int x, int y);
   bool Interior(int left, int top) const;
   StampScore Score(int x, int y) const;
-  void TryStamp(int x, int y, const StampScore& score);
+  bool TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
-  void PrefetchNextStamp() const;
+  void PrefetchSquare(int x, int y) const;
   void Outline(const Bitmap& outline);
 
   EffectContext& ctx_;
@@ -139,6 +163,12 @@ class OilPastel {
   // edge needs what it carries over.
   bool patchHeld_ = true;
   int pendingLeft_ = 0, pendingTop_ = 0, pendingMean_[3] = {0, 0, 0};
+  std::vector<Attempt> batch_;
+  std::vector<TPoint> reads_;
+  // For each cell, the number of the last batch that kept a stamp over it.
+  std::vector<std::uint32_t> keptIn_;
+  int cellColumns_ = 0;
+  std::uint32_t batchNumber_ = 0;
 };
 
 void OilPastel::Run() {
@@ -177,20 +207,29 @@ void OilPastel::Run() {
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
+  cellColumns_ = ((w_ - 1) >> kCellShift) + 1;
+  keptIn_.assign(static_cast<std::size_t>(cellColumns_) * (((h_ - 1) >> kCellShift) + 1), 0);
 
   std::int64_t j = 0;
   StartPreviewProgress(ctx_);
   // Without a pixel there is no point to choose.
   const bool canStamp = w_ > 0 && h_ > 0;
+  auto cancelled = [&] {
+    ReportProgress(ctx_, 101, 100, 1, 1);
+    ctx_.Form1.Running = false;
+  };
   while (canStamp && size >= ctx_.TB(1) + 5) {
-    ++j;
-    if (ctx_.CancelRequested()) {
-      ReportProgress(ctx_, 101, 100, 1, 1);
-      ctx_.Form1.Running = false;
-      return;
+    // Attempts that neither change the stamp nor pass messages go in batches.
+    if (j + 1 < perSize && (j + 1) % 500 != 0) {
+      const BatchEnd end = TakeBatch(j, perSize);
+      if (end == BatchEnd::Cancelled) return cancelled();
+      if (end == BatchEnd::NoPoint) break;
+      continue;
     }
+    ++j;
+    if (ctx_.CancelRequested()) return cancelled();
     int x, y;
-    if (!ChoosePoint(x, y)) break;
+    if (ChoosePoint(x, y) != Search::Found) break;
     if (j >= perSize) {
       size = size * 90 / 100;
       perSize = budget / (size * size);
@@ -203,7 +242,6 @@ void OilPastel::Run() {
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize - size, maxSize - ctx_.TB(1), 2, 2);
     }
-    PrefetchNextStamp();
     TryStamp(x, y, Score(x, y));
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
@@ -226,26 +264,118 @@ void OilPastel::Run() {
 
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
 // that has come within ColourTol everywhere (a nearly white source on the cream paper) has
-// none left: after a long run of rejected points the stamping ends.
-bool OilPastel::ChoosePoint(int& x, int& y) {
+// none left: after a long run of rejected points the stamping ends. With `reads`, every point
+// looked at is kept, and a search longer than a batch checks ends without a point.
+Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
+  const std::size_t readsBegin = reads ? reads->size() : 0;
   x = Random(w_);
   y = Random(h_);
   std::int64_t rejected = 0;
-  while (std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) < colourTol_) {
-    if (++rejected >= fruitlessLimit_) return false;
+  for (;;) {
+    if (reads) {
+      if (reads->size() - readsBegin >= kCheckedSearchPoints) return Search::TooLong;
+      reads->push_back({x, y});
+    }
+    if (Differs(x, y)) return Search::Found;
+    if (++rejected >= fruitlessLimit_) return Search::Fruitless;
     x = Random(w_);
     y = Random(h_);
   }
+}
+
+bool OilPastel::Differs(int x, int y) const {
+  return std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) >= colourTol_;
+}
+
+// Attempts are taken in batches: the point searches go ahead one after another on the drawing
+// as it stands, the scores are computed side by side, and the attempts are then taken in
+// their order. An attempt near a stamp kept earlier in the batch is scored again; where such a
+// stamp changed what a later search read, the batch ends there and that attempt starts the
+// next one with the generator as it was. Returns with j at the last attempt taken.
+BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
+  batch_.clear();
+  reads_.clear();
+  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
+  const std::size_t fewest = std::max<std::size_t>(16, 8 * static_cast<std::size_t>(ThreadCount()));
+  const std::size_t limit = std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
+  for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize && next % 500 != 0; ++next) {
+    Attempt a;
+    a.seedBefore = RandSeed;
+    // Nothing of the batch is drawn before its first attempt: that search needs no check.
+    const Search search = ChoosePoint(a.x, a.y, batch_.empty() ? nullptr : &reads_);
+    if (search == Search::TooLong) {
+      RandSeed = a.seedBefore;
+      reads_.resize(batch_.back().readsEnd);
+      break;
+    }
+    a.found = search == Search::Found;
+    a.readsEnd = reads_.size();
+    batch_.push_back(a);
+    if (!a.found) break;
+  }
+
+  const int count = static_cast<int>(batch_.size());
+  ParallelFor(count, 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
+      if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
+    }
+  });
+
+  ++batchNumber_;
+  bool kept = false;
+  std::size_t readsBegin = 0;
+  for (const Attempt& a : batch_) {
+    if (kept && !SearchStillHolds(a, readsBegin)) {
+      RandSeed = a.seedBefore;
+      return BatchEnd::Taken;
+    }
+    readsBegin = a.readsEnd;
+    ++j;
+    if (ctx_.CancelRequested()) {
+      RandSeed = a.seedBefore;
+      return BatchEnd::Cancelled;
+    }
+    if (!a.found) return BatchEnd::NoPoint;
+    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(a.x, a.y) : a.score)) {
+      MarkKept(a.x, a.y);
+      kept = true;
+    }
+  }
+  return BatchEnd::Taken;
+}
+
+// The search made ahead takes the same point now when every point it looked at still differs,
+// or not, as it did then.
+bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
+  for (std::size_t r = readsBegin; r < a.readsEnd; ++r)
+    if (Differs(reads_[r].x, reads_[r].y) != (r + 1 == a.readsEnd && a.found)) return false;
   return true;
 }
 
+// Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
+// reads: its square and the row and column before it.
+bool OilPastel::NearKept(int x, int y) const {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  const int c0 = std::max(0, left - 1) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
+  const int r0 = std::max(0, top - 1) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      if (keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] == batchNumber_) return true;
+  return false;
+}
+
+void OilPastel::MarkKept(int x, int y) {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  const int c0 = std::max(0, left) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
+  const int r0 = std::max(0, top) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] = batchNumber_;
+}
+
 // The stamps land at random places of a large picture, so each one starts by waiting for
-// memory. The next attempt's first point is known already (unless a new stamp draws its angle
-// first): its rows are fetched while this attempt works. Nothing is drawn from the sequence.
-void OilPastel::PrefetchNextStamp() const {
-  const std::uint32_t seed = RandSeed;
-  const int x = Random(w_), y = Random(h_);
-  RandSeed = seed;
+// memory: the next attempt's rows are fetched while this one is scored.
+void OilPastel::PrefetchSquare(int x, int y) const {
   const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
@@ -336,14 +466,15 @@ StampScore OilPastel::Score(int x, int y) const {
   return score;
 }
 
-void OilPastel::TryStamp(int x, int y, const StampScore& score) {
+// Whether the stamp was drawn.
+bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
   if (Interior(left, top) && !score.keep) {
     pendingLeft_ = left;
     pendingTop_ = top;
     std::copy(score.mean, score.mean + 3, pendingMean_);
     patchHeld_ = false;
-    return;
+    return false;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
   // carries over from the attempt before.
@@ -351,6 +482,7 @@ void OilPastel::TryStamp(int x, int y, const StampScore& score) {
   LayPatch(left, top, score.mean);
   patchHeld_ = true;
   if (score.keep) dst_.canvas().Draw(left, top, p_);
+  return score.keep;
 }
 
 void OilPastel::HoldPatch() {

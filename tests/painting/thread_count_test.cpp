@@ -11,6 +11,7 @@
 #include "effects/headless_host.h"
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
+#include "effects/oil_pastel.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/painting10.h"
@@ -83,6 +84,19 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
+       }},
+      // Stamps from larger than the picture down to 5 pixels: odd sides carry patch pixels
+      // over at the top and left edges, and many small stamps of a batch meet.
+      {"Oil pastel sketch", 16, {0, 200, 20, 100, 200},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         dst = Bitmap(src.Width(), src.Height());
+         OilPastelStrokes(ctx, src, dst);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Oil pastel sketch, wide tolerance", 16, {3, 40, 60, 100, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         dst = Bitmap(src.Width(), src.Height());
+         OilPastelStrokes(ctx, src, dst);
        }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
