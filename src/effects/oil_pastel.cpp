@@ -31,6 +31,7 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 constexpr std::size_t kCheckedSearchPoints = 4096;
 // Stamps kept in a batch are marked on a grid of cells this many pixels wide (a power of two).
 constexpr int kCellShift = 5;
+constexpr int kPointsAhead = 8;
 
 std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
   std::vector<std::uint8_t*> rows(bmp.Height());
@@ -135,6 +136,7 @@ class OilPastel {
  private:
   Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
   bool Differs(int x, int y) const;
+  void FetchPointAhead();
   void RebuildStamp();
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
@@ -145,6 +147,7 @@ class OilPastel {
   bool TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
+  void DrawInPlace(int left, int top, const int mean[3]);
   void PrefetchSquare(int x, int y) const;
   void Outline(const Bitmap& outline);
 
@@ -158,11 +161,16 @@ class OilPastel {
   Stamp stamp_;
   int accept_ = 0, colourTol_ = 0;
   std::int64_t fruitlessLimit_ = 0;
-  // The patch is what the last attempt left in it, except after an attempt inside the picture
-  // that was not kept: that attempt's patch is laid only when an attempt at the picture's
-  // edge needs what it carries over.
+  // The patch is what the last attempt left in it, except after an attempt inside the picture:
+  // that attempt's patch is laid (or, where it was drawn, copied back from its square) only
+  // when an attempt at the picture's edge needs what it carries over.
   bool patchHeld_ = true;
   int pendingLeft_ = 0, pendingTop_ = 0, pendingMean_[3] = {0, 0, 0};
+  bool pendingDrawn_ = false;
+  // The search fetches its points ahead from aheadSeed_, kPointsAhead pairs of draws past the
+  // generator, while the generator stands at aheadFrom_.
+  std::uint32_t aheadSeed_ = 0;
+  std::uint32_t aheadFrom_ = 0;
   std::vector<Attempt> batch_;
   std::vector<TPoint> reads_;
   // For each cell, the number of the last batch that kept a stamp over it.
@@ -268,19 +276,43 @@ void OilPastel::Run() {
 // looked at is kept, and a search longer than a batch checks ends without a point.
 Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
   const std::size_t readsBegin = reads ? reads->size() : 0;
-  x = Random(w_);
-  y = Random(h_);
+  if (aheadFrom_ != RandSeed) {
+    aheadSeed_ = RandSeed;
+    for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead();
+  }
   std::int64_t rejected = 0;
+  Search search;
   for (;;) {
-    if (reads) {
-      if (reads->size() - readsBegin >= kCheckedSearchPoints) return Search::TooLong;
-      reads->push_back({x, y});
-    }
-    if (Differs(x, y)) return Search::Found;
-    if (++rejected >= fruitlessLimit_) return Search::Fruitless;
     x = Random(w_);
     y = Random(h_);
+    FetchPointAhead();
+    if (reads) {
+      if (reads->size() - readsBegin >= kCheckedSearchPoints) {
+        search = Search::TooLong;
+        break;
+      }
+      reads->push_back({x, y});
+    }
+    if (Differs(x, y)) {
+      search = Search::Found;
+      break;
+    }
+    if (++rejected >= fruitlessLimit_) {
+      search = Search::Fruitless;
+      break;
+    }
   }
+  aheadFrom_ = RandSeed;
+  return search;
+}
+
+// The points a search looks at are the generator's next pairs of draws, whatever the drawing
+// holds: each is fetched from memory kPointsAhead points before it is looked at.
+void OilPastel::FetchPointAhead() {
+  const int x = RandomFrom(aheadSeed_, w_);
+  const int y = RandomFrom(aheadSeed_, h_);
+  __builtin_prefetch(srcRows_[y] + 3 * x + 2);
+  __builtin_prefetch(dstRows_[y] + 3 * x + 2);
 }
 
 bool OilPastel::Differs(int x, int y) const {
@@ -469,25 +501,58 @@ StampScore OilPastel::Score(int x, int y) const {
 // Whether the stamp was drawn.
 bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  if (Interior(left, top) && !score.keep) {
+  if (Interior(left, top)) {
     pendingLeft_ = left;
     pendingTop_ = top;
     std::copy(score.mean, score.mean + 3, pendingMean_);
+    // A stamp drawn inside the picture leaves in its square what its patch holds.
+    pendingDrawn_ = score.keep;
     patchHeld_ = false;
-    return false;
+    if (score.keep) DrawInPlace(left, top, score.mean);
+    return score.keep;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
   // carries over from the attempt before.
-  if (!Interior(left, top)) HoldPatch();
+  HoldPatch();
   LayPatch(left, top, score.mean);
-  patchHeld_ = true;
   if (score.keep) dst_.canvas().Draw(left, top, p_);
   return score.keep;
 }
 
+// Laying the patch and drawing it back in one pass over the drawing: an even side tints the
+// square where it lies, an odd one first moves the square by a pixel right and down (its
+// first row and column twice), from the bottom row up so that every row is moved before it
+// is overwritten.
+void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
+  const int pw = stamp_.Width(), ph = stamp_.Height();
+  if (stamp_.ShiftedColumns()) {
+    for (int r = ph - 1; r >= 0; --r) {
+      const std::uint8_t* from = dstRows_[top + stamp_.RowFrom(r)] + 3 * left;
+      std::uint8_t* to = dstRows_[top + r] + 3 * left;
+      std::memmove(to + 3, from, static_cast<std::size_t>(pw - 1) * 3);
+      if (from != to) std::memcpy(to, from, 3);
+    }
+  } else if (!stamp_.PlainColumns()) {
+    LayPatch(left, top, mean);
+    dst_.canvas().Draw(left, top, p_);
+    return;
+  }
+  std::uint8_t* corner = dstRows_[top] + 3 * left;
+  for (const StampPixel& sp : stamp_.Pixels()) {
+    if (!sp.blended) continue;
+    std::uint8_t* d = corner + sp.pictureOffset;
+    for (int k = 0; k < 3; ++k) d[k] = Tint(sp.a, d[k], mean[k]);
+  }
+}
+
 void OilPastel::HoldPatch() {
   if (patchHeld_) return;
-  LayPatch(pendingLeft_, pendingTop_, pendingMean_);
+  if (pendingDrawn_) {
+    for (int r = 0; r < stamp_.Height(); ++r)
+      std::memcpy(pRows_[r], dstRows_[pendingTop_ + r] + 3 * pendingLeft_, static_cast<std::size_t>(stamp_.Width()) * 3);
+  } else {
+    LayPatch(pendingLeft_, pendingTop_, pendingMean_);
+  }
   patchHeld_ = true;
 }
 
