@@ -171,6 +171,7 @@ class OilPastel {
   // generator, while the generator stands at aheadFrom_.
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
+  int threads_ = 1;
   std::vector<Attempt> batch_;
   std::vector<TPoint> reads_;
   // For each cell, the number of the last batch that kept a stamp over it.
@@ -215,6 +216,7 @@ void OilPastel::Run() {
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
+  threads_ = ThreadCount();
   cellColumns_ = ((w_ - 1) >> kCellShift) + 1;
   keptIn_.assign(static_cast<std::size_t>(cellColumns_) * (((h_ - 1) >> kCellShift) + 1), 0);
 
@@ -328,8 +330,9 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   reads_.clear();
   const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
-  const std::size_t fewest = std::max<std::size_t>(16, 8 * static_cast<std::size_t>(ThreadCount()));
-  const std::size_t limit = std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
+  // One thread gains nothing from searching ahead: it takes one attempt at a time.
+  const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
+  const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize && next % 500 != 0; ++next) {
     Attempt a;
     a.seedBefore = RandSeed;
@@ -346,8 +349,15 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     if (!a.found) break;
   }
 
+  // The next batch most often stamps where its first search starts: that square is fetched
+  // while this batch works.
+  std::uint32_t seed = RandSeed;
+  const int nextX = RandomFrom(seed, w_);
+  PrefetchSquare(nextX, RandomFrom(seed, h_));
+
   const int count = static_cast<int>(batch_.size());
-  ParallelFor(count, 1, [&](int begin, int end) {
+  if (count == 1 && batch_[0].found) batch_[0].score = Score(batch_[0].x, batch_[0].y);
+  if (count > 1) ParallelFor(count, 1, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
       if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
