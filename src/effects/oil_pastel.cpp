@@ -330,8 +330,8 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   reads_.clear();
   const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
-  // One thread gains nothing from searching ahead: it takes one attempt at a time.
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
+  // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize && next % 500 != 0; ++next) {
     Attempt a;
@@ -356,13 +356,16 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   PrefetchSquare(nextX, RandomFrom(seed, h_));
 
   const int count = static_cast<int>(batch_.size());
-  if (count == 1 && batch_[0].found) batch_[0].score = Score(batch_[0].x, batch_[0].y);
-  if (count > 1) ParallelFor(count, 1, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
-      if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
-    }
-  });
+  if (count == 1) {
+    if (batch_[0].found) batch_[0].score = Score(batch_[0].x, batch_[0].y);
+  } else {
+    ParallelFor(count, 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
+        if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
+      }
+    });
+  }
 
   ++batchNumber_;
   bool kept = false;
