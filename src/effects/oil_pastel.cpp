@@ -12,6 +12,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -25,6 +26,12 @@ constexpr std::int64_t kBudgetCap = 5'000'000'000LL;
 // kFruitlessDrawsMinimum: far more than any picture with a point left to stamp needs.
 constexpr std::int64_t kFruitlessDrawsPerPixel = 16;
 constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
+// A batch takes no attempt whose search needs more points than this: what such a search read
+// would be kept for checking, and a long search is left to start the next batch unchecked.
+constexpr std::size_t kCheckedSearchPoints = 4096;
+// Stamps kept in a batch are marked on a grid of cells this many pixels wide (a power of two).
+constexpr int kCellShift = 5;
+constexpr int kPointsAhead = 8;
 
 std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
   std::vector<std::uint8_t*> rows(bmp.Height());
@@ -42,6 +49,7 @@ void Make24Bit(Bitmap& bmp) {
 struct StampPixel {
   int c, r, a;
   std::ptrdiff_t pictureOffset;  // in Src and Dst, which share their row step
+  std::ptrdiff_t windowOffset;   // where in Dst its patch pixel is copied from
   std::ptrdiff_t patchOffset;
   bool blended;  // inside the patch's outermost ring
   bool before;   // within the 2 hw x 2 hh window of the error before the stamp
@@ -54,17 +62,6 @@ class Stamp {
     height_ = s.Height();
     hw_ = width_ >> 1;
     hh_ = height_ >> 1;
-    pixels_.clear();
-    for (int r = 0; r < height_; ++r) {
-      const std::uint8_t* row = s.ScanLine(r);
-      for (int c = 0; c < width_; ++c) {
-        const int a = row[3 * c + 2];
-        if (a >= kStrokeLevel) continue;
-        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
-                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
-                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
-      }
-    }
     // The patch is copied from a window of 2 hw x 2 hh onto the stamp's own size: an odd side
     // stretches by the canvas's nearest-pixel rule.
     columnFrom_.resize(width_);
@@ -76,6 +73,18 @@ class Stamp {
     plainColumns_ = 2 * hw_ == width_;
     shiftedColumns_ = !plainColumns_;
     for (int x = 1; x < width_; ++x) shiftedColumns_ = shiftedColumns_ && columnFrom_[x] == x - 1;
+    pixels_.clear();
+    for (int r = 0; r < height_; ++r) {
+      const std::uint8_t* row = s.ScanLine(r);
+      for (int c = 0; c < width_; ++c) {
+        const int a = row[3 * c + 2];
+        if (a >= kStrokeLevel) continue;
+        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
+                           static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + 3 * columnFrom_[c],
+                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
+                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
+      }
+    }
   }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -96,16 +105,50 @@ class Stamp {
   std::vector<int> columnFrom_, rowFrom_;
 };
 
+// Whether a stamp is kept, and the mean source colour it is tinted with.
+struct StampScore {
+  bool keep = false;
+  int mean[3] = {0, 0, 0};
+};
+
+// An ordinary attempt of a batch: the generator before its search, the point the search
+// took, and where its part of the batch's search points ends.
+struct Attempt {
+  std::uint32_t seedBefore = 0;
+  int x = 0, y = 0;
+  bool found = false;
+  std::size_t readsEnd = 0;
+  StampScore score;
+};
+
+enum class Search { Found, Fruitless, TooLong };
+enum class BatchEnd { Taken, Cancelled, NoPoint };
+
+inline std::uint8_t Tint(int level, int patch, int mean) {
+  return static_cast<std::uint8_t>((level * patch + mean * (255 - level)) >> 8);
+}
+
 class OilPastel {
  public:
   OilPastel(EffectContext& ctx, Bitmap& src, Bitmap& dst) : ctx_(ctx), src_(src), dst_(dst) {}
   void Run();
 
  private:
-  bool ChoosePoint(int& x, int& y);
+  Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
+  bool Differs(int x, int y) const;
+  void FetchPointAhead();
   void RebuildStamp();
-  void TryStamp(int x, int y);
-  void PrefetchNextStamp() const;
+  BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
+  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
+  bool NearKept(int x, int y) const;
+  void MarkKept(int x, int y);
+  bool Interior(int left, int top) const;
+  StampScore Score(int x, int y) const;
+  bool TryStamp(int x, int y, const StampScore& score);
+  void LayPatch(int left, int top, const int mean[3]);
+  void HoldPatch();
+  void DrawInPlace(int left, int top, const int mean[3]);
+  void PrefetchSquare(int x, int y) const;
   void Outline(const Bitmap& outline);
 
   EffectContext& ctx_;
@@ -118,6 +161,23 @@ class OilPastel {
   Stamp stamp_;
   int accept_ = 0, colourTol_ = 0;
   std::int64_t fruitlessLimit_ = 0;
+  // The patch is what the last attempt left in it, except after an attempt inside the picture:
+  // that attempt's patch is laid (or, where it was drawn, copied back from its square) only
+  // when an attempt at the picture's edge needs what it carries over.
+  bool patchHeld_ = true;
+  int pendingLeft_ = 0, pendingTop_ = 0, pendingMean_[3] = {0, 0, 0};
+  bool pendingDrawn_ = false;
+  // The search fetches its points ahead from aheadSeed_, kPointsAhead pairs of draws past the
+  // generator, while the generator stands at aheadFrom_.
+  std::uint32_t aheadSeed_ = 0;
+  std::uint32_t aheadFrom_ = 0;
+  int threads_ = 1;
+  std::vector<Attempt> batch_;
+  std::vector<TPoint> reads_;
+  // For each cell, the number of the last batch that kept a stamp over it.
+  std::vector<std::uint32_t> keptIn_;
+  int cellColumns_ = 0;
+  std::uint32_t batchNumber_ = 0;
 };
 
 void OilPastel::Run() {
@@ -156,20 +216,30 @@ void OilPastel::Run() {
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
+  threads_ = ThreadCount();
+  cellColumns_ = ((w_ - 1) >> kCellShift) + 1;
+  keptIn_.assign(static_cast<std::size_t>(cellColumns_) * (((h_ - 1) >> kCellShift) + 1), 0);
 
   std::int64_t j = 0;
   StartPreviewProgress(ctx_);
   // Without a pixel there is no point to choose.
   const bool canStamp = w_ > 0 && h_ > 0;
+  auto cancelled = [&] {
+    ReportProgress(ctx_, 101, 100, 1, 1);
+    ctx_.Form1.Running = false;
+  };
   while (canStamp && size >= ctx_.TB(1) + 5) {
-    ++j;
-    if (ctx_.CancelRequested()) {
-      ReportProgress(ctx_, 101, 100, 1, 1);
-      ctx_.Form1.Running = false;
-      return;
+    // Attempts that neither change the stamp nor pass messages go in batches.
+    if (j + 1 < perSize && (j + 1) % 500 != 0) {
+      const BatchEnd end = TakeBatch(j, perSize);
+      if (end == BatchEnd::Cancelled) return cancelled();
+      if (end == BatchEnd::NoPoint) break;
+      continue;
     }
+    ++j;
+    if (ctx_.CancelRequested()) return cancelled();
     int x, y;
-    if (!ChoosePoint(x, y)) break;
+    if (ChoosePoint(x, y) != Search::Found) break;
     if (j >= perSize) {
       size = size * 90 / 100;
       perSize = budget / (size * size);
@@ -182,8 +252,7 @@ void OilPastel::Run() {
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize - size, maxSize - ctx_.TB(1), 2, 2);
     }
-    PrefetchNextStamp();
-    TryStamp(x, y);
+    TryStamp(x, y, Score(x, y));
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
         ShowInPreview(ctx_, dst_);
@@ -205,26 +274,153 @@ void OilPastel::Run() {
 
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
 // that has come within ColourTol everywhere (a nearly white source on the cream paper) has
-// none left: after a long run of rejected points the stamping ends.
-bool OilPastel::ChoosePoint(int& x, int& y) {
-  x = Random(w_);
-  y = Random(h_);
+// none left: after a long run of rejected points the stamping ends. With `reads`, every point
+// looked at is kept, and a search longer than a batch checks ends without a point.
+Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
+  const std::size_t readsBegin = reads ? reads->size() : 0;
+  if (aheadFrom_ != RandSeed) {
+    aheadSeed_ = RandSeed;
+    for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead();
+  }
   std::int64_t rejected = 0;
-  while (std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) < colourTol_) {
-    if (++rejected >= fruitlessLimit_) return false;
+  Search search;
+  for (;;) {
     x = Random(w_);
     y = Random(h_);
+    FetchPointAhead();
+    if (reads) {
+      if (reads->size() - readsBegin >= kCheckedSearchPoints) {
+        search = Search::TooLong;
+        break;
+      }
+      reads->push_back({x, y});
+    }
+    if (Differs(x, y)) {
+      search = Search::Found;
+      break;
+    }
+    if (++rejected >= fruitlessLimit_) {
+      search = Search::Fruitless;
+      break;
+    }
   }
+  aheadFrom_ = RandSeed;
+  return search;
+}
+
+// The points a search looks at are the generator's next pairs of draws, whatever the drawing
+// holds: each is fetched from memory kPointsAhead points before it is looked at.
+void OilPastel::FetchPointAhead() {
+  const int x = RandomFrom(aheadSeed_, w_);
+  const int y = RandomFrom(aheadSeed_, h_);
+  __builtin_prefetch(srcRows_[y] + 3 * x + 2);
+  __builtin_prefetch(dstRows_[y] + 3 * x + 2);
+}
+
+bool OilPastel::Differs(int x, int y) const {
+  return std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) >= colourTol_;
+}
+
+// Attempts are taken in batches: the point searches go ahead one after another on the drawing
+// as it stands, the scores are computed side by side, and the attempts are then taken in
+// their order. An attempt near a stamp kept earlier in the batch is scored again; where such a
+// stamp changed what a later search read, the batch ends there and that attempt starts the
+// next one with the generator as it was. Returns with j at the last attempt taken.
+BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
+  batch_.clear();
+  reads_.clear();
+  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
+  const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
+  // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
+  const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
+  for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize && next % 500 != 0; ++next) {
+    Attempt a;
+    a.seedBefore = RandSeed;
+    // Nothing of the batch is drawn before its first attempt: that search needs no check.
+    const Search search = ChoosePoint(a.x, a.y, batch_.empty() ? nullptr : &reads_);
+    if (search == Search::TooLong) {
+      RandSeed = a.seedBefore;
+      reads_.resize(batch_.back().readsEnd);
+      break;
+    }
+    a.found = search == Search::Found;
+    a.readsEnd = reads_.size();
+    batch_.push_back(a);
+    if (!a.found) break;
+  }
+
+  // The next batch most often stamps where its first search starts: that square is fetched
+  // while this batch works.
+  std::uint32_t seed = RandSeed;
+  const int nextX = RandomFrom(seed, w_);
+  PrefetchSquare(nextX, RandomFrom(seed, h_));
+
+  const int count = static_cast<int>(batch_.size());
+  if (count == 1) {
+    if (batch_[0].found) batch_[0].score = Score(batch_[0].x, batch_[0].y);
+  } else {
+    ParallelFor(count, 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
+        if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
+      }
+    });
+  }
+
+  ++batchNumber_;
+  bool kept = false;
+  std::size_t readsBegin = 0;
+  for (const Attempt& a : batch_) {
+    if (kept && !SearchStillHolds(a, readsBegin)) {
+      RandSeed = a.seedBefore;
+      return BatchEnd::Taken;
+    }
+    readsBegin = a.readsEnd;
+    ++j;
+    if (ctx_.CancelRequested()) {
+      RandSeed = a.seedBefore;
+      return BatchEnd::Cancelled;
+    }
+    if (!a.found) return BatchEnd::NoPoint;
+    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(a.x, a.y) : a.score)) {
+      MarkKept(a.x, a.y);
+      kept = true;
+    }
+  }
+  return BatchEnd::Taken;
+}
+
+// The search made ahead takes the same point now when every point it looked at still differs,
+// or not, as it did then.
+bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
+  for (std::size_t r = readsBegin; r < a.readsEnd; ++r)
+    if (Differs(reads_[r].x, reads_[r].y) != (r + 1 == a.readsEnd && a.found)) return false;
   return true;
 }
 
+// Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
+// reads: its square and the row and column before it.
+bool OilPastel::NearKept(int x, int y) const {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  const int c0 = std::max(0, left - 1) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
+  const int r0 = std::max(0, top - 1) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      if (keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] == batchNumber_) return true;
+  return false;
+}
+
+void OilPastel::MarkKept(int x, int y) {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  const int c0 = std::max(0, left) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
+  const int r0 = std::max(0, top) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] = batchNumber_;
+}
+
 // The stamps land at random places of a large picture, so each one starts by waiting for
-// memory. The next attempt's first point is known already (unless a new stamp draws its angle
-// first): its rows are fetched while this attempt works. Nothing is drawn from the sequence.
-void OilPastel::PrefetchNextStamp() const {
-  const std::uint32_t seed = RandSeed;
-  const int x = Random(w_), y = Random(h_);
-  RandSeed = seed;
+// memory: the next attempt's rows are fetched while this one is scored.
+void OilPastel::PrefetchSquare(int x, int y) const {
   const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
@@ -252,16 +448,23 @@ void OilPastel::RebuildStamp() {
   p_.SetSize(sw, sh);
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
+  patchHeld_ = true;
 }
 
-void OilPastel::TryStamp(int x, int y) {
-  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
-  const int left = x - hw, top = y - hh;
-  const int pw = stamp_.Width(), ph = stamp_.Height();
+// Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
+// the window the patch is copied from.
+bool OilPastel::Interior(int left, int top) const {
+  return left >= 1 && top >= 1 && left + stamp_.Width() <= w_ - 1 && top + stamp_.Height() <= h_ - 1;
+}
+
+// The patch is the drawing under the stamp with the pastel laid over it, so its error is
+// measured straight from the drawing: the patch itself is needed only for a stamp that is kept.
+// Every pixel that counts has its window pixel inside the picture. The error after the stamp
+// only grows, so the walk stops once it cannot be below the limit.
+StampScore OilPastel::Score(int x, int y) const {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
   const std::vector<StampPixel>& pixels = stamp_.Pixels();
-  // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
-  // the window the patch is copied from.
-  const bool interior = left >= 1 && top >= 1 && left + pw <= w_ - 1 && top + ph <= h_ - 1;
+  const bool interior = Interior(left, top);
   // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
   auto inside = [&](const StampPixel& sp) {
     if (interior) return true;
@@ -288,12 +491,89 @@ void OilPastel::TryStamp(int x, int y) {
       e1 += static_cast<std::uint32_t>(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]));
     }
   }
-  int mean[3] = {0, 0, 0};
+  StampScore score;
   if (count > 0)
-    for (int k = 0; k < 3; ++k) mean[k] = sum[k] / count;
+    for (int k = 0; k < 3; ++k) score.mean[k] = sum[k] / count;
 
-  // The patch: the drawing under the stamp, where the window lies in the picture. What lies
-  // outside keeps what the patch held before.
+  const std::int64_t limit = static_cast<std::int64_t>(e1 >> 10) * accept_;
+  std::uint32_t e2 = 0;
+  for (const StampPixel& sp : pixels) {
+    if (!inside(sp)) continue;
+    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
+    const std::uint8_t* d = dstBits + (corner + sp.windowOffset);
+    int p[3] = {d[0], d[1], d[2]};
+    if (sp.blended)
+      for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], score.mean[k]);
+    e2 += static_cast<std::uint32_t>(std::abs(s[0] - p[0]) + std::abs(s[1] - p[1]) + std::abs(s[2] - p[2]));
+    if (static_cast<std::int64_t>(e2) >= limit) return score;
+  }
+  score.keep = static_cast<std::int64_t>(e2) < limit;
+  return score;
+}
+
+// Whether the stamp was drawn.
+bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
+  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+  if (Interior(left, top)) {
+    pendingLeft_ = left;
+    pendingTop_ = top;
+    std::copy(score.mean, score.mean + 3, pendingMean_);
+    // A stamp drawn inside the picture leaves in its square what its patch holds.
+    pendingDrawn_ = score.keep;
+    patchHeld_ = false;
+    if (score.keep) DrawInPlace(left, top, score.mean);
+    return score.keep;
+  }
+  // A window reaching past the picture copies only what lies inside: the rest of the patch
+  // carries over from the attempt before.
+  HoldPatch();
+  LayPatch(left, top, score.mean);
+  if (score.keep) dst_.canvas().Draw(left, top, p_);
+  return score.keep;
+}
+
+// Laying the patch and drawing it back in one pass over the drawing: an even side tints the
+// square where it lies, an odd one first moves the square by a pixel right and down (its
+// first row and column twice), from the bottom row up so that every row is moved before it
+// is overwritten.
+void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
+  const int pw = stamp_.Width(), ph = stamp_.Height();
+  if (stamp_.ShiftedColumns()) {
+    for (int r = ph - 1; r >= 0; --r) {
+      const std::uint8_t* from = dstRows_[top + stamp_.RowFrom(r)] + 3 * left;
+      std::uint8_t* to = dstRows_[top + r] + 3 * left;
+      std::memmove(to + 3, from, static_cast<std::size_t>(pw - 1) * 3);
+      if (from != to) std::memcpy(to, from, 3);
+    }
+  } else if (!stamp_.PlainColumns()) {
+    LayPatch(left, top, mean);
+    dst_.canvas().Draw(left, top, p_);
+    return;
+  }
+  std::uint8_t* corner = dstRows_[top] + 3 * left;
+  for (const StampPixel& sp : stamp_.Pixels()) {
+    if (!sp.blended) continue;
+    std::uint8_t* d = corner + sp.pictureOffset;
+    for (int k = 0; k < 3; ++k) d[k] = Tint(sp.a, d[k], mean[k]);
+  }
+}
+
+void OilPastel::HoldPatch() {
+  if (patchHeld_) return;
+  if (pendingDrawn_) {
+    for (int r = 0; r < stamp_.Height(); ++r)
+      std::memcpy(pRows_[r], dstRows_[pendingTop_ + r] + 3 * pendingLeft_, static_cast<std::size_t>(stamp_.Width()) * 3);
+  } else {
+    LayPatch(pendingLeft_, pendingTop_, pendingMean_);
+  }
+  patchHeld_ = true;
+}
+
+// The patch: the drawing under the stamp, where the window lies in the picture, with the
+// pastel laid over it. What lies outside keeps what the patch held before.
+void OilPastel::LayPatch(int left, int top, const int mean[3]) {
+  const int pw = stamp_.Width(), ph = stamp_.Height();
+  const bool interior = Interior(left, top);
   for (int r = 0; r < ph; ++r) {
     const int sy = top + stamp_.RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
@@ -316,22 +596,12 @@ void OilPastel::TryStamp(int x, int y) {
       to[3 * c + 2] = from[3 * sx + 2];
     }
   }
-
-  // The pastel laid over the patch, and the error the patch would leave.
-  std::uint32_t e2 = 0;
   std::uint8_t* patch = p_.Bits();
-  for (const StampPixel& sp : pixels) {
+  for (const StampPixel& sp : stamp_.Pixels()) {
+    if (!sp.blended) continue;
     std::uint8_t* p = patch + sp.patchOffset;
-    if (sp.blended) {
-      const int a = sp.a;
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>((a * p[k] + mean[k] * (255 - a)) >> 8);
-    }
-    if (!inside(sp)) continue;
-    const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
-    e2 += static_cast<std::uint32_t>(std::abs(s[0] - p[0]) + std::abs(s[1] - p[1]) + std::abs(s[2] - p[2]));
+    for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);
   }
-
-  if (static_cast<std::int64_t>(e2) < static_cast<std::int64_t>(e1 >> 10) * accept_) dst_.canvas().Draw(left, top, p_);
 }
 
 // Darkens the outline's edges and the places where the drawing still differs from the source.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
@@ -29,6 +31,16 @@ struct OilPastelTest : test::HeadlessTest<> {
     return DrawsBetween(77, RandSeed);
   }
 };
+
+// FNV-1a over every pixel byte, row by row.
+std::uint64_t PixelDigest(const Bitmap& b) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (int y = 0; y < b.Height(); ++y) {
+    const std::uint8_t* row = b.ScanLine(y);
+    for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i) h = (h ^ row[i]) * 1099511628211ull;
+  }
+  return h;
+}
 
 }  // namespace
 
@@ -135,4 +147,33 @@ TEST_F(OilPastelTest, TheSameSeedGivesTheSameStamps) {
   EXPECT_FALSE(a.SamePixels(c));
   // The routine raised the contrast of what it was given.
   EXPECT_FALSE(src.SamePixels(crop));
+}
+
+TEST_F(OilPastelTest, StampsKeepTheirPixelsWithOneThreadOrEight) {
+  // Stamps larger than the picture down to small ones that often meet; odd sides draw patch
+  // pixels carried over from the attempt before at the top and left edges. The digests and
+  // generator states are those of the program before its attempts were batched.
+  struct Case {
+    std::array<int, 5> sliders;
+    int x, y, w, h;
+    std::uint64_t digest;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {{3, 40, 60, 100, 60}, 200, 100, 120, 90, 0x6ba5133fba6ed89full, 1164715422u},
+      {{0, 200, 20, 100, 200}, 100, 60, 160, 110, 0x9b7296fe34a53e39ull, 348022668u},
+      {{10, 60, 100, 30, 255}, 300, 200, 90, 140, 0x88c5174481be6cddull, 1857913803u},
+  };
+  for (const Case& c : cases) {
+    for (const int threads : {1, 8}) {
+      host.form4.SetSlots(c.sliders);
+      SetThreadCount(threads);
+      Bitmap src = PhotoCrop("building.jpg", c.x, c.y, c.w, c.h), dst(c.w, c.h);
+      RandSeed = 4242;
+      OilPastelStrokes(ctx, src, dst);
+      SetThreadCount(0);
+      EXPECT_EQ(PixelDigest(dst), c.digest) << c.sliders[1] << " with " << threads << " threads";
+      EXPECT_EQ(RandSeed, c.seed) << c.sliders[1] << " with " << threads << " threads";
+    }
+  }
 }

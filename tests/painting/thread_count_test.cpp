@@ -13,6 +13,7 @@
 #include "effects/linear_halftone.h"
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
+#include "effects/oil_pastel.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/brush_sim_strokes.h"
@@ -108,6 +109,19 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       // The walk itself stays on the calling thread; the passes after it go to every core.
       {"Painting 1", 4, {90, 110, 3, 140, 50},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { WatercolorDiffusion(ctx, src, dst); }},
+      // Stamps from larger than the picture down to 5 pixels: odd sides carry patch pixels
+      // over at the top and left edges, and many small stamps of a batch meet.
+      {"Oil pastel sketch", 16, {0, 200, 20, 100, 200},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         dst = Bitmap(src.Width(), src.Height());
+         OilPastelStrokes(ctx, src, dst);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Oil pastel sketch, wide tolerance", 16, {3, 40, 60, 100, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         dst = Bitmap(src.Width(), src.Height());
+         OilPastelStrokes(ctx, src, dst);
+       }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
