@@ -1,6 +1,7 @@
 #include "painting/painting10.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +103,10 @@ struct Stroke {
   int CentreY(std::int64_t s) const { return static_cast<int>((y1 * s + (pl - s) * y0) / pl); }
 };
 
+// How much measuring is drawn ahead at most, in stamp pixels looked at, and in strokes.
+constexpr std::int64_t kWorkAhead = std::int64_t{1} << 22;
+constexpr int kStrokesAhead = 1024;
+
 // How far the source under a stamp pixel is from the stamp's shade, plus one.
 inline int Difference(const std::uint8_t* under, const StampPixel& p) {
   return std::abs(under[0] - p.shade[0]) + std::abs(under[1] - p.shade[1]) + std::abs(under[2] - p.shade[2]) + 1;
@@ -134,14 +139,22 @@ class PendingStrokes {
 
   bool Covers(int x, int y) const { return cells_[Cell(x, y)] != 0; }
 
+  // The first and last rows the strokes can touch.
+  int Top() const { return top_; }
+  int Bottom() const { return bottom_; }
+
   void Add(Stroke&& k) {
     ForEachCell(k, [](std::uint16_t& c) { ++c; });
+    top_ = std::min(top_, k.top);
+    bottom_ = std::max(bottom_, k.bottom);
     strokes_.push_back(std::move(k));
   }
 
   void Clear() {
     for (const Stroke& k : strokes_) ForEachCell(k, [](std::uint16_t& c) { c = 0; });
     strokes_.clear();
+    top_ = INT_MAX;
+    bottom_ = INT_MIN;
   }
 
  private:
@@ -157,6 +170,7 @@ class PendingStrokes {
   int columns_;
   std::vector<std::uint16_t> cells_;
   std::vector<Stroke> strokes_;
+  int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
 void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
@@ -222,8 +236,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto flush = [&] {
     if (pending.Empty()) return;
     constexpr int kBand = 8;
-    ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
-      const int lo = begin * kBand, hi = std::min(h, end * kBand);
+    // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
+    // flush are shared among all the threads.
+    const int firstBand = pending.Top() / kBand, bands = pending.Bottom() / kBand + 1 - firstBand;
+    ParallelFor(bands, 1, [&](int begin, int end) {
+      const int lo = (firstBand + begin) * kBand, hi = std::min(h, (firstBand + end) * kBand);
       for (const Stroke& k : pending.Strokes())
         if (k.top < hi && k.bottom >= lo) paintRows(k, std::max(lo, k.top), std::min(hi, k.bottom + 1));
     });
@@ -233,7 +250,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   // Counts the pixels that differ by 500 or more, row by row of each step, on every core, and
   // finds where the walk stops: at the pixel that passes the budget, or from t = 1700 on at
   // the end of its row.
-  auto measure = [&](Stroke& k) {
+  auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts) {
     const std::size_t rows = k.stamp.size();
     rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
     std::size_t stampPixels = 1;
@@ -313,8 +330,9 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     return bad <= k.budget;
   };
 
-  // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
-  auto attempt = [&](int t) {
+  // The draws of one stroke attempt and the stroke they make; false when the attempt ends
+  // before it has a stroke.
+  auto drawStroke = [&](int t, Stroke& k) {
     int x = 0, y = 0;
     if (t < 1500) {
       x = Random(w - 2) + 1;
@@ -355,7 +373,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     const int mag = std::abs(ux) + std::abs(qy);
 
     const int r = Random(tb5);
-    if (mag < 10 * tb5 - r && t < 1700) return true;
+    if (mag < 10 * tb5 - r && t < 1700) return false;
 
     const int m2 = (mag >> 7) + 1;
     const int divisor = std::min(Random(std::max(0, (lastWidth + lastLength) / 6 - m2 / 4)) + 1, 5);
@@ -376,7 +394,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     len *= strokeFactor;
     wd *= strokeFactor;
 
-    Stroke k;
+    k = Stroke();
     k.t = t;
     const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
     k.x0 = x - along;
@@ -414,8 +432,10 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
 
     k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                                static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
-    if (!deferred) return walk(k);
-    const bool withinBudget = measure(k);
+    return true;
+  };
+  // Lays a measured stroke or leaves it waiting for its bands.
+  auto pend = [&](Stroke& k) {
     if (k.pl >= 1 && !k.stamp.empty()) {
       k.top = std::max(0, std::min(k.y0, k.y1) - k.ry);
       k.bottom = std::min(h - 1, std::max(k.y0, k.y1) + k.ry - 1);
@@ -426,7 +446,69 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         if (pending.Size() >= 256) flush();
       }
     }
+  };
+
+  // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
+  Stroke drawn;
+  auto attempt = [&](int t) {
+    if (!drawStroke(t, drawn)) return true;
+    if (!deferred) return walk(drawn);
+    const bool withinBudget = measure(drawn, rowCounts);
+    pend(drawn);
     return withinBudget;
+  };
+
+  // Below t = 1500 a stroke's draws do not read the painting, and where its walk stops
+  // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
+  // and measured side by side; they are then taken in order. Those a t did not use are
+  // dropped with the generator set back to where the last used one left it.
+  struct Drawn {
+    bool stroke = false;
+    bool withinBudget = true;
+    Stroke k;
+    std::uint32_t seedAfter = 0;
+    int lastLengthAfter = 0, lastWidthAfter = 0;
+  };
+  std::vector<Drawn> ahead;
+  std::size_t nextAhead = 0;
+  int aheadT = -1;
+  auto dropAhead = [&] {
+    if (nextAhead > 0 && nextAhead < ahead.size()) {
+      const Drawn& used = ahead[nextAhead - 1];
+      RandSeed = used.seedAfter;
+      lastLength = used.lastLengthAfter;
+      lastWidth = used.lastWidthAfter;
+    }
+    ahead.clear();
+    nextAhead = 0;
+    aheadT = -1;
+  };
+  // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
+  // can still make.
+  auto attemptAhead = [&](int t, std::int64_t most) {
+    if (aheadT != t || nextAhead == ahead.size()) {
+      dropAhead();
+      std::int64_t work = 0;
+      for (std::int64_t i = 0; i < most && work < kWorkAhead && static_cast<int>(ahead.size()) < kStrokesAhead; ++i) {
+        Drawn& d = ahead.emplace_back();
+        d.stroke = drawStroke(t, d.k);
+        d.seedAfter = RandSeed;
+        d.lastLengthAfter = lastLength;
+        d.lastWidthAfter = lastWidth;
+        if (d.stroke) work += d.k.pl * static_cast<std::int64_t>(d.k.stamp.size() + 1) * (2 * d.k.rx + 1) + 64;
+        else work += 64;
+      }
+      ParallelFor(static_cast<int>(ahead.size()), 1, [&](int begin, int end) {
+        std::vector<std::int64_t> counts;
+        for (int i = begin; i < end; ++i)
+          if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts);
+      });
+      aheadT = t;
+    }
+    Drawn& d = ahead[nextAhead++];
+    if (!d.stroke) return true;
+    pend(d.k);
+    return d.withinBudget;
   };
 
   for (int t = FirstT(tb2); t >= t1; --t) {
@@ -434,12 +516,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     for (int rep = 0; rep < repetitions; ++rep) {
       if (t % 2 == 0) {
         if (ctx.CancelRequested()) {
+          dropAhead();
           flush();
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
+        const bool drawAhead = deferred && t < 1500;
         for (int j = 0; roomForStrokes && j < attempts; ++j) {
-          if (!attempt(t)) break;
+          const std::int64_t most = static_cast<std::int64_t>(repetitions - rep) * attempts - j;
+          if (!(drawAhead ? attemptAhead(t, most) : attempt(t))) break;
           ctx.ProcessMessages();
           completed = j + 1;
         }
@@ -460,6 +545,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       }
     }
   }
+  dropAhead();
   flush();
 
   Sharpen(dst);
