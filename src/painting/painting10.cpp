@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -70,9 +71,9 @@ struct Brush3D {
 // One pixel of a stroke's stamp: where it lies against the path point and what it paints.
 struct StampPixel {
   int dx;
-  int opacity;  // before the fade
-  int inverse;
+  int opacity;   // before the fade
   int shade[3];  // blue, green, red
+  int tint[3];   // the shade times 255 - the brush's red byte, what the fade weighs
 };
 
 struct StampRow {
@@ -107,6 +108,15 @@ struct Stroke {
 constexpr std::int64_t kWorkAhead = std::int64_t{1} << 22;
 constexpr int kStrokesAhead = 1024;
 
+// The pixels of a stamp row, by rising dx, that land in the columns [xlo, xhi] when the
+// row is centred on column cx: [first, second).
+inline std::pair<int, int> Inside(const std::vector<StampPixel>& pixels, int cx, int xlo, int xhi) {
+  int lo = 0, hi = static_cast<int>(pixels.size());
+  while (lo < hi && cx + pixels[lo].dx < xlo) ++lo;
+  while (hi > lo && cx + pixels[hi - 1].dx > xhi) --hi;
+  return {lo, hi};
+}
+
 // How far the source under a stamp pixel is from the stamp's shade, plus one.
 inline int Difference(const std::uint8_t* under, const StampPixel& p) {
   return std::abs(under[0] - p.shade[0]) + std::abs(under[1] - p.shade[1]) + std::abs(under[2] - p.shade[2]) + 1;
@@ -124,7 +134,7 @@ inline void Lay(std::uint8_t* d, const StampPixel& p, int diff, const Stroke& k,
   o = ClampInt(o, 0, 255);
   if (o < 5) return;
   for (int c = 0; c < 3; ++c)
-    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.inverse * p.shade[c]) >> 8)) >> 8);
+    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.tint[c]) >> 8)) >> 8);
 }
 
 // Strokes drawn but not yet painted, and a coarse map of where they can paint, so that a
@@ -223,12 +233,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
         const int count = s == k.endStep && ri == k.endRow ? k.endPixel : static_cast<int>(row.pixels.size());
-        for (int pi = 0; pi < count; ++pi) {
+        const auto [from, to] = Inside(row.pixels, cx, xlo, xhi);
+        for (int pi = from, end = std::min(to, count); pi < end; ++pi) {
           const StampPixel& p = row.pixels[pi];
-          const int xx = cx + p.dx;
-          if (xx < xlo) continue;
-          if (xx > xhi) break;
-          Lay(paint + xx * 3, p, Difference(under + xx * 3, p), k, g3);
+          const int at = (cx + p.dx) * 3;
+          Lay(paint + at, p, Difference(under + at, p), k, g3);
         }
       }
     }
@@ -263,12 +272,9 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
       const std::uint8_t* under = src.ScanLine(yy);
       const std::vector<StampPixel>& pixels = k.stamp[ri].pixels;
-      for (std::size_t pi = 0; pi < pixels.size() && pi < stopAt; ++pi) {
-        const int xx = cx + pixels[pi].dx;
-        if (xx < xlo) continue;
-        if (xx > xhi) break;
-        if (Difference(under + xx * 3, pixels[pi]) >= 500) ++bad;
-      }
+      const auto [from, to] = Inside(pixels, cx, xlo, xhi);
+      const int end = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), stopAt));
+      for (int pi = from; pi < end; ++pi) bad += Difference(under + (cx + pixels[pi].dx) * 3, pixels[pi]) >= 500;
       return bad;
     };
     ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
@@ -315,14 +321,14 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         if (yy < 0 || yy > h - 1) continue;
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
-        for (const StampPixel& p : row.pixels) {
-          const int xx = cx + p.dx;
-          if (xx < xlo) continue;
-          if (xx > xhi) break;
-          const int diff = Difference(under + xx * 3, p);
+        const auto [from, to] = Inside(row.pixels, cx, xlo, xhi);
+        for (int pi = from; pi < to; ++pi) {
+          const StampPixel& p = row.pixels[pi];
+          const int at = (cx + p.dx) * 3;
+          const int diff = Difference(under + at, p);
           if (diff >= 500) ++bad;
           if (k.t < 1700 && bad > k.budget) break;
-          Lay(paint + xx * 3, p, diff, k, g3);
+          Lay(paint + at, p, diff, k, g3);
         }
         if (bad > k.budget) break;
       }
@@ -423,8 +429,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
         const int alpha = brush.alpha[i];
         if (alpha < 15) continue;
-        StampPixel p{dx, t > 1700 ? alpha * 10 / 15 : alpha / divisor, brush.inverse[i], {}};
-        for (int c = 0; c < 3; ++c) p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
+        StampPixel p{dx, t > 1700 ? alpha * 10 / 15 : alpha / divisor, {}, {}};
+        for (int c = 0; c < 3; ++c) {
+          p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
+          p.tint[c] = brush.inverse[i] * p.shade[c];
+        }
         row.pixels.push_back(p);
       }
       k.stamp.push_back(std::move(row));
