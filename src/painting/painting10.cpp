@@ -76,9 +76,11 @@ struct StampPixel {
   int tint[3];   // the shade times 255 - the brush's red byte, what the fade weighs
 };
 
+// A row of the stamp: its pixels, by rising dx, are `count` of the stroke's pixels from `first`.
 struct StampRow {
   int dy;
-  std::vector<StampPixel> pixels;  // by rising dx
+  int first;
+  int count;
 };
 
 // A stroke as its draws made it: the stamp, the path from (x0, y0) to (x1, y1) in pl steps,
@@ -92,6 +94,7 @@ struct Stroke {
   std::int64_t pl = 0;
   std::int64_t budget = 0;
   std::vector<StampRow> stamp;  // rows by rising dy, from -ry
+  std::vector<StampPixel> pixels;
   // The walk paints the stamp pixels that come before (endStep, endRow, endPixel) in the order
   // step, row, pixel.
   std::int64_t endStep = 0;
@@ -99,6 +102,20 @@ struct Stroke {
   int endPixel = 0;
   // The rows and columns the stroke can touch, inside the picture.
   int top = 0, bottom = -1, left = 0, right = -1;
+
+  const StampPixel* Row(const StampRow& row) const { return pixels.data() + row.first; }
+
+  // Makes the stroke anew, keeping the room its stamp had: strokes are drawn by the hundred
+  // thousand, and their stamps go back and forth between the waiting list and the drawing.
+  void Reset() {
+    std::vector<StampRow> rows = std::move(stamp);
+    std::vector<StampPixel> kept = std::move(pixels);
+    *this = Stroke();
+    rows.clear();
+    kept.clear();
+    stamp = std::move(rows);
+    pixels = std::move(kept);
+  }
 
   int CentreX(std::int64_t s) const { return static_cast<int>((x1 * s + (pl - s) * x0) / pl); }
   int CentreY(std::int64_t s) const { return static_cast<int>((y1 * s + (pl - s) * y0) / pl); }
@@ -110,8 +127,8 @@ constexpr int kStrokesAhead = 1024;
 
 // The pixels of a stamp row, by rising dx, that land in the columns [xlo, xhi] when the
 // row is centred on column cx: [first, second).
-inline std::pair<int, int> Inside(const std::vector<StampPixel>& pixels, int cx, int xlo, int xhi) {
-  int lo = 0, hi = static_cast<int>(pixels.size());
+inline std::pair<int, int> Inside(const StampPixel* pixels, int count, int cx, int xlo, int xhi) {
+  int lo = 0, hi = count;
   while (lo < hi && cx + pixels[lo].dx < xlo) ++lo;
   while (hi > lo && cx + pixels[hi - 1].dx > xhi) --hi;
   return {lo, hi};
@@ -143,9 +160,9 @@ class PendingStrokes {
  public:
   PendingStrokes(int w, int h) : columns_((w + kCell - 1) / kCell), cells_(static_cast<std::size_t>(columns_) * ((h + kCell - 1) / kCell)) {}
 
-  bool Empty() const { return strokes_.empty(); }
-  std::size_t Size() const { return strokes_.size(); }
-  const std::vector<Stroke>& Strokes() const { return strokes_; }
+  bool Empty() const { return size_ == 0; }
+  std::size_t Size() const { return size_; }
+  const Stroke& operator[](std::size_t i) const { return strokes_[i]; }
 
   bool Covers(int x, int y) const { return cells_[Cell(x, y)] != 0; }
 
@@ -153,16 +170,19 @@ class PendingStrokes {
   int Top() const { return top_; }
   int Bottom() const { return bottom_; }
 
-  void Add(Stroke&& k) {
+  // Takes the stroke and gives back, in its place, one painted earlier whose room the next
+  // stroke drawn can use.
+  void Add(Stroke& k) {
     ForEachCell(k, [](std::uint16_t& c) { ++c; });
     top_ = std::min(top_, k.top);
     bottom_ = std::max(bottom_, k.bottom);
-    strokes_.push_back(std::move(k));
+    if (size_ == strokes_.size()) strokes_.emplace_back();
+    std::swap(strokes_[size_++], k);
   }
 
   void Clear() {
-    for (const Stroke& k : strokes_) ForEachCell(k, [](std::uint16_t& c) { c = 0; });
-    strokes_.clear();
+    for (std::size_t i = 0; i < size_; ++i) ForEachCell(strokes_[i], [](std::uint16_t& c) { c = 0; });
+    size_ = 0;
     top_ = INT_MAX;
     bottom_ = INT_MIN;
   }
@@ -179,7 +199,8 @@ class PendingStrokes {
 
   int columns_;
   std::vector<std::uint16_t> cells_;
-  std::vector<Stroke> strokes_;
+  std::vector<Stroke> strokes_;  // the first size_ wait; the others are painted
+  std::size_t size_ = 0;
   int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
@@ -232,10 +253,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         const int yy = cy + row.dy;
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
-        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : static_cast<int>(row.pixels.size());
-        const auto [from, to] = Inside(row.pixels, cx, xlo, xhi);
+        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : row.count;
+        const StampPixel* pixels = k.Row(row);
+        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
         for (int pi = from, end = std::min(to, count); pi < end; ++pi) {
-          const StampPixel& p = row.pixels[pi];
+          const StampPixel& p = pixels[pi];
           const int at = (cx + p.dx) * 3;
           Lay(paint + at, p, Difference(under + at, p), k, g3);
         }
@@ -250,8 +272,10 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     const int firstBand = pending.Top() / kBand, bands = pending.Bottom() / kBand + 1 - firstBand;
     ParallelFor(bands, 1, [&](int begin, int end) {
       const int lo = (firstBand + begin) * kBand, hi = std::min(h, (firstBand + end) * kBand);
-      for (const Stroke& k : pending.Strokes())
+      for (std::size_t i = 0; i < pending.Size(); ++i) {
+        const Stroke& k = pending[i];
         if (k.top < hi && k.bottom >= lo) paintRows(k, std::max(lo, k.top), std::min(hi, k.bottom + 1));
+      }
     });
     pending.Clear();
   };
@@ -262,8 +286,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts) {
     const std::size_t rows = k.stamp.size();
     rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
-    std::size_t stampPixels = 1;
-    for (const StampRow& row : k.stamp) stampPixels += row.pixels.size();
+    const std::size_t stampPixels = k.pixels.size() + 1;
     const int grain = static_cast<int>(std::max<std::size_t>(1, 8192 / stampPixels));
     auto countRow = [&](std::size_t ri, int cx, int cy, std::size_t stopAt) {
       const int yy = cy + k.stamp[ri].dy;
@@ -271,8 +294,8 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       if (yy < 0 || yy > h - 1) return bad;
       const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
       const std::uint8_t* under = src.ScanLine(yy);
-      const std::vector<StampPixel>& pixels = k.stamp[ri].pixels;
-      const auto [from, to] = Inside(pixels, cx, xlo, xhi);
+      const StampPixel* pixels = k.Row(k.stamp[ri]);
+      const auto [from, to] = Inside(pixels, k.stamp[ri].count, cx, xlo, xhi);
       const int end = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), stopAt));
       for (int pi = from; pi < end; ++pi) bad += Difference(under + (cx + pixels[pi].dx) * 3, pixels[pi]) >= 500;
       return bad;
@@ -321,9 +344,10 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         if (yy < 0 || yy > h - 1) continue;
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
-        const auto [from, to] = Inside(row.pixels, cx, xlo, xhi);
+        const StampPixel* pixels = k.Row(row);
+        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
         for (int pi = from; pi < to; ++pi) {
-          const StampPixel& p = row.pixels[pi];
+          const StampPixel& p = pixels[pi];
           const int at = (cx + p.dx) * 3;
           const int diff = Difference(under + at, p);
           if (diff >= 500) ++bad;
@@ -400,7 +424,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     len *= strokeFactor;
     wd *= strokeFactor;
 
-    k = Stroke();
+    k.Reset();
     k.t = t;
     const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
     k.x0 = x - along;
@@ -423,7 +447,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     k.smallOnStrongEdge = wd < 5 && len < 5 && m2 > 16;
     const std::int64_t wd2 = static_cast<std::int64_t>(wd) * wd;
     for (int dy = -k.ry; dy <= k.ry - 1; ++dy) {
-      StampRow row{dy, {}};
+      StampRow row{dy, static_cast<int>(k.pixels.size()), 0};
       for (int dx = -k.rx; dx <= k.rx - 1; ++dx) {
         if (wd < 0 || static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy > wd2) continue;
         const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
@@ -434,9 +458,10 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
           p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
           p.tint[c] = brush.inverse[i] * p.shade[c];
         }
-        row.pixels.push_back(p);
+        k.pixels.push_back(p);
       }
-      k.stamp.push_back(std::move(row));
+      row.count = static_cast<int>(k.pixels.size()) - row.first;
+      k.stamp.push_back(row);
     }
 
     k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
@@ -451,7 +476,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       k.left = std::max(0, std::min(k.x0, k.x1) - k.rx);
       k.right = std::min(w - 1, std::max(k.x0, k.x1) + k.rx - 1);
       if (k.top <= k.bottom && k.left <= k.right) {
-        pending.Add(std::move(k));
+        pending.Add(k);
         if (pending.Size() >= 256) flush();
       }
     }
@@ -478,28 +503,29 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     std::uint32_t seedAfter = 0;
     int lastLengthAfter = 0, lastWidthAfter = 0;
   };
-  std::vector<Drawn> ahead;
-  std::size_t nextAhead = 0;
+  std::vector<Drawn> ahead;  // the first aheadCount are this t's; the others keep their room
+  std::size_t aheadCount = 0, nextAhead = 0;
   int aheadT = -1;
   auto dropAhead = [&] {
-    if (nextAhead > 0 && nextAhead < ahead.size()) {
+    if (nextAhead > 0 && nextAhead < aheadCount) {
       const Drawn& used = ahead[nextAhead - 1];
       RandSeed = used.seedAfter;
       lastLength = used.lastLengthAfter;
       lastWidth = used.lastWidthAfter;
     }
-    ahead.clear();
+    aheadCount = 0;
     nextAhead = 0;
     aheadT = -1;
   };
   // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
   // can still make.
   auto attemptAhead = [&](int t, std::int64_t most) {
-    if (aheadT != t || nextAhead == ahead.size()) {
+    if (aheadT != t || nextAhead == aheadCount) {
       dropAhead();
       std::int64_t work = 0;
-      for (std::int64_t i = 0; i < most && work < kWorkAhead && static_cast<int>(ahead.size()) < kStrokesAhead; ++i) {
-        Drawn& d = ahead.emplace_back();
+      for (std::int64_t i = 0; i < most && work < kWorkAhead && static_cast<int>(aheadCount) < kStrokesAhead; ++i) {
+        if (aheadCount == ahead.size()) ahead.emplace_back();
+        Drawn& d = ahead[aheadCount++];
         d.stroke = drawStroke(t, d.k);
         d.seedAfter = RandSeed;
         d.lastLengthAfter = lastLength;
@@ -507,7 +533,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         if (d.stroke) work += d.k.pl * static_cast<std::int64_t>(d.k.stamp.size() + 1) * (2 * d.k.rx + 1) + 64;
         else work += 64;
       }
-      ParallelFor(static_cast<int>(ahead.size()), 1, [&](int begin, int end) {
+      ParallelFor(static_cast<int>(aheadCount), 1, [&](int begin, int end) {
         std::vector<std::int64_t> counts;
         for (int i = begin; i < end; ++i)
           if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts);

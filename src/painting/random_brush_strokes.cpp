@@ -45,8 +45,10 @@ struct MarkRun {
   // being read hides most of the wait for them.
   void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
     const std::ptrdiff_t last = offset + length * 3 - 1;
-    __builtin_prefetch(srcCentre + offset);
-    __builtin_prefetch(dstCentre + offset);
+    for (std::ptrdiff_t at = offset; at < last; at += 64) {
+      __builtin_prefetch(srcCentre + at);
+      __builtin_prefetch(dstCentre + at);
+    }
     __builtin_prefetch(srcCentre + last);
     __builtin_prefetch(dstCentre + last);
   }
