@@ -283,11 +283,13 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   // Counts the pixels that differ by 500 or more, row by row of each step, on every core, and
   // finds where the walk stops: at the pixel that passes the budget, or from t = 1700 on at
   // the end of its row.
-  auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts) {
+  // A stroke too small to share, or measured beside others, is counted in the walk's order
+  // and only as far as its budget lasts.
+  auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts, bool inOrder) {
     const std::size_t rows = k.stamp.size();
-    rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
     const std::size_t stampPixels = k.pixels.size() + 1;
     const int grain = static_cast<int>(std::max<std::size_t>(1, 8192 / stampPixels));
+    inOrder = inOrder || k.pl <= grain;
     auto countRow = [&](std::size_t ri, int cx, int cy, std::size_t stopAt) {
       const int yy = cy + k.stamp[ri].dy;
       std::int64_t bad = 0;
@@ -300,17 +302,22 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       for (int pi = from; pi < end; ++pi) bad += Difference(under + (cx + pixels[pi].dx) * 3, pixels[pi]) >= 500;
       return bad;
     };
-    ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
-      for (std::int64_t s = begin + 1; s <= end; ++s) {
-        const int cx = k.CentreX(s), cy = k.CentreY(s);
-        for (std::size_t ri = 0; ri < rows; ++ri)
-          rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
-      }
-    });
+    if (!inOrder) {
+      rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
+      ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
+        for (std::int64_t s = begin + 1; s <= end; ++s) {
+          const int cx = k.CentreX(s), cy = k.CentreY(s);
+          for (std::size_t ri = 0; ri < rows; ++ri)
+            rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
+        }
+      });
+    }
     std::int64_t bad = 0;
-    for (std::int64_t s = 1; s <= k.pl; ++s)
+    for (std::int64_t s = 1; s <= k.pl; ++s) {
+      const int sx = inOrder ? k.CentreX(s) : 0, sy = inOrder ? k.CentreY(s) : 0;
       for (std::size_t ri = 0; ri < rows; ++ri) {
-        const std::int64_t c = rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
+        const std::int64_t c =
+            inOrder ? countRow(ri, sx, sy, SIZE_MAX) : rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
         if (bad + c <= k.budget) {
           bad += c;
           continue;
@@ -329,6 +336,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         }
         return false;
       }
+    }
     k.endStep = k.pl + 1;
     return true;
   };
@@ -487,7 +495,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto attempt = [&](int t) {
     if (!drawStroke(t, drawn)) return true;
     if (!deferred) return walk(drawn);
-    const bool withinBudget = measure(drawn, rowCounts);
+    const bool withinBudget = measure(drawn, rowCounts, false);
     pend(drawn);
     return withinBudget;
   };
@@ -536,7 +544,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       ParallelFor(static_cast<int>(aheadCount), 1, [&](int begin, int end) {
         std::vector<std::int64_t> counts;
         for (int i = begin; i < end; ++i)
-          if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts);
+          if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts, true);
       });
       aheadT = t;
     }
