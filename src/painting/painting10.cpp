@@ -69,11 +69,12 @@ struct Brush3D {
 };
 
 // One pixel of a stroke's stamp: where it lies against the path point and what it paints.
+// Kept small: a stroke has thousands of them, and strokes wait by the hundred.
 struct StampPixel {
-  int dx;
-  int opacity;   // before the fade
-  int shade[3];  // blue, green, red
-  int tint[3];   // the shade times 255 - the brush's red byte, what the fade weighs
+  std::int16_t dx;
+  std::uint8_t opacity;   // before the fade: at most 255
+  std::uint8_t shade[3];  // blue, green, red
+  std::uint16_t tint[3];  // the shade times 255 - the brush's red byte, what the fade weighs
 };
 
 // A row of the stamp: its pixels, by rising dx, are `count` of the stroke's pixels from `first`.
@@ -123,7 +124,7 @@ struct Stroke {
 
 // How much measuring is drawn ahead at most, in stamp pixels looked at, and in strokes.
 constexpr std::int64_t kWorkAhead = std::int64_t{1} << 22;
-constexpr int kStrokesAhead = 1024;
+constexpr int kStrokesAhead = 256;
 
 // The pixels of a stamp row, by rising dx, that land in the columns [xlo, xhi] when the
 // row is centred on column cx: [first, second).
@@ -461,10 +462,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
         const int alpha = brush.alpha[i];
         if (alpha < 15) continue;
-        StampPixel p{dx, t > 1700 ? alpha * 10 / 15 : alpha / divisor, {}, {}};
+        StampPixel p{static_cast<std::int16_t>(dx),
+                     static_cast<std::uint8_t>(t > 1700 ? alpha * 10 / 15 : alpha / divisor), {}, {}};
         for (int c = 0; c < 3; ++c) {
-          p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
-          p.tint[c] = brush.inverse[i] * p.shade[c];
+          p.shade[c] = static_cast<std::uint8_t>((colour[c] * alpha + light[c] * (256 - alpha)) >> 8);
+          p.tint[c] = static_cast<std::uint16_t>(brush.inverse[i] * p.shade[c]);
         }
         k.pixels.push_back(p);
       }
