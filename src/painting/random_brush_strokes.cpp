@@ -26,13 +26,16 @@ constexpr std::int64_t kMaxBudget = 700'000'000;
 // matches its painting everywhere, such as a white one, would otherwise be searched forever.
 constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
+// How many runs ahead of the one being scored the painting's and the picture's bytes are
+// asked for.
+constexpr std::size_t kRunsAhead = 4;
+// Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
+// second of scoring on one core.
+constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
+
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are
 // (the outermost ring of the square gets no paint). Walking the mark run by run reads the
 // picture and the painting a row of bytes at a time.
-constexpr std::size_t kRunsAhead = 4;
-// About a fiftieth of a second of scoring on one core.
-constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
-
 struct MarkRun {
   int bx;
   int by;
