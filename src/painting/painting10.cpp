@@ -478,7 +478,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
                                                static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
     return true;
   };
-  // Lays a measured stroke or leaves it waiting for its bands.
+  // Leaves a measured stroke waiting for its bands; they are laid once 256 strokes wait.
   auto pend = [&](Stroke& k) {
     if (k.pl >= 1 && !k.stamp.empty()) {
       k.top = std::max(0, std::min(k.y0, k.y1) - k.ry);
