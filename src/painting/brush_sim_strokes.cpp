@@ -19,6 +19,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -95,14 +96,6 @@ struct Area {
     return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
   }
 };
-
-// The stamp's byte loops gain most from wide vector lanes; where the compiler can, it builds
-// them twice and picks the wider kind on processors that have it. Both give the same bytes.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define LIMNARA_WIDE_LANES __attribute__((target_clones("avx2", "default")))
-#else
-#define LIMNARA_WIDE_LANES
-#endif
 
 // x div 255 for x up to 65,534.
 inline std::uint16_t Div255(std::uint16_t x) {

@@ -1,9 +1,11 @@
 #include "painting/painting10.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -67,16 +69,19 @@ struct Brush3D {
 };
 
 // One pixel of a stroke's stamp: where it lies against the path point and what it paints.
+// Kept small: a stroke has thousands of them, and strokes wait by the hundred.
 struct StampPixel {
-  int dx;
-  int opacity;  // before the fade
-  int inverse;
-  int shade[3];  // blue, green, red
+  std::int16_t dx;
+  std::uint8_t opacity;   // before the fade: at most 255
+  std::uint8_t shade[3];  // blue, green, red
+  std::uint16_t tint[3];  // the shade times 255 - the brush's red byte, what the fade weighs
 };
 
+// A row of the stamp: its pixels, by rising dx, are `count` of the stroke's pixels from `first`.
 struct StampRow {
   int dy;
-  std::vector<StampPixel> pixels;  // by rising dx
+  int first;
+  int count;
 };
 
 // A stroke as its draws made it: the stamp, the path from (x0, y0) to (x1, y1) in pl steps,
@@ -90,6 +95,7 @@ struct Stroke {
   std::int64_t pl = 0;
   std::int64_t budget = 0;
   std::vector<StampRow> stamp;  // rows by rising dy, from -ry
+  std::vector<StampPixel> pixels;
   // The walk paints the stamp pixels that come before (endStep, endRow, endPixel) in the order
   // step, row, pixel.
   std::int64_t endStep = 0;
@@ -98,9 +104,36 @@ struct Stroke {
   // The rows and columns the stroke can touch, inside the picture.
   int top = 0, bottom = -1, left = 0, right = -1;
 
+  const StampPixel* Row(const StampRow& row) const { return pixels.data() + row.first; }
+
+  // Makes the stroke anew, keeping the room its stamp had: strokes are drawn by the hundred
+  // thousand, and their stamps go back and forth between the waiting list and the drawing.
+  void Reset() {
+    std::vector<StampRow> rows = std::move(stamp);
+    std::vector<StampPixel> kept = std::move(pixels);
+    *this = Stroke();
+    rows.clear();
+    kept.clear();
+    stamp = std::move(rows);
+    pixels = std::move(kept);
+  }
+
   int CentreX(std::int64_t s) const { return static_cast<int>((x1 * s + (pl - s) * x0) / pl); }
   int CentreY(std::int64_t s) const { return static_cast<int>((y1 * s + (pl - s) * y0) / pl); }
 };
+
+// How much measuring is drawn ahead at most, in stamp pixels looked at, and in strokes.
+constexpr std::int64_t kWorkAhead = std::int64_t{1} << 22;
+constexpr int kStrokesAhead = 256;
+
+// The pixels of a stamp row, by rising dx, that land in the columns [xlo, xhi] when the
+// row is centred on column cx: [first, second).
+inline std::pair<int, int> Inside(const StampPixel* pixels, int count, int cx, int xlo, int xhi) {
+  int lo = 0, hi = count;
+  while (lo < hi && cx + pixels[lo].dx < xlo) ++lo;
+  while (hi > lo && cx + pixels[hi - 1].dx > xhi) --hi;
+  return {lo, hi};
+}
 
 // How far the source under a stamp pixel is from the stamp's shade, plus one.
 inline int Difference(const std::uint8_t* under, const StampPixel& p) {
@@ -119,7 +152,7 @@ inline void Lay(std::uint8_t* d, const StampPixel& p, int diff, const Stroke& k,
   o = ClampInt(o, 0, 255);
   if (o < 5) return;
   for (int c = 0; c < 3; ++c)
-    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.inverse * p.shade[c]) >> 8)) >> 8);
+    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.tint[c]) >> 8)) >> 8);
 }
 
 // Strokes drawn but not yet painted, and a coarse map of where they can paint, so that a
@@ -128,20 +161,31 @@ class PendingStrokes {
  public:
   PendingStrokes(int w, int h) : columns_((w + kCell - 1) / kCell), cells_(static_cast<std::size_t>(columns_) * ((h + kCell - 1) / kCell)) {}
 
-  bool Empty() const { return strokes_.empty(); }
-  std::size_t Size() const { return strokes_.size(); }
-  const std::vector<Stroke>& Strokes() const { return strokes_; }
+  bool Empty() const { return size_ == 0; }
+  std::size_t Size() const { return size_; }
+  const Stroke& operator[](std::size_t i) const { return strokes_[i]; }
 
   bool Covers(int x, int y) const { return cells_[Cell(x, y)] != 0; }
 
-  void Add(Stroke&& k) {
+  // The first and last rows the strokes can touch.
+  int Top() const { return top_; }
+  int Bottom() const { return bottom_; }
+
+  // Takes the stroke and gives back, in its place, one painted earlier whose room the next
+  // stroke drawn can use.
+  void Add(Stroke& k) {
     ForEachCell(k, [](std::uint16_t& c) { ++c; });
-    strokes_.push_back(std::move(k));
+    top_ = std::min(top_, k.top);
+    bottom_ = std::max(bottom_, k.bottom);
+    if (size_ == strokes_.size()) strokes_.emplace_back();
+    std::swap(strokes_[size_++], k);
   }
 
   void Clear() {
-    for (const Stroke& k : strokes_) ForEachCell(k, [](std::uint16_t& c) { c = 0; });
-    strokes_.clear();
+    for (std::size_t i = 0; i < size_; ++i) ForEachCell(strokes_[i], [](std::uint16_t& c) { c = 0; });
+    size_ = 0;
+    top_ = INT_MAX;
+    bottom_ = INT_MIN;
   }
 
  private:
@@ -156,7 +200,9 @@ class PendingStrokes {
 
   int columns_;
   std::vector<std::uint16_t> cells_;
-  std::vector<Stroke> strokes_;
+  std::vector<Stroke> strokes_;  // the first size_ wait; the others are painted
+  std::size_t size_ = 0;
+  int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
 void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
@@ -208,13 +254,13 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         const int yy = cy + row.dy;
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
-        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : static_cast<int>(row.pixels.size());
-        for (int pi = 0; pi < count; ++pi) {
-          const StampPixel& p = row.pixels[pi];
-          const int xx = cx + p.dx;
-          if (xx < xlo) continue;
-          if (xx > xhi) break;
-          Lay(paint + xx * 3, p, Difference(under + xx * 3, p), k, g3);
+        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : row.count;
+        const StampPixel* pixels = k.Row(row);
+        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
+        for (int pi = from, end = std::min(to, count); pi < end; ++pi) {
+          const StampPixel& p = pixels[pi];
+          const int at = (cx + p.dx) * 3;
+          Lay(paint + at, p, Difference(under + at, p), k, g3);
         }
       }
     }
@@ -222,10 +268,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto flush = [&] {
     if (pending.Empty()) return;
     constexpr int kBand = 8;
-    ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
-      const int lo = begin * kBand, hi = std::min(h, end * kBand);
-      for (const Stroke& k : pending.Strokes())
+    // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
+    // flush are shared among all the threads.
+    const int firstBand = pending.Top() / kBand, bands = pending.Bottom() / kBand + 1 - firstBand;
+    ParallelFor(bands, 1, [&](int begin, int end) {
+      const int lo = (firstBand + begin) * kBand, hi = std::min(h, (firstBand + end) * kBand);
+      for (std::size_t i = 0; i < pending.Size(); ++i) {
+        const Stroke& k = pending[i];
         if (k.top < hi && k.bottom >= lo) paintRows(k, std::max(lo, k.top), std::min(hi, k.bottom + 1));
+      }
     });
     pending.Clear();
   };
@@ -233,38 +284,41 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   // Counts the pixels that differ by 500 or more, row by row of each step, on every core, and
   // finds where the walk stops: at the pixel that passes the budget, or from t = 1700 on at
   // the end of its row.
-  auto measure = [&](Stroke& k) {
+  // A stroke too small to share, or measured beside others, is counted in the walk's order
+  // and only as far as its budget lasts.
+  auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts, bool inOrder) {
     const std::size_t rows = k.stamp.size();
-    rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
-    std::size_t stampPixels = 1;
-    for (const StampRow& row : k.stamp) stampPixels += row.pixels.size();
+    const std::size_t stampPixels = k.pixels.size() + 1;
     const int grain = static_cast<int>(std::max<std::size_t>(1, 8192 / stampPixels));
+    inOrder = inOrder || k.pl <= grain;
     auto countRow = [&](std::size_t ri, int cx, int cy, std::size_t stopAt) {
       const int yy = cy + k.stamp[ri].dy;
       std::int64_t bad = 0;
       if (yy < 0 || yy > h - 1) return bad;
       const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
       const std::uint8_t* under = src.ScanLine(yy);
-      const std::vector<StampPixel>& pixels = k.stamp[ri].pixels;
-      for (std::size_t pi = 0; pi < pixels.size() && pi < stopAt; ++pi) {
-        const int xx = cx + pixels[pi].dx;
-        if (xx < xlo) continue;
-        if (xx > xhi) break;
-        if (Difference(under + xx * 3, pixels[pi]) >= 500) ++bad;
-      }
+      const StampPixel* pixels = k.Row(k.stamp[ri]);
+      const auto [from, to] = Inside(pixels, k.stamp[ri].count, cx, xlo, xhi);
+      const int end = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), stopAt));
+      for (int pi = from; pi < end; ++pi) bad += Difference(under + (cx + pixels[pi].dx) * 3, pixels[pi]) >= 500;
       return bad;
     };
-    ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
-      for (std::int64_t s = begin + 1; s <= end; ++s) {
-        const int cx = k.CentreX(s), cy = k.CentreY(s);
-        for (std::size_t ri = 0; ri < rows; ++ri)
-          rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
-      }
-    });
+    if (!inOrder) {
+      rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
+      ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
+        for (std::int64_t s = begin + 1; s <= end; ++s) {
+          const int cx = k.CentreX(s), cy = k.CentreY(s);
+          for (std::size_t ri = 0; ri < rows; ++ri)
+            rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
+        }
+      });
+    }
     std::int64_t bad = 0;
-    for (std::int64_t s = 1; s <= k.pl; ++s)
+    for (std::int64_t s = 1; s <= k.pl; ++s) {
+      const int sx = inOrder ? k.CentreX(s) : 0, sy = inOrder ? k.CentreY(s) : 0;
       for (std::size_t ri = 0; ri < rows; ++ri) {
-        const std::int64_t c = rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
+        const std::int64_t c =
+            inOrder ? countRow(ri, sx, sy, SIZE_MAX) : rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
         if (bad + c <= k.budget) {
           bad += c;
           continue;
@@ -283,6 +337,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         }
         return false;
       }
+    }
     k.endStep = k.pl + 1;
     return true;
   };
@@ -298,14 +353,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
         if (yy < 0 || yy > h - 1) continue;
         const std::uint8_t* under = src.ScanLine(yy);
         std::uint8_t* paint = dst.ScanLine(yy);
-        for (const StampPixel& p : row.pixels) {
-          const int xx = cx + p.dx;
-          if (xx < xlo) continue;
-          if (xx > xhi) break;
-          const int diff = Difference(under + xx * 3, p);
+        const StampPixel* pixels = k.Row(row);
+        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
+        for (int pi = from; pi < to; ++pi) {
+          const StampPixel& p = pixels[pi];
+          const int at = (cx + p.dx) * 3;
+          const int diff = Difference(under + at, p);
           if (diff >= 500) ++bad;
           if (k.t < 1700 && bad > k.budget) break;
-          Lay(paint + xx * 3, p, diff, k, g3);
+          Lay(paint + at, p, diff, k, g3);
         }
         if (bad > k.budget) break;
       }
@@ -313,8 +369,9 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     return bad <= k.budget;
   };
 
-  // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
-  auto attempt = [&](int t) {
+  // The draws of one stroke attempt and the stroke they make; false when the attempt ends
+  // before it has a stroke.
+  auto drawStroke = [&](int t, Stroke& k) {
     int x = 0, y = 0;
     if (t < 1500) {
       x = Random(w - 2) + 1;
@@ -355,7 +412,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     const int mag = std::abs(ux) + std::abs(qy);
 
     const int r = Random(tb5);
-    if (mag < 10 * tb5 - r && t < 1700) return true;
+    if (mag < 10 * tb5 - r && t < 1700) return false;
 
     const int m2 = (mag >> 7) + 1;
     const int divisor = std::min(Random(std::max(0, (lastWidth + lastLength) / 6 - m2 / 4)) + 1, 5);
@@ -376,7 +433,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     len *= strokeFactor;
     wd *= strokeFactor;
 
-    Stroke k;
+    k.Reset();
     k.t = t;
     const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
     k.x0 = x - along;
@@ -399,34 +456,104 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     k.smallOnStrongEdge = wd < 5 && len < 5 && m2 > 16;
     const std::int64_t wd2 = static_cast<std::int64_t>(wd) * wd;
     for (int dy = -k.ry; dy <= k.ry - 1; ++dy) {
-      StampRow row{dy, {}};
+      StampRow row{dy, static_cast<int>(k.pixels.size()), 0};
       for (int dx = -k.rx; dx <= k.rx - 1; ++dx) {
         if (wd < 0 || static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy > wd2) continue;
         const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
         const int alpha = brush.alpha[i];
         if (alpha < 15) continue;
-        StampPixel p{dx, t > 1700 ? alpha * 10 / 15 : alpha / divisor, brush.inverse[i], {}};
-        for (int c = 0; c < 3; ++c) p.shade[c] = (colour[c] * alpha + light[c] * (256 - alpha)) >> 8;
-        row.pixels.push_back(p);
+        StampPixel p{static_cast<std::int16_t>(dx),
+                     static_cast<std::uint8_t>(t > 1700 ? alpha * 10 / 15 : alpha / divisor), {}, {}};
+        for (int c = 0; c < 3; ++c) {
+          p.shade[c] = static_cast<std::uint8_t>((colour[c] * alpha + light[c] * (256 - alpha)) >> 8);
+          p.tint[c] = static_cast<std::uint16_t>(brush.inverse[i] * p.shade[c]);
+        }
+        k.pixels.push_back(p);
       }
-      k.stamp.push_back(std::move(row));
+      row.count = static_cast<int>(k.pixels.size()) - row.first;
+      k.stamp.push_back(row);
     }
 
     k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                                static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
-    if (!deferred) return walk(k);
-    const bool withinBudget = measure(k);
+    return true;
+  };
+  // Leaves a measured stroke waiting for its bands; they are laid once 256 strokes wait.
+  auto pend = [&](Stroke& k) {
     if (k.pl >= 1 && !k.stamp.empty()) {
       k.top = std::max(0, std::min(k.y0, k.y1) - k.ry);
       k.bottom = std::min(h - 1, std::max(k.y0, k.y1) + k.ry - 1);
       k.left = std::max(0, std::min(k.x0, k.x1) - k.rx);
       k.right = std::min(w - 1, std::max(k.x0, k.x1) + k.rx - 1);
       if (k.top <= k.bottom && k.left <= k.right) {
-        pending.Add(std::move(k));
+        pending.Add(k);
         if (pending.Size() >= 256) flush();
       }
     }
+  };
+
+  // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
+  Stroke drawn;
+  auto attempt = [&](int t) {
+    if (!drawStroke(t, drawn)) return true;
+    if (!deferred) return walk(drawn);
+    const bool withinBudget = measure(drawn, rowCounts, false);
+    pend(drawn);
     return withinBudget;
+  };
+
+  // Below t = 1500 a stroke's draws do not read the painting, and where its walk stops
+  // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
+  // and measured side by side; they are then taken in order. Those a t did not use are
+  // dropped with the generator set back to where the last used one left it.
+  struct Drawn {
+    bool stroke = false;
+    bool withinBudget = true;
+    Stroke k;
+    std::uint32_t seedAfter = 0;
+    int lastLengthAfter = 0, lastWidthAfter = 0;
+  };
+  std::vector<Drawn> ahead;  // the first aheadCount are this t's; the others keep their room
+  std::size_t aheadCount = 0, nextAhead = 0;
+  int aheadT = -1;
+  auto dropAhead = [&] {
+    if (nextAhead > 0 && nextAhead < aheadCount) {
+      const Drawn& used = ahead[nextAhead - 1];
+      RandSeed = used.seedAfter;
+      lastLength = used.lastLengthAfter;
+      lastWidth = used.lastWidthAfter;
+    }
+    aheadCount = 0;
+    nextAhead = 0;
+    aheadT = -1;
+  };
+  // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
+  // can still make.
+  auto attemptAhead = [&](int t, std::int64_t most) {
+    if (aheadT != t || nextAhead == aheadCount) {
+      dropAhead();
+      std::int64_t work = 0;
+      for (std::int64_t i = 0; i < most && work < kWorkAhead && static_cast<int>(aheadCount) < kStrokesAhead; ++i) {
+        if (aheadCount == ahead.size()) ahead.emplace_back();
+        Drawn& d = ahead[aheadCount++];
+        d.stroke = drawStroke(t, d.k);
+        d.seedAfter = RandSeed;
+        d.lastLengthAfter = lastLength;
+        d.lastWidthAfter = lastWidth;
+        if (d.stroke) work += d.k.pl * static_cast<std::int64_t>(d.k.stamp.size() + 1) * (2 * d.k.rx + 1) + 64;
+        else work += 64;
+      }
+      ParallelFor(static_cast<int>(aheadCount), 1, [&](int begin, int end) {
+        std::vector<std::int64_t> counts;
+        for (int i = begin; i < end; ++i)
+          if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts, true);
+      });
+      aheadT = t;
+    }
+    Drawn& d = ahead[nextAhead++];
+    if (!d.stroke) return true;
+    pend(d.k);
+    return d.withinBudget;
   };
 
   for (int t = FirstT(tb2); t >= t1; --t) {
@@ -434,12 +561,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     for (int rep = 0; rep < repetitions; ++rep) {
       if (t % 2 == 0) {
         if (ctx.CancelRequested()) {
+          dropAhead();
           flush();
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
+        const bool drawAhead = deferred && t < 1500;
         for (int j = 0; roomForStrokes && j < attempts; ++j) {
-          if (!attempt(t)) break;
+          const std::int64_t most = static_cast<std::int64_t>(repetitions - rep) * attempts - j;
+          if (!(drawAhead ? attemptAhead(t, most) : attempt(t))) break;
           ctx.ProcessMessages();
           completed = j + 1;
         }
@@ -460,6 +590,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       }
     }
   }
+  dropAhead();
   flush();
 
   Sharpen(dst);

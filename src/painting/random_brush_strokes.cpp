@@ -12,6 +12,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -25,29 +26,133 @@ constexpr std::int64_t kMaxBudget = 700'000'000;
 // matches its painting everywhere, such as a white one, would otherwise be searched forever.
 constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
-struct MarkPixel {
+// How many runs ahead of the one being scored the painting's and the picture's bytes are
+// asked for.
+constexpr std::size_t kRunsAhead = 4;
+// Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
+// second of scoring on one core.
+constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
+
+// A run of neighbouring mark pixels of one brush row, all painted or all left as they are
+// (the outermost ring of the square gets no paint). Walking the mark run by run reads the
+// picture and the painting a row of bytes at a time.
+struct MarkRun {
   int bx;
   int by;
-  int b;
-  std::ptrdiff_t offset;  // from the pixel the square is centred on
-  bool paint;             // the outermost ring of the square gets no paint
+  int length;
+  bool paint;
+  std::ptrdiff_t offset;  // of the first pixel, from the pixel the square is centred on
+  std::size_t byte;       // of the first pixel's first channel in the mark's level bytes
+
+  // The runs lie on rows far apart: asking for the bytes of a run a few ahead of the one
+  // being read hides most of the wait for them.
+  void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
+    const std::ptrdiff_t last = offset + length * 3 - 1;
+    for (std::ptrdiff_t at = offset; at < last; at += 64) {
+      __builtin_prefetch(srcCentre + at);
+      __builtin_prefetch(dstCentre + at);
+    }
+    __builtin_prefetch(srcCentre + last);
+    __builtin_prefetch(dstCentre + last);
+  }
 };
 
-std::vector<MarkPixel> CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
-  std::vector<MarkPixel> mark;
+// The mark's pixels: those of the brush whose red level is below kOutsideMark, row by row
+// by rising column. Each pixel's level is kept once per colour channel, as is its complement
+// (what the mean colour weighs), so a run's bytes blend channel by channel.
+struct Mark {
+  std::vector<MarkRun> runs;
+  std::vector<std::uint8_t> level;
+  std::vector<std::uint8_t> rest;  // 255 - level
+  std::size_t pixels = 0;
+  int width = 0;
+};
+
+Mark CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
+  Mark mark;
+  mark.width = brush.Width();
   const int last = brush.Width() - 2;
   for (int by = 0; by < brush.Height(); ++by) {
     const std::uint8_t* row = brush.ScanLine(by);
-    for (int bx = 0; bx < brush.Width(); ++bx) {
-      const int b = row[bx * 3 + 2];
-      if (b < kOutsideMark)
-        mark.push_back({bx, by, b, (by - half) * stride + (bx - half) * 3, bx >= 1 && bx <= last && by >= 1 && by <= last});
+    const bool paintedRow = by >= 1 && by <= last;
+    for (int bx = 0; bx < brush.Width();) {
+      if (row[bx * 3 + 2] >= kOutsideMark) {
+        ++bx;
+        continue;
+      }
+      const bool paint = paintedRow && bx >= 1 && bx <= last;
+      MarkRun run{bx, by, 0, paint, (by - half) * stride + (bx - half) * 3, mark.level.size()};
+      for (; bx < brush.Width() && row[bx * 3 + 2] < kOutsideMark && (paintedRow && bx >= 1 && bx <= last) == paint;
+           ++bx, ++run.length) {
+        const std::uint8_t b = row[bx * 3 + 2];
+        for (int c = 0; c < 3; ++c) {
+          mark.level.push_back(b);
+          mark.rest.push_back(static_cast<std::uint8_t>(255 - b));
+        }
+      }
+      mark.pixels += static_cast<std::size_t>(run.length);
+      mark.runs.push_back(run);
     }
   }
   return mark;
 }
 
-inline int Blend(int channel, int b, int colour) { return (channel * b + colour * (255 - b)) >> 8; }
+// The part of a run of a mark centred at (x, y) that lies in the columns and rows
+// [lo, hiX] x [lo, hiY]: its first pixel and length, or a length of 0.
+struct Clipped {
+  int skip;
+  int length;
+};
+inline Clipped ClipRun(const MarkRun& r, int x, int y, int half, int lo, int hiX, int hiY) {
+  const int sy = y + r.by - half;
+  if (sy < lo || sy > hiY) return {0, 0};
+  const int sx = x + r.bx - half;
+  const int skip = std::max(0, lo - sx);
+  const int end = std::min(r.length, hiX - sx + 1);
+  return {skip, std::max(0, end - skip)};
+}
+
+// The sums of the bytes of each colour channel over a run of pixels.
+inline void SumChannels(const std::uint8_t* s, int pixels, int& sumB, int& sumG, int& sumR) {
+  int b = 0, g = 0, r = 0;
+  for (int i = 0; i < pixels; ++i, s += 3) {
+    b += s[0];
+    g += s[1];
+    r += s[2];
+  }
+  sumB += b;
+  sumG += g;
+  sumR += r;
+}
+
+LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes) {
+  int sum = 0;
+  for (int i = 0; i < bytes; ++i) sum += std::abs(s[i] - d[i]);
+  return sum;
+}
+
+// The differences from the picture of the painting with the mark's colour laid over the run:
+// each channel (painting x level + colour x (255 - level)) >> 8, which stays within 16 bits.
+LIMNARA_WIDE_LANES int SumOfBlendedDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                                               const std::uint8_t* __restrict level,
+                                               const std::uint8_t* __restrict rest,
+                                               const std::uint8_t* __restrict colour, int bytes) {
+  int sum = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const std::uint16_t v =
+        static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8);
+    sum += std::abs(s[i] - v);
+  }
+  return sum;
+}
+
+// The mark's colour laid over a run of the painting, as SumOfBlendedDifferences weighs it.
+LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict d, const std::uint8_t* __restrict level,
+                                 const std::uint8_t* __restrict rest, const std::uint8_t* __restrict colour,
+                                 int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    d[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8));
+}
 
 }  // namespace
 
@@ -101,7 +206,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
-  std::vector<MarkPixel> mark = CollectMark(brush, half, stride);
+  Mark mark = CollectMark(brush, half, stride);
 
   int j = 1;
   StartPreviewProgress(ctx);
@@ -130,29 +235,35 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     bool paint = false;
     int mR = 0, mG = 0, mB = 0;
   };
+  // The mark's colour repeated over a brush row, channel by channel.
+  auto colourRow = [&](const Outcome& o) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+      row[i] = static_cast<std::uint8_t>(o.mB);
+      row[i + 1] = static_cast<std::uint8_t>(o.mG);
+      row[i + 2] = static_cast<std::uint8_t>(o.mR);
+    }
+    return row;
+  };
   auto score = [&](int x, int y, bool firstLevel) {
-    // Inside this square no pixel of the mark needs a bound test.
-    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
 
     // The mean colour and the score before the stroke cover the same pixels: those of the
     // mark off the picture's own border, which is painted but never scored.
-    auto scored = [&](const MarkPixel& p) {
-      const int sx = x + p.bx - half, sy = y + p.by - half;
-      return sx >= 1 && sx <= w - 2 && sy >= 1 && sy <= h - 2;
-    };
+    auto scored = [&](const MarkRun& r) { return ClipRun(r, x, y, half, 1, w - 2, h - 2); };
     int sumR = 0, sumG = 0, sumB = 0, n = 0;
     int before = firstLevel ? 300'000 : (precision - 255) * half;
-    for (const MarkPixel& p : mark) {
-      if (!inner && !scored(p)) continue;
-      const std::uint8_t* s = srcCentre + p.offset;
-      const std::uint8_t* d = dstCentre + p.offset;
-      sumB += s[0];
-      sumG += s[1];
-      sumR += s[2];
-      ++n;
-      before += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+    const std::size_t runs = mark.runs.size();
+    for (std::size_t i = 0; i < runs; ++i) {
+      if (i + kRunsAhead < runs) mark.runs[i + kRunsAhead].Prefetch(srcCentre, dstCentre);
+      const MarkRun& r = mark.runs[i];
+      const Clipped c = scored(r);
+      if (c.length == 0) continue;
+      const std::ptrdiff_t at = r.offset + c.skip * 3;
+      SumChannels(srcCentre + at, c.length, sumB, sumG, sumR);
+      n += c.length;
+      before += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
     }
     Outcome o;
     if (n > 0) {
@@ -164,34 +275,33 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     const int limit = (before / 1024) * gain;
 
     // The score after the stroke only grows, so the walk stops once it reaches the limit.
+    const std::vector<std::uint8_t> colour = colourRow(o);
     int after = 0;
-    for (const MarkPixel& p : mark) {
-      if (!inner && !scored(p)) continue;
-      const std::uint8_t* s = srcCentre + p.offset;
-      const std::uint8_t* d = dstCentre + p.offset;
-      if (p.paint)
-        after += std::abs(s[0] - Blend(d[0], p.b, o.mB)) + std::abs(s[1] - Blend(d[1], p.b, o.mG)) +
-                 std::abs(s[2] - Blend(d[2], p.b, o.mR));
+    for (const MarkRun& r : mark.runs) {
+      const Clipped c = scored(r);
+      if (c.length == 0) continue;
+      const std::ptrdiff_t at = r.offset + c.skip * 3;
+      const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
+      if (r.paint)
+        after += SumOfBlendedDifferences(srcCentre + at, dstCentre + at, mark.level.data() + byte,
+                                         mark.rest.data() + byte, colour.data(), c.length * 3);
       else
-        after += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+        after += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
       if (after >= limit) break;
     }
     o.paint = after < limit;
     return o;
   };
   auto paint = [&](int x, int y, const Outcome& o) {
-    const bool inner = x - half >= 1 && x - half + curSize - 1 <= w - 2 && y - half >= 1 && y - half + curSize - 1 <= h - 2;
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    for (const MarkPixel& p : mark) {
-      if (!p.paint) continue;
-      if (!inner) {
-        const int sx = x + p.bx - half, sy = y + p.by - half;
-        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-      }
-      std::uint8_t* d = dstCentre + p.offset;
-      d[0] = static_cast<std::uint8_t>(Blend(d[0], p.b, o.mB));
-      d[1] = static_cast<std::uint8_t>(Blend(d[1], p.b, o.mG));
-      d[2] = static_cast<std::uint8_t>(Blend(d[2], p.b, o.mR));
+    const std::vector<std::uint8_t> colour = colourRow(o);
+    for (const MarkRun& r : mark.runs) {
+      if (!r.paint) continue;
+      const Clipped c = ClipRun(r, x, y, half, 0, w - 1, h - 1);
+      if (c.length == 0) continue;
+      const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
+      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour.data(),
+               c.length * 3);
     }
   };
   // What every stroke ends with, painted or not.
@@ -229,7 +339,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // than it takes to hand the batch out.
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(mark.size(), 1);
+    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(mark.pixels, 1);
     return std::clamp<std::size_t>(perBatch, static_cast<std::size_t>(threads) * 8, 4096);
   };
   std::vector<Trial> batch;
@@ -243,6 +353,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
+  std::size_t scoredSincePoll = 0;
   while (painting && curSize >= minSize + 5) {
     batch.clear();
     reads.clear();
@@ -301,6 +412,14 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (batchLimit > 1) painted.push_back({left, top});
         }
         afterStroke();
+      }
+      // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
+      // second: the windows are also polled after each batch once enough mark pixels were
+      // scored since the last poll.
+      scoredSincePoll += batch.size() * mark.pixels;
+      if (scoredSincePoll >= kPixelsBetweenPolls) {
+        scoredSincePoll = 0;
+        ctx.ProcessMessages();
       }
       continue;
     }

@@ -43,9 +43,11 @@ struct Outcome {
   std::uint32_t seed = 0;
 };
 
-Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview) {
+// cancelAtPoll: the poll of the message loop that raises a cancel request (-1: none).
+Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview, int cancelAtPoll = -1) {
   SetThreadCount(threads);
   HeadlessHost host;
+  host.application.cancelAtPoll = cancelAtPoll;
   host.form1.Running = true;
   host.form4.visible = preview;
   host.form4.EffectIndex = c.effectIndex;
@@ -59,6 +61,9 @@ Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bo
   RandSeed = 12345;
   c.run(host.Context(), src, dst);
   SetThreadCount(0);
+  if (cancelAtPoll > 0) {
+    EXPECT_TRUE(host.form2.CancelRequested) << c.name << ": no cancel at poll " << cancelAtPoll;
+  }
   return {dst, RandSeed};
 }
 
@@ -137,6 +142,25 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << c.name << (preview ? " preview" : " full run");
       EXPECT_EQ(one.seed, eight.seed) << c.name << (preview ? " preview" : " full run");
     }
+  }
+}
+
+// Painting 10 draws and measures the small strokes of a t ahead of their turn; a cancel in
+// the middle of them leaves the picture and the generator as the strokes taken so far left
+// them, whatever the number of threads.
+TEST(ThreadCount, Painting10CancelledAmongStrokesDrawnAheadEndsAlikeWithOneThreadAndEight) {
+  const EffectCase painting10{"Painting 10", 28, {50, 50, 50, 130, 130},
+                              [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+                                Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130);
+                              }};
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
+  const Outcome whole = RunWithThreads(painting10, photo, 1, false);
+  for (const int poll : {400, 1500, 4000}) {
+    const Outcome one = RunWithThreads(painting10, photo, 1, false, poll);
+    const Outcome eight = RunWithThreads(painting10, photo, 8, false, poll);
+    EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
+    EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
+    EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the strokes";
   }
 }
 
