@@ -15,23 +15,6 @@
 
 namespace limnara {
 
-void SkipRandomDraws(std::uint64_t count) {
-  // One draw maps the state s to a * s + c (mod 2^32); repeated squaring of that map gives any
-  // number of draws at once.
-  std::uint32_t stepMul = 134775813u, stepAdd = 1u;
-  std::uint32_t mul = 1u, add = 0u;
-  while (count != 0) {
-    if (count & 1u) {
-      mul *= stepMul;
-      add = add * stepMul + stepAdd;
-    }
-    stepAdd = stepAdd * (stepMul + 1u);
-    stepMul *= stepMul;
-    count >>= 1;
-  }
-  RandSeed = RandSeed * mul + add;
-}
-
 namespace {
 
 // The eight neighbours in the order the walk tries them.
