@@ -16,6 +16,7 @@
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
+#include "painting/region_growing.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -84,6 +85,11 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
        }},
+      // The finishing pixels take their grain draws column by column, across the bands of rows.
+      {"Painting 6", 9, {200, 60, 60, 150, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
+      {"Painting 5", 8, {200, 60, 60, 100, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
