@@ -66,6 +66,9 @@ constexpr std::uint32_t RandSeedAfter(std::uint32_t seed, std::uint64_t count) {
 // give 0 and still advance the state.
 inline int Random(int n) { return RandomFrom(RandSeed, n); }
 
+// Moves the generator on as `count` draws would, without making them.
+inline void SkipRandomDraws(std::uint64_t count) { RandSeed = RandSeedAfter(RandSeed, count); }
+
 // A real in [0, 1).
 inline double RandomReal() { return AdvanceRandSeed() * (1.0 / 4294967296.0); }
 

@@ -184,21 +184,29 @@ class PassSearch {
   // Measures every candidate, wipes them all from the scratch canvas, and returns whether one
   // gains enough; the best one is then in best.
   bool Choose(TAngledRect& best) {
+    // One thread measures the candidates on the scratch canvas itself, wiping each before the
+    // next: it sees what the views rebuild, without building them.
+    const bool onScratch = ThreadCount() == 1;
     ParallelFor(static_cast<int>(cands_.size()), 1, [&](int begin, int end) {
       Bitmap view(1, 1);
       // The best gain so far among this range's own candidates, a bound for the next ones.
       std::int64_t bound = 0;
       for (int j = begin; j < end; ++j) {
-        Measure(j, view, bound);
-        const Candidate& c = cands_[static_cast<std::size_t>(j)];
+        Candidate& c = cands_[static_cast<std::size_t>(j)];
+        if (onScratch) {
+          Measure(c, scratch_, 0, 0, bound);
+          Wipe(c);
+        } else {
+          BuildView(j, view);
+          Measure(c, view, c.x0, c.y0, bound);
+        }
         if (c.gain / c.n > 128) bound = std::max(bound, c.gain);
       }
     });
     std::int64_t bestGain = 0;
     bool accepted = false;
     for (const Candidate& c : cands_) {
-      scratch_.canvas().CopyRect({c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1}, dst_,
-                                 {c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1});
+      if (!onScratch) Wipe(c);
       if (c.gain / c.n > 128 && c.gain > bestGain) {
         bestGain = c.gain;
         best = c.rect;
@@ -213,8 +221,14 @@ class PassSearch {
   }
 
  private:
-  void Measure(int j, Bitmap& view, std::int64_t bound) {
-    Candidate& c = cands_[static_cast<std::size_t>(j)];
+  // Copies the model back over a candidate's box and a pixel more on the top and left.
+  void Wipe(const Candidate& c) {
+    scratch_.canvas().CopyRect({c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1}, dst_, {c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1});
+  }
+
+  // The scratch canvas over candidate j's box as j sees it.
+  void BuildView(int j, Bitmap& view) {
+    const Candidate& c = cands_[static_cast<std::size_t>(j)];
     const int vw = c.x1 - c.x0 + 1, vh = c.y1 - c.y0 + 1;
     view.SetSize(vw, vh);
     for (int y = c.y0; y <= c.y1; ++y)
@@ -228,11 +242,16 @@ class PassSearch {
         std::memcpy(view.ScanLine(y - c.y0) + (ax - c.x0) * 3, dst_.ScanLine(y) + ax * 3,
                     static_cast<std::size_t>(std::max(bx - ax + 1, 0)) * 3);
     }
+  }
+
+  // Draws the candidate on a canvas whose (0, 0) is the model's (ox, oy) and measures it there.
+  void Measure(Candidate& c, Bitmap& view, int ox, int oy, std::int64_t bound) {
+    const int vw = c.x1 - c.x0 + 1;
     // Drawing is the same at any whole-pixel offset: pixels are filled by their centres.
     std::array<TPoint, 4> shifted = c.corners;
     for (TPoint& p : shifted) {
-      p.x -= c.x0;
-      p.y -= c.y0;
+      p.x -= ox;
+      p.y -= oy;
     }
     FillPolygon(view, shifted, c.rect.Color, c.rect.Color);
 
@@ -243,7 +262,7 @@ class PassSearch {
     // test rather than branch on it (covered and uncovered pixels alternate unpredictably).
     std::int64_t n = 1, oldErr = 0;
     for (int y = c.y0; y <= c.y1; ++y) {
-      const std::uint8_t* s = view.ScanLine(y - c.y0);
+      const std::uint8_t* s = view.ScanLine(y - oy) + (c.x0 - ox) * 3;
       const int* e = modelError_.Row(y) + c.x0;
       int rowCount = 0, rowErr = 0;  // at most 30,000 x 65,025 per row: no overflow
       for (int x = 0; x < vw; ++x, s += 3) {
@@ -258,7 +277,7 @@ class PassSearch {
     // that stops early here would have lost anyway.
     std::int64_t newErr = 0;
     for (int y = c.y0; y <= c.y1 && oldErr - newErr >= bound; ++y) {
-      const std::uint8_t* s = view.ScanLine(y - c.y0);
+      const std::uint8_t* s = view.ScanLine(y - oy) + (c.x0 - ox) * 3;
       const std::uint8_t* t = src_.ScanLine(y) + c.x0 * 3;
       std::int64_t rowErr = 0;
       for (int x = 0; x < vw; ++x, s += 3, t += 3) {

@@ -11,6 +11,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -83,9 +84,7 @@ class RegionPainter {
   Bounds MeasureBox(const Box& box, std::uint32_t region, std::array<std::int64_t, 4>& sums);
   void PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
   void ClearMarks(const Box& clear);
-  void FinalFill();
-  void Grain();
-  void DarkenEdges();
+  void FinishPixels();
 
   int Texture(int i, int j) const { return tex_[static_cast<std::size_t>(j) * kTexColumns + i]; }
   // The region's colour at (x, y): its mean shifted by the texture, which the red mean and
@@ -198,10 +197,13 @@ void RegionPainter::Run() {
     dstRows_[y] = dst_.ScanLine(y);
   }
   srcColumns_.resize(static_cast<std::size_t>(w_) * h_);
-  for (int y = 0; y < h_; ++y) {
-    const std::uint8_t* p = srcRows_[y];
-    for (int x = 0; x < w_; ++x, p += 3) srcColumns_[static_cast<std::size_t>(x) * h_ + y] = ColourAt(p);
-  }
+  // Each range of columns writes its own part of the table.
+  ParallelFor(w_, 64, [&](int begin, int end) {
+    for (int y = 0; y < h_; ++y) {
+      const std::uint8_t* p = srcRows_[y] + begin * 3;
+      for (int x = begin; x < end; ++x, p += 3) srcColumns_[static_cast<std::size_t>(x) * h_ + y] = ColourAt(p);
+    }
+  });
   ReportProgress(ctx_, 0, 85, 1, 1);
 
   const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
@@ -235,10 +237,8 @@ void RegionPainter::Run() {
     if (n % 33 == 0) ReportProgress(ctx_, static_cast<int>(painted_ / progressUnit), 85, 1, 1);
   }
 
-  FinalFill();
+  FinishPixels();
   ReportProgress(ctx_, 85, 85, 1, 1);
-  Grain();
-  DarkenEdges();
   AdjustSaturation(ctx_, dst_, (tb5_ - 50) * 2);
   if (drawsIntoResult) {
     result.canvas().Draw(0, 0, dst_);
@@ -256,6 +256,16 @@ bool RegionPainter::FindSeed(int& x, int& y) {
     if (IsWhite(d) && (s[0] < 250 || s[1] < 250 || s[2] < 250)) return true;
   }
   return false;
+}
+
+// Asks for the cache lines of [first, last] ahead of their use; the hardware cannot foresee
+// them, because each ring reads rows and columns the ring before it did not.
+template <typename T>
+inline void PrefetchRange(const T* first, const T* last) {
+  constexpr std::uintptr_t kLine = 64;
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last);
+  for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(first) & ~(kLine - 1); a <= end; a += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
 }
 
 // Calls f(i) for every position from..to whose bit is clear.
@@ -284,8 +294,30 @@ int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
   marks_.clear();
   markBox_ = {x0, y0, x0, y0};
 
+  // Rings this far ahead are asked for while the current one is worked on.
+  constexpr int kAhead = 4;
+  auto prefetchRing = [&](int q) {
+    const int left = std::max(x0 - q, 0), right = std::min(x0 + q, w_ - 1);
+    const int top = std::max(y0 - q, 0), bottom = std::min(y0 + q, h_ - 1);
+    for (const int y : {y0 - q, y0 + q}) {
+      if (y < 0 || y >= h_) continue;
+      const std::uint64_t* bits = rowBits_.data() + static_cast<std::size_t>(y) * rowWords_;
+      PrefetchRange(bits + (left >> 6), bits + (right >> 6));
+      PrefetchRange(srcRows_[y] + left * 3, srcRows_[y] + right * 3 + 2);
+    }
+    for (const int x : {x0 - q, x0 + q}) {
+      if (x < 0 || x >= w_) continue;
+      const std::uint64_t* bits = colBits_.data() + static_cast<std::size_t>(x) * colWords_;
+      PrefetchRange(bits + (top >> 6), bits + (bottom >> 6));
+      const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
+      PrefetchRange(column + top, column + bottom);
+    }
+  };
+  for (int q = 1; q <= kAhead; ++q) prefetchRing(q);
+
   int r = 1;
   for (; r <= largest; ++r) {
+    prefetchRing(r + kAhead);
     // No distance of two colours reaches 766, so a wider tolerance changes nothing.
     const int thr =
         static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + opening, 766));
@@ -538,55 +570,52 @@ void RegionPainter::PaintHoles(int x0, int y0, const Bounds& b, const std::array
   }
 }
 
-void RegionPainter::FinalFill() {
-  for (int y = 0; y < h_; ++y) {
-    const std::uint8_t* s = srcRows_[y];
-    std::uint8_t* d = dstRows_[y];
-    const std::uint8_t* texRow = tex_.data() + static_cast<std::size_t>(y % kTexRows) * kTexColumns;
-    for (int x = 0; x < w_; ++x, s += 3, d += 3) {
-      if (!IsWhite(d)) continue;
-      const int shade = shade_[texRow[x % kTexColumns]];
-      d[0] = Paint(s[0] + shade);
-      d[1] = Paint(s[1] + shade);
-      d[2] = Paint(s[2] + shade);
-    }
-  }
-}
-
-// Lightens by a grain that grows with the brightness (watercolour only) and shifts the
-// brightness. One draw per pixel for either kind, column by column.
-void RegionPainter::Grain() {
+// What follows the regions changes each pixel by itself, in three steps: the pixels still
+// bare take the source's colour under the texture; then a grain that grows with the brightness
+// (watercolour only) lightens them and the brightness shifts, with one draw per pixel, column
+// by column; then the source's edges become darker lines, darker still in dark areas. Bands of
+// rows take all three at once, each column of a band drawing from the state the generator has
+// when that column's draws begin.
+void RegionPainter::FinishPixels() {
   const int shift = tb3_ - 127;
-  for (int x = 0; x < w_; ++x)
-    for (int y = 0; y < h_; ++y) {
-      std::uint8_t* d = dstRows_[y] + x * 3;
-      const int a = watercolor_ ? (d[0] + d[1] + d[2]) >> 5 : 0;
-      const int g = a + Random(a >> 2) + shift;
-      d[0] = static_cast<std::uint8_t>(ClampByte(d[0] + g));
-      d[1] = static_cast<std::uint8_t>(ClampByte(d[1] + g));
-      d[2] = static_cast<std::uint8_t>(ClampByte(d[2] + g));
+  const std::uint32_t start = RandSeed;
+  const RandomDrawsAhead column(static_cast<std::uint64_t>(h_));
+  ParallelFor(h_, 16, [&](int begin, int end) {
+    std::vector<std::uint32_t> states(w_);
+    std::uint32_t s = RandomDrawsAhead(static_cast<std::uint64_t>(begin))(start);
+    for (int x = 0; x < w_; ++x, s = column(s)) states[x] = s;
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* src = srcRows_[y];
+      const std::uint8_t* below = y + 1 < h_ ? srcRows_[y + 1] : nullptr;
+      std::uint8_t* d = dstRows_[y];
+      const std::uint8_t* texRow = tex_.data() + static_cast<std::size_t>(y % kTexRows) * kTexColumns;
+      for (int x = 0; x < w_; ++x) {
+        const std::uint8_t* p = src + x * 3;
+        std::uint8_t* q = d + x * 3;
+        if (IsWhite(q)) {
+          const int t = shade_[texRow[x % kTexColumns]];
+          q[0] = Paint(p[0] + t);
+          q[1] = Paint(p[1] + t);
+          q[2] = Paint(p[2] + t);
+        }
+        const int a = watercolor_ ? (q[0] + q[1] + q[2]) >> 5 : 0;
+        const int g = a + RandomFrom(states[x], a >> 2) + shift;
+        q[0] = static_cast<std::uint8_t>(ClampByte(q[0] + g));
+        q[1] = static_cast<std::uint8_t>(ClampByte(q[1] + g));
+        q[2] = static_cast<std::uint8_t>(ClampByte(q[2] + g));
+        if (below == nullptr || x + 1 >= w_) continue;
+        const std::uint8_t* b = below + x * 3;
+        int e = 0;
+        for (int c = 0; c < 3; ++c) e += std::abs(p[c] - p[c + 3]) + std::abs(p[c] - b[c]);
+        e /= 4;
+        e = e * (356 - (p[0] + p[1] + p[2]) / 3) / 256;
+        e = std::min(e, 65);
+        if (e < 5) continue;
+        for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(std::max(q[c] - e, 0));
+      }
     }
-}
-
-// The source's edges become darker lines, darker still in dark areas.
-void RegionPainter::DarkenEdges() {
-  for (int y = 0; y + 1 < h_; ++y) {
-    const std::uint8_t* s = srcRows_[y];
-    const std::uint8_t* below = srcRows_[y + 1];
-    std::uint8_t* d = dstRows_[y];
-    for (int x = 0; x + 1 < w_; ++x) {
-      const std::uint8_t* p = s + x * 3;
-      const std::uint8_t* b = below + x * 3;
-      int e = 0;
-      for (int c = 0; c < 3; ++c) e += std::abs(p[c] - p[c + 3]) + std::abs(p[c] - b[c]);
-      e /= 4;
-      e = e * (356 - (p[0] + p[1] + p[2]) / 3) / 256;
-      e = std::min(e, 65);
-      if (e < 5) continue;
-      std::uint8_t* q = d + x * 3;
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(std::max(q[c] - e, 0));
-    }
-  }
+  });
+  RandSeed = RandomDrawsAhead(static_cast<std::uint64_t>(w_) * static_cast<std::uint64_t>(h_))(start);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 
 namespace limnara {
 
-void SkipRandomDraws(std::uint64_t count) { RandSeed = RandSeedAfter(RandSeed, count); }
-
 namespace {
 
 // The eight neighbours in the order the walk tries them.

@@ -17,7 +17,4 @@ namespace limnara {
 // cancel request raised so that the run is not taken for a finished one.
 void WatercolorDiffusion(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
 
-// Moves the generator on as `count` draws would, without making them.
-void SkipRandomDraws(std::uint64_t count);
-
 }  // namespace limnara

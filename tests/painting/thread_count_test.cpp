@@ -21,6 +21,7 @@
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
 #include "painting/watercolor_diffusion.h"
+#include "painting/region_growing.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;
@@ -127,6 +128,11 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          dst = Bitmap(src.Width(), src.Height());
          OilPastelStrokes(ctx, src, dst);
        }},
+      // The finishing pixels take their grain draws column by column, across the bands of rows.
+      {"Painting 6", 9, {200, 60, 60, 150, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
+      {"Painting 5", 8, {200, 60, 60, 100, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
