@@ -27,6 +27,7 @@
 #include "app/startup.h"
 #include "app/toolbar_icons.h"
 #include "app/update_check.h"
+#include "platform/vector_state.h"
 #include "platform/visual_styles.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -177,6 +178,8 @@ void TForm1::ProgressBegin() {
   Label4->hide();
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  progressValue_ = 0;
+  if (progressPaints_) progressPaints_->PaintedNow();
   taskbarPercent_ = -1;
   ProgressBar1->show();
   Label3->show();
@@ -185,6 +188,7 @@ void TForm1::ProgressBegin() {
 }
 
 void TForm1::ProgressEnd() {
+  if (progressPaints_) progressPaints_->Flush();
   ProgressBar1->hide();
   Label1->show();
   ActionMainMenuBar1->show();
@@ -199,12 +203,16 @@ void TForm1::ProgressEnd() {
 
 void TForm1::ProgressShow(int position) {
   MainWindowServices::ProgressShow(position);
-  ProgressBar1->setValue(std::clamp(position, 0, 100));
+  const int percent = std::clamp(position, 0, 100);
+  if (!progressPaints_)
+    progressPaints_ = std::make_unique<RepaintPacer>([this] { ProgressBar1->setValue(progressValue_); });
+  progressValue_ = percent;
+  progressPaints_->Request();
   Label3->setText(QString::number(position) + QLatin1Char('%'));
   // The taskbar's button hears of a change only: each message is a round trip on the bus.
-  const int percent = std::clamp(position, 0, 100);
   if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
   taskbarPercent_ = percent;
+  ClearUpperVectorState();
 }
 
 int TForm1::ShownPercent() const {
@@ -263,7 +271,10 @@ bool TForm1::RunDisplayShown() const { return !ProgressBar1->isHidden() || !Acti
 
 QString TForm1::PercentText() const { return Label3->text(); }
 
-int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
+int TForm1::ProgressPosition() const {
+  if (progressPaints_) progressPaints_->Flush();
+  return ProgressBar1->value();
+}
 
 void TForm1::ResetStopMarker() {
   StopPercentEdit->setText(QStringLiteral("100"));

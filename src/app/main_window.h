@@ -402,6 +402,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   std::unique_ptr<RunDispatcher> runs_;
   // The result pane's repaints while a routine draws into it.
   std::unique_ptr<RepaintPacer> resultPaints_;
+  // The progress bar's value: QProgressBar repaints at once at every change, so a run's
+  // progress calls set it at a bounded rate.
+  std::unique_ptr<RepaintPacer> progressPaints_;
+  int progressValue_ = 0;
   // The percentage the taskbar's button shows, -1 for none.
   int taskbarPercent_ = -1;
   // The menu commands with the table line each takes its text from.

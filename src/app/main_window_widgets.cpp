@@ -22,25 +22,30 @@ PicturePane::PicturePane(TForm1& form, TImage& image, bool source, QWidget* pare
 
 bool PicturePane::OnImage(QPoint p) const { return image_.Visible && image_.Bounds().contains(p); }
 
-QImage PicturePane::Compose() const {
+const QImage& PicturePane::ComposedGround() const {
   const int w = std::max(1, width()), h = std::max(1, height());
   const bool dark = form_.DarkStyle();
-  if (ground_.bitmap.Width() != w || ground_.bitmap.Height() != h || ground_.formWidth != form_.width() ||
-      ground_.dark != dark) {
-    ground_.bitmap = Bitmap(w, h);
-    DrawPaneBackground(ground_.bitmap, form_.width(), dark);
-    ground_.formWidth = form_.width();
-    ground_.dark = dark;
-  }
-  Bitmap ground = ground_.bitmap;
   const QRect picture = image_.Bounds();
   const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
-  if (image_.Visible && !form_.Timer3->Active() && !reachesEdges)
-    DrawPictureShadow(ground, picture.left(), picture.top(), picture.width(), picture.height(), source_);
-  QImage view = WrapBitmap(ground).convertToFormat(QImage::Format_RGB32);
-  QPainter p(&view);
+  const QRect shadow = image_.Visible && !form_.Timer3->Active() && !reachesEdges ? picture : QRect();
+  if (ground_.view.width() != w || ground_.view.height() != h || ground_.formWidth != form_.width() ||
+      ground_.dark != dark || ground_.shadow != shadow) {
+    Bitmap ground(w, h);
+    DrawPaneBackground(ground, form_.width(), dark);
+    if (!shadow.isNull())
+      DrawPictureShadow(ground, shadow.left(), shadow.top(), shadow.width(), shadow.height(), source_);
+    ground_.view = WrapBitmap(ground).convertToFormat(QImage::Format_RGB32);
+    ground_.formWidth = form_.width();
+    ground_.dark = dark;
+    ground_.shadow = shadow;
+  }
+  return ground_.view;
+}
+
+void PicturePane::PaintPicture(QPainter& p, const QRect& paneRect) const {
   const Bitmap& bmp = image_.Picture;
-  const QRect visible = picture.intersected(view.rect());
+  const QRect picture = image_.Bounds();
+  const QRect visible = picture.intersected(paneRect);
   if (image_.Visible && !bmp.Empty() && !visible.isEmpty() && picture.width() > 0 && picture.height() > 0) {
     // Only the part of the picture that the pane shows is scaled, so a large photograph at a
     // high zoom costs no more than the pane's own pixels.
@@ -53,12 +58,21 @@ QImage PicturePane::Compose() const {
   p.setPen(Qt::black);
   if (GuideX1 >= 0) p.drawLine(GuideX1, 0, GuideX1, height());
   if (GuideX2 >= 0) p.drawLine(GuideX2, 0, GuideX2, height());
+}
+
+QImage PicturePane::Compose() const {
+  QImage view = ComposedGround().copy();
+  QPainter p(&view);
+  PaintPicture(p, view.rect());
   return view;
 }
 
 void PicturePane::paintEvent(QPaintEvent*) {
+  // Straight onto the pane: the ground as it is kept, then the picture over it.
   QPainter painter(this);
-  painter.drawImage(0, 0, Compose());
+  const QImage& ground = ComposedGround();
+  painter.drawImage(0, 0, ground);
+  PaintPicture(painter, ground.rect());
 }
 
 void PicturePane::mousePressEvent(QMouseEvent* event) {

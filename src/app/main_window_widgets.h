@@ -1,9 +1,13 @@
 #pragma once
 // The controls of the main window that paint or handle the mouse in their own way. Each
 // hands its events to the window's handlers, which hold the behaviour.
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include "gfx/bitmap.h"
+
+class QPainter;
 
 namespace limnara {
 
@@ -36,13 +40,18 @@ class PicturePane : public QWidget {
   TImage& image_;
   bool source_;
   bool pressedOnImage_ = false;
-  // The striped ground depends only on the pane's size, the window's width and the look; a run
-  // repaints the pane many times at the same size, so it is drawn once and copied.
+  // The striped ground with the picture's shadow, in the screen's format: it depends only on
+  // the pane's size, the window's width, the look and where the shadow falls, and a run
+  // repaints the pane many times with all of them unchanged, so it is drawn once.
   struct Ground {
-    Bitmap bitmap;
+    QImage view;
     int formWidth = 0;
     bool dark = false;
+    QRect shadow;  // empty: no shadow
   };
+  const QImage& ComposedGround() const;
+  // The visible part of the picture and the guide lines, over the ground `p` paints on.
+  void PaintPicture(QPainter& p, const QRect& paneRect) const;
   mutable Ground ground_;
 };
 

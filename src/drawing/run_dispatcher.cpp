@@ -25,6 +25,7 @@
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/timer.h"
+#include "platform/vector_state.h"
 #include "platform/window_helpers.h"
 
 namespace limnara {
@@ -84,6 +85,8 @@ void RunDispatcher::Timer1Timer() {
   if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
   if (MainForm && MainForm->StrokeRendering) return;
   QScopedValueRollback<bool> inRun(dispatching_, true);
+  // The tick comes from Qt's event loop, whose code may leave the wide registers in use.
+  ClearUpperVectorState();
   Timer1->SetInterval(0);
   SavedZoom = main_.Zoom();
   const int effect = ctx.Form4.EffectIndex;

@@ -6,7 +6,11 @@
 
 namespace limnara {
 
-RepaintPacer::RepaintPacer(QWidget* widget, int intervalMs) : widget_(widget), intervalMs_(intervalMs) {
+RepaintPacer::RepaintPacer(QWidget* widget, int intervalMs) : RepaintPacer(std::function<void()>{}, intervalMs) {
+  widget_ = widget;
+}
+
+RepaintPacer::RepaintPacer(std::function<void()> show, int intervalMs) : show_(std::move(show)), intervalMs_(intervalMs) {
   pending_.setSingleShot(true);
   QObject::connect(&pending_, &QTimer::timeout, [this] { Paint(); });
 }
@@ -32,6 +36,11 @@ void RepaintPacer::PaintedNow() {
 
 void RepaintPacer::Paint() {
   PaintedNow();
+  if (show_) {
+    show_();
+    ClearUpperVectorState();
+    return;
+  }
   if (!widget_) return;
   if (widget_->isVisible())
     widget_->repaint();

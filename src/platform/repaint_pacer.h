@@ -7,6 +7,7 @@
 // interval and the last request is never lost.
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 
@@ -16,6 +17,9 @@ class RepaintPacer {
  public:
   // Paints `widget` (repaint() when it is visible, update() when not); null paints nothing.
   explicit RepaintPacer(QWidget* widget, int intervalMs = 60);
+  // Runs `show` in place of a repaint: for a widget whose own setter repaints at once (a
+  // progress bar's value), the setter is what gets paced.
+  explicit RepaintPacer(std::function<void()> show, int intervalMs = 60);
   RepaintPacer(const RepaintPacer&) = delete;
   RepaintPacer& operator=(const RepaintPacer&) = delete;
 
@@ -32,7 +36,8 @@ class RepaintPacer {
  private:
   void Paint();
 
-  QWidget* widget_;
+  QWidget* widget_ = nullptr;
+  std::function<void()> show_;
   int intervalMs_;
   QElapsedTimer sinceLast_;
   QTimer pending_;

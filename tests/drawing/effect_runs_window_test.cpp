@@ -397,6 +397,33 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
   Form1->ProgressBar1->setValue(0);
 }
 
+// A routine may report progress after every row; the bar repaints itself at every change of
+// its value, so a burst of reports must not repaint it each time, and the last value counts.
+TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
+  EnsureProgramStarted();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  Form1->ProgressBegin();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Form1->ProgressBar1->isVisible());
+  Form1->ProgressBar1->installEventFilter(&counter);
+  for (int percent = 1; percent <= 60; ++percent) Form1->ProgressShow(percent);
+  QCoreApplication::processEvents();
+  EXPECT_LE(counter.paints, 1);
+  EXPECT_EQ(Form1->ProgressPosition(), 60) << "the waiting value is what the save-in-progress name gets";
+  Form1->ProgressShow(75);
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->ProgressBar1->value() == 75; }, 5000))
+      << "the last report shows without a further one";
+  Form1->ProgressBar1->removeEventFilter(&counter);
+  Form1->ProgressEnd();
+  Form1->ProgressBar1->setValue(0);
+}
+
 // --- the live preview ---
 
 class PreviewTest : public EffectRunsWindowTest, public ::testing::WithParamInterface<int> {
