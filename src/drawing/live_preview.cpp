@@ -12,6 +12,7 @@
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/runs/effect_runs.h"
 #include "platform/event_loop.h"
+#include "platform/vector_state.h"
 
 namespace limnara {
 
@@ -70,6 +71,8 @@ void TForm4::Timer1Timer() {
   }
 
   try {
+    // Qt's code of the tick and of the rows shown above may leave the wide registers in use.
+    ClearUpperVectorState();
     ComputePreview(ctx);
     // The finished preview shows now, not at the end of the paint interval.
     previewPaints_.Flush();
