@@ -149,6 +149,8 @@ int RunEffect(const Options& o, const Bitmap& picture) {
     return 2;
   }
   HeadlessHost host;
+  // Nothing is shown before the run ends: the routines skip the steps that only feed a display.
+  host.form1.partialResultDue = false;
   EffectContext& ctx = host.Context();
   if (o.frame) host.form1.finalizeHook = [&o](EffectContext& c) { Finalize(c, *o.frame, {}); };
   // The program takes the source's mean colour as it stores the picture in the history.

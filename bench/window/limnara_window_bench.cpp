@@ -174,6 +174,7 @@ void WaitForQuietPreview() {
 // The same full run on the headless host: the run limnara-bench times.
 double HeadlessRun(int effect, const Bitmap& picture, std::uint32_t seed, Bitmap& result) {
   HeadlessHost host;
+  host.form1.partialResultDue = false;
   host.form1.source = picture;
   host.form1.result = picture;
   host.form1.AverageRed = Form1->AverageRed;

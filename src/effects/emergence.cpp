@@ -245,7 +245,9 @@ void Emergence::Run() {
         ReportProgress(ctx_, n_ - c, n_, 1, 1);
         const bool sameSize = dst_.Width() == form1.Image2().Width() && dst_.Height() == form1.Image2().Height();
         if (!ctx_.PreviewMode() && !form1.RetouchMode) {
-          if (pieces_ == Pieces::Polygons || sameSize) {
+          // The copy is only for the display (the finishing replaces the result pane's picture),
+          // and a copy of a large picture costs more than a paint: it waits for a paint that shows.
+          if ((pieces_ == Pieces::Polygons || sameSize) && form1.PartialResultDue()) {
             form1.Image2().canvas().Draw(0, 0, dst_);
             form1.RefreshImage2();
           }

@@ -25,12 +25,16 @@ class HeadlessMainWindow : public MainWindowServices {
   int progressBegins = 0, progressEnds = 0, stopHandlerCalls = 0, resultRefreshes = 0;
   std::vector<int> progressPositions;
   bool displayRunning = false;
+  // Whether a partial result asked for now would show. Tests keep the default, so that the
+  // routines' display steps run; a run from the shell shows nothing until it ends.
+  bool partialResultDue = true;
   // Runs in place of the plain Finalize when set (frames and text).
   std::function<void(EffectContext&)> finalizeHook;
 
   Bitmap& Image1() override { return source; }
   Bitmap& Image2() override { return result; }
   void RefreshImage2() override { ++resultRefreshes; }
+  bool PartialResultDue() const override { return partialResultDue; }
   Bitmap& Image3() override { return image3; }
   Bitmap& Image4() override { return image4; }
   Bitmap& WatercolorTexture() override { return watercolorTexture; }

@@ -187,6 +187,23 @@ TEST_P(EmergenceTest, ResultPaneOfAnotherSize) {
   EXPECT_EQ(host.form1.result.SamePixels(Uniform(10, 10, clWhite)), GetParam() == &ShadedTriangles);
 }
 
+// The work in progress goes into the result pane only for a display that would show it; the
+// run draws the same either way.
+TEST_P(EmergenceTest, ThePaneGetsTheWorkInProgressOnlyWhenItWouldShow) {
+  host.form4.SetSlots({100, 0, 30, 10, 20});
+  const Bitmap src = PhotoCrop(240, 150, 60, 45);
+  const Bitmap white = Uniform(60, 45, clWhite);
+  Bitmap drawn[2];
+  for (const bool due : {true, false}) {
+    host.form1.partialResultDue = due;
+    host.form1.result = white;
+    RandSeed = 123;
+    drawn[due] = Run(src);
+    EXPECT_EQ(host.form1.result.SamePixels(white), !due) << due;
+  }
+  EXPECT_TRUE(drawn[0].SamePixels(drawn[1]));
+}
+
 TEST_P(EmergenceTest, TinyPictures) {
   host.form4.SetSlots({100, 0, 30, 10, 20});
   for (auto [w, h] : {std::pair{1, 1}, {1, 4}, {4, 1}, {2, 2}, {3, 3}}) {
