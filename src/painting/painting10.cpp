@@ -145,10 +145,11 @@ struct Stroke {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::int64_t pl = 0;
   std::int64_t budget = 0;
-  // Three planes (blue, green, red) of one value per stamp pixel: the shade, and the tint
+  // Planes (blue, green, red) of one value per stamp pixel: the shade, and the tint
   // (the shade times 255 - the brush's red byte) that the fade weighs.
   std::vector<std::uint8_t> shade;
-  std::vector<std::uint16_t> tint;
+  std::vector<std::uint8_t> tint;  // the high bytes' three planes, then the low bytes'
+
   // The path point of each step, from step 1.
   std::vector<int> centreX, centreY;
   // The walk paints the stamp pixels that come before (endStep, endRow, endPixel) in the order
@@ -163,7 +164,7 @@ struct Stroke {
   // thousand, and their arrays go back and forth between the waiting list and the drawing.
   void Reset() {
     std::vector<std::uint8_t> keptShade = std::move(shade);
-    std::vector<std::uint16_t> keptTint = std::move(tint);
+    std::vector<std::uint8_t> keptTint = std::move(tint);
     std::vector<int> keptX = std::move(centreX), keptY = std::move(centreY);
     *this = Stroke();
     shade = std::move(keptShade);
@@ -203,16 +204,27 @@ inline int FadedOpacity(int opacity, int diff, bool fine, int gentleUpTo) {
   return o < 5 ? 0 : o;
 }
 
+// The kernels below work in 16-bit lanes, twice as many as 32-bit ones: every value they
+// take fits (a difference is at most 766, a blend's sum at most 65,529).
+
 // The pixels of a run that take part and whose source differs from the shade by 500 or more
-// (the difference is one more than the distance of the channels).
+// (the difference is one more than the distance of the channels). `shade` holds three planes
+// `plane` bytes apart.
 LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, const std::uint8_t* __restrict alpha,
-                                       const std::uint8_t* __restrict s0, const std::uint8_t* __restrict s1,
-                                       const std::uint8_t* __restrict s2, int count) {
+                                       const std::uint8_t* __restrict shade, std::size_t plane, int count) {
+  constexpr int kPiece = 4096;
   int bad = 0;
-  for (int i = 0; i < count; ++i) {
-    const int distance =
-        std::abs(under[3 * i] - s0[i]) + std::abs(under[3 * i + 1] - s1[i]) + std::abs(under[3 * i + 2] - s2[i]);
-    bad += (alpha[i] != 0) & (distance >= 499);
+  for (int from = 0; from < count; from += kPiece) {
+    const int n = std::min(kPiece, count - from);
+    const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
+    std::uint16_t piece = 0;
+    for (int i = 0; i < n; ++i) {
+      const auto distance =
+          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]));
+      piece = static_cast<std::uint16_t>(piece + ((alpha[from + i] != 0) & (distance >= 499)));
+    }
+    bad += piece;
   }
   return bad;
 }
@@ -220,40 +232,55 @@ LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, con
 // Lays a run on the painting, each pixel fading where the source differs from its shade. An
 // opacity below 5 leaves a pixel as it was, which the blend with opacity 0 does too. The fade
 // and the blend are two loops over pieces of the run: the compiler lays each in vector lanes,
-// but not the two as one.
+// but not the two as one. `shade` holds three planes `plane` bytes apart, `tint` six: the
+// high bytes of the three tints, then the low bytes, so that (o × tint) shr 8 is o × high +
+// (o × low) shr 8 in 16 bits.
 LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
-                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict s0,
-                               const std::uint8_t* __restrict s1, const std::uint8_t* __restrict s2,
-                               const std::uint16_t* __restrict t0, const std::uint16_t* __restrict t1,
-                               const std::uint16_t* __restrict t2, int count, bool fine, int gentleUpTo) {
+                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict shade,
+                               const std::uint8_t* __restrict tint, std::size_t plane, int count, bool fine,
+                               int gentleUpTo) {
   constexpr int kPiece = 256;
+  const auto gentle = static_cast<std::uint16_t>(std::min(gentleUpTo, 1000));
   std::uint8_t faded[kPiece];
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
     const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
     for (int i = 0; i < n; ++i) {
-      const int j = from + i;
-      const int diff = std::abs(u[3 * i] - s0[j]) + std::abs(u[3 * i + 1] - s1[j]) + std::abs(u[3 * i + 2] - s2[j]) + 1;
-      faded[i] = static_cast<std::uint8_t>(FadedOpacity(opacity[j], diff, fine, gentleUpTo));
+      const auto diff =
+          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]) + 1);
+      const std::uint16_t factor = fine ? kFadeFine : diff <= gentle ? kFadeGentle : kFadeStrong;
+      const auto fade = static_cast<std::uint16_t>((static_cast<std::uint32_t>(diff) * factor) >> 16);
+      const auto o = static_cast<std::int16_t>(opacity[from + i] - fade);
+      faded[i] = static_cast<std::uint8_t>(o < 5 ? 0 : o);
     }
     std::uint8_t* d = paint + 3 * from;
+    const std::uint8_t *h0 = tint + from, *h1 = h0 + plane, *h2 = h1 + plane, *l0 = h2 + plane, *l1 = l0 + plane,
+                       *l2 = l1 + plane;
+    auto blend = [](std::uint16_t o, std::uint8_t d, std::uint8_t high, std::uint8_t low) {
+      return static_cast<std::uint8_t>(
+          static_cast<std::uint16_t>((256 - o) * d + o * high + (static_cast<std::uint16_t>(o * low) >> 8)) >> 8);
+    };
     for (int i = 0; i < n; ++i) {
-      const int o = faded[i], j = from + i;
-      d[3 * i] = static_cast<std::uint8_t>(((256 - o) * d[3 * i] + ((o * t0[j]) >> 8)) >> 8);
-      d[3 * i + 1] = static_cast<std::uint8_t>(((256 - o) * d[3 * i + 1] + ((o * t1[j]) >> 8)) >> 8);
-      d[3 * i + 2] = static_cast<std::uint8_t>(((256 - o) * d[3 * i + 2] + ((o * t2[j]) >> 8)) >> 8);
+      const std::uint16_t o = faded[i];
+      d[3 * i] = blend(o, d[3 * i], h0[i], l0[i]);
+      d[3 * i + 1] = blend(o, d[3 * i + 1], h1[i], l1[i]);
+      d[3 * i + 2] = blend(o, d[3 * i + 2], h2[i], l2[i]);
     }
   }
 }
 
-// The shades and tints of a stroke's stamp pixels for its colour and light colour.
+// The shades and tints of a stroke's stamp pixels in one channel, for its colour and light
+// colour: the tint's high bytes go to `tintHigh`, the low ones `plane` bytes further.
 LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict inverse,
                                    int colour, int light, std::uint8_t* __restrict shade,
-                                   std::uint16_t* __restrict tint, int count) {
+                                   std::uint8_t* __restrict tintHigh, std::size_t plane, int count) {
   for (int i = 0; i < count; ++i) {
     const int s = (colour * alpha[i] + light * (256 - alpha[i])) >> 8;
+    const int tint = inverse[i] * s;
     shade[i] = static_cast<std::uint8_t>(s);
-    tint[i] = static_cast<std::uint16_t>(inverse[i] * s);
+    tintHigh[i] = static_cast<std::uint8_t>(tint >> 8);
+    tintHigh[plane + i] = static_cast<std::uint8_t>(tint & 255);
   }
 }
 
@@ -365,16 +392,15 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     if (lo >= hi) return;
     const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
     const int at = (cx + row.dxFirst + lo) * 3;
-    LayRun(dst.ScanLine(yy) + at, src.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i,
-           k.shade.data() + plane + i, k.shade.data() + 2 * plane + i, k.tint.data() + i, k.tint.data() + plane + i,
-           k.tint.data() + 2 * plane + i, hi - lo, k.fine, k.gentleUpTo);
+    LayRun(dst.ScanLine(yy) + at, src.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i, k.tint.data() + i, plane,
+           hi - lo, k.fine, k.gentleUpTo);
   };
   auto countRow = [&](const Stroke& k, const StampRow& row, int cx, int yy) {
     const auto [lo, hi] = inside(row, cx, row.count);
     if (lo >= hi) return 0;
     const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
     return CountMismatches(src.ScanLine(yy) + (cx + row.dxFirst + lo) * 3, k.shape->alpha.data() + i,
-                           k.shade.data() + i, k.shade.data() + plane + i, k.shade.data() + 2 * plane + i, hi - lo);
+                           k.shade.data() + i, plane, hi - lo);
   };
   // The row's pixel that passes the budget, `bad` mismatches having come before the row: the
   // first pixel of the walk not painted.
@@ -642,10 +668,10 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     k.opacity = shape->Opacity(t > 1700 ? 0 : divisor);
     const std::size_t plane = k.Pixels();
     k.shade.resize(3 * plane);
-    k.tint.resize(3 * plane);
+    k.tint.resize(6 * plane);
     for (int c = 0; c < 3; ++c)
       ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
-                 k.tint.data() + c * plane, static_cast<int>(plane));
+                 k.tint.data() + c * plane, 3 * plane, static_cast<int>(plane));
 
     k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                                static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
