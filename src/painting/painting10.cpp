@@ -71,8 +71,8 @@ struct Brush3D {
   }
 };
 
-// A row of a stamp: the `count` neighbouring columns from dxFirst on, from the first to the
-// last pixel of the row that takes part, whose values start at `first` in the stamp's arrays.
+// A row of a stamp: the `count` neighbouring columns from dxFirst on, from the first pixel of
+// the row that takes part to past the last, whose values start at `first` in the stamp's arrays.
 struct StampRow {
   int dy;
   int dxFirst;
@@ -108,9 +108,12 @@ struct StampShape {
       int lo = -rx, hi = rx - 1;
       while (lo <= hi && !takesPart(lo, dy)) ++lo;
       while (hi >= lo && !takesPart(hi, dy)) --hi;
-      rows.push_back({dy, lo, static_cast<int>(alpha.size()), hi - lo + 1});
-      for (int dx = lo; dx <= hi; ++dx) {
-        const bool part = takesPart(dx, dy);
+      // A run ends on a whole number of 16 pixels, the lanes of the narrower vectors, so that
+      // no pixel is left to one-by-one code; the pixels added take no part.
+      const int count = hi >= lo ? (hi - lo + 16) / 16 * 16 : 0;
+      rows.push_back({dy, lo, static_cast<int>(alpha.size()), count});
+      for (int dx = lo; dx < lo + count; ++dx) {
+        const bool part = dx <= hi && takesPart(dx, dy);
         alpha.push_back(part ? brush.alpha[brushIndex(dx, dy)] : 0);
         inverse.push_back(part ? brush.inverse[brushIndex(dx, dy)] : 0);
       }
