@@ -1,10 +1,12 @@
 #include "painting/painting10.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -68,95 +71,233 @@ struct Brush3D {
   }
 };
 
-// One pixel of a stroke's stamp: where it lies against the path point and what it paints.
-// Kept small: a stroke has thousands of them, and strokes wait by the hundred.
-struct StampPixel {
-  std::int16_t dx;
-  std::uint8_t opacity;   // before the fade: at most 255
-  std::uint8_t shade[3];  // blue, green, red
-  std::uint16_t tint[3];  // the shade times 255 - the brush's red byte, what the fade weighs
-};
-
-// A row of the stamp: its pixels, by rising dx, are `count` of the stroke's pixels from `first`.
+// A row of a stamp: the `count` neighbouring columns from dxFirst on, from the first pixel of
+// the row that takes part to past the last, whose values start at `first` in the stamp's arrays.
 struct StampRow {
   int dy;
+  int dxFirst;
   int first;
   int count;
 };
 
-// A stroke as its draws made it: the stamp, the path from (x0, y0) to (x1, y1) in pl steps,
-// and how far the walk along it paints.
+// What a stamp of one width looks like, whatever the stroke's colour: a stroke takes it as it
+// is, and only the shades are the stroke's own. The rows are runs of neighbouring pixels, so
+// that a row is laid in wide vector lanes; a pixel in a run that does not take part has alpha
+// and opacity 0, which leaves it out of the count and unpainted.
+struct StampShape {
+  int rx = 0, ry = 0;
+  std::vector<StampRow> rows;  // by rising dy, from -ry
+  std::vector<std::uint8_t> alpha;
+  std::vector<std::uint8_t> inverse;  // 255 - the brush's red byte
+  // The opacity before the fade: [0] from t = 1701 on, [d] for the opacity divisor d. Made
+  // when first asked for.
+  std::array<std::vector<std::uint8_t>, 6> opacity;
+
+  StampShape(const Brush3D& brush, int wd) {
+    rx = std::min(brush.halfWidth, wd * 143 / 100);
+    ry = std::min(brush.halfHeight, wd * 143 / 100);
+    const std::int64_t wd2 = static_cast<std::int64_t>(wd) * wd;
+    auto brushIndex = [&](int dx, int dy) {
+      return static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
+    };
+    auto takesPart = [&](int dx, int dy) {
+      return wd >= 0 && static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy <= wd2 &&
+             brush.alpha[brushIndex(dx, dy)] >= 15;
+    };
+    for (int dy = -ry; dy <= ry - 1; ++dy) {
+      int lo = -rx, hi = rx - 1;
+      while (lo <= hi && !takesPart(lo, dy)) ++lo;
+      while (hi >= lo && !takesPart(hi, dy)) --hi;
+      // A run ends on a whole number of 16 pixels, the lanes of the narrower vectors, so that
+      // no pixel is left to one-by-one code; the pixels added take no part.
+      const int count = hi >= lo ? (hi - lo + 16) / 16 * 16 : 0;
+      rows.push_back({dy, lo, static_cast<int>(alpha.size()), count});
+      for (int dx = lo; dx < lo + count; ++dx) {
+        const bool part = dx <= hi && takesPart(dx, dy);
+        alpha.push_back(part ? brush.alpha[brushIndex(dx, dy)] : 0);
+        inverse.push_back(part ? brush.inverse[brushIndex(dx, dy)] : 0);
+      }
+    }
+  }
+
+  const std::uint8_t* Opacity(int divisor) {
+    std::vector<std::uint8_t>& o = opacity[divisor];
+    if (o.empty() && !alpha.empty()) {
+      o.resize(alpha.size());
+      for (std::size_t i = 0; i < alpha.size(); ++i)
+        o[i] = static_cast<std::uint8_t>(alpha[i] == 0 ? 0 : divisor == 0 ? alpha[i] * 10 / 15 : alpha[i] / divisor);
+    }
+    return o.data();
+  }
+};
+
+// Rows top to bottom and columns left to right of the picture.
+struct Box {
+  int top = 0, bottom = -1, left = 0, right = -1;
+  bool Empty() const { return bottom < top || right < left; }
+};
+
+// A stroke as its draws made it: its stamp and shades, the path from (x0, y0) to (x1, y1) in
+// pl steps, and how far the walk along it paints.
 struct Stroke {
   int t = 0;
   bool fine = false;
-  bool smallOnStrongEdge = false;
-  int rx = 0, ry = 0;
+  int gentleUpTo = 0;  // outside the fine regime, the differences that fade gently
+  const StampShape* shape = nullptr;
+  const std::uint8_t* opacity = nullptr;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::int64_t pl = 0;
   std::int64_t budget = 0;
-  std::vector<StampRow> stamp;  // rows by rising dy, from -ry
-  std::vector<StampPixel> pixels;
+  // Planes (blue, green, red) of one value per stamp pixel: the shade, and the tint
+  // (the shade times 255 - the brush's red byte) that the fade weighs.
+  std::vector<std::uint8_t> shade;
+  std::vector<std::uint8_t> tint;  // the high bytes' three planes, then the low bytes'
+
+  // The path point of each step, from step 1.
+  std::vector<int> centreX, centreY;
   // The walk paints the stamp pixels that come before (endStep, endRow, endPixel) in the order
   // step, row, pixel.
   std::int64_t endStep = 0;
   int endRow = 0;
   int endPixel = 0;
   // The rows and columns the stroke can touch, inside the picture.
-  int top = 0, bottom = -1, left = 0, right = -1;
+  Box box;
 
-  const StampPixel* Row(const StampRow& row) const { return pixels.data() + row.first; }
-
-  // Makes the stroke anew, keeping the room its stamp had: strokes are drawn by the hundred
-  // thousand, and their stamps go back and forth between the waiting list and the drawing.
+  // Makes the stroke anew, keeping the room of its arrays: strokes are drawn by the hundred
+  // thousand, and their arrays go back and forth between the waiting list and the drawing.
   void Reset() {
-    std::vector<StampRow> rows = std::move(stamp);
-    std::vector<StampPixel> kept = std::move(pixels);
+    std::vector<std::uint8_t> keptShade = std::move(shade);
+    std::vector<std::uint8_t> keptTint = std::move(tint);
+    std::vector<int> keptX = std::move(centreX), keptY = std::move(centreY);
     *this = Stroke();
-    rows.clear();
-    kept.clear();
-    stamp = std::move(rows);
-    pixels = std::move(kept);
+    shade = std::move(keptShade);
+    tint = std::move(keptTint);
+    centreX = std::move(keptX);
+    centreY = std::move(keptY);
   }
 
-  int CentreX(std::int64_t s) const { return static_cast<int>((x1 * s + (pl - s) * x0) / pl); }
-  int CentreY(std::int64_t s) const { return static_cast<int>((y1 * s + (pl - s) * y0) / pl); }
+  std::size_t Pixels() const { return shape->alpha.size(); }
+
+  // The path points, once the path is known; the walk reads each of them many times.
+  void FindCentres() {
+    const std::size_t steps = pl > 0 ? static_cast<std::size_t>(pl) : 0;
+    centreX.resize(steps);
+    centreY.resize(steps);
+    for (std::int64_t s = 1; s <= pl; ++s) {
+      centreX[s - 1] = static_cast<int>((x1 * s + (pl - s) * x0) / pl);
+      centreY[s - 1] = static_cast<int>((y1 * s + (pl - s) * y0) / pl);
+    }
+  }
 };
 
-// How much measuring is drawn ahead at most, in stamp pixels looked at, and in strokes.
+// The fade's quotients Diff × 10 div 22, 18 and 12 as a product and a shift, which vector lanes
+// do at once; exact for every difference a pixel can have (1 to 766).
+constexpr int kFadeFine = 29790, kFadeGentle = 36409, kFadeStrong = 54614;
+constexpr int Fade(int diff, int factor) { return (diff * factor) >> 16; }
+constexpr bool FadeIsExact(int factor, int divisor) {
+  for (int diff = 1; diff <= 766; ++diff)
+    if (Fade(diff, factor) != diff * 10 / divisor) return false;
+  return true;
+}
+static_assert(FadeIsExact(kFadeFine, 22) && FadeIsExact(kFadeGentle, 18) && FadeIsExact(kFadeStrong, 12));
+
+// The opacity a stamp pixel lays with after the fade, 0 where it leaves the pixel as it was.
+inline int FadedOpacity(int opacity, int diff, bool fine, int gentleUpTo) {
+  const int o = opacity - (fine ? Fade(diff, kFadeFine) : Fade(diff, diff <= gentleUpTo ? kFadeGentle : kFadeStrong));
+  return o < 5 ? 0 : o;
+}
+
+// The kernels below work in 16-bit lanes, twice as many as 32-bit ones: every value they
+// take fits (a difference is at most 766, a blend's sum at most 65,529).
+
+// The pixels of a run that take part and whose source differs from the shade by 500 or more
+// (the difference is one more than the distance of the channels). `shade` holds three planes
+// `plane` bytes apart.
+LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, const std::uint8_t* __restrict alpha,
+                                       const std::uint8_t* __restrict shade, std::size_t plane, int count) {
+  constexpr int kPiece = 4096;
+  int bad = 0;
+  for (int from = 0; from < count; from += kPiece) {
+    const int n = std::min(kPiece, count - from);
+    const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
+    std::uint16_t piece = 0;
+    for (int i = 0; i < n; ++i) {
+      const auto distance =
+          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]));
+      piece = static_cast<std::uint16_t>(piece + ((alpha[from + i] != 0) & (distance >= 499)));
+    }
+    bad += piece;
+  }
+  return bad;
+}
+
+// Lays a run on the painting, each pixel fading where the source differs from its shade. An
+// opacity below 5 leaves a pixel as it was, which the blend with opacity 0 does too. The fade
+// and the blend are two loops over pieces of the run: the compiler lays each in vector lanes,
+// but not the two as one. `shade` holds three planes `plane` bytes apart, `tint` six: the
+// high bytes of the three tints, then the low bytes, so that (o × tint) shr 8 is o × high +
+// (o × low) shr 8 in 16 bits.
+LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
+                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict shade,
+                               const std::uint8_t* __restrict tint, std::size_t plane, int count, bool fine,
+                               int gentleUpTo) {
+  constexpr int kPiece = 256;
+  const auto gentle = static_cast<std::uint16_t>(std::min(gentleUpTo, 1000));
+  std::uint8_t faded[kPiece];
+  for (int from = 0; from < count; from += kPiece) {
+    const int n = std::min(kPiece, count - from);
+    const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
+    for (int i = 0; i < n; ++i) {
+      const auto diff =
+          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]) + 1);
+      const std::uint16_t factor = fine ? kFadeFine : diff <= gentle ? kFadeGentle : kFadeStrong;
+      const auto fade = static_cast<std::uint16_t>((static_cast<std::uint32_t>(diff) * factor) >> 16);
+      const auto o = static_cast<std::int16_t>(opacity[from + i] - fade);
+      faded[i] = static_cast<std::uint8_t>(o < 5 ? 0 : o);
+    }
+    std::uint8_t* d = paint + 3 * from;
+    const std::uint8_t *h0 = tint + from, *h1 = h0 + plane, *h2 = h1 + plane, *l0 = h2 + plane, *l1 = l0 + plane,
+                       *l2 = l1 + plane;
+    auto blend = [](std::uint16_t o, std::uint8_t d, std::uint8_t high, std::uint8_t low) {
+      return static_cast<std::uint8_t>(
+          static_cast<std::uint16_t>((256 - o) * d + o * high + (static_cast<std::uint16_t>(o * low) >> 8)) >> 8);
+    };
+    for (int i = 0; i < n; ++i) {
+      const std::uint16_t o = faded[i];
+      d[3 * i] = blend(o, d[3 * i], h0[i], l0[i]);
+      d[3 * i + 1] = blend(o, d[3 * i + 1], h1[i], l1[i]);
+      d[3 * i + 2] = blend(o, d[3 * i + 2], h2[i], l2[i]);
+    }
+  }
+}
+
+// The shades and tints of a stroke's stamp pixels in one channel, for its colour and light
+// colour: the tint's high bytes go to `tintHigh`, the low ones `plane` bytes further.
+LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict inverse,
+                                   int colour, int light, std::uint8_t* __restrict shade,
+                                   std::uint8_t* __restrict tintHigh, std::size_t plane, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int s = (colour * alpha[i] + light * (256 - alpha[i])) >> 8;
+    const int tint = inverse[i] * s;
+    shade[i] = static_cast<std::uint8_t>(s);
+    tintHigh[i] = static_cast<std::uint8_t>(tint >> 8);
+    tintHigh[plane + i] = static_cast<std::uint8_t>(tint & 255);
+  }
+}
+
+// How much is drawn ahead at most: stamp pixels to look at (strokes whose draws do not read the
+// painting, of which a few are dropped when their t ends; strokes placed by a search, which are
+// all used), strokes and attempts.
 constexpr std::int64_t kWorkAhead = std::int64_t{1} << 22;
+constexpr std::int64_t kSearchedWorkAhead = std::int64_t{1} << 26;
 constexpr int kStrokesAhead = 256;
-
-// The pixels of a stamp row, by rising dx, that land in the columns [xlo, xhi] when the
-// row is centred on column cx: [first, second).
-inline std::pair<int, int> Inside(const StampPixel* pixels, int count, int cx, int xlo, int xhi) {
-  int lo = 0, hi = count;
-  while (lo < hi && cx + pixels[lo].dx < xlo) ++lo;
-  while (hi > lo && cx + pixels[hi - 1].dx > xhi) --hi;
-  return {lo, hi};
-}
-
-// How far the source under a stamp pixel is from the stamp's shade, plus one.
-inline int Difference(const std::uint8_t* under, const StampPixel& p) {
-  return std::abs(under[0] - p.shade[0]) + std::abs(under[1] - p.shade[1]) + std::abs(under[2] - p.shade[2]) + 1;
-}
-
-// The stamp pixel laid on the painting, fading where the source differs from its shade.
-inline void Lay(std::uint8_t* d, const StampPixel& p, int diff, const Stroke& k, int g3) {
-  int o = p.opacity;
-  if (k.fine)
-    o -= diff * 10 / 22;
-  else if (diff <= g3 || k.smallOnStrongEdge)
-    o -= diff * 10 / 18;
-  else
-    o -= diff * 10 / 12;
-  o = ClampInt(o, 0, 255);
-  if (o < 5) return;
-  for (int c = 0; c < 3; ++c)
-    d[c] = static_cast<std::uint8_t>(((256 - o) * d[c] + ((o * p.tint[c]) >> 8)) >> 8);
-}
+constexpr std::size_t kAttemptsAhead = 1 << 14;
 
 // Strokes drawn but not yet painted, and a coarse map of where they can paint, so that a
-// position search knows when it reads a pixel one of them may still change.
+// position search knows when it reads a pixel one of them may still change. Strokes drawn
+// ahead and not yet taken hold their place in the map too.
 class PendingStrokes {
  public:
   PendingStrokes(int w, int h) : columns_((w + kCell - 1) / kCell), cells_(static_cast<std::size_t>(columns_) * ((h + kCell - 1) / kCell)) {}
@@ -166,6 +307,8 @@ class PendingStrokes {
   const Stroke& operator[](std::size_t i) const { return strokes_[i]; }
 
   bool Covers(int x, int y) const { return cells_[Cell(x, y)] != 0; }
+  void Reserve(const Box& b) { ForEachCell(b, [](std::uint16_t& c) { ++c; }); }
+  void Release(const Box& b) { ForEachCell(b, [](std::uint16_t& c) { --c; }); }
 
   // The first and last rows the strokes can touch.
   int Top() const { return top_; }
@@ -174,15 +317,15 @@ class PendingStrokes {
   // Takes the stroke and gives back, in its place, one painted earlier whose room the next
   // stroke drawn can use.
   void Add(Stroke& k) {
-    ForEachCell(k, [](std::uint16_t& c) { ++c; });
-    top_ = std::min(top_, k.top);
-    bottom_ = std::max(bottom_, k.bottom);
+    Reserve(k.box);
+    top_ = std::min(top_, k.box.top);
+    bottom_ = std::max(bottom_, k.box.bottom);
     if (size_ == strokes_.size()) strokes_.emplace_back();
     std::swap(strokes_[size_++], k);
   }
 
   void Clear() {
-    for (std::size_t i = 0; i < size_; ++i) ForEachCell(strokes_[i], [](std::uint16_t& c) { c = 0; });
+    for (std::size_t i = 0; i < size_; ++i) Release(strokes_[i].box);
     size_ = 0;
     top_ = INT_MAX;
     bottom_ = INT_MIN;
@@ -192,10 +335,10 @@ class PendingStrokes {
   static constexpr int kCell = 32;
   std::size_t Cell(int x, int y) const { return static_cast<std::size_t>(y / kCell) * columns_ + x / kCell; }
   template <typename F>
-  void ForEachCell(const Stroke& k, F f) {
-    if (k.bottom < k.top || k.right < k.left) return;
-    for (int cy = k.top / kCell; cy <= k.bottom / kCell; ++cy)
-      for (int cx = k.left / kCell; cx <= k.right / kCell; ++cx) f(cells_[static_cast<std::size_t>(cy) * columns_ + cx]);
+  void ForEachCell(const Box& b, F f) {
+    if (b.Empty()) return;
+    for (int cy = b.top / kCell; cy <= b.bottom / kCell; ++cy)
+      for (int cx = b.left / kCell; cx <= b.right / kCell; ++cx) f(cells_[static_cast<std::size_t>(cy) * columns_ + cx]);
   }
 
   int columns_;
@@ -230,6 +373,8 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   const bool roomForStrokes = w >= 3 && h >= 3;
 
   auto at = [](Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; };
+  // The stamps by width (from -1, a brush without rows), made when first used.
+  std::vector<std::unique_ptr<StampShape>> shapes(static_cast<std::size_t>(std::max(brush.height, 0)) + 1);
   int lastLength = 0, lastWidth = 0;  // of the last stroke that passed the edge test
   int completed = 0;                  // attempts the last stroke loop completed within budget
 
@@ -238,30 +383,58 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   // band taking the strokes in their order.
   const bool deferred = ThreadCount() > 1 && roomForStrokes;
   PendingStrokes pending(std::max(w, 1), std::max(h, 1));
-  std::vector<std::int64_t> rowCounts;
+
+  // The run of a stamp row centred on column cx that lies inside the picture, up to the
+  // row's pixel stopAt: [lo, hi) of the row.
+  auto inside = [&](const StampRow& row, int cx, int stopAt) {
+    const int base = cx + row.dxFirst;
+    return std::pair<int, int>{std::max(0, -base), std::min({row.count, w - base, stopAt})};
+  };
+  auto layRow = [&](const Stroke& k, const StampRow& row, int cx, int yy, int stopAt) {
+    const auto [lo, hi] = inside(row, cx, stopAt);
+    if (lo >= hi) return;
+    const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
+    const int at = (cx + row.dxFirst + lo) * 3;
+    LayRun(dst.ScanLine(yy) + at, src.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i, k.tint.data() + i, plane,
+           hi - lo, k.fine, k.gentleUpTo);
+  };
+  auto countRow = [&](const Stroke& k, const StampRow& row, int cx, int yy) {
+    const auto [lo, hi] = inside(row, cx, row.count);
+    if (lo >= hi) return 0;
+    const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
+    return CountMismatches(src.ScanLine(yy) + (cx + row.dxFirst + lo) * 3, k.shape->alpha.data() + i,
+                           k.shade.data() + i, plane, hi - lo);
+  };
+  // The row's pixel that passes the budget, `bad` mismatches having come before the row: the
+  // first pixel of the walk not painted.
+  auto passingPixel = [&](const Stroke& k, const StampRow& row, int cx, int yy, std::int64_t bad) {
+    const auto [lo, hi] = inside(row, cx, row.count);
+    const std::uint8_t* under = src.ScanLine(yy);
+    const std::size_t plane = k.Pixels();
+    int pi = lo;
+    for (; pi < hi; ++pi) {
+      const std::size_t i = static_cast<std::size_t>(row.first + pi);
+      if (k.shape->alpha[i] == 0) continue;
+      const std::uint8_t* u = under + (cx + row.dxFirst + pi) * 3;
+      const int distance = std::abs(u[0] - k.shade[i]) + std::abs(u[1] - k.shade[plane + i]) +
+                           std::abs(u[2] - k.shade[2 * plane + i]);
+      if (distance >= 499 && ++bad > k.budget) break;
+    }
+    return pi;
+  };
 
   auto paintRows = [&](const Stroke& k, int lo, int hi) {
-    const int rows = static_cast<int>(k.stamp.size());
+    const std::vector<StampRow>& stamp = k.shape->rows;
+    const int rows = static_cast<int>(stamp.size());
     const std::int64_t lastStep = std::min(k.pl, k.endStep);
     for (std::int64_t s = 1; s <= lastStep; ++s) {
-      const int cx = k.CentreX(s), cy = k.CentreY(s);
-      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
-      const int first = std::max(0, lo - cy + k.ry);
-      int last = std::min(rows, hi - cy + k.ry);
+      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+      const int first = std::max(0, lo - cy + k.shape->ry);
+      int last = std::min(rows, hi - cy + k.shape->ry);
       if (s == k.endStep) last = std::min(last, k.endRow + 1);
       for (int ri = first; ri < last; ++ri) {
-        const StampRow& row = k.stamp[ri];
-        const int yy = cy + row.dy;
-        const std::uint8_t* under = src.ScanLine(yy);
-        std::uint8_t* paint = dst.ScanLine(yy);
-        const int count = s == k.endStep && ri == k.endRow ? k.endPixel : row.count;
-        const StampPixel* pixels = k.Row(row);
-        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
-        for (int pi = from, end = std::min(to, count); pi < end; ++pi) {
-          const StampPixel& p = pixels[pi];
-          const int at = (cx + p.dx) * 3;
-          Lay(paint + at, p, Difference(under + at, p), k, g3);
-        }
+        const StampRow& row = stamp[ri];
+        layRow(k, row, cx, cy + row.dy, s == k.endStep && ri == k.endRow ? k.endPixel : row.count);
       }
     }
   };
@@ -275,50 +448,24 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       const int lo = (firstBand + begin) * kBand, hi = std::min(h, (firstBand + end) * kBand);
       for (std::size_t i = 0; i < pending.Size(); ++i) {
         const Stroke& k = pending[i];
-        if (k.top < hi && k.bottom >= lo) paintRows(k, std::max(lo, k.top), std::min(hi, k.bottom + 1));
+        if (k.box.top < hi && k.box.bottom >= lo) paintRows(k, std::max(lo, k.box.top), std::min(hi, k.box.bottom + 1));
       }
     });
     pending.Clear();
   };
 
-  // Counts the pixels that differ by 500 or more, row by row of each step, on every core, and
-  // finds where the walk stops: at the pixel that passes the budget, or from t = 1700 on at
-  // the end of its row.
-  // A stroke too small to share, or measured beside others, is counted in the walk's order
-  // and only as far as its budget lasts.
-  auto measure = [&](Stroke& k, std::vector<std::int64_t>& rowCounts, bool inOrder) {
-    const std::size_t rows = k.stamp.size();
-    const std::size_t stampPixels = k.pixels.size() + 1;
-    const int grain = static_cast<int>(std::max<std::size_t>(1, 8192 / stampPixels));
-    inOrder = inOrder || k.pl <= grain;
-    auto countRow = [&](std::size_t ri, int cx, int cy, std::size_t stopAt) {
-      const int yy = cy + k.stamp[ri].dy;
-      std::int64_t bad = 0;
-      if (yy < 0 || yy > h - 1) return bad;
-      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
-      const std::uint8_t* under = src.ScanLine(yy);
-      const StampPixel* pixels = k.Row(k.stamp[ri]);
-      const auto [from, to] = Inside(pixels, k.stamp[ri].count, cx, xlo, xhi);
-      const int end = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(to), stopAt));
-      for (int pi = from; pi < end; ++pi) bad += Difference(under + (cx + pixels[pi].dx) * 3, pixels[pi]) >= 500;
-      return bad;
-    };
-    if (!inOrder) {
-      rowCounts.assign(static_cast<std::size_t>(k.pl) * rows, 0);
-      ParallelFor(static_cast<int>(k.pl), grain, [&](int begin, int end) {
-        for (std::int64_t s = begin + 1; s <= end; ++s) {
-          const int cx = k.CentreX(s), cy = k.CentreY(s);
-          for (std::size_t ri = 0; ri < rows; ++ri)
-            rowCounts[static_cast<std::size_t>(s - 1) * rows + ri] = countRow(ri, cx, cy, SIZE_MAX);
-        }
-      });
-    }
+  // Counts the pixels that differ by 500 or more, row by row of each step in the walk's order,
+  // as far as the budget lasts, and finds where the walk stops: at the pixel that passes the
+  // budget, or from t = 1700 on at the end of its row. Strokes are measured side by side.
+  auto measure = [&](Stroke& k) {
+    k.FindCentres();
+    const std::vector<StampRow>& stamp = k.shape->rows;
     std::int64_t bad = 0;
     for (std::int64_t s = 1; s <= k.pl; ++s) {
-      const int sx = inOrder ? k.CentreX(s) : 0, sy = inOrder ? k.CentreY(s) : 0;
-      for (std::size_t ri = 0; ri < rows; ++ri) {
-        const std::int64_t c =
-            inOrder ? countRow(ri, sx, sy, SIZE_MAX) : rowCounts[static_cast<std::size_t>(s - 1) * rows + ri];
+      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+      for (std::size_t ri = 0; ri < stamp.size(); ++ri) {
+        const int yy = cy + stamp[ri].dy;
+        const int c = yy < 0 || yy > h - 1 ? 0 : countRow(k, stamp[ri], cx, yy);
         if (bad + c <= k.budget) {
           bad += c;
           continue;
@@ -328,12 +475,8 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
           k.endRow = static_cast<int>(ri) + 1;
           k.endPixel = 0;
         } else {
-          // The pixel that passes the budget is the first not painted.
-          const int cx = k.CentreX(s), cy = k.CentreY(s);
-          std::size_t stop = 0;
-          while (bad + countRow(ri, cx, cy, stop + 1) <= k.budget) ++stop;
           k.endRow = static_cast<int>(ri);
-          k.endPixel = static_cast<int>(stop);
+          k.endPixel = c > 0 ? passingPixel(k, stamp[ri], cx, yy, bad) : 0;
         }
         return false;
       }
@@ -342,57 +485,128 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     return true;
   };
 
-  // The serial walk: counting and painting in one pass.
+  // The serial walk: counting and painting in one pass, row by row.
   auto walk = [&](Stroke& k) {
+    k.FindCentres();
     std::int64_t bad = 0;
     for (std::int64_t s = 1; s <= k.pl && bad <= k.budget; ++s) {
-      const int cx = k.CentreX(s), cy = k.CentreY(s);
-      const int xlo = std::max(0, cx - k.rx), xhi = std::min(w - 1, cx + k.rx - 1);
-      for (const StampRow& row : k.stamp) {
+      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+      for (const StampRow& row : k.shape->rows) {
         const int yy = cy + row.dy;
         if (yy < 0 || yy > h - 1) continue;
-        const std::uint8_t* under = src.ScanLine(yy);
-        std::uint8_t* paint = dst.ScanLine(yy);
-        const StampPixel* pixels = k.Row(row);
-        const auto [from, to] = Inside(pixels, row.count, cx, xlo, xhi);
-        for (int pi = from; pi < to; ++pi) {
-          const StampPixel& p = pixels[pi];
-          const int at = (cx + p.dx) * 3;
-          const int diff = Difference(under + at, p);
-          if (diff >= 500) ++bad;
-          if (k.t < 1700 && bad > k.budget) break;
-          Lay(paint + at, p, diff, k, g3);
+        const int c = countRow(k, row, cx, yy);
+        if (bad + c <= k.budget) {
+          bad += c;
+          layRow(k, row, cx, yy, row.count);
+          continue;
         }
-        if (bad > k.budget) break;
+        layRow(k, row, cx, yy, k.t >= 1700 ? row.count : passingPixel(k, row, cx, yy, bad));
+        return false;
       }
     }
     return bad <= k.budget;
   };
 
-  // The draws of one stroke attempt and the stroke they make; false when the attempt ends
-  // before it has a stroke.
-  auto drawStroke = [&](int t, Stroke& k) {
+  // A stroke's draws read the painting only in the position search, and where its walk stops
+  // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
+  // and measured side by side; they are then taken in order. A search that reads a pixel a
+  // stroke drawn ahead or waiting may change ends the strokes drawn ahead before it. Those a t
+  // did not use are dropped with the generator set back to where the last used one left it.
+  struct Drawn {
+    bool withinBudget = true;
+    Stroke k;
+  };
+  struct Attempt {
+    int stroke;  // in `ahead`, or -1 for an attempt without one
+    std::uint32_t seedAfter;
+    int lastLengthAfter, lastWidthAfter;
+  };
+  std::vector<Drawn> ahead;          // the first aheadStrokes are this t's; the others keep their room
+  std::vector<Attempt> aheadAttempts;
+  std::size_t aheadStrokes = 0, nextAhead = 0;
+  int aheadT = -1;
+  // Whether the walk of a stroke lays the pixel (x, y) with an opacity of 5 or more, which
+  // leaves no channel at 255. Without `measured` the whole path counts, as the walk's end is
+  // not known yet.
+  auto laysAt = [&](const Stroke& k, int x, int y, bool measured) {
+    if (y < k.box.top || y > k.box.bottom || x < k.box.left || x > k.box.right) return false;
+    const std::vector<StampRow>& stamp = k.shape->rows;
+    const std::int64_t lastStep = measured ? std::min(k.pl, k.endStep) : k.pl;
+    const std::uint8_t* under = at(src, x, y);
+    const std::size_t plane = k.Pixels();
+    for (std::int64_t s = 1; s <= lastStep; ++s) {
+      const int cx = static_cast<int>((k.x1 * s + (k.pl - s) * k.x0) / k.pl);
+      const int cy = static_cast<int>((k.y1 * s + (k.pl - s) * k.y0) / k.pl);
+      const int ri = y - cy + k.shape->ry;
+      const bool endStep = measured && s == k.endStep;
+      if (ri < 0 || ri >= static_cast<int>(stamp.size()) || (endStep && ri > k.endRow)) continue;
+      const StampRow& row = stamp[ri];
+      const int pi = x - cx - row.dxFirst;
+      if (pi < 0 || pi >= (endStep && ri == k.endRow ? std::min(row.count, k.endPixel) : row.count)) continue;
+      const std::size_t i = static_cast<std::size_t>(row.first + pi);
+      const int diff = std::abs(under[0] - k.shade[i]) + std::abs(under[1] - k.shade[plane + i]) +
+                       std::abs(under[2] - k.shade[2 * plane + i]) + 1;
+      if (FadedOpacity(k.opacity[i], diff, k.fine, k.gentleUpTo) != 0) return true;
+    }
+    return false;
+  };
+
+  // What the strokes not yet painted do to a white pixel: one waiting lays it, none lays it,
+  // or one drawn ahead may, depending on where its walk ends.
+  enum class Waiting { kLays, kLeavesWhite, kMayLay };
+  auto waitingOn = [&](int x, int y) {
+    for (std::size_t i = 0; i < pending.Size(); ++i)
+      if (laysAt(pending[i], x, y, true)) return Waiting::kLays;
+    for (std::size_t i = 0; i < aheadStrokes; ++i)
+      if (laysAt(ahead[i].k, x, y, false)) return Waiting::kMayLay;
+    return Waiting::kLeavesWhite;
+  };
+
+  // The draws of one stroke attempt and the stroke they make. A search drawing ahead that
+  // reads a pixel a stroke not yet painted may change stops with the generator as it was;
+  // otherwise such strokes are painted first and the search is made again from the same draw.
+  enum class Drawing { kNoStroke, kStroke, kBlocked };
+  auto drawStroke = [&](int t, Stroke& k, bool ahead) {
     int x = 0, y = 0;
     if (t < 1500) {
+      // Most attempts end at the edge test after three draws, and the points of a large
+      // picture land far apart: the source around the point of the attempt that many such
+      // attempts later would draw is asked for now.
+      constexpr int kAttemptsPrefetched = 12;
+      constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
+      std::uint32_t later = kFailedAttempts(RandSeed);
+      const int px = RandomFrom(later, w - 2) + 1, py = RandomFrom(later, h - 2) + 1;
+      for (int row = py - 1; row <= py + 1; ++row) __builtin_prefetch(at(src, px - 1, row));
       x = Random(w - 2) + 1;
       y = Random(h - 2) + 1;
     } else {
-      // The search reads the painting: strokes not yet painted where it reads are painted
-      // first and the search is made again from the same draw.
       const std::uint32_t seed = RandSeed;
       for (bool again = true; again;) {
         again = false;
         for (int d = 0; d < 250; ++d) {
+          // The pixel a later draw of the search reads is asked for now, as for the edge above.
+          constexpr RandomDrawsAhead kPointsLater(2 * 8);
+          std::uint32_t later = kPointsLater(RandSeed);
+          const int px = RandomFrom(later, w - 2) + 1, py = RandomFrom(later, h - 2) + 1;
+          __builtin_prefetch(at(dst, px, py));
           x = Random(w - 2) + 1;
           y = Random(h - 2) + 1;
-          if (!pending.Empty() && pending.Covers(x, y)) {
-            flush();
-            RandSeed = seed;
-            again = true;
-            break;
-          }
+          // A laid pixel keeps no channel at 255, so a pixel painted now stays painted; one
+          // still white stays white unless a stroke not yet painted lays it.
           const std::uint8_t* p = at(dst, x, y);
-          if (p[0] == 255 && p[1] == 255 && p[2] == 255) break;
+          if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
+          if (!pending.Covers(x, y)) break;
+          const Waiting waiting = waitingOn(x, y);
+          if (waiting == Waiting::kLeavesWhite) break;
+          if (waiting == Waiting::kLays) continue;
+          if (ahead) {
+            RandSeed = seed;
+            return Drawing::kBlocked;
+          }
+          flush();
+          RandSeed = seed;
+          again = true;
+          break;
         }
       }
     }
@@ -412,7 +626,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     const int mag = std::abs(ux) + std::abs(qy);
 
     const int r = Random(tb5);
-    if (mag < 10 * tb5 - r && t < 1700) return false;
+    if (mag < 10 * tb5 - r && t < 1700) return Drawing::kNoStroke;
 
     const int m2 = (mag >> 7) + 1;
     const int divisor = std::min(Random(std::max(0, (lastWidth + lastLength) / 6 - m2 / 4)) + 1, 5);
@@ -445,113 +659,95 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       k.y0 = std::min(std::max(k.y0, 0), h - 1);
     }
     if (wd >= brush.height) wd = brush.height - 1;
-    k.rx = std::min(brush.halfWidth, wd * 143 / 100);
-    k.ry = std::min(brush.halfHeight, wd * 143 / 100);
     lastLength = len;
     lastWidth = wd;
     k.budget = static_cast<std::int64_t>(t > 1700 ? 3 : 1) * wd * len;
 
-    // Everything but the fade depends only on the brush pixel: collect the stamp once.
     k.fine = t <= t1 + g3 + 50 && wd <= 25 && len <= 25 && m2 >= 10;
-    k.smallOnStrongEdge = wd < 5 && len < 5 && m2 > 16;
-    const std::int64_t wd2 = static_cast<std::int64_t>(wd) * wd;
-    for (int dy = -k.ry; dy <= k.ry - 1; ++dy) {
-      StampRow row{dy, static_cast<int>(k.pixels.size()), 0};
-      for (int dx = -k.rx; dx <= k.rx - 1; ++dx) {
-        if (wd < 0 || static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy > wd2) continue;
-        const std::size_t i = static_cast<std::size_t>(brush.halfHeight + dy) * brush.width + brush.halfWidth + dx;
-        const int alpha = brush.alpha[i];
-        if (alpha < 15) continue;
-        StampPixel p{static_cast<std::int16_t>(dx),
-                     static_cast<std::uint8_t>(t > 1700 ? alpha * 10 / 15 : alpha / divisor), {}, {}};
-        for (int c = 0; c < 3; ++c) {
-          p.shade[c] = static_cast<std::uint8_t>((colour[c] * alpha + light[c] * (256 - alpha)) >> 8);
-          p.tint[c] = static_cast<std::uint16_t>(brush.inverse[i] * p.shade[c]);
-        }
-        k.pixels.push_back(p);
-      }
-      row.count = static_cast<int>(k.pixels.size()) - row.first;
-      k.stamp.push_back(row);
-    }
+    k.gentleUpTo = wd < 5 && len < 5 && m2 > 16 ? INT_MAX : g3;
+    std::unique_ptr<StampShape>& shape = shapes[static_cast<std::size_t>(std::max(wd, -1) + 1)];
+    if (!shape) shape = std::make_unique<StampShape>(brush, wd);
+    k.shape = shape.get();
+    k.opacity = shape->Opacity(t > 1700 ? 0 : divisor);
+    const std::size_t plane = k.Pixels();
+    k.shade.resize(3 * plane);
+    k.tint.resize(6 * plane);
+    for (int c = 0; c < 3; ++c)
+      ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
+                 k.tint.data() + c * plane, 3 * plane, static_cast<int>(plane));
 
     k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                                static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
-    return true;
+    if (k.pl >= 1 && !shape->rows.empty()) {
+      k.box.top = std::max(0, std::min(k.y0, k.y1) - shape->ry);
+      k.box.bottom = std::min(h - 1, std::max(k.y0, k.y1) + shape->ry - 1);
+      k.box.left = std::max(0, std::min(k.x0, k.x1) - shape->rx);
+      k.box.right = std::min(w - 1, std::max(k.x0, k.x1) + shape->rx - 1);
+    }
+    return Drawing::kStroke;
   };
   // Leaves a measured stroke waiting for its bands; they are laid once 256 strokes wait.
   auto pend = [&](Stroke& k) {
-    if (k.pl >= 1 && !k.stamp.empty()) {
-      k.top = std::max(0, std::min(k.y0, k.y1) - k.ry);
-      k.bottom = std::min(h - 1, std::max(k.y0, k.y1) + k.ry - 1);
-      k.left = std::max(0, std::min(k.x0, k.x1) - k.rx);
-      k.right = std::min(w - 1, std::max(k.x0, k.x1) + k.rx - 1);
-      if (k.top <= k.bottom && k.left <= k.right) {
-        pending.Add(k);
-        if (pending.Size() >= 256) flush();
-      }
-    }
+    if (k.box.Empty()) return;
+    pending.Add(k);
+    if (pending.Size() >= 256) flush();
   };
 
-  // One stroke attempt; false when the stroke ran over its budget of mismatching pixels.
+  // One stroke attempt on one thread; false when the stroke ran over its budget of
+  // mismatching pixels.
   Stroke drawn;
-  auto attempt = [&](int t) {
-    if (!drawStroke(t, drawn)) return true;
-    if (!deferred) return walk(drawn);
-    const bool withinBudget = measure(drawn, rowCounts, false);
-    pend(drawn);
-    return withinBudget;
-  };
+  auto attempt = [&](int t) { return drawStroke(t, drawn, false) == Drawing::kNoStroke || walk(drawn); };
 
-  // Below t = 1500 a stroke's draws do not read the painting, and where its walk stops
-  // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
-  // and measured side by side; they are then taken in order. Those a t did not use are
-  // dropped with the generator set back to where the last used one left it.
-  struct Drawn {
-    bool stroke = false;
-    bool withinBudget = true;
-    Stroke k;
-    std::uint32_t seedAfter = 0;
-    int lastLengthAfter = 0, lastWidthAfter = 0;
-  };
-  std::vector<Drawn> ahead;  // the first aheadCount are this t's; the others keep their room
-  std::size_t aheadCount = 0, nextAhead = 0;
-  int aheadT = -1;
   auto dropAhead = [&] {
-    if (nextAhead > 0 && nextAhead < aheadCount) {
-      const Drawn& used = ahead[nextAhead - 1];
+    if (nextAhead > 0 && nextAhead < aheadAttempts.size()) {
+      const Attempt& used = aheadAttempts[nextAhead - 1];
       RandSeed = used.seedAfter;
       lastLength = used.lastLengthAfter;
       lastWidth = used.lastWidthAfter;
     }
-    aheadCount = 0;
+    for (std::size_t i = nextAhead; i < aheadAttempts.size(); ++i)
+      if (aheadAttempts[i].stroke >= 0) pending.Release(ahead[aheadAttempts[i].stroke].k.box);
+    aheadAttempts.clear();
+    aheadStrokes = 0;
     nextAhead = 0;
     aheadT = -1;
   };
   // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
   // can still make.
   auto attemptAhead = [&](int t, std::int64_t most) {
-    if (aheadT != t || nextAhead == aheadCount) {
+    if (aheadT != t || nextAhead == aheadAttempts.size()) {
       dropAhead();
       std::int64_t work = 0;
-      for (std::int64_t i = 0; i < most && work < kWorkAhead && static_cast<int>(aheadCount) < kStrokesAhead; ++i) {
-        if (aheadCount == ahead.size()) ahead.emplace_back();
-        Drawn& d = ahead[aheadCount++];
-        d.stroke = drawStroke(t, d.k);
-        d.seedAfter = RandSeed;
-        d.lastLengthAfter = lastLength;
-        d.lastWidthAfter = lastWidth;
-        if (d.stroke) work += d.k.pl * static_cast<std::int64_t>(d.k.stamp.size() + 1) * (2 * d.k.rx + 1) + 64;
-        else work += 64;
+      const std::int64_t workAhead = t < 1500 ? kWorkAhead : kSearchedWorkAhead;
+      for (std::int64_t i = 0; i < most && work < workAhead && static_cast<int>(aheadStrokes) < kStrokesAhead &&
+                               aheadAttempts.size() < kAttemptsAhead;
+           ++i) {
+        if (aheadStrokes == ahead.size()) ahead.emplace_back();
+        Stroke& k = ahead[aheadStrokes].k;
+        Drawing drawing = drawStroke(t, k, true);
+        if (drawing == Drawing::kBlocked) {
+          if (!aheadAttempts.empty()) break;
+          drawing = drawStroke(t, k, false);
+        }
+        aheadAttempts.push_back({drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes) : -1, RandSeed,
+                                 lastLength, lastWidth});
+        if (drawing == Drawing::kStroke) {
+          pending.Reserve(k.box);
+          ++aheadStrokes;
+          work += k.pl * static_cast<std::int64_t>(k.shape->rows.size() + 1) * (2 * k.shape->rx + 1) + 64;
+        } else {
+          work += 64;
+        }
       }
-      ParallelFor(static_cast<int>(aheadCount), 1, [&](int begin, int end) {
-        std::vector<std::int64_t> counts;
-        for (int i = begin; i < end; ++i)
-          if (ahead[i].stroke) ahead[i].withinBudget = measure(ahead[i].k, counts, true);
+      ParallelFor(static_cast<int>(aheadStrokes), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) ahead[i].withinBudget = measure(ahead[i].k);
       });
       aheadT = t;
     }
-    Drawn& d = ahead[nextAhead++];
-    if (!d.stroke) return true;
+    const Attempt& a = aheadAttempts[nextAhead++];
+    if (a.stroke < 0) return true;
+    Drawn& d = ahead[a.stroke];
+    pending.Release(d.k.box);
     pend(d.k);
     return d.withinBudget;
   };
@@ -566,7 +762,7 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
-        const bool drawAhead = deferred && t < 1500;
+        const bool drawAhead = deferred;
         for (int j = 0; roomForStrokes && j < attempts; ++j) {
           const std::int64_t most = static_cast<std::int64_t>(repetitions - rep) * attempts - j;
           if (!(drawAhead ? attemptAhead(t, most) : attempt(t))) break;
