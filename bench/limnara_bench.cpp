@@ -150,6 +150,8 @@ int RunEffect(const Options& o, const Bitmap& picture) {
   }
   HeadlessHost host;
   EffectContext& ctx = host.Context();
+  // The result is shown while a run draws as often as the main window shows it.
+  host.form1.resultPaintIntervalMs = 60;
   if (o.frame) host.form1.finalizeHook = [&o](EffectContext& c) { Finalize(c, *o.frame, {}); };
   // The program takes the source's mean colour as it stores the picture in the history.
   ComputeAverageColor(ctx, picture);

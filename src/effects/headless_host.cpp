@@ -7,6 +7,16 @@
 
 namespace limnara {
 
+void HeadlessMainWindow::RefreshImage2() {
+  ++resultRefreshes;
+  if (resultPaintIntervalMs > 0) lastResultPaint_ = std::chrono::steady_clock::now();
+}
+
+bool HeadlessMainWindow::PartialResultDue() const {
+  return resultPaintIntervalMs <= 0 ||
+         std::chrono::steady_clock::now() - lastResultPaint_ >= std::chrono::milliseconds(resultPaintIntervalMs);
+}
+
 void HeadlessMainWindow::ProgressBegin() {
   ++progressBegins;
   displayRunning = true;

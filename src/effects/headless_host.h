@@ -2,6 +2,7 @@
 // The windows' services as plain data, for tests and the benchmark: every slider, option and
 // flag can be set, progress calls are recorded, and a cancel can be raised at a chosen poll.
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,8 +30,13 @@ class HeadlessMainWindow : public MainWindowServices {
   std::function<void(EffectContext&)> finalizeHook;
 
   Bitmap& Image1() override { return source; }
+  // Result paints at most this often, as the main window paces them; 0 paints at every
+  // request (what the tests count on).
+  int resultPaintIntervalMs = 0;
+
   Bitmap& Image2() override { return result; }
-  void RefreshImage2() override { ++resultRefreshes; }
+  void RefreshImage2() override;
+  bool PartialResultDue() const override;
   Bitmap& Image3() override { return image3; }
   Bitmap& Image4() override { return image4; }
   Bitmap& WatercolorTexture() override { return watercolorTexture; }
@@ -47,6 +53,7 @@ class HeadlessMainWindow : public MainWindowServices {
 
  private:
   HeadlessHost& host_;
+  std::chrono::steady_clock::time_point lastResultPaint_{};
 };
 
 class HeadlessParamsWindow : public ParamsWindowServices {
