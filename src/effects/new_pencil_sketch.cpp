@@ -314,7 +314,6 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
   if (!preview) ReportProgress(ctx, 0, static_cast<int>(pixels / 200 * iterations), 1, 1);
 
   Bitmap working(kSpriteSide, kSpriteSide);
-  Bitmap stroke(kSpriteSide, kSpriteSide);
   BuildPencilStrokeCache(ctx, working);
 
   // A sample needs the 3 x 3 neighbourhood of a pixel inside the border: a picture narrower or
