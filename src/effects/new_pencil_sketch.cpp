@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,25 +81,35 @@ using Stamp = std::vector<StampPixel>;
 
 // A sprite scaled to a given side always gives the same stamp, and a run lays millions of
 // strokes from a few thousand (angle, side) pairs: each pair is scaled once per call, up to a
-// memory budget, past which stamps are scaled anew for each stroke.
+// memory budget, past which stamps are scaled anew for each stroke. Strokes are worked out on
+// every core: a pair two threads scale at once is kept once, and which thread keeps it makes
+// no difference to the stamp.
 class StampCache {
  public:
   explicit StampCache(int maxSide) : maxSide_(maxSide), stamps_(static_cast<std::size_t>(kCacheAngles) * (maxSide + 1)) {}
+  ~StampCache() {
+    for (std::atomic<Stamp*>& slot : stamps_) delete slot.load(std::memory_order_relaxed);
+  }
+  StampCache(const StampCache&) = delete;
+  StampCache& operator=(const StampCache&) = delete;
 
-  // False for a stamp scaled anew, which the next Get overwrites.
-  bool Kept(const Stamp& stamp) const { return &stamp != &scratch_; }
-
-  const Stamp& Get(int angle, int side, Bitmap& stroke) {
-    if (side > maxSide_) {
-      Scale(angle, side, stroke, scratch_);
-      return scratch_;
+  // `stroke` is the caller's scratch picture; a stamp the cache does not keep is left in `own`.
+  const Stamp& Get(int angle, int side, Bitmap& stroke, std::unique_ptr<Stamp>& own) {
+    std::atomic<Stamp*>* slot = nullptr;
+    if (side <= maxSide_) {
+      slot = &stamps_[static_cast<std::size_t>(angle) * (maxSide_ + 1) + side];
+      if (const Stamp* kept = slot->load(std::memory_order_acquire)) return *kept;
     }
-    std::unique_ptr<Stamp>& slot = stamps_[static_cast<std::size_t>(angle) * (maxSide_ + 1) + side];
-    if (slot) return *slot;
-    Stamp& out = stored_ < kBudget ? *(slot = std::make_unique<Stamp>()) : scratch_;
-    Scale(angle, side, stroke, out);
-    if (&out != &scratch_) stored_ += out.size();
-    return out;
+    auto made = std::make_unique<Stamp>();
+    Scale(angle, side, stroke, *made);
+    if (slot && stored_.fetch_add(made->size(), std::memory_order_relaxed) < kBudget) {
+      Stamp* expected = nullptr;
+      if (slot->compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+      stored_.fetch_sub(made->size(), std::memory_order_relaxed);
+      return *expected;
+    }
+    own = std::move(made);
+    return *own;
   }
 
  private:
@@ -117,9 +128,8 @@ class StampCache {
   }
 
   int maxSide_;
-  std::vector<std::unique_ptr<Stamp>> stamps_;
-  Stamp scratch_;
-  std::size_t stored_ = 0;
+  std::vector<std::atomic<Stamp*>> stamps_;
+  std::atomic<std::size_t> stored_{0};
 };
 
 struct Tint {
@@ -164,14 +174,110 @@ void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint
   }
 }
 
-// A stroke drawn but not yet laid: with more than one thread the strokes wait, then bands of
-// rows lay them side by side, each band taking them in their order. Where a stroke lands and
-// what it looks like depend on the source alone, never on strokes before it.
+// The gradient of the source at (x, y), on the 3 x 3 neighbourhood, each term truncated.
+struct Gradient {
+  int gx, gy, strength;
+};
+
+class SourceSampler {
+ public:
+  explicit SourceSampler(const Bitmap& src) : bpp_(src.BytesPerPixel()), rows_(src.Height()) {
+    for (int y = 0; y < src.Height(); ++y) rows_[y] = src.ScanLine(y);
+  }
+  const std::uint8_t* Pixel(int x, int y) const { return rows_[y] + x * bpp_; }
+  Gradient At(int x, int y) const {
+    auto sum = [&](int cx, int cy) {
+      const std::uint8_t* p = Pixel(cx, cy);
+      return p[0] + p[1] + p[2];
+    };
+    const int gx = (sum(x - 1, y - 1) / 3 + 2 * sum(x - 1, y) / 3 + sum(x - 1, y + 1) / 3) -
+                   (sum(x + 1, y - 1) / 3 + 2 * sum(x + 1, y) / 3 + sum(x + 1, y + 1) / 3);
+    const int gy = (sum(x - 1, y - 1) / 3 + 2 * sum(x, y - 1) / 3 + sum(x + 1, y - 1) / 3) -
+                   (sum(x - 1, y + 1) / 3 + 2 * sum(x, y + 1) / 3 + sum(x + 1, y + 1) / 3);
+    return {gx, gy, (std::abs(gx) + std::abs(gy)) / 8};
+  }
+  void Fetch(int x, int y) const {
+    for (int r = y - 1; r <= y + 1; ++r) __builtin_prefetch(Pixel(x - 1, r));
+  }
+
+ private:
+  int bpp_;
+  std::vector<const std::uint8_t*> rows_;
+};
+
+// What a sample's draws depend on: whether its pixel is an edge, else its grey. Measured for
+// every pixel inside the border on every core before the strokes, so that the loop of draws,
+// which has to run in order, reads one small value a sample.
+constexpr std::uint16_t kEdgeSample = 256;
+
+PixelVector<std::uint16_t> SampleKinds(const SourceSampler& source, int w, int h, int edgeThreshold) {
+  PixelVector<std::uint16_t> kinds(static_cast<std::size_t>(w) * h);
+  ParallelFor(h - 2, RowGrain(w), [&](int begin, int end) {
+    for (int y = begin + 1; y <= end; ++y) {
+      std::uint16_t* row = kinds.data() + static_cast<std::size_t>(y) * w;
+      for (int x = 1; x <= w - 2; ++x) {
+        const std::uint8_t* p = source.Pixel(x, y);
+        row[x] = source.At(x, y).strength >= edgeThreshold ? kEdgeSample
+                                                           : static_cast<std::uint16_t>((p[0] + p[1] + p[2]) / 3);
+      }
+    }
+  });
+  return kinds;
+}
+
+// A stroke the samples chose, as the loop of draws on the calling thread leaves it: where it
+// lands, the size of the moment and the generator's state as its sample began. Everything
+// else about it (its side, sprite and tint) follows from the source and those draws, never
+// from strokes before it, and is worked out afterwards on every core; the strokes are then
+// laid in bands of rows side by side, each band taking them in their order.
 struct WaitingStroke {
-  const Stamp* stamp;
-  int side, x, y, grey;
-  Tint tint;
+  int x, y, size;
+  std::uint32_t seed;
   bool edge;
+  // Worked out:
+  int side, grey;
+  Tint tint;
+  const Stamp* stamp;
+};
+
+struct StrokeLook {
+  const SourceSampler& source;
+  int colorIntensity;
+
+  // The draws of a sample, from the state it began with: x, y, the edge jitter, then an edge
+  // stroke's size, or a flat area's two tests, size, slant choice and slant.
+  void WorkOut(WaitingStroke& k, StampCache& stamps, Bitmap& stroke, std::unique_ptr<Stamp>& own) const {
+    std::uint32_t seed = k.seed;
+    RandomFrom(seed, 1);  // x
+    RandomFrom(seed, 1);  // y
+    const int jitter = RandomFrom(seed, 2);
+    const std::uint8_t* p = source.Pixel(k.x, k.y);
+    const int red = p[2], green = p[1], blue = p[0];
+    int grey = (red + green + blue) / 3;
+    int entry, offset, divisor;
+    if (k.edge) {
+      const Gradient g = source.At(k.x, k.y);
+      const double angle = g.gx == 0 ? 0.0 : std::atan(static_cast<double>(g.gy) / static_cast<double>(g.gx)) + 1.5708;
+      entry = Floor(angle * 57 + jitter);
+      k.side = k.size * g.strength / 170 + RandomFrom(seed, k.size) / 2 + 7;
+      offset = 130;
+      divisor = 3;
+    } else {
+      RandomFrom(seed, 1);  // a
+      RandomFrom(seed, 1);  // b
+      grey = grey * 108 / 100;
+      k.side = RandomFrom(seed, k.size) + 7;
+      if (RandomFrom(seed, 100) < 15) entry = RandomFrom(seed, 5) + red * 138 / 100;
+      else if (k.y % 5 == 0) entry = 38 + RandomFrom(seed, 2);
+      else entry = 325 + RandomFrom(seed, 2);
+      offset = 115;
+      divisor = 4;
+    }
+    auto one = [&](int c) { return ((colorIntensity * c + (255 - colorIntensity) * grey) / 255 - offset) / divisor; };
+    k.grey = grey;
+    k.tint = Tint{one(blue), one(green), one(red)};
+    k.stamp = &stamps.Get(entry, k.side, stroke, own);
+  }
 };
 
 }  // namespace
@@ -208,7 +314,6 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
   if (!preview) ReportProgress(ctx, 0, static_cast<int>(pixels / 200 * iterations), 1, 1);
 
   Bitmap working(kSpriteSide, kSpriteSide);
-  Bitmap stroke(kSpriteSide, kSpriteSide);
   BuildPencilStrokeCache(ctx, working);
 
   // A sample needs the 3 x 3 neighbourhood of a pixel inside the border: a picture narrower or
@@ -222,119 +327,116 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
     const std::int64_t lineTotal = pixels * passes / 200;
     int size = strokeLength;
 
-    std::vector<const std::uint8_t*> srcRows(h);
+    const SourceSampler source(src);
+    const PixelVector<std::uint16_t> kinds = SampleKinds(source, w, h, edgeThreshold);
     std::vector<std::uint8_t*> dstRows(h);
-    for (int y = 0; y < h; ++y) {
-      srcRows[y] = src.ScanLine(y);
-      dstRows[y] = dst.ScanLine(y);
-    }
-    const int bpp = src.BytesPerPixel();
-    auto sum = [&](int x, int y) {
-      const std::uint8_t* p = srcRows[y] + x * bpp;
-      return p[0] + p[1] + p[2];
-    };
+    for (int y = 0; y < h; ++y) dstRows[y] = dst.ScanLine(y);
     // Size never grows, so no stroke is larger than the first sizes allow.
     const int maxSide = std::max(strokeLength * 255 / 170 + (strokeLength > 0 ? (strokeLength - 1) / 2 : 0), strokeLength) + 7;
     StampCache stamps(maxSide);
+    const StrokeLook look{source, colorIntensity};
 
-    // Samples land anywhere on the source, and a sample waits for its neighbourhood to come
-    // from memory. The next sample starts after 4, 5, 6 or 9 draws of this one (display only;
-    // an edge stroke; a flat area skipped; a flat stroke): fetch all four places ahead.
-    auto prefetchNextSamples = [&](std::uint32_t seed) {
-      std::uint32_t states[12];
-      states[0] = seed;
-      for (int i = 1; i < 12; ++i) states[i] = states[i - 1] * 134775813u + 1u;
-      for (int draws : {4, 5, 6, 9}) {
-        const int nx = 1 + static_cast<int>((static_cast<std::uint64_t>(w - 2) * states[draws + 1]) >> 32);
-        const int ny = 1 + static_cast<int>((static_cast<std::uint64_t>(h - 2) * states[draws + 2]) >> 32);
-        for (int r = ny - 1; r <= ny + 1; ++r) __builtin_prefetch(srcRows[r] + (nx - 1) * bpp);
-      }
-    };
-
-    const bool deferred = ThreadCount() > 1;
     std::vector<WaitingStroke> waiting;
-    std::deque<Stamp> ownStamps;  // copies of stamps the cache did not keep
-    auto lay = [&](const Stamp& stamp, int side, int x, int y, int grey, const Tint& tint, bool edge, int lo, int hi) {
-      if (edge)
-        Composite<4, 5>(stamp, side, x, y, dstRows, w, h, grey, tint, lo, hi);
-      else
-        Composite<5, 6>(stamp, side, x, y, dstRows, w, h, grey, tint, lo, hi);
-    };
+    std::vector<std::unique_ptr<Stamp>> ownStamps;  // stamps the cache did not keep, by stroke
     auto flush = [&] {
       if (waiting.empty()) return;
+      const int count = static_cast<int>(waiting.size());
+      ownStamps.resize(waiting.size());
+      ParallelFor(count, 256, [&](int begin, int end) {
+        Bitmap scratch;
+        for (int i = begin; i < end; ++i) {
+          // Strokes land anywhere: their neighbourhoods are fetched a few strokes ahead.
+          if (i + 8 < end) source.Fetch(waiting[i + 8].x, waiting[i + 8].y);
+          look.WorkOut(waiting[i], stamps, scratch, ownStamps[i]);
+        }
+      });
       constexpr int kBand = 32;
       ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
         const int lo = begin * kBand, hi = std::min(h, end * kBand);
         for (const WaitingStroke& k : waiting) {
           const int top = k.y - k.side / 2;
-          if (top < hi && top + k.side > lo) lay(*k.stamp, k.side, k.x, k.y, k.grey, k.tint, k.edge, lo, hi);
+          if (top >= hi || top + k.side <= lo) continue;
+          if (k.edge)
+            Composite<4, 5>(*k.stamp, k.side, k.x, k.y, dstRows, w, h, k.grey, k.tint, lo, hi);
+          else
+            Composite<5, 6>(*k.stamp, k.side, k.x, k.y, dstRows, w, h, k.grey, k.tint, lo, hi);
         }
       });
       waiting.clear();
       ownStamps.clear();
     };
-    auto stamp = [&](const Stamp& st, int side, int x, int y, int grey, const Tint& tint, bool edge) {
-      if (!deferred) {
-        lay(st, side, x, y, grey, tint, edge, 0, h);
-        return;
+    const std::size_t waitFor = ThreadCount() > 1 ? 16384 : 256;
+
+    // The samples land anywhere on the picture, and each one's draws wait for its pixel's
+    // kind. Every state of the generator a few dozen draws ahead could start a sample: the
+    // kind under each of them is fetched once, well before it may be needed.
+    constexpr int kDrawsAhead = 32;
+    std::uint32_t seed = RandSeed;
+    std::uint32_t ahead = seed;
+    int aheadDraws = 0;  // how many draws `ahead` is past `seed`
+    auto fetchAhead = [&] {
+      for (; aheadDraws < kDrawsAhead; ++aheadDraws) {
+        std::uint32_t t = ahead;
+        const int nx = 1 + RandomFrom(t, w - 2);
+        const int ny = 1 + RandomFrom(t, h - 2);
+        __builtin_prefetch(kinds.data() + static_cast<std::size_t>(ny) * w + nx);
+        ahead = NextRandomState(ahead);
       }
-      const Stamp* kept = &st;
-      if (!stamps.Kept(st)) kept = &ownStamps.emplace_back(st);
-      waiting.push_back({kept, side, x, y, grey, tint, edge});
-      if (waiting.size() >= 4096) flush();
+    };
+    auto draw = [&](int below) {
+      --aheadDraws;
+      return RandomFrom(seed, below);
+    };
+    // The windows are reached with the shared generator where the draws left it.
+    auto sync = [&] { RandSeed = seed; };
+    auto resync = [&] {
+      if (RandSeed != seed) {
+        seed = ahead = RandSeed;
+        aheadDraws = 0;
+      }
     };
 
     std::int64_t untilDecay = 0;  // k mod step, counted down
     for (std::int64_t k = 0; k <= n; ++k) {
-      prefetchNextSamples(RandSeed);
+      fetchAhead();
       if (untilDecay == 0) {
         if (size > 10) size = size * 95 / 100;
         untilDecay = step;
       }
       --untilDecay;
-      const int x = 1 + Random(w - 2);
-      const int y = 1 + Random(h - 2);
-
-      const int gx = (sum(x - 1, y - 1) / 3 + 2 * sum(x - 1, y) / 3 + sum(x - 1, y + 1) / 3) -
-                     (sum(x + 1, y - 1) / 3 + 2 * sum(x + 1, y) / 3 + sum(x + 1, y + 1) / 3);
-      const int gy = (sum(x - 1, y - 1) / 3 + 2 * sum(x, y - 1) / 3 + sum(x + 1, y - 1) / 3) -
-                     (sum(x - 1, y + 1) / 3 + 2 * sum(x, y + 1) / 3 + sum(x + 1, y + 1) / 3);
-      const int strength = (std::abs(gx) + std::abs(gy)) / 8;
-      const double angle = gx == 0 ? 0.0 : std::atan(static_cast<double>(gy) / static_cast<double>(gx)) + 1.5708;
-      const int edgeEntry = Floor(angle * 57 + Random(2));
-
-      const std::uint8_t* p = srcRows[y] + x * bpp;
-      const int red = p[2], green = p[1], blue = p[0];
-      int grey = (red + green + blue) / 3;
-      auto tintOf = [&](int offset, int divisor) {
-        auto one = [&](int c) { return ((colorIntensity * c + (255 - colorIntensity) * grey) / 255 - offset) / divisor; };
-        return Tint{one(blue), one(green), one(red)};
-      };
-
-      if (strength >= edgeThreshold) {
-        const int side = size * strength / 170 + Random(size) / 2 + 7;
-        stamp(stamps.Get(edgeEntry, side, stroke), side, x, y, grey, tintOf(130, 3), true);
+      const std::uint32_t sampleSeed = seed;
+      const int x = 1 + draw(w - 2);
+      const int y = 1 + draw(h - 2);
+      draw(2);  // the edge jitter
+      const int kind = kinds[static_cast<std::size_t>(y) * w + x];
+      bool drawn = false;
+      if (kind == kEdgeSample) {
+        draw(size);
+        drawn = true;
       } else if (abstraction < 255) {
-        const int a = Random(256 - grey);
-        const int b = Random(abstraction * 8);
+        const int a = draw(256 - kind);
+        const int b = draw(abstraction * 8);
         if (a >= b) {
-          grey = grey * 108 / 100;
-          const int side = Random(size) + 7;
-          int entry;
-          if (Random(100) < 15) entry = Random(5) + red * 138 / 100;
-          else if (y % 5 == 0) entry = 38 + Random(2);
-          else entry = 325 + Random(2);
-          stamp(stamps.Get(entry, side, stroke), side, x, y, grey, tintOf(115, 4), false);
+          draw(size);
+          draw(100);
+          draw(5);  // or 2: the slant, one draw either way
+          drawn = true;
         }
+      }
+      if (drawn) {
+        waiting.push_back({x, y, size, sampleSeed, kind == kEdgeSample, 0, 0, {}, nullptr});
+        if (waiting.size() >= waitFor) flush();
       }
 
       if (ctx.CancelRequested()) {
+        sync();
         flush();
         ReportProgress(ctx, 101, 100, 1, 1);
         previewCanvas.Pen.Color = clBlack;
         return;
       }
-      if (Random(1000) >= 998) {
+      if (draw(1000) >= 998) {
+        sync();
         if (preview) {
           flush();
           ShowInPreview(ctx, dst);
@@ -348,9 +450,11 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
           }
         }
         ctx.ProcessMessages();
+        resync();
       }
     }
     flush();
+    sync();
   }
 
   ReportProgress(ctx, 101, 100, 1, 1);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -118,7 +120,27 @@ struct Attempt {
   int x = 0, y = 0;
   bool found = false;
   std::size_t readsEnd = 0;
+  int stamp = -1;       // the batch's new stamp it is scored with, -1: the stamp before the batch
+  bool newStamp = false;  // a 500th attempt: its stamp is built for it
   StampScore score;
+};
+
+// A fresh stroke at a size, turned by its angle: the stamp and the patch the turn leaves.
+struct StampBuild {
+  Stamp stamp;
+  Bitmap s, p;
+};
+
+// Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
+// passes them when it is taken. A cancel does not cut a turn short either.
+class QuietMessages : public ApplicationServices {
+ public:
+  explicit QuietMessages(ApplicationServices& app) : app_(app) {}
+  void ProcessMessages() override {}
+  void ShowMessage(const std::string& text) override { app_.ShowMessage(text); }
+
+ private:
+  ApplicationServices& app_;
 };
 
 enum class Search { Found, Fruitless, TooLong };
@@ -137,13 +159,15 @@ class OilPastel {
   Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
   bool Differs(int x, int y) const;
   void FetchPointAhead();
-  void RebuildStamp();
+  StampBuild BuildStamp(int size);
+  void AdoptStamp(StampBuild&& build);
+  bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
   bool NearKept(int x, int y) const;
   void MarkKept(int x, int y);
   bool Interior(int left, int top) const;
-  StampScore Score(int x, int y) const;
+  StampScore Score(const Stamp& stamp, int x, int y) const;
   bool TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
@@ -172,7 +196,9 @@ class OilPastel {
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
   int threads_ = 1;
+  int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
+  std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
   // For each cell, the number of the last batch that kept a stamp over it.
   std::vector<std::uint32_t> keptIn_;
@@ -190,10 +216,10 @@ void OilPastel::Run() {
   const int tb4 = ctx_.TB(4);
   accept_ = tb4 * 150 / 100 + 640;
   colourTol_ = (255 - tb4) / 10;
-  const int maxSize = tb2 + 6;
-  int size = maxSize;
+  maxSize_ = tb2 + 6;
+  size_ = maxSize_;
   const std::int64_t budget = OilPastelBudget(passedW, passedH, ctx_.TB(1), tb2, ctx_.TB(5));
-  std::int64_t perSize = budget / (size * size);
+  std::int64_t perSize = budget / (size_ * size_);
 
   Make24Bit(src_);
   Make24Bit(dst_);
@@ -208,11 +234,11 @@ void OilPastel::Run() {
   srcRows_ = RowsOf(src_);
   dstRows_ = RowsOf(dst_);
 
-  s_ = Bitmap(maxSize, maxSize);
+  s_ = Bitmap(maxSize_, maxSize_);
   Bitmap& pencil = ctx_.Form1.PencilImage();
   Make24Bit(pencil);
-  s_.canvas().StretchDraw({0, 0, maxSize, maxSize}, pencil);
-  p_ = Bitmap(maxSize, maxSize);
+  s_.canvas().StretchDraw({0, 0, maxSize_, maxSize_}, pencil);
+  p_ = Bitmap(maxSize_, maxSize_);
   pRows_ = RowsOf(p_);
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
@@ -228,9 +254,9 @@ void OilPastel::Run() {
     ReportProgress(ctx_, 101, 100, 1, 1);
     ctx_.Form1.Running = false;
   };
-  while (canStamp && size >= ctx_.TB(1) + 5) {
-    // Attempts that neither change the stamp nor pass messages go in batches.
-    if (j + 1 < perSize && (j + 1) % 500 != 0) {
+  while (canStamp && GoesOn()) {
+    // Attempts at one size go in batches.
+    if (j + 1 < perSize) {
       const BatchEnd end = TakeBatch(j, perSize);
       if (end == BatchEnd::Cancelled) return cancelled();
       if (end == BatchEnd::NoPoint) break;
@@ -240,29 +266,21 @@ void OilPastel::Run() {
     if (ctx_.CancelRequested()) return cancelled();
     int x, y;
     if (ChoosePoint(x, y) != Search::Found) break;
-    if (j >= perSize) {
-      size = size * 90 / 100;
-      perSize = budget / (size * size);
-      s_.SetSize(size, size);
-      p_.SetSize(size, size);
-      j = 0;
+    size_ = size_ * 90 / 100;
+    perSize = budget / (size_ * size_);
+    j = 0;
+    AdoptStamp(BuildStamp(size_));
+    ctx_.ProcessMessages();
+    if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
+    TryStamp(x, y, Score(stamp_, x, y));
+    if (ctx_.PreviewMode()) {
+      ShowInPreview(ctx_, dst_);
+      DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
     }
-    if (j % 500 == 0) {
-      RebuildStamp();
-      ctx_.ProcessMessages();
-      if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize - size, maxSize - ctx_.TB(1), 2, 2);
-    }
-    TryStamp(x, y, Score(x, y));
-    if (j % 10000 == 0) {
-      if (ctx_.PreviewMode() && j % 25000 == 0) {
-        ShowInPreview(ctx_, dst_);
-        DrawPreviewProgress(ctx_, 200 - (size - ctx_.TB(1)));
-      }
-      ctx_.ProcessMessages();
-    }
+    ctx_.ProcessMessages();
   }
 
-  ReportProgress(ctx_, maxSize, maxSize, 2, 2);
+  ReportProgress(ctx_, maxSize_, maxSize_, 2, 2);
   s_ = Bitmap();
   p_ = Bitmap();
   Outline(outline);
@@ -329,11 +347,12 @@ bool OilPastel::Differs(int x, int y) const {
 BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   reads_.clear();
+  builds_.clear();
   const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
-  for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize && next % 500 != 0; ++next) {
+  for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
     Attempt a;
     a.seedBefore = RandSeed;
     // Nothing of the batch is drawn before its first attempt: that search needs no check.
@@ -345,6 +364,13 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     }
     a.found = search == Search::Found;
     a.readsEnd = reads_.size();
+    a.stamp = static_cast<int>(builds_.size()) - 1;
+    // Every 500th attempt lays a fresh stamp; its angle is the only draw of the new stamp.
+    if (a.found && next % 500 == 0) {
+      builds_.push_back(BuildStamp(size_));
+      a.newStamp = true;
+      ++a.stamp;
+    }
     batch_.push_back(a);
     if (!a.found) break;
   }
@@ -355,14 +381,15 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const int nextX = RandomFrom(seed, w_);
   PrefetchSquare(nextX, RandomFrom(seed, h_));
 
+  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? stamp_ : builds_[a.stamp].stamp; };
   const int count = static_cast<int>(batch_.size());
   if (count == 1) {
-    if (batch_[0].found) batch_[0].score = Score(batch_[0].x, batch_[0].y);
+    if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
   } else {
     ParallelFor(count, 1, [&](int begin, int end) {
       for (int i = begin; i < end; ++i) {
         if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
-        if (batch_[i].found) batch_[i].score = Score(batch_[i].x, batch_[i].y);
+        if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
       }
     });
   }
@@ -370,7 +397,8 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   ++batchNumber_;
   bool kept = false;
   std::size_t readsBegin = 0;
-  for (const Attempt& a : batch_) {
+  for (int i = 0; i < count; ++i) {
+    const Attempt& a = batch_[i];
     if (kept && !SearchStillHolds(a, readsBegin)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
@@ -382,19 +410,40 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       return BatchEnd::Cancelled;
     }
     if (!a.found) return BatchEnd::NoPoint;
-    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(a.x, a.y) : a.score)) {
+    if (a.newStamp) {
+      AdoptStamp(std::move(builds_[a.stamp]));
+      ctx_.ProcessMessages();
+      if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
+    }
+    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(stamp_, a.x, a.y) : a.score)) {
       MarkKept(a.x, a.y);
       kept = true;
+    }
+    if (j % 10000 == 0) {
+      if (ctx_.PreviewMode() && j % 25000 == 0) {
+        ShowInPreview(ctx_, dst_);
+        DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
+      }
+      ctx_.ProcessMessages();
+    }
+    // Messages may have moved the smallest size past the current one: the stamping ends.
+    if (a.newStamp && !GoesOn()) {
+      if (i + 1 < count) RandSeed = batch_[i + 1].seedBefore;
+      return BatchEnd::Taken;
     }
   }
   return BatchEnd::Taken;
 }
 
 // The search made ahead takes the same point now when every point it looked at still differs,
-// or not, as it did then.
+// or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
+// within the cells it marked.
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
-  for (std::size_t r = readsBegin; r < a.readsEnd; ++r)
-    if (Differs(reads_[r].x, reads_[r].y) != (r + 1 == a.readsEnd && a.found)) return false;
+  for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
+    const int x = reads_[r].x, y = reads_[r].y;
+    if (keptIn_[static_cast<std::size_t>(y >> kCellShift) * cellColumns_ + (x >> kCellShift)] != batchNumber_) continue;
+    if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
+  }
   return true;
 }
 
@@ -435,19 +484,37 @@ void OilPastel::PrefetchSquare(int x, int y) const {
   }
 }
 
-// A fresh stroke at the current size, turned by a random angle; the turn's centre is copied
-// back into the stamp.
-void OilPastel::RebuildStamp() {
+// A fresh stroke at a size, turned by a random angle; the turn's centre is copied back into
+// the stamp.
+StampBuild OilPastel::BuildStamp(int size) {
+  StampBuild build;
+  build.s = Bitmap(size, size);
   Bitmap& pencil = ctx_.Form1.PencilImage();
   Make24Bit(pencil);
-  ResampleBilinear(pencil, s_);
+  ResampleBilinear(pencil, build.s);
   const int angle = Random(360);
-  RotateKeepingSize(ctx_, s_, p_, angle);
-  const int sw = s_.Width(), sh = s_.Height(), pw = p_.Width(), ph = p_.Height();
-  s_.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p_, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
-  p_.SetSize(sw, sh);
+  QuietMessages quiet(ctx_.Application);
+  BatchServices turnFlags;
+  EffectContext turnCtx{ctx_.Form1, ctx_.Form4, turnFlags, ctx_.Repository, quiet};
+  RotateKeepingSize(turnCtx, build.s, build.p, angle);
+  // Only a failed turn (out of memory) raises these; the run then ends as cancelled.
+  if (turnFlags.CancelRequested) ctx_.Form2.CancelRequested = true;
+  if (turnFlags.BatchCancelled) ctx_.Form2.BatchCancelled = true;
+  Bitmap& s = build.s;
+  Bitmap& p = build.p;
+  const int sw = s.Width(), sh = s.Height(), pw = p.Width(), ph = p.Height();
+  s.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
+  p.SetSize(sw, sh);
+  build.stamp.Collect(s, src_.Stride(), p.Stride());
+  return build;
+}
+
+// The stamp's turn leaves its picture in the patch, whatever the attempts before left there.
+void OilPastel::AdoptStamp(StampBuild&& build) {
+  s_ = std::move(build.s);
+  p_ = std::move(build.p);
+  stamp_ = std::move(build.stamp);
   pRows_ = RowsOf(p_);
-  stamp_.Collect(s_, src_.Stride(), p_.Stride());
   patchHeld_ = true;
 }
 
@@ -461,9 +528,9 @@ bool OilPastel::Interior(int left, int top) const {
 // measured straight from the drawing: the patch itself is needed only for a stamp that is kept.
 // Every pixel that counts has its window pixel inside the picture. The error after the stamp
 // only grows, so the walk stops once it cannot be below the limit.
-StampScore OilPastel::Score(int x, int y) const {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  const std::vector<StampPixel>& pixels = stamp_.Pixels();
+StampScore OilPastel::Score(const Stamp& stamp, int x, int y) const {
+  const int left = x - stamp.HalfWidth(), top = y - stamp.HalfHeight();
+  const std::vector<StampPixel>& pixels = stamp.Pixels();
   const bool interior = Interior(left, top);
   // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
   auto inside = [&](const StampPixel& sp) {

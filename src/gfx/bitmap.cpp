@@ -1,10 +1,47 @@
 #include "gfx/bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace limnara {
+
+namespace {
+
+// Pictures from about a megapixel on; smaller ones gain nothing that shows.
+constexpr std::size_t kHugePageFrom = 4u << 20;
+constexpr std::size_t kHugePage = 2u << 20;
+
+}  // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kHugePageFrom) {
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, whole);
+    if (!p) throw std::bad_alloc();
+    // Only advice: where the system has no huge pages to give, small ones serve as before.
+    madvise(p, whole, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void FreePixelMemory(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kHugePageFrom) {
+    std::free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
 
 Bitmap::Bitmap() : canvas_(this) {}
 
@@ -62,7 +99,7 @@ void Bitmap::SetSize(int width, int height) {
   if (!SizeAllowed(width, height)) throw std::bad_alloc();
   if (width == width_ && height == height_ && stride_ == StrideFor(width, format_)) return;
   const int newStride = StrideFor(width, format_);
-  std::vector<std::uint8_t> fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
+  PixelBytes fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
   const int keepBytes = std::min(width, width_) * BytesPerPixel();
   // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
   const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
@@ -77,7 +114,7 @@ void Bitmap::SetSize(int width, int height) {
 void Bitmap::SetPixelFormat(PixelFormat format) {
   if (format == format_) return;
   const int newStride = StrideFor(width_, format);
-  std::vector<std::uint8_t> fresh(static_cast<std::size_t>(newStride) * height_, 0xFF);
+  PixelBytes fresh(static_cast<std::size_t>(newStride) * height_, 0xFF);
   const int fromBpp = BytesPerPixel();
   const int toBpp = format == PixelFormat::pf32bit ? 4 : 3;
   for (int y = 0; y < height_; ++y) {

@@ -10,6 +10,27 @@
 
 namespace limnara {
 
+// Pixel memory. Large pictures are taken in the system's huge pages where it has them: many
+// effects read squares and strokes at random places of a large picture, and with small pages
+// nearly every row of such a square misses the processor's cache of page addresses.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+template <class T>
+using PixelVector = std::vector<T, PixelAllocator<T>>;
+using PixelBytes = PixelVector<std::uint8_t>;
+
 enum class PixelFormat { pf24bit, pf32bit };
 
 // The row tables of the effect routines hold 15,001 rows; no picture may be taller.
@@ -70,7 +91,7 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
-  std::vector<std::uint8_t> data_;
+  PixelBytes data_;
   Canvas canvas_;
 };
 
