@@ -63,10 +63,7 @@ class Cartoon {
     if (to < 0) to = w_;
     ShowDst(TRect{from, 0, to, h_});
   }
-  void ShowDst(const TRect& r) {
-    ctx_.Form1.Image2().canvas().CopyRect(r, dst_, r);
-    ctx_.Form1.RefreshImage2();
-  }
+  void ShowDst(const TRect& r) { CopyToResultPane(ctx_, dst_, r); }
   // Phase 1's copies into the pane: only the box of what was painted since the last one can
   // differ from what the pane shows (the first copy takes all of it).
   void ShowPainted() {
@@ -207,8 +204,7 @@ void Cartoon::Run() {
   if (CancelledLate()) return;
   if (Progress()) ReportProgress(ctx_, 101, 100, 3, 3);
   if (FullRun()) {
-    ctx_.Form1.Image2().canvas().Draw(0, 0, dst_);
-    ctx_.Form1.RefreshImage2();
+    ShowDst();
   }
   ctx_.Form1.Running = false;
 }

@@ -255,17 +255,13 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
       }
       first = end;
     }
-    if (FullRun(ctx)) {
-      form1.Image2().canvas().CopyRect({0, 0, w, h}, dst, {0, 0, w, h});
-      form1.RefreshImage2();
-    }
+    if (FullRun(ctx)) CopyToResultPane(ctx, dst, {0, 0, w, h});
   }
 
   AdjustSaturation(ctx, dst, (ctx.TB(5) - 50) * 2);
   ReportProgress(ctx, 100, 100, 1, 1);
   if (form1.Running && !form1.RetouchMode) {
-    form1.Image2().canvas().Draw(0, 0, dst);
-    form1.RefreshImage2();
+    CopyToResultPane(ctx, dst, {0, 0, w, h});
   }
   form1.Running = false;
 }
