@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -31,6 +32,28 @@ ConstRows RowsOf(const Bitmap& bmp) {
 }
 
 inline bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline bool IsFlooded(const std::uint8_t* p) { return p[2] == 255 && p[1] == 127 && p[0] == 0; }
+
+// Calls flooded(i) for every pixel i of from..to-1 of a mask row that has the marker colour,
+// left to right. A region fills only part of its window: between its runs, the search jumps
+// to the next byte 127 (a fast byte search), since a pixel without one cannot be the marker.
+template <typename Flooded>
+inline void ForEachFlooded(const std::uint8_t* row, int from, int to, Flooded&& flooded) {
+  const std::uint8_t* const end = row + 3 * to;
+  int i = from;
+  while (i < to) {
+    const std::uint8_t* m = row + 3 * i;
+    if (IsFlooded(m)) {
+      flooded(i++);
+      continue;
+    }
+    // The next possible pixel after i: the first whose bytes hold a 127 at or after its green.
+    const void* hit = std::memchr(m + 2, 127, static_cast<std::size_t>(end - (m + 2)));
+    if (hit == nullptr) return;
+    const std::ptrdiff_t at = static_cast<const std::uint8_t*>(hit) - row;
+    i = static_cast<int>(at / 3) + (at % 3 == 2 ? 1 : 0);
+  }
+}
 inline void Put(std::uint8_t* p, TColor c) {
   p[0] = static_cast<std::uint8_t>(GetBValue(c));
   p[1] = static_cast<std::uint8_t>(GetGValue(c));
@@ -103,8 +126,8 @@ class Cartoon {
     int tb2, j, shift;
   };
   // Ring l of the walk: the still unpainted pixels close to the seed's colour go to `marks`
-  // (as y * W + x); the sum of the four sides' longest runs of them.
-  int WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks) const;
+  // (as their byte offsets in the mask); the sum of the four sides' longest runs of them.
+  int WalkRing(const Walk& walk, int l, std::vector<std::size_t>& marks) const;
   // The bounding box of the flooded region and its mean colour in the source.
   struct RegionBox {
     int minX, maxX, minY, maxY;
@@ -136,6 +159,7 @@ class Cartoon {
   Bitmap mask_;
   ConstRows srcRows_;
   Rows dstRows_, maskRows_;
+  std::size_t maskStride_ = 0;
   std::int64_t painted_ = 0;
   // The box painted since phase 1 last showed Dst (right and bottom exclusive).
   TRect unshown_{};
@@ -145,9 +169,9 @@ class Cartoon {
   // Per-column marker statistics of one region's window.
   std::vector<int> colMin_, colMax_, colCount_;
   // The marks of each ring of a group walked side by side, and its sum of longest runs.
-  std::vector<std::vector<std::int32_t>> ringMarks_;
+  std::vector<std::vector<std::size_t>> ringMarks_;
   std::vector<int> ringSums_;
-  std::vector<std::int32_t> oneRing_;
+  std::vector<std::size_t> oneRing_;
 };
 
 void Cartoon::Run() {
@@ -171,6 +195,7 @@ void Cartoon::Run() {
   srcRows_ = RowsOf(src_);
   dstRows_ = RowsOf(dst_);
   maskRows_ = RowsOf(mask_);
+  maskStride_ = static_cast<std::size_t>(mask_.Stride());
 
   if (Progress()) ReportProgress(ctx_, 0, 85, 1, 3);
   const bool flattened = FlattenRegions();
@@ -255,7 +280,7 @@ bool Cartoon::FlattenRegions() {
   return true;
 }
 
-int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks) const {
+int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::size_t>& marks) const {
   const int x = walk.x, y = walk.y, r0 = walk.r0, g0 = walk.g0, b0 = walk.b0, tb2 = walk.tb2;
   const int tolerance = std::max(tb2 - l, tb2 >> 3) + 1 +
                         static_cast<int>((static_cast<std::int64_t>(tb2 + 1) * walk.j) >> walk.shift);
@@ -263,7 +288,7 @@ int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks)
   // candidates are the still unpainted pixels; a close colour extends the side's run, a far
   // one breaks it.
   int longestSum = 0;
-  auto visit = [&](bool unpainted, const std::uint8_t* s, std::int32_t at, int& run, int& longest) {
+  auto visit = [&](bool unpainted, const std::uint8_t* s, std::size_t at, int& run, int& longest) {
     if (!unpainted) return;
     if (std::abs(s[2] - r0) + std::abs(s[1] - g0) + std::abs(s[0] - b0) < tolerance) {
       marks.push_back(at);
@@ -279,8 +304,8 @@ int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks)
     int run = 0, longest = 0;
     const std::uint8_t* s = srcRows_[row] + 3 * x0;
     const std::uint8_t* d = dstRows_[row] + 3 * x0;
-    const std::int32_t at = row * w_;
-    for (int px = x0; px <= x1; ++px, s += 3, d += 3) visit(IsWhite(d), s, at + px, run, longest);
+    std::size_t at = static_cast<std::size_t>(row) * maskStride_ + 3 * x0;
+    for (int px = x0; px <= x1; ++px, s += 3, d += 3, at += 3) visit(IsWhite(d), s, at, run, longest);
     longestSum += longest;
   }
   for (const int col : {x - l, x + l}) {
@@ -290,7 +315,8 @@ int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks)
     const std::size_t base = static_cast<std::size_t>(col) * h_;
     const std::uint8_t* unpainted = unpaintedT_.data() + base;
     const std::uint8_t* s = srcT_.data() + 3 * base;
-    for (int py = y0; py <= y1; ++py) visit(unpainted[py] != 0, s + 3 * py, py * w_ + col, run, longest);
+    std::size_t at = static_cast<std::size_t>(y0) * maskStride_ + 3 * col;
+    for (int py = y0; py <= y1; ++py, at += maskStride_) visit(unpainted[py] != 0, s + 3 * py, at, run, longest);
     longestSum += longest;
   }
   return longestSum;
@@ -299,8 +325,9 @@ int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::int32_t>& marks)
 int Cartoon::GrowRing(const Walk& walk, TColor mark) {
   const int x = walk.x, y = walk.y;
   const int reach = std::max({x, w_ - x, y, h_ - y});
-  auto putMarks = [&](const std::vector<std::int32_t>& marks) {
-    for (const std::int32_t at : marks) Put(maskRows_[at / w_] + 3 * (at % w_), mark);
+  std::uint8_t* const maskBytes = mask_.ScanLine(0);
+  auto putMarks = [&](const std::vector<std::size_t>& marks) {
+    for (const std::size_t at : marks) Put(maskBytes + at, mark);
   };
   // A ring reads only Dst and the source, and only its own marks depend on it, so rings can
   // be walked in any order: a group walked side by side is then taken ring by ring, up to the
@@ -350,18 +377,16 @@ Cartoon::RegionBox Cartoon::MeasureRegion(int x, int y, int l) {
   ParallelFor(cols, std::max(64, RowGrain(bottom - top + 1)), [&](int begin, int end) {
     std::int64_t rangeCount = 0, rangeR = 0, rangeG = 0, rangeB = 0;
     for (int py = top; py <= bottom; ++py) {
-      const std::uint8_t* m = maskRows_[py] + 3 * (left + begin);
-      const std::uint8_t* s = srcRows_[py] + 3 * (left + begin);
+      const std::uint8_t* s = srcRows_[py] + 3 * left;
       int rowR = 0, rowG = 0, rowB = 0;
-      for (int i = begin; i < end; ++i, m += 3, s += 3) {
-        if (m[2] != 255 || m[1] != 127 || m[0] != 0) continue;
-        rowB += s[0];
-        rowG += s[1];
-        rowR += s[2];
+      ForEachFlooded(maskRows_[py] + 3 * left, begin, end, [&](int i) {
+        rowB += s[3 * i];
+        rowG += s[3 * i + 1];
+        rowR += s[3 * i + 2];
         ++rangeCount;
         if (colCount_[i]++ == 0) colMin_[i] = py;
         colMax_[i] = py;
-      }
+      });
       rangeR += rowR;
       rangeG += rowG;
       rangeB += rowB;
@@ -406,18 +431,15 @@ void Cartoon::PaintRegion(const RegionBox& r) {
   ParallelFor(maxY - minY + 1, RowGrain(maxX - minX + 1), [&](int begin, int end) {
     std::int64_t rangePainted = 0;
     for (int py = minY + begin; py < minY + end; ++py) {
-      const std::uint8_t* m = maskRows_[py];
       std::uint8_t* d = dstRows_[py];
-      for (int px = minX; px <= maxX; ++px) {
-        const std::uint8_t* mp = m + 3 * px;
-        if (mp[2] != 255 || mp[1] != 127 || mp[0] != 0) continue;
+      ForEachFlooded(maskRows_[py], minX, maxX + 1, [&](int px) {
         std::uint8_t* dp = d + 3 * px;
         dp[0] = static_cast<std::uint8_t>(meanB);
         dp[1] = static_cast<std::uint8_t>(meanG);
         dp[2] = static_cast<std::uint8_t>(meanR);
         unpaintedT_[static_cast<std::size_t>(px) * h_ + py] = 0;
         ++rangePainted;
-      }
+      });
     }
     painted += rangePainted;
   });
@@ -428,17 +450,27 @@ void Cartoon::FillHoles(const RegionBox& r) {
   const int minX = r.minX, maxX = r.maxX, minY = r.minY, maxY = r.maxY;
   const int meanR = r.meanR, meanG = r.meanG, meanB = r.meanB;
   // Holes: unmarked pixels with enough marked neighbours (green 127) in their 5 x 5 window.
-  // The mask stays as it is meanwhile, so rows go side by side.
-  ParallelFor(maxY - minY - 3, RowGrain(maxX - minX + 1), [&](int begin, int end) {
+  // The mask stays as it is meanwhile, so rows go side by side. Each range keeps, for every
+  // column of the box, the count over the five rows around its current row, and slides the
+  // five-column sum of those along the row.
+  const int cols = maxX - minX + 1;
+  if (cols < 5) return;
+  auto marked = [&](int px, int py) { return maskRows_[py][3 * px + 1] == 127 ? 1 : 0; };
+  ParallelFor(maxY - minY - 3, RowGrain(cols), [&](int begin, int end) {
+    std::vector<int> columnCounts(cols, 0);
     for (int py = minY + 2 + begin; py < minY + 2 + end; ++py) {
+      if (py == minY + 2 + begin) {
+        for (int wy = py - 2; wy <= py + 2; ++wy)
+          for (int c = 0; c < cols; ++c) columnCounts[c] += marked(minX + c, wy);
+      } else {
+        for (int c = 0; c < cols; ++c) columnCounts[c] += marked(minX + c, py + 2) - marked(minX + c, py - 3);
+      }
+      int near = columnCounts[0] + columnCounts[1] + columnCounts[2] + columnCounts[3];
       for (int px = minX + 2; px <= maxX - 2; ++px) {
-        if (!IsWhite(maskRows_[py] + 3 * px)) continue;
-        int near = 0;
-        for (int wy = py - 2; wy <= py + 2 && near < 8; ++wy) {
-          const std::uint8_t* m = maskRows_[wy] + 3 * (px - 2);
-          for (int wx = 0; wx < 5; ++wx, m += 3) near += m[1] == 127;
-        }
-        if (near < 8) continue;
+        near += columnCounts[px + 2 - minX];
+        const int window = near;
+        near -= columnCounts[px - 2 - minX];
+        if (window < 8 || !IsWhite(maskRows_[py] + 3 * px)) continue;
         std::uint8_t* dp = dstRows_[py] + 3 * px;
         dp[0] = static_cast<std::uint8_t>(meanB);
         dp[1] = static_cast<std::uint8_t>(meanG);
@@ -473,7 +505,10 @@ bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
   FillHoles(region);
 
   mc.Brush.Color = clWhite;
-  mc.FillRect({x - l - 1, y - l - 1, x + l + 1, y + l + 1});
+  const int clearTop = std::max(y - l - 1, 0), clearBottom = std::min(y + l + 1, h_);
+  ParallelFor(clearBottom - clearTop, RowGrain(2 * l + 2), [&](int begin, int end) {
+    mc.FillRect({x - l - 1, clearTop + begin, x + l + 1, clearTop + end});
+  });
   return true;
 }
 
