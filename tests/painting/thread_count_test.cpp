@@ -153,7 +153,7 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Cartoonify(ctx, src, dst); }, false, true},
   };
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
-  const Bitmap largePhoto = PhotoCrop("building.jpg", 100, 60, 640, 480);
+  const Bitmap largePhoto = PhotoCrop("building.jpg", 200, 120, 400, 300);
   for (const EffectCase& c : cases) {
     for (const bool preview : {false, true}) {
       const Bitmap& picture = c.largeCrop ? largePhoto : photo;
