@@ -36,6 +36,15 @@ void ReportProgress(EffectContext& ctx, int current, int total, int phase, int p
   }
 }
 
+void CopyToResultPane(EffectContext& ctx, const Bitmap& bmp, const TRect& r) {
+  Canvas& pane = ctx.Form1.Image2().canvas();
+  ParallelFor(r.Height(), RowGrain(r.Width()), [&](int begin, int end) {
+    const TRect band{r.left, r.top + begin, r.right, r.top + end};
+    pane.CopyRect(band, bmp, band);
+  });
+  ctx.Form1.RefreshImage2();
+}
+
 void ShowInPreview(EffectContext& ctx, const Bitmap& bmp) {
   if (!ctx.Form4.Visible()) return;
   Bitmap& preview = ctx.Form4.Image2();

@@ -15,6 +15,9 @@ void ReportProgress(EffectContext& ctx, int current, int total, int phase, int p
 // The position ReportProgress shows for these arguments, before the bar keeps it in 0..100.
 int ProgressPosition(int current, int total, int phase, int phases);
 
+// Copies rectangle r of bmp into the same place of the result pane (TForm1.Image2), in
+// bands of rows on every core, and refreshes the pane.
+void CopyToResultPane(EffectContext& ctx, const Bitmap& bmp, const TRect& r);
 // Stretches bmp into the preview picture, leaving its one-pixel frame, in preview mode only.
 void ShowInPreview(EffectContext& ctx, const Bitmap& bmp);
 // The light-blue progress line along rows 198 and 199 of the preview picture.

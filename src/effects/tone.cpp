@@ -134,16 +134,24 @@ void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
   // another, so working in place equals working on a copy that is copied back.
   std::array<int, 511> shift{};  // amount * (c - g) / 100 for c - g from -255 to 255
   for (int d = -255; d <= 255; ++d) shift[d + 255] = static_cast<int>(static_cast<std::int64_t>(amount) * d / 100);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = row + x * bpp;
-      const int g = (p[0] + p[1] + p[2]) / 3;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + shift[p[c] - g + 255]));
+  auto rows = [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* row = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* p = row + x * bpp;
+        const int g = (p[0] + p[1] + p[2]) / 3;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + shift[p[c] - g + 255]));
+      }
     }
+  };
+  // Messages are processed and a cancel looked for after every row: before the slice that
+  // holds the next row, or at the end.
+  auto goOnAfterRow = [&] {
     if (!ctx.PreviewMode()) ctx.ProcessMessages();
-    if (ctx.CancelRequested()) return;
-  }
+    return !ctx.CancelRequested();
+  };
+  if (!ParallelForPolled(h, 64, RowGrain(w), rows, [&](int y) { return y == 0 || goOnAfterRow(); })) return;
+  if (h > 0) goOnAfterRow();
 }
 
 void ContrastAroundLevel(Bitmap& bmp, int level, int amount) {
@@ -166,28 +174,48 @@ void LocalContrastBlocks(EffectContext& ctx, Bitmap& bmp, int strength) {
   const int amount = static_cast<int>(static_cast<std::uint32_t>(strength) >> 1);
   const bool reports = strength == 20;
 
-  const int rows1 = (h - 10) / 10, cols1 = (w - 10) / 10;
-  for (int i = 0; i <= rows1; ++i) {
-    int level = 127;
-    for (int j = 0; j <= cols1; ++j) ContrastBlock(bmp, 10 * j, 10 * i, 10 * j + 10, 10 * i + 10, level, amount);
-    if (ctx.PreviewMode()) continue;
-    if (reports) ReportProgress(ctx, i, rows1, 1, 2);
+  // The blocks of one row of blocks hand their level along; rows of blocks do not overlap
+  // within a pass, so they go side by side, and the windows are polled after each of them
+  // as before: a slice of rows ahead, or at the end. A cancel can only come in while they
+  // are polled, so looking for it there is looking for it after every block.
+  auto afterRow = [&](int i, int rows, int pass) {
+    if (ctx.PreviewMode()) return true;
+    if (reports) ReportProgress(ctx, i, rows, pass, 2);
     ctx.ProcessMessages();
-    if (ctx.CancelRequested()) return;
-  }
+    return !ctx.CancelRequested();
+  };
+  const int blockRowGrain = std::max(1, RowGrain(w) / 10);
+  const int rows1 = (h - 10) / 10, cols1 = (w - 10) / 10;
+  const bool pass1 = ParallelForPolled(
+      rows1 + 1, 16, blockRowGrain,
+      [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+          int level = 127;
+          for (int j = 0; j <= cols1; ++j) ContrastBlock(bmp, 10 * j, 10 * i, 10 * j + 10, 10 * i + 10, level, amount);
+        }
+      },
+      [&](int i) { return i == 0 || afterRow(i - 1, rows1, 1); });
+  if (!pass1 || (rows1 >= 0 && !afterRow(rows1, rows1, 1))) return;
 
   const int rows2 = (h - 15) / 10, cols2 = (w - 15) / 10;
-  for (int i = 0; i <= rows2; ++i) {
+  // Left over from before the call (in the preview, which polls nothing): the second pass
+  // stops after its first block.
+  if (ctx.CancelRequested()) {
     int level = 127;
-    for (int j = 0; j <= cols2; ++j) {
-      ContrastBlock(bmp, 10 * j + 5, 10 * i + 5, 10 * j + 15, 10 * i + 15, level, amount);
-      if (ctx.CancelRequested()) return;
-    }
-    if (ctx.PreviewMode()) continue;
-    if (reports) ReportProgress(ctx, i, rows2, 2, 2);
-    ctx.ProcessMessages();
-    if (ctx.CancelRequested()) return;
+    if (rows2 >= 0 && cols2 >= 0) ContrastBlock(bmp, 5, 5, 15, 15, level, amount);
+    return;
   }
+  const bool pass2 = ParallelForPolled(
+      rows2 + 1, 16, blockRowGrain,
+      [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+          int level = 127;
+          for (int j = 0; j <= cols2; ++j)
+            ContrastBlock(bmp, 10 * j + 5, 10 * i + 5, 10 * j + 15, 10 * i + 15, level, amount);
+        }
+      },
+      [&](int i) { return i == 0 || afterRow(i - 1, rows2, 2); });
+  if (pass2 && rows2 >= 0) afterRow(rows2, rows2, 2);
 }
 
 void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp) {

@@ -365,27 +365,32 @@ void Canvas::FloodFill(int x, int y, TColor color, FillStyle style) {
     return style == FillStyle::fsSurface ? same : !same;
   };
   if (!fillable(x, y)) return;
+  const TColor fill = Brush.Color;
   // Scan-line fill over a visited mask, so it ends even when the brush colour equals the
-  // colour being filled.
-  std::vector<std::uint8_t> visited(static_cast<std::size_t>(w) * h, 0);
+  // colour being filled. A surface fill in another colour needs none: a span is filled before
+  // the next one is taken, and a filled pixel no longer has the surface's colour, so "not yet
+  // visited" and "still fillable" are the same test (a whole-picture mask per call would cost
+  // far more than the fill of a small area).
+  const bool needsVisited = style != FillStyle::fsSurface || (fill & 0xFFFFFF) == color;
+  std::vector<std::uint8_t> visited(needsVisited ? static_cast<std::size_t>(w) * h : 0, 0);
+  auto seen = [&](int px, int py) {
+    return needsVisited && visited[static_cast<std::size_t>(py) * w + px] != 0;
+  };
   std::vector<TPoint> stack;
   stack.push_back({x, y});
-  const TColor fill = Brush.Color;
   while (!stack.empty()) {
     TPoint p = stack.back();
     stack.pop_back();
-    std::uint8_t* vrow = visited.data() + static_cast<std::size_t>(p.y) * w;
-    if (vrow[p.x] || !fillable(p.x, p.y)) continue;
+    if (seen(p.x, p.y) || !fillable(p.x, p.y)) continue;
     int l = p.x, r = p.x;
-    while (l > 0 && !vrow[l - 1] && fillable(l - 1, p.y)) --l;
-    while (r + 1 < w && !vrow[r + 1] && fillable(r + 1, p.y)) ++r;
-    for (int i = l; i <= r; ++i) vrow[i] = 1;
+    while (l > 0 && !seen(l - 1, p.y) && fillable(l - 1, p.y)) --l;
+    while (r + 1 < w && !seen(r + 1, p.y) && fillable(r + 1, p.y)) ++r;
+    if (needsVisited) std::fill_n(visited.begin() + static_cast<std::ptrdiff_t>(p.y) * w + l, r - l + 1, 1);
     for (int ny : {p.y - 1, p.y + 1}) {
       if (ny < 0 || ny >= h) continue;
-      const std::uint8_t* nrow = visited.data() + static_cast<std::size_t>(ny) * w;
       bool inRun = false;
       for (int i = l; i <= r; ++i) {
-        const bool open = !nrow[i] && fillable(i, ny);
+        const bool open = !seen(i, ny) && fillable(i, ny);
         if (open && !inRun) stack.push_back({i, ny});
         inRun = open;
       }

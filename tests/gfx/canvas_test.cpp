@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -295,6 +296,50 @@ TEST(CanvasFloodFill, SurfaceFillsTheFourConnectedAreaOnly) {
   // Starting on a pixel of another colour does nothing.
   b.canvas().FloodFill(2, 0, kRed, FillStyle::fsSurface);
   EXPECT_EQ(Picture(b), (Grid{"gg..r", ".g.r.", ".gg..", "#...r"}));
+}
+
+// Winding areas make the scan-line fill come back to rows it has filled: the surface fill in
+// another colour (which keeps no visited mask) and the border fill (which does) both give
+// the 4-connected area a plain search finds.
+TEST(CanvasFloodFill, WindingAreasMatchAPlainSearch) {
+  const Grid maze = {
+      "rrrrrrrrrr.",
+      "r........r.",
+      "r.rrrrrr.r.",
+      "r.r....r.r.",
+      "r.r.rr.r.r.",
+      "r.r.r..r.r.",
+      "r.r.rrrr.r.",
+      "r.r......r.",
+      "r.rrrrrrrrr",
+      "r..........",
+      "rrrrrrrrrrr",
+  };
+  auto plainSearch = [&](int x0, int y0, char from, char to) {
+    Grid g = maze;
+    std::vector<std::pair<int, int>> todo = {{x0, y0}};
+    while (!todo.empty()) {
+      auto [x, y] = todo.back();
+      todo.pop_back();
+      if (y < 0 || y >= static_cast<int>(g.size()) || x < 0 || x >= static_cast<int>(g[y].size()) || g[y][x] != from)
+        continue;
+      g[y][x] = to;
+      todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+    }
+    return g;
+  };
+  for (const auto& [x, y] : {std::pair{0, 0}, {5, 5}, {10, 0}, {3, 3}}) {
+    Bitmap b = FromGrid(maze);
+    b.canvas().Brush.Color = kGreen;
+    const char from = maze[y][x];
+    b.canvas().FloodFill(x, y, from == 'r' ? kRed : clWhite, FillStyle::fsSurface);
+    EXPECT_EQ(Picture(b), plainSearch(x, y, from, 'g')) << "surface from " << x << "," << y;
+  }
+  // Border mode over the white paths, with red as the border: the same area.
+  Bitmap b = FromGrid(maze);
+  b.canvas().Brush.Color = kGreen;
+  b.canvas().FloodFill(1, 1, kRed, FillStyle::fsBorder);
+  EXPECT_EQ(Picture(b), plainSearch(1, 1, '.', 'g'));
 }
 
 TEST(CanvasFloodFill, EndsWhenTheBrushHasTheAreasColour) {

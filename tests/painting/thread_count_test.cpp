@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/cartoon.h"
+#include "effects/coloured_shapes.h"
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "effects/linear_halftone.h"
@@ -36,6 +38,8 @@ struct EffectCase {
   std::array<int, 5> sliders;
   std::function<void(EffectContext&, Bitmap& src, Bitmap& dst)> run;
   bool x2Strokes = false;  // the "X 2" box of Painting 10
+  // A crop large enough for work that goes to the pool only on larger pictures.
+  bool largeCrop = false;
 };
 
 // The result of one case and the generator's state after it.
@@ -139,12 +143,22 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          const Bitmap clipped = CreateMedianFiltered(ctx, dst, 4);
          dst = clipped;
        }},
+      // The shapes' windows are measured side by side, a batch of attempts at a time.
+      {"Pixelation", 10, {40, 160, 70, 0, 120},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { ColouredSquares(ctx, src, dst); }, false, true},
+      {"Colored dots", 11, {90, 60, 30, 40, 200},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { ColouredCircles(ctx, src, dst); }, false, true},
+      // Cartoon 1 walks the outer rings of a region side by side.
+      {"Cartoon 1", 17, {200, 90, 40, 180, 160},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Cartoonify(ctx, src, dst); }, false, true},
   };
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
+  const Bitmap largePhoto = PhotoCrop("building.jpg", 200, 120, 400, 300);
   for (const EffectCase& c : cases) {
     for (const bool preview : {false, true}) {
-      const Outcome one = RunWithThreads(c, photo, 1, preview);
-      const Outcome eight = RunWithThreads(c, photo, 8, preview);
+      const Bitmap& picture = c.largeCrop ? largePhoto : photo;
+      const Outcome one = RunWithThreads(c, picture, 1, preview);
+      const Outcome eight = RunWithThreads(c, picture, 8, preview);
       EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << c.name << (preview ? " preview" : " full run");
       EXPECT_EQ(one.seed, eight.seed) << c.name << (preview ? " preview" : " full run");
     }

@@ -1,0 +1,57 @@
+#pragma once
+// Work taken in batches, measured side by side on the picture as it stood when the batch began
+// and then taken in order, has to know whether an earlier item of the same batch changed what
+// a later one read. The picture is divided into cells of 32 x 32 pixels; each cell keeps the
+// number of the last batch that changed a pixel in it. A test may say "changed" for a pixel
+// that was not (its cell was), never the other way round.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace limnara {
+
+class BatchCells {
+ public:
+  BatchCells(int width, int height)
+      : width_(width), height_(height), columns_((std::max(width, 1) + kSize - 1) >> kShift),
+        changedIn_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kSize - 1) >> kShift), 0) {}
+
+  // Begins the next batch, in which no cell has changed yet.
+  void NextBatch() { ++batch_; }
+
+  // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture) changed in this batch.
+  void MarkChanged(int x0, int y0, int x1, int y1) {
+    Cells(x0, y0, x1, y1, [&](std::uint32_t& cell) {
+      cell = batch_;
+      return false;
+    });
+  }
+
+  // Whether a pixel of columns x0..x1 and rows y0..y1 may have changed in this batch.
+  bool AnyChanged(int x0, int y0, int x1, int y1) {
+    return Cells(x0, y0, x1, y1, [&](std::uint32_t& cell) { return cell == batch_; });
+  }
+
+ private:
+  static constexpr int kShift = 5;
+  static constexpr int kSize = 1 << kShift;
+
+  template <typename Visit>
+  bool Cells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_ - 1);
+    y1 = std::min(y1, height_ - 1);
+    if (x0 > x1 || y0 > y1) return false;
+    for (int r = y0 >> kShift; r <= y1 >> kShift; ++r)
+      for (int c = x0 >> kShift; c <= x1 >> kShift; ++c)
+        if (visit(changedIn_[static_cast<std::size_t>(r) * columns_ + c])) return true;
+    return false;
+  }
+
+  int width_, height_, columns_;
+  std::vector<std::uint32_t> changedIn_;
+  std::uint32_t batch_ = 0;
+};
+
+}  // namespace limnara
