@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -22,6 +24,10 @@ class Bitmap {
  public:
   Bitmap();
   Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+  // A picture whose every pixel the caller writes before any is read: its memory is not
+  // whitened first (on a large picture that is a pass over all of it). The bytes that pad its
+  // rows are white, as in any picture.
+  static Bitmap ForOverwrite(int width, int height, PixelFormat format = PixelFormat::pf24bit);
   Bitmap(const Bitmap& other);
   Bitmap(Bitmap&& other) noexcept;
   Bitmap& operator=(const Bitmap& other);
@@ -66,11 +72,42 @@ class Bitmap {
  private:
   static int StrideFor(int width, PixelFormat format);
 
+  // Large stores are asked for in huge pages where the system has them (a fresh picture's
+  // first touch then costs one fault per 2 MB instead of one per 4 KB), and the last one freed
+  // is kept for the next of its size.
+  static void* AllocatePixels(std::size_t bytes);
+  static void FreePixels(void* p, std::size_t bytes) noexcept;
+
+  // Growing the store leaves the new bytes as the memory had them; every constructor and
+  // SetSize fill them themselves.
+  template <typename T>
+  struct UnfilledAllocator : std::allocator<T> {
+    using value_type = T;
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <typename U>
+    struct rebind {
+      using other = UnfilledAllocator<U>;
+    };
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+  };
+  using PixelStore = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
   int width_ = 0;
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
-  std::vector<std::uint8_t> data_;
+  PixelStore data_;
   Canvas canvas_;
 };
 
