@@ -10,6 +10,7 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
+#include "effects/geometry.h"
 #include "effects/linear_halftone.h"
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
@@ -138,6 +139,20 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
          const Bitmap clipped = CreateMedianFiltered(ctx, dst, 4);
          dst = clipped;
+       }},
+      // Both kinds of median (networks of small windows, histograms of large ones), scaling up
+      // and down, inversion and a quarter turn.
+      {"toolkit routines", 6, {35, 5, 30, 140, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap small;
+         MedianFilter(ctx, src, small, 3, 1, 1);
+         Bitmap big(src.Width() * 3 / 2 + 1, src.Height() * 3 / 2 + 1);
+         ResizeBilinear(small, big);
+         const Bitmap clipped = CreateMedianFiltered(ctx, big, 11);
+         dst = Bitmap(src.Width() - 7, src.Height() - 5);
+         ResampleBilinear(clipped, dst);
+         InvertColors(dst);
+         RotateQuarter(dst, 90);
        }},
   };
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
