@@ -25,6 +25,10 @@ namespace {
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
 constexpr int kColumnGrain = 32;
+// The networks go through a row of a range in a few steps of 32 lanes each, so they take wider
+// ranges: slices of 2048 columns are still a few milliseconds of work at 12 megapixels.
+constexpr int kNetworkColumnSlice = 2048;
+constexpr int kNetworkColumnGrain = 128;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -394,12 +398,14 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       }
     }
   };
-  if ((r == 1 || r == 2) && bpp == 3)
+  const bool network = (r == 1 || r == 2) && bpp == 3;
+  if (network)
     filterColumns = [&](int begin, int end) { ClippedMedianColumnsByNetwork(bmp, result, r, begin, end); };
   // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
   // and the others white.
   int stoppedAt = w;
-  const bool finished = ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, [&](int x) {
+  const bool finished = ParallelForPolled(w, network ? kNetworkColumnSlice : kColumnSlice,
+                                          network ? kNetworkColumnGrain : kColumnGrain, filterColumns, [&](int x) {
     ctx.ProcessMessages();
     if (ctx.CancelRequested()) stoppedAt = x;
     return !ctx.CancelRequested();
