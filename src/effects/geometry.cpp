@@ -1,7 +1,6 @@
 #include "effects/geometry.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -93,19 +92,21 @@ LIMNARA_WIDE_LANES void ScaleRow(const int* __restrict base, const int* __restri
   }
 }
 
-// The same row when shrinking, where few target bytes share a source byte: each reads its own
-// four source bytes, k and its right neighbour n (k itself in the last column).
-LIMNARA_WIDE_LANES void ScaleRowDirect(const std::uint8_t* __restrict u, const std::uint8_t* __restrict l,
-                                       const int* __restrict sourceByte, const int* __restrict neighbour,
-                                       const std::uint32_t* __restrict frac, std::uint32_t wUpper, std::uint32_t wLower,
-                                       std::uint32_t half, int shift, std::uint8_t* __restrict out, int bytes) {
-  for (int q = 0; q < bytes; ++q) {
-    const std::uint32_t f = frac[q];
+// The same row when shrinking, where few target pixels share a source pixel: each reads its
+// own four source pixels, k and its right neighbour n (k itself in the last column), with one
+// pair of right-hand weights for its three channels.
+void ScaleRowDirect(const std::uint8_t* u, const std::uint8_t* l, const int* sourceByte, const int* neighbour,
+                    const std::uint32_t* frac, std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half,
+                    int shift, std::uint8_t* out, int pixels) {
+  for (int i = 0; i < pixels; ++i, out += 3) {
+    const std::uint32_t f = frac[i * 3];
     const int a = static_cast<int>((f * wUpper + half) >> shift);
     const int b = static_cast<int>((f * wLower + half) >> shift);
-    const int k = sourceByte[q], n = neighbour[q];
-    const int base = static_cast<int>(wUpper * u[k] + wLower * l[k]);
-    out[q] = static_cast<std::uint8_t>((base + a * (u[n] - u[k]) + b * (l[n] - l[k])) >> shift);
+    const int k = sourceByte[i * 3], n = neighbour[i * 3];
+    for (int c = 0; c < 3; ++c) {
+      const int base = static_cast<int>(wUpper * u[k + c] + wLower * l[k + c]);
+      out[c] = static_cast<std::uint8_t>((base + a * (u[n + c] - u[k + c]) + b * (l[n + c] - l[k + c])) >> shift);
+    }
   }
 }
 
@@ -147,7 +148,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, std::uint32_t half, int shif
                  shift, out, bytes);
       } else {
         ScaleRowDirect(row.upper, row.lower, sourceByte.data(), neighbour.data(), frac.data(), row.wUpper, row.wLower,
-                       half, shift, out, bytes);
+                       half, shift, out, dw);
       }
       // A 32-bit target keeps its alpha.
       if (db != 3)
@@ -251,22 +252,6 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
           std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
 }
 
-// The source pixels of n neighbouring target pixels of one row, as byte offsets from the
-// source's first byte (-1 for a pixel outside the source): column halfW + (Round(u c - v s) - 1)
-// div 2 and row halfH + (Round(u s + v c) - 1) div 2, with u c and u s of each column given and
-// v s, v c of the row. Nothing here depends on a neighbour, so the pixels go through vector lanes.
-LIMNARA_WIDE_LANES void MapColumns(const double* __restrict uc, const double* __restrict us, double vs, double vc, int w,
-                                   int h, int stride, int bytesPerPixel, int* __restrict offsets, int n) {
-  const int halfW = w >> 1, halfH = h >> 1;
-  for (int i = 0; i < n; ++i) {
-    const int sx = halfW + (RoundSmall(uc[i] - vs) - 1) / 2;
-    const int sy = halfH + (RoundSmall(us[i] + vc) - 1) / 2;
-    const bool inside = static_cast<unsigned>(sx) < static_cast<unsigned>(w) &&
-                        static_cast<unsigned>(sy) < static_cast<unsigned>(h);
-    offsets[i] = inside ? sy * stride + sx * bytesPerPixel : -1;
-  }
-}
-
 // Nearest-neighbour mapping of target pixels onto a w x h source centred in a dw x dh target,
 // in doubled coordinates so that pixel centres are whole numbers. The products u * c and u * s
 // depend only on the column and are kept per column; the sums and roundings stay per pixel
@@ -305,10 +290,9 @@ class RotationMap {
   }
 
  private:
-  static constexpr int kTileColumns = 64;
-
   template <int SB, int DB, bool Alpha>
   void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+    constexpr int kTileColumns = 64;
     const int dw = static_cast<int>(uc_.size());
     const int tiles = (dw + kTileColumns - 1) / kTileColumns;
     const int grain = RowGrain(kTileColumns * std::max(1, top - bottom + 1));
@@ -324,13 +308,15 @@ class RotationMap {
   template <int SB, int DB, bool Alpha>
   void FillRow(const Bitmap& src, std::uint8_t* row, int y, int x0, int x1) const {
     const int v = 2 * (y - offY_) + 1;
-    std::array<int, kTileColumns> offsets;
-    MapColumns(uc_.data() + x0, us_.data() + x0, v * s_, v * c_, w_, h_, src.Stride(), SB, offsets.data(), x1 - x0);
-    const std::uint8_t* bits = src.Bits();
+    const double vs = v * s_, vc = v * c_;
+    const int halfW = w_ >> 1, halfH = h_ >> 1;
     std::uint8_t* out = row + x0 * DB;
-    for (int i = 0; i < x1 - x0; ++i, out += DB) {
-      if (offsets[i] >= 0) {
-        const std::uint8_t* p = bits + offsets[i];
+    for (int x = x0; x < x1; ++x, out += DB) {
+      const int sx = halfW + (RoundSmall(uc_[x] - vs) - 1) / 2;
+      const int sy = halfH + (RoundSmall(us_[x] + vc) - 1) / 2;
+      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) &&
+          static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
+        const std::uint8_t* p = src.ScanLine(sy) + sx * SB;
         if constexpr (Alpha) {
           std::memcpy(out, p, 4);
         } else {
