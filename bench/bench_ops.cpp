@@ -19,6 +19,11 @@ const OperationTable& Operations() {
   return ops;
 }
 
+std::chrono::steady_clock::time_point& TimedPartBegins() {
+  static std::chrono::steady_clock::time_point begins;
+  return begins;
+}
+
 void AddRuntimeOps(OperationTable& ops) {
   ops["Copy"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>&) { dst.Assign(src); };
   // With the finishing options of the command line (--soften, --texture, --strength).

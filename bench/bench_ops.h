@@ -1,5 +1,6 @@
 #pragma once
 // The toolkit routines the benchmark can run by name.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,11 +33,22 @@ inline int Arg(const std::vector<double>& args, std::size_t i, int fallback) {
   return i < args.size() ? static_cast<int>(args[i]) : fallback;
 }
 
+// Where the timed part of a run begins. The runner sets it just before it calls the operation;
+// an in-place routine, run on a copy of the source, moves it past the copy, which prepares the
+// run and is no work of the routine.
+std::chrono::steady_clock::time_point& TimedPartBegins();
+
+// dst becomes a copy of src, made before the timed part.
+inline void CopyBeforeTiming(const Bitmap& src, Bitmap& dst) {
+  dst.Assign(src);
+  TimedPartBegins() = std::chrono::steady_clock::now();
+}
+
 // An in-place routine run on a copy of the source.
 template <typename Routine>
 Operation InPlace(Routine routine) {
   return [routine](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>&) {
-    dst.Assign(src);
+    CopyBeforeTiming(src, dst);
     routine(dst);
   };
 }

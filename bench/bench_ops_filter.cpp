@@ -11,7 +11,7 @@ void AddFilterOps(OperationTable& ops) {
   // --args strength; in place on one picture, as every caller runs it.
   ops["SharpenAdaptive"] = [](EffectContext&, const Bitmap& src, Bitmap& dst,
                               const std::vector<double>& args) {
-    dst.Assign(src);
+    CopyBeforeTiming(src, dst);
     SharpenAdaptive(dst, dst, Arg(args, 0, 20));
   };
 }

@@ -28,7 +28,7 @@ void AddGeometryOps(OperationTable& ops) {
   };
   // --args x1,y1,x2,y2; the middle half of the picture by default.
   ops["CropBitmap"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
-    dst.Assign(src);
+    CopyBeforeTiming(src, dst);
     CropBitmap(dst, Arg(args, 0, src.Width() / 4), Arg(args, 1, src.Height() / 4),
                Arg(args, 2, src.Width() * 3 / 4), Arg(args, 3, src.Height() * 3 / 4));
   };
@@ -60,7 +60,7 @@ void AddGeometryOps(OperationTable& ops) {
   };
   // --args angle (90 clockwise, anything else counter-clockwise)
   ops["RotateQuarter"] = [](EffectContext&, const Bitmap& src, Bitmap& dst, const std::vector<double>& args) {
-    dst.Assign(src);
+    CopyBeforeTiming(src, dst);
     RotateQuarter(dst, Arg(args, 0, 90));
   };
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Times the toolkit's geometry and filter routines against their nearest OpenCV counterparts.
+"""Times the toolkit's geometry, filter and median routines against their nearest OpenCV counterparts.
 
-Both sides work on the same 12-megapixel enlargement of one photograph, single-threaded, write
-into targets made before the timed runs, and the best of several runs counts. OpenCV comes from Debian's python3-opencv, used here only:
-it is no dependency of Limnara. Prints a Markdown table for bench/README.md.
+Both sides work on the same 12-megapixel enlargement of one photograph, write into targets made
+before the timed runs, and the best of several runs counts; each side runs once on one thread
+and once on --threads threads (limnara-bench --threads, cv2.setNumThreads). OpenCV comes from
+Debian's python3-opencv, used here only: it is no dependency of Limnara. Prints two Markdown
+tables for bench/README.md.
 
-    bench/compare_opencv.py [--bench build/h-geom-rel/bench/limnara-bench]
-                            [--photo ../shared/photos/building.jpg] [--repeat 7]
+    bench/compare_opencv.py [--bench build/release/bench/limnara-bench]
+                            [--photo ../shared/photos/building.jpg] [--repeat 7] [--threads 8]
 """
 import argparse
 import math
@@ -25,9 +27,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def ours(bench, photo, name, args, repeat, megapixels):
+def ours(bench, photo, name, args, repeat, megapixels, threads):
     """Best time in ms of one routine through limnara-bench."""
-    cmd = [bench, "op", name, "--in", photo, "--megapixels", str(megapixels), "--repeat", str(repeat)]
+    cmd = [bench, "op", name, "--in", photo, "--megapixels", str(megapixels), "--repeat", str(repeat),
+           "--threads", str(threads)]
     if args:
         cmd += ["--args", args]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
@@ -64,10 +67,11 @@ def bounding_box_warp(img, angle):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--bench", default=os.path.join(ROOT, "build/h-geom-rel/bench/limnara-bench"))
+    ap.add_argument("--bench", default=os.path.join(ROOT, "build/release/bench/limnara-bench"))
     ap.add_argument("--photo", default=os.path.normpath(os.path.join(ROOT, "../shared/photos/building.jpg")))
     ap.add_argument("--repeat", type=int, default=7)
     ap.add_argument("--megapixels", type=float, default=12)
+    ap.add_argument("--threads", type=int, default=8)
     o = ap.parse_args()
 
     photo = cv2.imread(o.photo, cv2.IMREAD_COLOR)
@@ -107,23 +111,38 @@ def main():
         ("CropBitmap", "", None, None),
     ]
 
+    medians = [
+        ("MedianFilter", "5", "medianBlur 5", lambda: cv2.medianBlur(img, 5, dst=same)),
+        ("CreateMedianFiltered", "5", "medianBlur 5", lambda: cv2.medianBlur(img, 5, dst=same)),
+        ("MedianFilter", "3", "medianBlur 3", lambda: cv2.medianBlur(img, 3, dst=same)),
+        ("CreateMedianFiltered", "3", "medianBlur 3", lambda: cv2.medianBlur(img, 3, dst=same)),
+        ("MedianFilter", "7", "medianBlur 7", lambda: cv2.medianBlur(img, 7, dst=same)),
+        ("MedianFilter", "11", "medianBlur 11", lambda: cv2.medianBlur(img, 11, dst=same)),
+        ("CreateMedianFiltered", "11", "medianBlur 11", lambda: cv2.medianBlur(img, 11, dst=same)),
+        ("EqualizeHistogram", "0.2", "equalizeHist per channel",
+         lambda: [cv2.equalizeHist(img[:, :, c]) for c in range(3)]),
+    ]
+
     print(f"Picture: {os.path.basename(o.photo)} enlarged to {w} x {h}; best of {o.repeat} runs; "
-          f"OpenCV {cv2.__version__}.\n")
-    print("| routine | --args | ours ms | OpenCV call | OpenCV 1 thread ms | ours / OpenCV | OpenCV "
-          f"{cv2.getNumThreads()} threads ms |")
-    print("|---|---|---:|---|---:|---:|---:|")
-    default_threads = cv2.getNumThreads()
-    for name, args, what, call in rows:
-        mine = ours(o.bench, o.photo, name, args, o.repeat, o.megapixels)
-        if call is None:
-            print(f"| `{name}` | {args} | {mine:.1f} | (none) | | | |")
-            continue
-        cv2.setNumThreads(1)
-        single = best(call, o.repeat)
-        cv2.setNumThreads(default_threads)
-        multi = best(call, o.repeat)
-        print(f"| `{name}` | {args} | {mine:.1f} | {what} | {single:.1f} | {mine / single:.1f} | {multi:.1f} |")
-        sys.stdout.flush()
+          f"OpenCV {cv2.__version__}; N = {o.threads} threads.\n")
+    for table in (medians, rows):
+        print("| routine | --args | OpenCV call | ours 1 thread ms | OpenCV 1 thread ms | ratio | "
+              "ours N threads ms | OpenCV N threads ms | ratio |")
+        print("|---|---|---|---:|---:|---:|---:|---:|---:|")
+        for name, args, what, call in table:
+            mine1 = ours(o.bench, o.photo, name, args, o.repeat, o.megapixels, 1)
+            mineN = ours(o.bench, o.photo, name, args, o.repeat, o.megapixels, o.threads)
+            if call is None:
+                print(f"| `{name}` | {args} | (none) | {mine1:.1f} | | | {mineN:.1f} | | |")
+                continue
+            cv2.setNumThreads(1)
+            single = best(call, o.repeat)
+            cv2.setNumThreads(o.threads)
+            multi = best(call, o.repeat)
+            print(f"| `{name}` | {args} | {what} | {mine1:.1f} | {single:.1f} | {mine1 / single:.2f} | "
+                  f"{mineN:.1f} | {multi:.1f} | {mineN / multi:.2f} |")
+            sys.stdout.flush()
+        print()
 
 
 if __name__ == "__main__":

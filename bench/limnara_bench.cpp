@@ -236,9 +236,10 @@ int RunOperation(const Options& o, const Bitmap& picture) {
   for (int run = 0; run < o.repeat; ++run) {
     host.form1.source = picture;
     host.form2.CancelRequested = false;
-    const auto start = std::chrono::steady_clock::now();
+    bench::TimedPartBegins() = std::chrono::steady_clock::now();
     it->second(host.Context(), picture, dst, o.args);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - bench::TimedPartBegins()).count();
     Print(o.target, dst, ms);
   }
   if (!o.out.empty()) WritePictureByExtension(o.out, dst);

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
 #include "gfx/numeric.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -32,67 +34,155 @@ void CropBitmap(Bitmap& bmp, int x1, int y1, int x2, int y2) {
 
 void InvertColors(Bitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
-  if (bmp.BytesPerPixel() == 3) {
-    const int rowBytes = w * 3;
-    for (int y = 0; y < h; ++y) {
+  const int bpp = bmp.BytesPerPixel();
+  // Memory-bound: bands of rows on every core.
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
       std::uint8_t* p = bmp.ScanLine(y);
-      for (int i = 0; i < rowBytes; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
+      if (bpp == 3) {
+        const int rowBytes = w * 3;
+        for (int i = 0; i < rowBytes; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
+        continue;
+      }
+      // A 32-bit picture keeps its alpha.
+      for (int x = 0; x < w; ++x, p += 4) {
+        p[0] = static_cast<std::uint8_t>(~p[0]);
+        p[1] = static_cast<std::uint8_t>(~p[1]);
+        p[2] = static_cast<std::uint8_t>(~p[2]);
+      }
     }
-    return;
+  });
+}
+
+namespace {
+
+// The two source rows of a target row of a bilinear scaling and their weights.
+struct BilinearRow {
+  const std::uint8_t* upper;
+  const std::uint8_t* lower;
+  std::uint32_t wUpper, wLower;
+};
+
+// Per source byte of a row pair (blue-green-red): wUpper U0 + wLower L0, and the steps to the
+// right neighbour U1 - U0 and L1 - L0 (0 in the last column, its own neighbour).
+LIMNARA_WIDE_LANES void SourceColumnTerms(const std::uint8_t* __restrict u, const std::uint8_t* __restrict l, int bytes,
+                                          std::uint32_t wUpper, std::uint32_t wLower, int* __restrict base,
+                                          int* __restrict up, int* __restrict down) {
+  for (int p = 0; p < bytes; ++p) base[p] = static_cast<int>(wUpper * u[p] + wLower * l[p]);
+  for (int p = 0; p + 3 < bytes; ++p) {
+    up[p] = u[p + 3] - u[p];
+    down[p] = l[p + 3] - l[p];
   }
-  // A 32-bit picture keeps its alpha.
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      p[0] = static_cast<std::uint8_t>(~p[0]);
-      p[1] = static_cast<std::uint8_t>(~p[1]);
-      p[2] = static_cast<std::uint8_t>(~p[2]);
+  for (int p = std::max(bytes - 3, 0); p < bytes; ++p) up[p] = down[p] = 0;
+}
+
+// One target row, byte by byte: the right-hand weights a = (f wUpper + half) >> shift and
+// b = (f wLower + half) >> shift of the byte's column fraction f, then
+// (base + a up + b down) >> shift of its source byte's terms.
+LIMNARA_WIDE_LANES void ScaleRow(const int* __restrict base, const int* __restrict up, const int* __restrict down,
+                                 const int* __restrict sourceByte, const std::uint32_t* __restrict frac,
+                                 std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half, int shift,
+                                 std::uint8_t* __restrict out, int bytes) {
+  for (int q = 0; q < bytes; ++q) {
+    const std::uint32_t f = frac[q];
+    const int a = static_cast<int>((f * wUpper + half) >> shift);
+    const int b = static_cast<int>((f * wLower + half) >> shift);
+    const int k = sourceByte[q];
+    out[q] = static_cast<std::uint8_t>((base[k] + a * up[k] + b * down[k]) >> shift);
+  }
+}
+
+// The same row when shrinking, where few target pixels share a source pixel: each reads its
+// own four source pixels, k and its right neighbour n (k itself in the last column), with one
+// pair of right-hand weights for its three channels.
+void ScaleRowDirect(const std::uint8_t* u, const std::uint8_t* l, const int* sourceByte, const int* neighbour,
+                    const std::uint32_t* frac, std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half,
+                    int shift, std::uint8_t* out, int pixels) {
+  for (int i = 0; i < pixels; ++i, out += 3) {
+    const std::uint32_t f = frac[i * 3];
+    const int a = static_cast<int>((f * wUpper + half) >> shift);
+    const int b = static_cast<int>((f * wLower + half) >> shift);
+    const int k = sourceByte[i * 3], n = neighbour[i * 3];
+    for (int c = 0; c < 3; ++c) {
+      const int base = static_cast<int>(wUpper * u[k + c] + wLower * l[k + c]);
+      out[c] = static_cast<std::uint8_t>((base + a * (u[n + c] - u[k + c]) + b * (l[n + c] - l[k + c])) >> shift);
     }
   }
 }
 
+// Both resamplers weigh the four neighbours as wUL U0 + wUR U1 + wLL L0 + wLR L1 with
+// wUL + wUR = wUpper and wLL + wLR = wLower, which equals wUpper U0 + wLower L0 + wUR (U1 - U0)
+// + wLR (L1 - L0) in integers: the first half is worked out once per source byte and row, and
+// each target byte adds its own right-hand weights. Fills dst's rows (blue, green and red of
+// each pixel) from a 24-bit source: column(i) gives target column i's source column (read with
+// its right neighbour) and fraction, rowOf(r) target row r's two source rows and weights.
+template <typename Column, typename RowOf>
+void ScaleBilinear(const Bitmap& from, Bitmap& dst, std::uint32_t half, int shift, Column column, RowOf rowOf) {
+  const int sw = from.Width(), dw = dst.Width(), db = dst.BytesPerPixel();
+  const int bytes = dw * 3, sourceBytes = sw * 3;
+  // Each target byte's source byte, its right neighbour and column fraction, the same on every
+  // row.
+  std::vector<int> sourceByte(bytes), neighbour(bytes);
+  std::vector<std::uint32_t> frac(bytes);
+  for (int i = 0; i < dw; ++i) {
+    const auto [x0, f] = column(i);
+    for (int c = 0; c < 3; ++c) {
+      sourceByte[i * 3 + c] = x0 * 3 + c;
+      neighbour[i * 3 + c] = (x0 + 1 < sw ? x0 + 1 : x0) * 3 + c;
+      frac[i * 3 + c] = f;
+    }
+  }
+  // Enlarging, several target columns share each source column's terms.
+  const bool shareTerms = dw > sw;
+  ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
+    std::vector<int> base(shareTerms ? sourceBytes : 0), up(base.size()), down(base.size());
+    std::vector<std::uint8_t> line(db == 3 ? 0 : bytes);
+    // Rows are reached one by one, so a one-row target needs no second row.
+    for (int r = begin; r < end; ++r) {
+      const BilinearRow row = rowOf(r);
+      std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
+      if (shareTerms) {
+        SourceColumnTerms(row.upper, row.lower, sourceBytes, row.wUpper, row.wLower, base.data(), up.data(),
+                          down.data());
+        ScaleRow(base.data(), up.data(), down.data(), sourceByte.data(), frac.data(), row.wUpper, row.wLower, half,
+                 shift, out, bytes);
+      } else {
+        ScaleRowDirect(row.upper, row.lower, sourceByte.data(), neighbour.data(), frac.data(), row.wUpper, row.wLower,
+                       half, shift, out, dw);
+      }
+      // A 32-bit target keeps its alpha.
+      if (db != 3)
+        for (int i = 0; i < dw; ++i) std::memcpy(dst.ScanLine(r) + i * db, out + i * 3, 3);
+    }
+  });
+}
+
+}  // namespace
 
 void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const int stepX = ((sw - 1) << 15) / dw;
   const int stepY = ((sh - 1) << 15) / dh;
-  const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
-  // The horizontal positions are the same on every row.
-  std::vector<int> left(dw), right(dw), fracX(dw);
-  for (int i = 0, fx = 0; i < dw; ++i, fx += stepX) {
-    const int x0 = fx >> 15;
-    left[i] = x0 * sb;
-    // A one-pixel-wide source has no right neighbour; its weight is 0, so it reads its own column.
-    right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * sb;
-    fracX[i] = fx & 0x7FFF;
-  }
-  ParallelFor(dh, RowGrain(dw), [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
-      const int fy = static_cast<int>(static_cast<std::int64_t>(r) * stepY);
-      const int upper = fy >> 15;
-      // fy shr 15 stays below sh - 1 for two rows or more, so this is the next row then and the
-      // row itself for a one-row source.
-      const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
-      const std::uint8_t* u = src.ScanLine(upper);
-      const std::uint8_t* l = src.ScanLine(lower);
-      const int ly = fy & 0x7FFF;
-      std::uint8_t* out = dst.ScanLine(r);
-      for (int i = 0; i < dw; ++i, out += db) {
-        const int lx = fracX[i];
-        const int wUR = (lx * (32768 - ly)) >> 15;
-        const int wUL = 32768 - ly - wUR;
-        const int wLR = (lx * ly) >> 15;
-        const int wLL = ly - wLR;
-        const std::uint8_t* ul = u + left[i];
-        const std::uint8_t* ur = u + right[i];
-        const std::uint8_t* ll = l + left[i];
-        const std::uint8_t* lr = l + right[i];
-        for (int c = 0; c < 3; ++c)
-          out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 15);
-      }
-    }
-  });
+  Bitmap copy;
+  const Bitmap& from = As24Bit(src, copy);
+  // wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15: the right-hand weights without
+  // rounding.
+  ScaleBilinear(
+      from, dst, 0, 15,
+      [&](int i) {
+        const int fx = i * stepX;
+        return std::pair<int, std::uint32_t>(fx >> 15, static_cast<std::uint32_t>(fx & 0x7FFF));
+      },
+      [&](int r) {
+        const int fy = static_cast<int>(static_cast<std::int64_t>(r) * stepY);
+        const int upper = fy >> 15;
+        // fy shr 15 stays below sh - 1 for two rows or more, so this is the next row then and
+        // the row itself for a one-row source.
+        const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
+        const std::uint32_t ly = static_cast<std::uint32_t>(fy & 0x7FFF);
+        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 32768 - ly, ly};
+      });
 }
 
 void ResizeBilinear(Bitmap& src, Bitmap& dst) {
@@ -111,79 +201,26 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const std::uint32_t stepX = static_cast<std::uint32_t>(MulDiv(sw - 1, 65536, dw));
   const std::uint32_t stepY = static_cast<std::uint32_t>(MulDiv(sh - 1, 65536, dh));
-  const int sb = src.BytesPerPixel();
   // The rounded steps end at most half a step per target pixel past the last source pixel,
-  // which stays below sw and sh; only its right and lower neighbour would lie outside.
-  std::vector<int> left(dw), right(dw), sourceColumn(dw);
-  std::vector<std::uint32_t> fracX(dw);
-  std::uint32_t fx = 0;
-  for (int i = 0; i < dw; ++i, fx += stepX) {
-    const int x0 = std::min(static_cast<int>(fx >> 16), sw - 1);
-    sourceColumn[i] = x0;
-    left[i] = x0 * sb;
-    // Reaching the last column, the rounded step reads that column for its right neighbour.
-    right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * sb;
-    fracX[i] = fx & 0xFFFF;
-  }
-  // Enlarging, several target columns share each source column. (wU - a) U0 + a U1 +
-  // (wD - b) L0 + b L1 equals wU U0 + wD L0 + a (U1 - U0) + b (L1 - L0) in integers, so the
-  // first half is worked out once per source column and row.
-  struct Column {
-    int base[3], up[3], down[3];
-  };
-  const bool shareColumns = dw > sw;
-  ParallelFor(dh, RowGrain(dw), [&](int begin, int end) {
-    std::vector<Column> columns(shareColumns ? sw : 0);
-    // Rows are reached one by one, so a one-row target needs no second row.
-    for (int r = begin; r < end; ++r) {
-      // The row's position as adding the step row by row makes it, wrapping at 2^32.
-      const std::uint32_t fy = static_cast<std::uint32_t>(r) * stepY;
-      const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
-      const int lower = upper < sh - 1 ? upper + 1 : upper;
-      const std::uint8_t* u = src.ScanLine(upper);
-      const std::uint8_t* l = src.ScanLine(lower);
-      const std::uint32_t wU = 65536 - (fy & 0xFFFF);
-      const std::uint32_t wD = (fy & 0xFFFF) + 1;
-      std::uint8_t* out = dst.ScanLine(r);
-      if (shareColumns) {
-        for (int x = 0; x < sw; ++x) {
-          const std::uint8_t* u0 = u + x * sb;
-          const std::uint8_t* l0 = l + x * sb;
-          // The last column is its own right neighbour.
-          const std::uint8_t* u1 = x + 1 < sw ? u0 + sb : u0;
-          const std::uint8_t* l1 = x + 1 < sw ? l0 + sb : l0;
-          Column& col = columns[x];
-          for (int c = 0; c < 3; ++c) {
-            col.base[c] = static_cast<int>(wU * u0[c] + wD * l0[c]);
-            col.up[c] = u1[c] - u0[c];
-            col.down[c] = l1[c] - l0[c];
-          }
-        }
-        for (int i = 0; i < dw; ++i, out += 3) {
-          const std::uint32_t f = fracX[i];
-          const int a = static_cast<int>((f * wU + 32768) >> 16);
-          const int b = static_cast<int>((f * wD + 32768) >> 16);
-          const Column& col = columns[sourceColumn[i]];
-          for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<std::uint8_t>((col.base[c] + a * col.up[c] + b * col.down[c]) >> 16);
-        }
-        continue;
-      }
-      for (int i = 0; i < dw; ++i, out += 3) {
-        const std::uint32_t f = fracX[i];
-        // MulDiv(f, w, 65536) of non-negative numbers: the product fits 32 bits unsigned.
-        const std::uint32_t a = (f * wU + 32768) >> 16;
-        const std::uint32_t b = (f * wD + 32768) >> 16;
-        const std::uint32_t wUL = wU - a, wUR = a, wLL = wD - b, wLR = b;
-        const std::uint8_t* ul = u + left[i];
-        const std::uint8_t* ur = u + right[i];
-        const std::uint8_t* ll = l + left[i];
-        const std::uint8_t* lr = l + right[i];
-        for (int c = 0; c < 3; ++c)
-          out[c] = static_cast<std::uint8_t>((wUL * ul[c] + wUR * ur[c] + wLL * ll[c] + wLR * lr[c]) >> 16);
-      }
-    }
-  });
+  // which stays below sw and sh; only its right and lower neighbour would lie outside. Reaching
+  // the last column, the rounded step reads that column for its right neighbour.
+  Bitmap copy;
+  const Bitmap& from = As24Bit(src, copy);
+  // a = MulDiv(f, wU, 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
+  ScaleBilinear(
+      from, dst, 32768, 16,
+      [&](int i) {
+        // The column's position as adding the step column by column makes it, wrapping at 2^32.
+        const std::uint32_t fx = static_cast<std::uint32_t>(i) * stepX;
+        return std::pair<int, std::uint32_t>(std::min(static_cast<int>(fx >> 16), sw - 1), fx & 0xFFFF);
+      },
+      [&](int r) {
+        // The row's position likewise.
+        const std::uint32_t fy = static_cast<std::uint32_t>(r) * stepY;
+        const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
+        const int lower = upper < sh - 1 ? upper + 1 : upper;
+        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 65536 - (fy & 0xFFFF), (fy & 0xFFFF) + 1};
+      });
 }
 
 namespace {
@@ -405,15 +442,29 @@ void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
   if (box.height > 0) map.FillBand<true>(*from, dst, 0, box.height - 1);
 }
 
+namespace {
+
+// A picture of w x h in the given format for TurnQuarter to fill. The quarter turn writes every
+// pixel's blue, green and red, so a 24-bit one need not be whitened first; a 32-bit one starts
+// opaque white, its alpha then left as it is.
+Bitmap QuarterTarget(int w, int h, PixelFormat format) {
+  return format == PixelFormat::pf24bit ? Bitmap::ForOverwrite(w, h) : Bitmap(w, h, format);
+}
+
+}  // namespace
+
 void RotateQuarterCopy(int direction, const Bitmap& src, Bitmap& dst) {
   Bitmap own;
   const Bitmap* from = &Unaliased(src, dst, own);
-  dst.SetSize(from->Height(), from->Width());
+  if (dst.Format() == PixelFormat::pf24bit && (dst.Width() != from->Height() || dst.Height() != from->Width()))
+    dst = QuarterTarget(from->Height(), from->Width(), dst.Format());
+  else
+    dst.SetSize(from->Height(), from->Width());
   TurnQuarter(direction >= 1, *from, dst);
 }
 
 void RotateQuarter(Bitmap& bmp, int angle) {
-  Bitmap turned(bmp.Height(), bmp.Width(), bmp.Format());
+  Bitmap turned = QuarterTarget(bmp.Height(), bmp.Width(), bmp.Format());
   TurnQuarter(angle == 90, bmp, turned);
   bmp = std::move(turned);
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
+#include "effects/rank_network.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -22,6 +25,10 @@ namespace {
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
 constexpr int kColumnGrain = 32;
+// The networks go through a row of a range in a few steps of 32 lanes each, so they take wider
+// ranges: slices of 2048 columns are still a few milliseconds of work at 12 megapixels.
+constexpr int kNetworkColumnSlice = 2048;
+constexpr int kNetworkColumnGrain = 128;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -61,6 +68,136 @@ struct RankTracker {
   }
 };
 
+// Windows up to this side take their rank from a network of minimum and maximum steps over
+// column-sorted values (rank_network.h); larger ones slide a histogram.
+constexpr int kLargestNetworkSide = 5;
+
+// The columns of windows of side s sorted, for the sides the networks cover.
+LIMNARA_WIDE_LANES void SortWindowColumns(int s, const std::uint8_t* const* rows, std::uint8_t* sorted, int pitch,
+                                          int bytes) {
+  using namespace rank_network;
+  switch (s) {
+    case 2: SortColumns<2>(rows, sorted, pitch, bytes); break;
+    case 3: SortColumns<3>(rows, sorted, pitch, bytes); break;
+    case 4: SortColumns<4>(rows, sorted, pitch, bytes); break;
+    case 5: SortColumns<5>(rows, sorted, pitch, bytes); break;
+    default: break;
+  }
+}
+
+// The value of `rank` (counted from 0) of s x s windows of blue-green-red pixels, from their
+// sorted columns: the square filter's rank (s * s - 1) / 2 - 1 for s = 2 to 5, and the middle
+// of the clipped filter's full windows of sides 3 and 5.
+LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* sorted, int pitch, std::uint8_t* out,
+                                         int bytes) {
+  using namespace rank_network;
+  switch (s * 100 + rank) {
+    case 200: SelectRank<2, 0, 3>(sorted, pitch, out, bytes); break;
+    case 303: SelectRank<3, 3, 3>(sorted, pitch, out, bytes); break;
+    case 304: SelectRank<3, 4, 3>(sorted, pitch, out, bytes); break;
+    case 406: SelectRank<4, 6, 3>(sorted, pitch, out, bytes); break;
+    case 511: SelectRank<5, 11, 3>(sorted, pitch, out, bytes); break;
+    case 512: SelectRank<5, 12, 3>(sorted, pitch, out, bytes); break;
+    default: break;
+  }
+}
+
+// Sorts a few values in place.
+void SortSmall(std::uint8_t* v, int n) {
+  for (int i = 1; i < n; ++i)
+    for (int k = i; k > 0 && v[k - 1] > v[k]; --k) std::swap(v[k - 1], v[k]);
+}
+
+// The square filter through the widened copy without making it: the copy's column X and row Y
+// show the source's X - s and Y - s where those lie in the picture, else the source's X and Y
+// where those do (the bands before), else white. The four draws that make the copy overlap so
+// that the later one wins, and the later ones are those further right, then further down.
+struct WidenedSource {
+  const Bitmap& src;
+  int s;
+  int Row(int y) const { return y >= s && y < s + src.Height() ? y - s : y < src.Height() ? y : -1; }
+  int Column(int x) const { return x >= s && x < s + src.Width() ? x - s : x < src.Width() ? x : -1; }
+};
+
+// Rows [begin, end) of the square filter's windows, for sides the networks cover and 24-bit
+// sources: the windows' columns are sorted once per row and shared by the s windows that
+// contain them.
+void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int begin, int end,
+                         const std::vector<std::uint8_t>& white) {
+  const int w = src.Width(), h = src.Height();
+  const int offset = s - (s >> 1);
+  const WidenedSource wide{src, s};
+  // Columns offset .. offset + w + s - 2 of the widened copy, rank m of each at row m.
+  const int columns = w + s - 1;
+  const int pitch = columns * 3;
+  std::vector<std::uint8_t> sorted(static_cast<std::size_t>(pitch) * s);
+  std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
+  std::array<int, kLargestNetworkSide> sourceRows{};
+  std::array<std::uint8_t, kLargestNetworkSide> v{};
+  for (int i = begin; i < end; ++i) {
+    const int y = i - offset;
+    if (y < 0 || y >= h) continue;
+    for (int m = 0; m < s; ++m) {
+      sourceRows[m] = wide.Row(i + m);
+      rows[m] = sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m]) : white.data();
+    }
+    // The columns from s on show the source's columns (or white rows) in order.
+    SortWindowColumns(s, rows.data(), sorted.data() + (s - offset) * 3, pitch, w * 3);
+    // The columns before s repeat the source's first ones; those after s + w - 1 are white.
+    for (int x = offset; x < offset + columns; x = x + 1 == s ? s + w : x + 1) {
+      const int sx = x < s ? wide.Column(x) : -1;
+      for (int c = 0; c < 3; ++c) {
+        for (int m = 0; m < s; ++m)
+          v[m] = sx >= 0 && sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m])[sx * 3 + c] : 255;
+        SortSmall(v.data(), s);
+        for (int m = 0; m < s; ++m) sorted[m * pitch + (x - offset) * 3 + c] = v[m];
+      }
+    }
+    SelectWindowRank(s, rank, sorted.data(), pitch, result.ScanLine(y), w * 3);
+  }
+}
+
+// Columns [begin, end) of the clipped median for r = 1 or 2 and 24-bit pictures. Full windows,
+// (2r + 1)^2 values, take their middle from the network over the columns sorted once per row;
+// the clipped ones near the border sort their few values.
+void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end) {
+  const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
+  const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
+  if (first < last && h >= s) {
+    const int pitch = (last - first + 2 * r) * 3;
+    std::vector<std::uint8_t> sorted(static_cast<std::size_t>(pitch) * s);
+    std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
+    for (int y = r; y < h - r; ++y) {
+      for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
+      SortWindowColumns(s, rows.data(), sorted.data(), pitch, pitch);
+      SelectWindowRank(s, s * s / 2, sorted.data(), pitch, result.ScanLine(y) + first * 3, (last - first) * 3);
+    }
+  }
+  std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
+  auto clipped = [&](int x, int y) {
+    const int x0 = std::max(x - r, 0), x1 = std::min(x + r, w - 1);
+    const int y0 = std::max(y - r, 0), y1 = std::min(y + r, h - 1);
+    for (int c = 0; c < 3; ++c) {
+      int n = 0;
+      for (int py = y0; py <= y1; ++py)
+        for (int px = x0; px <= x1; ++px) v[n++] = bmp.ScanLine(py)[px * 3 + c];
+      // The middle value, and for an even count the largest of those below it.
+      std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+      const int upper = v[n / 2];
+      const int value = n % 2 == 1 ? upper : (*std::max_element(v.begin(), v.begin() + n / 2) + upper) / 2;
+      result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
+    }
+  };
+  for (int y = 0; y < h; ++y) {
+    if (y >= r && y < h - r && h >= s) {
+      for (int x = begin; x < std::min(end, first); ++x) clipped(x, y);
+      for (int x = std::max(begin, std::max(last, first)); x < end; ++x) clipped(x, y);
+    } else {
+      for (int x = begin; x < end; ++x) clipped(x, y);
+    }
+  }
+}
+
 }  // namespace
 
 int HistogramMedian(std::span<const std::int16_t> values, int startMin) {
@@ -83,23 +220,15 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
   const int w = src.Width(), h = src.Height();
   if (w <= 0 || h <= 0) return;
 
-  const int pw = w + 2 * s, ph = h + 2 * s;
-  Bitmap padded(pw, ph);
-  padded.canvas().Draw(0, 0, src);
-  padded.canvas().Draw(0, s, src);
-  padded.canvas().Draw(s, 0, src);
-  padded.canvas().Draw(s, s, src);
-
   MedianRank = (s * s - 1) >> 1;
   MedianLastIndex = s * s - 1;
   const int rank = MedianRank;
 
   // Only the windows whose top-left is (x + offset, y + offset) in the widened copy make the
-  // result; the others are never computed. Each row's window slides one column at a time,
-  // trading one column of s values for the next, and keeps its rank's level by counting:
-  // the same level a fresh count of every window would find.
+  // result; the others are never computed.
   const int offset = s - (s >> 1);
-  Bitmap result(w, h);
+  // Every pixel is written before the result replaces dst.
+  Bitmap result = Bitmap::ForOverwrite(w, h);
   const int total = h - s - 1;
   auto poll = [&](int i) {
     // Pictures of at most s + 1 rows have no positive total to report against.
@@ -107,35 +236,51 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
     if (!ctx.PreviewMode()) ctx.ProcessMessages();
     return !ctx.CancelRequested();
   };
-  // Rows are independent: a slice of them at a time goes to every core.
-  auto filterRows = [&](int begin, int end) {
-    std::array<RankTracker, 3> channels;
-    std::array<const std::uint8_t*, 11> rows{};
-    for (int i = begin; i < end; ++i) {
-      const int y = i - offset;
-      if (y < 0 || y >= h) continue;
-      for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
-      for (auto& t : channels) t.Clear();
-      for (int k = 0; k < s; ++k)
-        for (int px = offset; px < offset + s; ++px)
-          for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
+  std::function<void(int, int)> filterRows;
+  Bitmap padded;
+  std::vector<std::uint8_t> white;
+  if (s <= kLargestNetworkSide && src.BytesPerPixel() == 3) {
+    white.assign(static_cast<std::size_t>(w) * 3, 255);
+    filterRows = [&](int begin, int end) { MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white); };
+  } else {
+    const int pw = w + 2 * s, ph = h + 2 * s;
+    padded = Bitmap(pw, ph);
+    padded.canvas().Draw(0, 0, src);
+    padded.canvas().Draw(0, s, src);
+    padded.canvas().Draw(s, 0, src);
+    padded.canvas().Draw(s, s, src);
+    // Each row's window slides one column at a time, trading one column of s values for the
+    // next, and keeps its rank's level by counting: the same level a fresh count of every
+    // window would find.
+    filterRows = [&](int begin, int end) {
+      std::array<RankTracker, 3> channels;
+      std::array<const std::uint8_t*, 11> rows{};
+      for (int i = begin; i < end; ++i) {
+        const int y = i - offset;
+        if (y < 0 || y >= h) continue;
+        for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
+        for (auto& t : channels) t.Clear();
+        for (int k = 0; k < s; ++k)
+          for (int px = offset; px < offset + s; ++px)
+            for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
 
-      std::uint8_t* out = result.ScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        if (x > 0) {
-          const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
-          for (int k = 0; k < s; ++k) {
-            const std::uint8_t* r = rows[k];
-            for (int c = 0; c < 3; ++c) {
-              channels[c].Remove(r[leave + c]);
-              channels[c].Add(r[enter + c]);
+        std::uint8_t* out = result.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+          if (x > 0) {
+            const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
+            for (int k = 0; k < s; ++k) {
+              const std::uint8_t* r = rows[k];
+              for (int c = 0; c < 3; ++c) {
+                channels[c].Remove(r[leave + c]);
+                channels[c].Add(r[enter + c]);
+              }
             }
           }
+          for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
         }
-        for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
       }
-    }
-  };
+    };
+  }
   if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) return;
   dst = std::move(result);
 }
@@ -210,7 +355,8 @@ void SortByteArray(std::span<std::uint8_t> values, bool ascending) {
 
 Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
   const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
-  Bitmap result(w, h);
+  // Every column is written, or whitened when a cancel stops the filter before it.
+  Bitmap result = Bitmap::ForOverwrite(w, h);
   // A negative size would leave the window empty, without a middle.
   const int r = std::max(size / 2, 0);
 
@@ -219,7 +365,7 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
   // after it, exactly as sorting every window would find them.
   // Each column keeps its own window; the columns of a range step down the rows together, so
   // the picture is read row by row.
-  auto filterColumns = [&](int begin, int end) {
+  std::function<void(int, int)> filterColumns = [&](int begin, int end) {
     std::vector<std::array<RankTracker, 3>> windows(static_cast<std::size_t>(end - begin));
     auto forEachColumn = [&](int y, auto change) {
       const std::uint8_t* row = bmp.ScanLine(y);
@@ -252,11 +398,21 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       }
     }
   };
-  // A cancel keeps the columns before the one it came at, as a column-by-column walk would.
-  ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, [&](int) {
+  const bool network = (r == 1 || r == 2) && bpp == 3;
+  if (network)
+    filterColumns = [&](int begin, int end) { ClippedMedianColumnsByNetwork(bmp, result, r, begin, end); };
+  // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
+  // and the others white.
+  int stoppedAt = w;
+  const bool finished = ParallelForPolled(w, network ? kNetworkColumnSlice : kColumnSlice,
+                                          network ? kNetworkColumnGrain : kColumnGrain, filterColumns, [&](int x) {
     ctx.ProcessMessages();
+    if (ctx.CancelRequested()) stoppedAt = x;
     return !ctx.CancelRequested();
   });
+  if (!finished)
+    for (int y = 0; y < h; ++y)
+      std::fill_n(result.ScanLine(y) + stoppedAt * 3, (w - stoppedAt) * 3, std::uint8_t{255});
   return result;
 }
 

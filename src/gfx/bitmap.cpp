@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -13,40 +15,78 @@ namespace limnara {
 
 namespace {
 
-// Pictures from about a megapixel on; smaller ones gain nothing that shows.
-constexpr std::size_t kHugePageFrom = 4u << 20;
-constexpr std::size_t kHugePage = 2u << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeStore = 2 * kHugePage;
+
+// The last large store freed, kept for the next one of the same size: routines that make a
+// new picture of the size of the one they replace (a result, a turned copy) then reuse its
+// memory instead of having the system map and clear fresh pages. Never destroyed, so that
+// pictures freed at exit still find it.
+struct SpareStore {
+  std::mutex mutex;
+  void* p = nullptr;
+  std::size_t bytes = 0;
+};
+
+SpareStore& Spare() {
+  static SpareStore* spare = new SpareStore;
+  return *spare;
+}
+
+std::size_t RoundedLarge(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kHugePageFrom) {
-    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, whole);
-    if (!p) throw std::bad_alloc();
-    // Only advice: where the system has no huge pages to give, small ones serve as before.
-    madvise(p, whole, MADV_HUGEPAGE);
-    return p;
+  if (bytes < kLargeStore) return ::operator new(bytes);
+  const std::size_t rounded = RoundedLarge(bytes);
+  {
+    SpareStore& spare = Spare();
+    const std::lock_guard lock(spare.mutex);
+    if (spare.p != nullptr && spare.bytes == rounded) return std::exchange(spare.p, nullptr);
   }
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only a hint: without huge pages the store works as any other.
+  madvise(p, rounded, MADV_HUGEPAGE);
 #endif
-  return ::operator new(bytes);
+  return p;
 }
 
 void FreePixelMemory(void* p, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kHugePageFrom) {
-    std::free(p);
+  if (bytes < kLargeStore) {
+    ::operator delete(p);
     return;
   }
-#endif
-  ::operator delete(p);
+  void* older = nullptr;
+  {
+    SpareStore& spare = Spare();
+    const std::lock_guard lock(spare.mutex);
+    older = std::exchange(spare.p, p);
+    spare.bytes = RoundedLarge(bytes);
+  }
+  std::free(older);
 }
 
 Bitmap::Bitmap() : canvas_(this) {}
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format), canvas_(this) {
   SetSize(width, height);
+}
+
+Bitmap Bitmap::ForOverwrite(int width, int height, PixelFormat format) {
+  if (!SizeAllowed(width, height)) throw std::bad_alloc();
+  Bitmap b;
+  b.format_ = format;
+  b.width_ = width;
+  b.height_ = height;
+  b.stride_ = StrideFor(width, format);
+  b.data_.resize(static_cast<std::size_t>(b.stride_) * height);
+  const int used = width * b.BytesPerPixel();
+  if (b.stride_ > used)
+    for (int y = 0; y < height; ++y) std::memset(b.ScanLine(y) + used, 0xFF, b.stride_ - used);
+  return b;
 }
 
 Bitmap::Bitmap(const Bitmap& other)
@@ -99,7 +139,7 @@ void Bitmap::SetSize(int width, int height) {
   if (!SizeAllowed(width, height)) throw std::bad_alloc();
   if (width == width_ && height == height_ && stride_ == StrideFor(width, format_)) return;
   const int newStride = StrideFor(width, format_);
-  PixelBytes fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
+  PixelStore fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
   const int keepBytes = std::min(width, width_) * BytesPerPixel();
   // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
   const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
@@ -114,7 +154,7 @@ void Bitmap::SetSize(int width, int height) {
 void Bitmap::SetPixelFormat(PixelFormat format) {
   if (format == format_) return;
   const int newStride = StrideFor(width_, format);
-  PixelBytes fresh(static_cast<std::size_t>(newStride) * height_, 0xFF);
+  PixelStore fresh(static_cast<std::size_t>(newStride) * height_, 0xFF);
   const int fromBpp = BytesPerPixel();
   const int toBpp = format == PixelFormat::pf32bit ? 4 : 3;
   for (int y = 0; y < height_; ++y) {

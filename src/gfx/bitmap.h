@@ -4,18 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "gfx/canvas.h"
 
 namespace limnara {
 
-// Pixel memory. Large pictures are taken in the system's huge pages where it has them: many
-// effects read squares and strokes at random places of a large picture, and with small pages
-// nearly every row of such a square misses the processor's cache of page addresses.
+// Pixel memory. Large stores are asked for in huge pages where the system has them (a fresh
+// picture's first touch then costs one fault per 2 MB instead of one per 4 KB, and routines
+// that read squares and strokes at random places of a large picture miss the processor's cache
+// of page addresses far less), and the last one freed is kept for the next of its size.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
 
+// A vector in pixel memory, for the large per-pixel tables of the routines.
 template <class T>
 struct PixelAllocator {
   using value_type = T;
@@ -29,7 +33,6 @@ struct PixelAllocator {
 };
 template <class T>
 using PixelVector = std::vector<T, PixelAllocator<T>>;
-using PixelBytes = PixelVector<std::uint8_t>;
 
 enum class PixelFormat { pf24bit, pf32bit };
 
@@ -43,6 +46,10 @@ class Bitmap {
  public:
   Bitmap();
   Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+  // A picture whose every pixel the caller writes before any is read: its memory is not
+  // whitened first (on a large picture that is a pass over all of it). The bytes that pad its
+  // rows are white, as in any picture.
+  static Bitmap ForOverwrite(int width, int height, PixelFormat format = PixelFormat::pf24bit);
   Bitmap(const Bitmap& other);
   Bitmap(Bitmap&& other) noexcept;
   Bitmap& operator=(const Bitmap& other);
@@ -87,11 +94,33 @@ class Bitmap {
  private:
   static int StrideFor(int width, PixelFormat format);
 
+  // Growing the store leaves the new bytes as the memory had them; every constructor and
+  // SetSize fill them themselves.
+  template <typename T>
+  struct UnfilledAllocator : PixelAllocator<T> {
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <typename U>
+    struct rebind {
+      using other = UnfilledAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+  };
+  using PixelStore = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
   int width_ = 0;
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   int stride_ = 0;
-  PixelBytes data_;
+  PixelStore data_;
   Canvas canvas_;
 };
 

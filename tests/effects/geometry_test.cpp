@@ -111,6 +111,27 @@ Bitmap ResizeByFormula(const Bitmap& src, int dw, int dh) {
   return out;
 }
 
+// The 15-bit resample with its four weights per pixel, as the formulas give them; a 32-bit
+// target keeps its alpha.
+Bitmap ResampleByFormula(const Bitmap& src, Bitmap out) {
+  const int sw = src.Width(), sh = src.Height(), dw = out.Width(), dh = out.Height();
+  const int sb = src.BytesPerPixel(), db = out.BytesPerPixel();
+  const int stepX = ((sw - 1) << 15) / dw, stepY = ((sh - 1) << 15) / dh;
+  for (int r = 0, fy = 0; r < dh; ++r, fy += stepY) {
+    const int up = fy >> 15, lo = (fy >> 16) < sh - 1 ? up + 1 : up, ly = fy & 0x7FFF;
+    for (int i = 0, fx = 0; i < dw; ++i, fx += stepX) {
+      const int x0 = fx >> 15, x1 = x0 + 1 < sw ? x0 + 1 : x0, lx = fx & 0x7FFF;
+      const int wUR = (lx * (32768 - ly)) >> 15, wUL = 32768 - ly - wUR;
+      const int wLR = (lx * ly) >> 15, wLL = ly - wLR;
+      for (int c = 0; c < 3; ++c)
+        out.ScanLine(r)[i * db + c] = static_cast<std::uint8_t>(
+            (wUL * src.ScanLine(up)[x0 * sb + c] + wUR * src.ScanLine(up)[x1 * sb + c] +
+             wLL * src.ScanLine(lo)[x0 * sb + c] + wLR * src.ScanLine(lo)[x1 * sb + c]) >> 15);
+    }
+  }
+  return out;
+}
+
 // A main window that records whether the result pane was made visible.
 class RecordingMainWindow : public HeadlessMainWindow {
  public:
@@ -229,6 +250,23 @@ TEST(ResampleBilinearTest, OnePixelWideOrHighSourcesInterpolateAlongTheirOnlyAxi
   EXPECT_EQ(At(wide, 0, 0), At(row, 0, 0));
 }
 
+TEST(ResampleBilinearTest, MatchesItsFormulasOnAPhoto) {
+  const Bitmap src = PhotoCrop("building.jpg", 300, 200, 121, 89);
+  Bitmap src32(src);
+  src32.SetPixelFormat(PixelFormat::pf32bit);
+  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}}) {
+    const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
+    Bitmap dst(size.w, size.h);
+    ResampleBilinear(src, dst);
+    EXPECT_TRUE(dst.SamePixels(ResampleByFormula(src, Bitmap(size.w, size.h)))) << what;
+    // Four bytes a pixel on either side: the same colours, and the target's alpha untouched.
+    Bitmap dst32 = Pattern(size.w, size.h, PixelFormat::pf32bit);
+    const Bitmap expected = ResampleByFormula(src, dst32);
+    ResampleBilinear(src32, dst32);
+    EXPECT_TRUE(dst32.SamePixels(expected)) << what;
+  }
+}
+
 TEST(ResizeBilinearTest, EqualSizesCopyAndUniformPicturesStayUniform) {
   const Bitmap src = Pattern(17, 9);
   Bitmap same(17, 9, PixelFormat::pf32bit);
@@ -249,10 +287,16 @@ TEST(ResizeBilinearTest, EqualSizesCopyAndUniformPicturesStayUniform) {
 
 TEST(ResizeBilinearTest, MatchesItsFormulasOnAPhoto) {
   const Bitmap src = PhotoCrop("building.jpg", 300, 200, 120, 90);
-  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}}) {
+  Bitmap src32(src);
+  src32.SetPixelFormat(PixelFormat::pf32bit);
+  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}}) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(src, dst);
     EXPECT_TRUE(dst.SamePixels(ResizeByFormula(src, size.w, size.h))) << size.w << "x" << size.h;
+    // The constant source of four bytes a pixel stays as it is and gives the same picture.
+    Bitmap dst24(size.w, size.h);
+    ResizeBilinear(static_cast<const Bitmap&>(src32), dst24);
+    EXPECT_TRUE(dst24.SamePixels(dst)) << size.w << "x" << size.h;
   }
 }
 
@@ -476,6 +520,19 @@ TEST(RotateQuarterTest, ThereAndBackReturnsTheOriginal) {
   EXPECT_TRUE(bmp.SamePixels(src));
   RotateQuarter(bmp, 0);  // any angle but 90 turns counter-clockwise
   EXPECT_TRUE(bmp.SamePixels(turned));
+}
+
+TEST(RotateQuarterTest, FourBytesAPixelTurnOpaque) {
+  const Bitmap src = Pattern(5, 3, PixelFormat::pf32bit);
+  Bitmap bmp(src);
+  RotateQuarter(bmp, 90);
+  ASSERT_EQ(bmp.Format(), PixelFormat::pf32bit);
+  ASSERT_EQ(bmp.Width(), 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c) {
+      EXPECT_EQ(At(bmp, 2 - r, c), At(src, c, r));
+      EXPECT_EQ(AlphaAt(bmp, 2 - r, c), 255);
+    }
 }
 
 TEST(RotateQuarterTest, LargePictureCrossingManyTiles) {

@@ -60,7 +60,8 @@ Bitmap ClippedMedianBySorting(const Bitmap& src, int size) {
         values.clear();
         for (int px = x - r; px <= x + r; ++px)
           for (int py = y - r; py <= y + r; ++py)
-            if (px >= 0 && px < w && py >= 0 && py < h) values.push_back(src.ScanLine(py)[px * 3 + c]);
+            if (px >= 0 && px < w && py >= 0 && py < h)
+              values.push_back(src.ScanLine(py)[px * src.BytesPerPixel() + c]);
         SortByteArray(values, true);
         const std::size_t n = values.size();
         const int v = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -138,8 +139,9 @@ TEST_F(MedianTest, OneColourAndTheWhiteBands) {
 }
 
 TEST_F(MedianTest, SlidingWindowEqualsCountingEveryWindow) {
+  // Narrower and wider than the side, and wide enough for many rows of lanes side by side.
   const Bitmap inputs[] = {Noise(23, 17, 2), Noise(19, 14, 3, 4), Noise(1, 13, 4), Noise(13, 1, 5),
-                           Noise(1, 1, 6), Noise(3, 30, 7, 3)};
+                           Noise(1, 1, 6), Noise(3, 30, 7, 3), Noise(77, 9, 17), Noise(4, 3, 18)};
   for (const Bitmap& in : inputs)
     for (int s = 2; s <= 11; ++s) {
       Bitmap dst;
@@ -151,10 +153,16 @@ TEST_F(MedianTest, SlidingWindowEqualsCountingEveryWindow) {
 
 TEST_F(MedianTest, SlidingWindowOnAPhotograph) {
   const Bitmap crop = PhotoCrop("building.jpg", 300, 200, 48, 36);
-  for (const int s : {4, 5, 11}) {
+  Bitmap crop32(crop);
+  crop32.SetPixelFormat(PixelFormat::pf32bit);
+  for (const int s : {2, 3, 4, 5, 6, 11}) {
     Bitmap dst;
     MedianFilter(ctx, crop, dst, s, 1, 1);
     EXPECT_TRUE(dst.SamePixels(MedianByCountingEveryWindow(crop, s))) << "s = " << s;
+    // Four bytes a pixel: the same colours.
+    Bitmap dst32;
+    MedianFilter(ctx, crop32, dst32, s, 1, 1);
+    EXPECT_TRUE(dst32.SamePixels(dst)) << "s = " << s;
   }
 }
 
@@ -292,8 +300,11 @@ TEST_F(MedianTest, ClippedMedianCornerTakesTheMeanOfItsMiddlePair) {
 }
 
 TEST_F(MedianTest, ClippedMedianEqualsSortingEveryWindow) {
+  Bitmap crop32 = PhotoCrop("coffee.png", 120, 80, 30, 24);
+  crop32.SetPixelFormat(PixelFormat::pf32bit);
   const Bitmap inputs[] = {Noise(17, 12, 12), Noise(15, 11, 13, 3), Noise(1, 9, 14), Noise(9, 1, 15),
-                           PhotoCrop("coffee.png", 120, 80, 30, 24)};
+                           PhotoCrop("coffee.png", 120, 80, 30, 24), Noise(70, 13, 19), Noise(4, 5, 20),
+                           Noise(6, 6, 21), crop32};
   for (const Bitmap& in : inputs)
     for (int size = 2; size <= 11; ++size) {
       const Bitmap out = CreateMedianFiltered(ctx, in, size);

@@ -11,6 +11,7 @@
 #include "effects/cartoon.h"
 #include "effects/coloured_shapes.h"
 #include "effects/effect_runtime.h"
+#include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "effects/linear_halftone.h"
 #include "effects/median_histogram.h"
@@ -151,6 +152,20 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       // Cartoon 1 walks the outer rings of a region side by side.
       {"Cartoon 1", 17, {200, 90, 40, 180, 160},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Cartoonify(ctx, src, dst); }, false, true},
+      // Both kinds of median (networks of small windows, histograms of large ones), scaling up
+      // and down, inversion and a quarter turn.
+      {"toolkit routines", 6, {35, 5, 30, 140, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap small;
+         MedianFilter(ctx, src, small, 3, 1, 1);
+         Bitmap big(src.Width() * 3 / 2 + 1, src.Height() * 3 / 2 + 1);
+         ResizeBilinear(small, big);
+         const Bitmap clipped = CreateMedianFiltered(ctx, big, 11);
+         dst = Bitmap(src.Width() - 7, src.Height() - 5);
+         ResampleBilinear(clipped, dst);
+         InvertColors(dst);
+         RotateQuarter(dst, 90);
+       }},
   };
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
   const Bitmap largePhoto = PhotoCrop("building.jpg", 200, 120, 400, 300);
