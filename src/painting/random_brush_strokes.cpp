@@ -1,9 +1,14 @@
 #include "painting/random_brush_strokes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
@@ -28,10 +33,38 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many runs ahead of the one being scored the painting's and the picture's bytes are
 // asked for.
-constexpr std::size_t kRunsAhead = 4;
+constexpr std::size_t kRunsAhead = 8;
+// How many positions ahead of the one looked at a position search draws.
+constexpr int kSearchAhead = 8;
+// Positions drawn ahead of the searches at a time, side by side.
+constexpr int kStreamLength = 1 << 15;
+// The side of the cells that note where strokes painted since the positions were drawn.
+constexpr int kStaleCell = 32;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
+
+// The strokes read the picture and the painting a mark row at a time, each row a picture's
+// width from the last, so a large picture costs one address translation per row: asking for
+// its pixels to move into 2 MB pages (at once, where the system can) saves most of them. The
+// pixels stay as they are.
+void PreferLargePages(Bitmap& bmp) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1), last = end & ~(kLargePage - 1);
+  if (last <= first) return;
+  void* at = reinterpret_cast<void*>(first);
+  madvise(at, last - first, MADV_HUGEPAGE);
+  // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
+  // kernels refuse it, leaving the pages to the system's own pace.
+  constexpr int kCollapse = 25;
+  madvise(at, last - first, kCollapse);
+#else
+  (void)bmp;
+#endif
+}
 
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are
 // (the outermost ring of the square gets no paint). Walking the mark run by run reads the
@@ -187,6 +220,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap outline(w, h);
   if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
 
+  PreferLargePages(src);
+  PreferLargePages(dst);
   std::vector<const std::uint8_t*> srcRows(h);
   std::vector<std::uint8_t*> dstRows(h);
   for (int y = 0; y < h; ++y) {
@@ -208,6 +243,21 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap patch(brush.Width(), brush.Height());
   Mark mark = CollectMark(brush, half, stride);
 
+  // The sheet's cells scaled to the current size, kept while the size holds: most brush
+  // changes then copy a small square instead of copying a cell and scaling it. The working
+  // brush is given the last cell drawn (owedCell, or -1 when it holds it) before the routine
+  // returns.
+  std::vector<Bitmap> scaledCells(38);
+  int scaledSize = 0;
+  int owedCell = -1;
+  auto settleBrushImage = [&] {
+    if (owedCell < 0) return;
+    brushImage.SetPixelFormat(PixelFormat::pf24bit);
+    brushImage.SetSize(250, 250);
+    CopyImageListCell(sheet, brushImage, 250, 250, owedCell % 5, owedCell / 5);
+    owedCell = -1;
+  };
+
   int j = 1;
   StartPreviewProgress(ctx);
   const bool preview = ctx.PreviewMode();
@@ -219,12 +269,101 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // can be checked against what those strokes painted.
   std::vector<TPoint> reads;
   auto differs = [&](int px, int py) { return std::abs(srcRows[py][px * 3 + 2] - dstRows[py][px * 3 + 2]) >= tol; };
+  // The draws do not depend on what the search finds, so the positions a few draws ahead are
+  // made on a copy of the generator and their bytes asked for before they are looked at.
+  struct Candidate {
+    int x, y;
+    std::uint32_t seedAfter;
+  };
   auto search = [&](int& x, int& y, bool keep) {
+    std::array<Candidate, kSearchAhead> ahead;
+    std::uint32_t seed = RandSeed;
+    auto draw = [&](Candidate& c) {
+      c.x = RandomFrom(seed, w);
+      c.y = RandomFrom(seed, h);
+      c.seedAfter = seed;
+      __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
+      __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+    };
+    for (Candidate& c : ahead) draw(c);
     for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
-      x = Random(w);
-      y = Random(h);
+      Candidate& c = ahead[static_cast<std::size_t>(draws % kSearchAhead)];
+      x = c.x;
+      y = c.y;
+      RandSeed = c.seedAfter;
       if (keep) reads.push_back({x, y});
       if (differs(x, y)) return true;
+      draw(c);
+    }
+    return false;
+  };
+
+  // Past the first level the generator gives nothing but positions, two draws each, and the
+  // two draws of a new brush take the place of one position. So the positions are drawn
+  // ahead side by side, a stream of them at a time, each marked with whether it differed
+  // then; a search takes them in order. Where a stroke painted since the stream was drawn
+  // (noted in coarse cells), a position is looked at again. The stream is dropped whenever
+  // the generator leaves it (the first level's counter draws, a custom brush's one draw).
+  const bool streaming = ThreadCount() > 1;
+  std::vector<Candidate> stream;
+  std::vector<std::uint8_t> streamDiffers;
+  std::size_t streamUsed = 0;
+  std::uint32_t streamStart = 0;
+  std::uint32_t streamEpoch = 0;
+  const int staleColumns = (std::max(w, 0) + kStaleCell - 1) / kStaleCell;
+  const int staleRows = (std::max(h, 0) + kStaleCell - 1) / kStaleCell;
+  std::vector<std::uint32_t> staleCells(streaming ? static_cast<std::size_t>(staleColumns) * staleRows : 0);
+  auto fillStream = [&] {
+    stream.resize(kStreamLength);
+    streamDiffers.resize(kStreamLength);
+    streamUsed = 0;
+    streamStart = RandSeed;
+    ++streamEpoch;
+    ParallelFor(kStreamLength, 2048, [&](int begin, int end) {
+      std::uint32_t at = RandSeedAfter(streamStart, 2 * static_cast<std::uint64_t>(begin));
+      for (int i = begin; i < end; ++i) {
+        Candidate& c = stream[i];
+        c.x = RandomFrom(at, w);
+        c.y = RandomFrom(at, h);
+        c.seedAfter = at;
+        __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
+        __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+      }
+      for (int i = begin; i < end; ++i) streamDiffers[i] = differs(stream[i].x, stream[i].y);
+    });
+  };
+  // Whether the stream goes on where the generator stands; a new brush's two draws are
+  // stepped over.
+  auto onStream = [&] {
+    if (stream.empty()) return false;
+    if ((streamUsed == 0 ? streamStart : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
+    if (streamUsed < stream.size() && stream[streamUsed].seedAfter == RandSeed) {
+      ++streamUsed;
+      return true;
+    }
+    stream.clear();
+    return false;
+  };
+  auto notePainted = [&](int left, int top, int extent) {
+    if (stream.empty()) return;
+    const int c0 = std::max(left, 0) / kStaleCell, c1 = std::min(left + extent - 1, w - 1) / kStaleCell;
+    const int r0 = std::max(top, 0) / kStaleCell, r1 = std::min(top + extent - 1, h - 1) / kStaleCell;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) staleCells[static_cast<std::size_t>(r) * staleColumns + c] = streamEpoch;
+  };
+  auto searchStream = [&](int& x, int& y, bool keep) {
+    if (!onStream()) fillStream();
+    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
+      if (streamUsed == stream.size()) fillStream();
+      const Candidate& c = stream[streamUsed];
+      bool hit = streamDiffers[streamUsed++];
+      x = c.x;
+      y = c.y;
+      RandSeed = c.seedAfter;
+      if (staleCells[static_cast<std::size_t>(y / kStaleCell) * staleColumns + x / kStaleCell] == streamEpoch)
+        hit = differs(x, y);
+      if (keep) reads.push_back({x, y});
+      if (hit) return true;
     }
     return false;
   };
@@ -236,14 +375,16 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int mR = 0, mG = 0, mB = 0;
   };
   // The mark's colour repeated over a brush row, channel by channel.
+  // Each thread keeps its own row, refilled for every stroke.
   auto colourRow = [&](const Outcome& o) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
+    thread_local std::vector<std::uint8_t> row;
+    row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
     for (std::size_t i = 0; i < row.size(); i += 3) {
       row[i] = static_cast<std::uint8_t>(o.mB);
       row[i + 1] = static_cast<std::uint8_t>(o.mG);
       row[i + 2] = static_cast<std::uint8_t>(o.mR);
     }
-    return row;
+    return row.data();
   };
   auto score = [&](int x, int y, bool firstLevel) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
@@ -271,12 +412,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       o.mG = sumG / n;
       o.mB = sumB / n;
     }
+    const std::uint8_t* colour = colourRow(o);
+    int after = 0;
     if (before < 0) before = 0;
     const int limit = (before / 1024) * gain;
 
     // The score after the stroke only grows, so the walk stops once it reaches the limit.
-    const std::vector<std::uint8_t> colour = colourRow(o);
-    int after = 0;
     for (const MarkRun& r : mark.runs) {
       const Clipped c = scored(r);
       if (c.length == 0) continue;
@@ -284,7 +425,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
       if (r.paint)
         after += SumOfBlendedDifferences(srcCentre + at, dstCentre + at, mark.level.data() + byte,
-                                         mark.rest.data() + byte, colour.data(), c.length * 3);
+                                         mark.rest.data() + byte, colour, c.length * 3);
       else
         after += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
       if (after >= limit) break;
@@ -292,15 +433,22 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     o.paint = after < limit;
     return o;
   };
+  // The first runs of the next stroke's mark are asked for while a stroke is scored.
+  auto prefetchStart = [&](int x, int y) {
+    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
+    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
+    const std::size_t runs = std::min(mark.runs.size(), kRunsAhead);
+    for (std::size_t i = 0; i < runs; ++i) mark.runs[i].Prefetch(srcCentre, dstCentre);
+  };
   auto paint = [&](int x, int y, const Outcome& o) {
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::vector<std::uint8_t> colour = colourRow(o);
+    const std::uint8_t* colour = colourRow(o);
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
       const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
-      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour.data(),
+      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour,
                c.length * 3);
     }
   };
@@ -327,6 +475,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // there and that stroke starts the next one with the generator as it was.
   struct Trial {
     std::uint32_t seedBefore;
+    std::size_t streamBefore;  // where in the stream its search began, and which stream
+    std::uint32_t epochBefore;
     int jBefore;
     int j;
     int x, y;
@@ -358,15 +508,16 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     batch.clear();
     reads.clear();
     const std::size_t batchLimit = batchSize();
+    const bool fromStream = streaming && !firstLevel;
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, j, j, 0, 0, false, 0, {}};
+      Trial t{RandSeed, streamUsed, streamEpoch, j, j, 0, 0, false, 0, {}};
       t.j = nextJ(j);
       // A change of size or brush draws from the generator and is done by the stroke alone.
       if (t.j >= quota || t.j % 500 == 0) {
         RandSeed = t.seedBefore;
         break;
       }
-      t.found = search(t.x, t.y, true);
+      t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
       t.readsEnd = reads.size();
       j = t.j;
       batch.push_back(t);
@@ -376,8 +527,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
 
     if (!batch.empty()) {
       ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
+        if (batch[begin].found) prefetchStart(batch[begin].x, batch[begin].y);
+        for (int i = begin; i < end; ++i) {
+          if (i + 1 < end && batch[i + 1].found) prefetchStart(batch[i + 1].x, batch[i + 1].y);
           if (batch[i].found) batch[i].outcome = score(batch[i].x, batch[i].y, firstLevel);
+        }
       });
       painted.clear();
       std::size_t readsBegin = 0;
@@ -392,12 +546,17 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (!same) {
             RandSeed = t.seedBefore;
             j = t.jBefore;
+            if (streamEpoch == t.epochBefore)
+              streamUsed = t.streamBefore;
+            else
+              stream.clear();
             break;
           }
         }
         readsBegin = t.readsEnd;
         j = t.j;
         if (ctx.CancelRequested()) {
+          settleBrushImage();
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
@@ -409,6 +568,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         if (overlapsPainted(left, top, curSize)) t.outcome = score(t.x, t.y, firstLevel);
         if (t.outcome.paint) {
           paint(t.x, t.y, t.outcome);
+          notePainted(left, top, curSize);
           if (batchLimit > 1) painted.push_back({left, top});
         }
         afterStroke();
@@ -427,12 +587,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     // The stroke that changes the size or the brush, alone.
     j = nextJ(j);
     if (ctx.CancelRequested()) {
+      settleBrushImage();
       ReportProgress(ctx, 101, 100, 1, 1);
       return;
     }
 
     int x = 0, y = 0;
-    if (!search(x, y, false)) break;
+    if (!(streaming && !firstLevel ? searchStream(x, y, false) : search(x, y, false))) break;
 
     if (j >= quota) {
       firstLevel = false;
@@ -448,18 +609,32 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     if (j % 500 == 0) {
       firstLevel = false;
       if (ctx.Form4.CheckBox5()) {
+        owedCell = -1;
         brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+        // An empty custom brush has no ink at all.
+        if (brushImage.Empty())
+          brush.Fill(clWhite);
+        else
+          ResizeBilinear(brushImage, brush);
       } else {
         const int t = Random(38);
-        brushImage.SetPixelFormat(PixelFormat::pf24bit);
-        brushImage.SetSize(250, 250);
-        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
+        if (scaledSize != curSize) {
+          for (Bitmap& cell : scaledCells) cell = Bitmap();
+          scaledSize = curSize;
+        }
+        Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
+        if (scaled.Empty()) {
+          owedCell = -1;
+          brushImage.SetPixelFormat(PixelFormat::pf24bit);
+          brushImage.SetSize(250, 250);
+          CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
+          scaled = Bitmap(curSize, curSize);
+          ResizeBilinear(brushImage, scaled);
+        } else {
+          owedCell = t;
+        }
+        for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
       }
-      // An empty custom brush has no ink at all.
-      if (brushImage.Empty())
-        brush.Fill(clWhite);
-      else
-        ResizeBilinear(brushImage, brush);
       const int angle = Random(360);
       RotateKeepingSize(ctx, brush, patch, angle);
       const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
@@ -471,9 +646,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     const Outcome o = score(x, y, firstLevel);
-    if (o.paint) paint(x, y, o);
+    if (o.paint) {
+      paint(x, y, o);
+      notePainted(x - half, y - half, curSize);
+    }
     afterStroke();
   }
+  settleBrushImage();
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.
