@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #if defined(__linux__)
@@ -241,21 +242,28 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
-  Mark mark = CollectMark(brush, half, stride);
+  // The marks of the strokes of a batch, the current one last: a batch may change the brush.
+  std::vector<std::unique_ptr<const Mark>> marks;
+  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
 
   // The sheet's cells scaled to the current size, kept while the size holds: most brush
-  // changes then copy a small square instead of copying a cell and scaling it. The working
-  // brush is given the last cell drawn (owedCell, or -1 when it holds it) before the routine
-  // returns.
+  // changes then copy a small square instead of copying a cell and scaling it. brushCell is
+  // what the working brush should hold (a cell of the sheet, or kCustomBrush), heldCell what
+  // it holds; it is given the right one before the routine returns.
+  constexpr int kCustomBrush = -1;
   std::vector<Bitmap> scaledCells(38);
   int scaledSize = 0;
-  int owedCell = -1;
+  int brushCell = 0, heldCell = 0;
   auto settleBrushImage = [&] {
-    if (owedCell < 0) return;
-    brushImage.SetPixelFormat(PixelFormat::pf24bit);
-    brushImage.SetSize(250, 250);
-    CopyImageListCell(sheet, brushImage, 250, 250, owedCell % 5, owedCell / 5);
-    owedCell = -1;
+    if (brushCell == heldCell) return;
+    if (brushCell == kCustomBrush) {
+      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+    } else {
+      brushImage.SetPixelFormat(PixelFormat::pf24bit);
+      brushImage.SetSize(250, 250);
+      CopyImageListCell(sheet, brushImage, 250, 250, brushCell % 5, brushCell / 5);
+    }
+    heldCell = brushCell;
   };
 
   int j = 1;
@@ -376,7 +384,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   };
   // The mark's colour repeated over a brush row, channel by channel.
   // Each thread keeps its own row, refilled for every stroke.
-  auto colourRow = [&](const Outcome& o) {
+  auto colourRow = [&](const Mark& mark, const Outcome& o) {
     thread_local std::vector<std::uint8_t> row;
     row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
     for (std::size_t i = 0; i < row.size(); i += 3) {
@@ -386,7 +394,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
     return row.data();
   };
-  auto score = [&](int x, int y, bool firstLevel) {
+  auto score = [&](const Mark& mark, int x, int y, bool firstLevel) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
 
@@ -412,7 +420,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       o.mG = sumG / n;
       o.mB = sumB / n;
     }
-    const std::uint8_t* colour = colourRow(o);
+    const std::uint8_t* colour = colourRow(mark, o);
     int after = 0;
     if (before < 0) before = 0;
     const int limit = (before / 1024) * gain;
@@ -434,15 +442,15 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return o;
   };
   // The first runs of the next stroke's mark are asked for while a stroke is scored.
-  auto prefetchStart = [&](int x, int y) {
+  auto prefetchStart = [&](const Mark& mark, int x, int y) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
     const std::size_t runs = std::min(mark.runs.size(), kRunsAhead);
     for (std::size_t i = 0; i < runs; ++i) mark.runs[i].Prefetch(srcCentre, dstCentre);
   };
-  auto paint = [&](int x, int y, const Outcome& o) {
+  auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::uint8_t* colour = colourRow(o);
+    const std::uint8_t* colour = colourRow(mark, o);
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, half, 0, w - 1, h - 1);
@@ -475,6 +483,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // there and that stroke starts the next one with the generator as it was.
   struct Trial {
     std::uint32_t seedBefore;
+    std::size_t markBefore;  // the mark current before it, and the brush cell then
+    int brushBefore;
+    std::size_t mark;  // the mark it is scored with
     std::size_t streamBefore;  // where in the stream its search began, and which stream
     std::uint32_t epochBefore;
     int jBefore;
@@ -484,12 +495,52 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     std::size_t readsEnd;
     Outcome outcome;
   };
+  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
+  // current size and turned by a random angle; its mark becomes the current one.
+  auto changeBrush = [&] {
+    firstLevel = false;
+    if (ctx.Form4.CheckBox5()) {
+      brushCell = heldCell = kCustomBrush;
+      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+      // An empty custom brush has no ink at all.
+      if (brushImage.Empty())
+        brush.Fill(clWhite);
+      else
+        ResizeBilinear(brushImage, brush);
+    } else {
+      const int t = Random(38);
+      if (scaledSize != curSize) {
+        for (Bitmap& cell : scaledCells) cell = Bitmap();
+        scaledSize = curSize;
+      }
+      Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
+      if (scaled.Empty()) {
+        brushImage.SetPixelFormat(PixelFormat::pf24bit);
+        brushImage.SetSize(250, 250);
+        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
+        heldCell = t;
+        scaled = Bitmap(curSize, curSize);
+        ResizeBilinear(brushImage, scaled);
+      }
+      brushCell = t;
+      for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
+    }
+    const int angle = Random(360);
+    RotateKeepingSize(ctx, brush, patch, angle);
+    const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
+    brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
+    patch.SetSize(curSize, curSize);
+    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
+    ctx.ProcessMessages();
+    if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+  };
+
   const int threads = ThreadCount();
   // Small marks are quick to score: more of them in a batch keep the threads busy for longer
   // than it takes to hand the batch out.
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(mark.pixels, 1);
+    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(marks.back()->pixels, 1);
     return std::clamp<std::size_t>(perBatch, static_cast<std::size_t>(threads) * 8, 4096);
   };
   std::vector<Trial> batch;
@@ -509,17 +560,26 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     reads.clear();
     const std::size_t batchLimit = batchSize();
     const bool fromStream = streaming && !firstLevel;
+    // The batch starts with the current mark alone.
+    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, streamUsed, streamEpoch, j, j, 0, 0, false, 0, {}};
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, streamEpoch, j, j, 0, 0, false, 0, {}};
       t.j = nextJ(j);
-      // A change of size or brush draws from the generator and is done by the stroke alone.
-      if (t.j >= quota || t.j % 500 == 0) {
+      // A change of size, and a change of brush while the first level's draws come between
+      // the positions, are done by the stroke alone. Past the first level a new brush is made
+      // here, ahead of the strokes before it: what it draws and shows does not depend on them
+      // (the windows are not polled between them), and it is made again should the batch end
+      // before it.
+      const bool newBrush = t.j % 500 == 0;
+      if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
         RandSeed = t.seedBefore;
         break;
       }
       t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
       t.readsEnd = reads.size();
       j = t.j;
+      if (newBrush && t.found) changeBrush();
+      t.mark = marks.size() - 1;
       batch.push_back(t);
       // The events of a stroke's end run with the generator where the stroke left it.
       if (!t.found || t.j % 2000 == 0 || (preview && t.j % 25000 == 0)) break;
@@ -527,10 +587,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
 
     if (!batch.empty()) {
       ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        if (batch[begin].found) prefetchStart(batch[begin].x, batch[begin].y);
+        if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
         for (int i = begin; i < end; ++i) {
-          if (i + 1 < end && batch[i + 1].found) prefetchStart(batch[i + 1].x, batch[i + 1].y);
-          if (batch[i].found) batch[i].outcome = score(batch[i].x, batch[i].y, firstLevel);
+          if (i + 1 < end && batch[i + 1].found)
+            prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
+          if (batch[i].found) batch[i].outcome = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
         }
       });
       painted.clear();
@@ -550,6 +611,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
               streamUsed = t.streamBefore;
             else
               stream.clear();
+            marks.resize(t.markBefore + 1);
+            brushCell = t.brushBefore;
             break;
           }
         }
@@ -565,9 +628,10 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           break;
         }
         const int left = t.x - half, top = t.y - half;
-        if (overlapsPainted(left, top, curSize)) t.outcome = score(t.x, t.y, firstLevel);
+        const Mark& mark = *marks[t.mark];
+        if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
-          paint(t.x, t.y, t.outcome);
+          paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
           if (batchLimit > 1) painted.push_back({left, top});
         }
@@ -576,7 +640,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
       // second: the windows are also polled after each batch once enough mark pixels were
       // scored since the last poll.
-      scoredSincePoll += batch.size() * mark.pixels;
+      scoredSincePoll += batch.size() * marks.back()->pixels;
       if (scoredSincePoll >= kPixelsBetweenPolls) {
         scoredSincePoll = 0;
         ctx.ProcessMessages();
@@ -607,47 +671,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     if (j % 500 == 0) {
-      firstLevel = false;
-      if (ctx.Form4.CheckBox5()) {
-        owedCell = -1;
-        brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
-        // An empty custom brush has no ink at all.
-        if (brushImage.Empty())
-          brush.Fill(clWhite);
-        else
-          ResizeBilinear(brushImage, brush);
-      } else {
-        const int t = Random(38);
-        if (scaledSize != curSize) {
-          for (Bitmap& cell : scaledCells) cell = Bitmap();
-          scaledSize = curSize;
-        }
-        Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
-        if (scaled.Empty()) {
-          owedCell = -1;
-          brushImage.SetPixelFormat(PixelFormat::pf24bit);
-          brushImage.SetSize(250, 250);
-          CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
-          scaled = Bitmap(curSize, curSize);
-          ResizeBilinear(brushImage, scaled);
-        } else {
-          owedCell = t;
-        }
-        for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
-      }
-      const int angle = Random(360);
-      RotateKeepingSize(ctx, brush, patch, angle);
-      const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
-      brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
-      patch.SetSize(curSize, curSize);
-      mark = CollectMark(brush, half, stride);
-      ctx.ProcessMessages();
-      if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+      changeBrush();
     }
 
-    const Outcome o = score(x, y, firstLevel);
+    const Outcome o = score(*marks.back(), x, y, firstLevel);
     if (o.paint) {
-      paint(x, y, o);
+      paint(*marks.back(), x, y, o);
       notePainted(x - half, y - half, curSize);
     }
     afterStroke();
