@@ -56,12 +56,18 @@ void PreferLargePages(Bitmap& bmp) {
   const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
   const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1), last = end & ~(kLargePage - 1);
   if (last <= first) return;
-  void* at = reinterpret_cast<void*>(first);
-  madvise(at, last - first, MADV_HUGEPAGE);
   // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
-  // kernels refuse it, leaving the pages to the system's own pace.
+  // kernels refuse it, leaving the pages to the system's own pace. It copies the pixels, so
+  // the pages are collapsed a few at a time on every core.
   constexpr int kCollapse = 25;
-  madvise(at, last - first, kCollapse);
+  constexpr std::uintptr_t kPagesAtATime = 4;
+  const int pieces = static_cast<int>((last - first + kPagesAtATime * kLargePage - 1) / (kPagesAtATime * kLargePage));
+  ParallelFor(pieces, 1, [&](int begin, int stop) {
+    const std::uintptr_t from = first + static_cast<std::uintptr_t>(begin) * kPagesAtATime * kLargePage;
+    const std::uintptr_t to = std::min(last, first + static_cast<std::uintptr_t>(stop) * kPagesAtATime * kLargePage);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
+  });
 #else
   (void)bmp;
 #endif
