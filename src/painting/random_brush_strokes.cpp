@@ -1,9 +1,15 @@
 #include "painting/random_brush_strokes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
@@ -28,10 +34,44 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many runs ahead of the one being scored the painting's and the picture's bytes are
 // asked for.
-constexpr std::size_t kRunsAhead = 4;
+constexpr std::size_t kRunsAhead = 8;
+// How many positions ahead of the one looked at a position search draws.
+constexpr int kSearchAhead = 8;
+// Positions drawn ahead of the searches at a time, side by side.
+constexpr int kStreamLength = 1 << 15;
+// The side of the cells that note where strokes painted since the positions were drawn.
+constexpr int kStaleCell = 32;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
+
+// The strokes read the picture and the painting a mark row at a time, each row a picture's
+// width from the last, so a large picture costs one address translation per row: asking for
+// its pixels to move into 2 MB pages (at once, where the system can) saves most of them. The
+// pixels stay as they are.
+void PreferLargePages(Bitmap& bmp) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1), last = end & ~(kLargePage - 1);
+  if (last <= first) return;
+  // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
+  // kernels refuse it, leaving the pages to the system's own pace. It copies the pixels, so
+  // the pages are collapsed a few at a time on every core.
+  constexpr int kCollapse = 25;
+  constexpr std::uintptr_t kPagesAtATime = 4;
+  const int pieces = static_cast<int>((last - first + kPagesAtATime * kLargePage - 1) / (kPagesAtATime * kLargePage));
+  ParallelFor(pieces, 1, [&](int begin, int stop) {
+    const std::uintptr_t from = first + static_cast<std::uintptr_t>(begin) * kPagesAtATime * kLargePage;
+    const std::uintptr_t to = std::min(last, first + static_cast<std::uintptr_t>(stop) * kPagesAtATime * kLargePage);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
+  });
+#else
+  (void)bmp;
+#endif
+}
 
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are
 // (the outermost ring of the square gets no paint). Walking the mark run by run reads the
@@ -187,6 +227,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap outline(w, h);
   if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
 
+  PreferLargePages(src);
+  PreferLargePages(dst);
   std::vector<const std::uint8_t*> srcRows(h);
   std::vector<std::uint8_t*> dstRows(h);
   for (int y = 0; y < h; ++y) {
@@ -206,7 +248,29 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
-  Mark mark = CollectMark(brush, half, stride);
+  // The marks of the strokes of a batch, the current one last: a batch may change the brush.
+  std::vector<std::unique_ptr<const Mark>> marks;
+  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
+
+  // The sheet's cells scaled to the current size, kept while the size holds: most brush
+  // changes then copy a small square instead of copying a cell and scaling it. brushCell is
+  // what the working brush should hold (a cell of the sheet, or kCustomBrush), heldCell what
+  // it holds; it is given the right one before the routine returns.
+  constexpr int kCustomBrush = -1;
+  std::vector<Bitmap> scaledCells(38);
+  int scaledSize = 0;
+  int brushCell = 0, heldCell = 0;
+  auto settleBrushImage = [&] {
+    if (brushCell == heldCell) return;
+    if (brushCell == kCustomBrush) {
+      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+    } else {
+      brushImage.SetPixelFormat(PixelFormat::pf24bit);
+      brushImage.SetSize(250, 250);
+      CopyImageListCell(sheet, brushImage, 250, 250, brushCell % 5, brushCell / 5);
+    }
+    heldCell = brushCell;
+  };
 
   int j = 1;
   StartPreviewProgress(ctx);
@@ -219,12 +283,101 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // can be checked against what those strokes painted.
   std::vector<TPoint> reads;
   auto differs = [&](int px, int py) { return std::abs(srcRows[py][px * 3 + 2] - dstRows[py][px * 3 + 2]) >= tol; };
+  // The draws do not depend on what the search finds, so the positions a few draws ahead are
+  // made on a copy of the generator and their bytes asked for before they are looked at.
+  struct Candidate {
+    int x, y;
+    std::uint32_t seedAfter;
+  };
   auto search = [&](int& x, int& y, bool keep) {
+    std::array<Candidate, kSearchAhead> ahead;
+    std::uint32_t seed = RandSeed;
+    auto draw = [&](Candidate& c) {
+      c.x = RandomFrom(seed, w);
+      c.y = RandomFrom(seed, h);
+      c.seedAfter = seed;
+      __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
+      __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+    };
+    for (Candidate& c : ahead) draw(c);
     for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
-      x = Random(w);
-      y = Random(h);
+      Candidate& c = ahead[static_cast<std::size_t>(draws % kSearchAhead)];
+      x = c.x;
+      y = c.y;
+      RandSeed = c.seedAfter;
       if (keep) reads.push_back({x, y});
       if (differs(x, y)) return true;
+      draw(c);
+    }
+    return false;
+  };
+
+  // Past the first level the generator gives nothing but positions, two draws each, and the
+  // two draws of a new brush take the place of one position. So the positions are drawn
+  // ahead side by side, a stream of them at a time, each marked with whether it differed
+  // then; a search takes them in order. Where a stroke painted since the stream was drawn
+  // (noted in coarse cells), a position is looked at again. The stream is dropped whenever
+  // the generator leaves it (the first level's counter draws, a custom brush's one draw).
+  const bool streaming = ThreadCount() > 1;
+  std::vector<Candidate> stream;
+  std::vector<std::uint8_t> streamDiffers;
+  std::size_t streamUsed = 0;
+  std::uint32_t streamStart = 0;
+  std::uint32_t streamEpoch = 0;
+  const int staleColumns = (std::max(w, 0) + kStaleCell - 1) / kStaleCell;
+  const int staleRows = (std::max(h, 0) + kStaleCell - 1) / kStaleCell;
+  std::vector<std::uint32_t> staleCells(streaming ? static_cast<std::size_t>(staleColumns) * staleRows : 0);
+  auto fillStream = [&] {
+    stream.resize(kStreamLength);
+    streamDiffers.resize(kStreamLength);
+    streamUsed = 0;
+    streamStart = RandSeed;
+    ++streamEpoch;
+    ParallelFor(kStreamLength, 2048, [&](int begin, int end) {
+      std::uint32_t at = RandSeedAfter(streamStart, 2 * static_cast<std::uint64_t>(begin));
+      for (int i = begin; i < end; ++i) {
+        Candidate& c = stream[i];
+        c.x = RandomFrom(at, w);
+        c.y = RandomFrom(at, h);
+        c.seedAfter = at;
+        __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
+        __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+      }
+      for (int i = begin; i < end; ++i) streamDiffers[i] = differs(stream[i].x, stream[i].y);
+    });
+  };
+  // Whether the stream goes on where the generator stands; a new brush's two draws are
+  // stepped over.
+  auto onStream = [&] {
+    if (stream.empty()) return false;
+    if ((streamUsed == 0 ? streamStart : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
+    if (streamUsed < stream.size() && stream[streamUsed].seedAfter == RandSeed) {
+      ++streamUsed;
+      return true;
+    }
+    stream.clear();
+    return false;
+  };
+  auto notePainted = [&](int left, int top, int extent) {
+    if (stream.empty()) return;
+    const int c0 = std::max(left, 0) / kStaleCell, c1 = std::min(left + extent - 1, w - 1) / kStaleCell;
+    const int r0 = std::max(top, 0) / kStaleCell, r1 = std::min(top + extent - 1, h - 1) / kStaleCell;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) staleCells[static_cast<std::size_t>(r) * staleColumns + c] = streamEpoch;
+  };
+  auto searchStream = [&](int& x, int& y, bool keep) {
+    if (!onStream()) fillStream();
+    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
+      if (streamUsed == stream.size()) fillStream();
+      const Candidate& c = stream[streamUsed];
+      bool hit = streamDiffers[streamUsed++];
+      x = c.x;
+      y = c.y;
+      RandSeed = c.seedAfter;
+      if (staleCells[static_cast<std::size_t>(y / kStaleCell) * staleColumns + x / kStaleCell] == streamEpoch)
+        hit = differs(x, y);
+      if (keep) reads.push_back({x, y});
+      if (hit) return true;
     }
     return false;
   };
@@ -236,16 +389,18 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int mR = 0, mG = 0, mB = 0;
   };
   // The mark's colour repeated over a brush row, channel by channel.
-  auto colourRow = [&](const Outcome& o) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
+  // Each thread keeps its own row, refilled for every stroke.
+  auto colourRow = [&](const Mark& mark, const Outcome& o) {
+    thread_local std::vector<std::uint8_t> row;
+    row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
     for (std::size_t i = 0; i < row.size(); i += 3) {
       row[i] = static_cast<std::uint8_t>(o.mB);
       row[i + 1] = static_cast<std::uint8_t>(o.mG);
       row[i + 2] = static_cast<std::uint8_t>(o.mR);
     }
-    return row;
+    return row.data();
   };
-  auto score = [&](int x, int y, bool firstLevel) {
+  auto score = [&](const Mark& mark, int x, int y, bool firstLevel) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
 
@@ -271,12 +426,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       o.mG = sumG / n;
       o.mB = sumB / n;
     }
+    const std::uint8_t* colour = colourRow(mark, o);
+    int after = 0;
     if (before < 0) before = 0;
     const int limit = (before / 1024) * gain;
 
     // The score after the stroke only grows, so the walk stops once it reaches the limit.
-    const std::vector<std::uint8_t> colour = colourRow(o);
-    int after = 0;
     for (const MarkRun& r : mark.runs) {
       const Clipped c = scored(r);
       if (c.length == 0) continue;
@@ -284,7 +439,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
       if (r.paint)
         after += SumOfBlendedDifferences(srcCentre + at, dstCentre + at, mark.level.data() + byte,
-                                         mark.rest.data() + byte, colour.data(), c.length * 3);
+                                         mark.rest.data() + byte, colour, c.length * 3);
       else
         after += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
       if (after >= limit) break;
@@ -292,15 +447,22 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     o.paint = after < limit;
     return o;
   };
-  auto paint = [&](int x, int y, const Outcome& o) {
+  // The first runs of the next stroke's mark are asked for while a stroke is scored.
+  auto prefetchStart = [&](const Mark& mark, int x, int y) {
+    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
+    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
+    const std::size_t runs = std::min(mark.runs.size(), kRunsAhead);
+    for (std::size_t i = 0; i < runs; ++i) mark.runs[i].Prefetch(srcCentre, dstCentre);
+  };
+  auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::vector<std::uint8_t> colour = colourRow(o);
+    const std::uint8_t* colour = colourRow(mark, o);
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
       const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
-      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour.data(),
+      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour,
                c.length * 3);
     }
   };
@@ -327,6 +489,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // there and that stroke starts the next one with the generator as it was.
   struct Trial {
     std::uint32_t seedBefore;
+    std::size_t markBefore;  // the mark current before it, and the brush cell then
+    int brushBefore;
+    std::size_t mark;  // the mark it is scored with
+    std::size_t streamBefore;  // where in the stream its search began, and which stream
+    std::uint32_t epochBefore;
     int jBefore;
     int j;
     int x, y;
@@ -334,12 +501,52 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     std::size_t readsEnd;
     Outcome outcome;
   };
+  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
+  // current size and turned by a random angle; its mark becomes the current one.
+  auto changeBrush = [&] {
+    firstLevel = false;
+    if (ctx.Form4.CheckBox5()) {
+      brushCell = heldCell = kCustomBrush;
+      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
+      // An empty custom brush has no ink at all.
+      if (brushImage.Empty())
+        brush.Fill(clWhite);
+      else
+        ResizeBilinear(brushImage, brush);
+    } else {
+      const int t = Random(38);
+      if (scaledSize != curSize) {
+        for (Bitmap& cell : scaledCells) cell = Bitmap();
+        scaledSize = curSize;
+      }
+      Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
+      if (scaled.Empty()) {
+        brushImage.SetPixelFormat(PixelFormat::pf24bit);
+        brushImage.SetSize(250, 250);
+        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
+        heldCell = t;
+        scaled = Bitmap(curSize, curSize);
+        ResizeBilinear(brushImage, scaled);
+      }
+      brushCell = t;
+      for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
+    }
+    const int angle = Random(360);
+    RotateKeepingSize(ctx, brush, patch, angle);
+    const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
+    brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
+    patch.SetSize(curSize, curSize);
+    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
+    ctx.ProcessMessages();
+    if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+  };
+
   const int threads = ThreadCount();
   // Small marks are quick to score: more of them in a batch keep the threads busy for longer
   // than it takes to hand the batch out.
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(mark.pixels, 1);
+    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(marks.back()->pixels, 1);
     return std::clamp<std::size_t>(perBatch, static_cast<std::size_t>(threads) * 8, 4096);
   };
   std::vector<Trial> batch;
@@ -358,17 +565,27 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     batch.clear();
     reads.clear();
     const std::size_t batchLimit = batchSize();
+    const bool fromStream = streaming && !firstLevel;
+    // The batch starts with the current mark alone.
+    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, j, j, 0, 0, false, 0, {}};
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, streamEpoch, j, j, 0, 0, false, 0, {}};
       t.j = nextJ(j);
-      // A change of size or brush draws from the generator and is done by the stroke alone.
-      if (t.j >= quota || t.j % 500 == 0) {
+      // A change of size, and a change of brush while the first level's draws come between
+      // the positions, are done by the stroke alone. Past the first level a new brush is made
+      // here, ahead of the strokes before it: what it draws and shows does not depend on them
+      // (the windows are not polled between them), and it is made again should the batch end
+      // before it.
+      const bool newBrush = t.j % 500 == 0;
+      if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
         RandSeed = t.seedBefore;
         break;
       }
-      t.found = search(t.x, t.y, true);
+      t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
       t.readsEnd = reads.size();
       j = t.j;
+      if (newBrush && t.found) changeBrush();
+      t.mark = marks.size() - 1;
       batch.push_back(t);
       // The events of a stroke's end run with the generator where the stroke left it.
       if (!t.found || t.j % 2000 == 0 || (preview && t.j % 25000 == 0)) break;
@@ -376,8 +593,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
 
     if (!batch.empty()) {
       ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-          if (batch[i].found) batch[i].outcome = score(batch[i].x, batch[i].y, firstLevel);
+        if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
+        for (int i = begin; i < end; ++i) {
+          if (i + 1 < end && batch[i + 1].found)
+            prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
+          if (batch[i].found) batch[i].outcome = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
+        }
       });
       painted.clear();
       std::size_t readsBegin = 0;
@@ -392,12 +613,19 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (!same) {
             RandSeed = t.seedBefore;
             j = t.jBefore;
+            if (streamEpoch == t.epochBefore)
+              streamUsed = t.streamBefore;
+            else
+              stream.clear();
+            marks.resize(t.markBefore + 1);
+            brushCell = t.brushBefore;
             break;
           }
         }
         readsBegin = t.readsEnd;
         j = t.j;
         if (ctx.CancelRequested()) {
+          settleBrushImage();
           ReportProgress(ctx, 101, 100, 1, 1);
           return;
         }
@@ -406,9 +634,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           break;
         }
         const int left = t.x - half, top = t.y - half;
-        if (overlapsPainted(left, top, curSize)) t.outcome = score(t.x, t.y, firstLevel);
+        const Mark& mark = *marks[t.mark];
+        if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
-          paint(t.x, t.y, t.outcome);
+          paint(mark, t.x, t.y, t.outcome);
+          notePainted(left, top, curSize);
           if (batchLimit > 1) painted.push_back({left, top});
         }
         afterStroke();
@@ -416,7 +646,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
       // second: the windows are also polled after each batch once enough mark pixels were
       // scored since the last poll.
-      scoredSincePoll += batch.size() * mark.pixels;
+      scoredSincePoll += batch.size() * marks.back()->pixels;
       if (scoredSincePoll >= kPixelsBetweenPolls) {
         scoredSincePoll = 0;
         ctx.ProcessMessages();
@@ -427,12 +657,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     // The stroke that changes the size or the brush, alone.
     j = nextJ(j);
     if (ctx.CancelRequested()) {
+      settleBrushImage();
       ReportProgress(ctx, 101, 100, 1, 1);
       return;
     }
 
     int x = 0, y = 0;
-    if (!search(x, y, false)) break;
+    if (!(streaming && !firstLevel ? searchStream(x, y, false) : search(x, y, false))) break;
 
     if (j >= quota) {
       firstLevel = false;
@@ -446,34 +677,18 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     if (j % 500 == 0) {
-      firstLevel = false;
-      if (ctx.Form4.CheckBox5()) {
-        brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
-      } else {
-        const int t = Random(38);
-        brushImage.SetPixelFormat(PixelFormat::pf24bit);
-        brushImage.SetSize(250, 250);
-        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
-      }
-      // An empty custom brush has no ink at all.
-      if (brushImage.Empty())
-        brush.Fill(clWhite);
-      else
-        ResizeBilinear(brushImage, brush);
-      const int angle = Random(360);
-      RotateKeepingSize(ctx, brush, patch, angle);
-      const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
-      brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
-      patch.SetSize(curSize, curSize);
-      mark = CollectMark(brush, half, stride);
-      ctx.ProcessMessages();
-      if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+      changeBrush();
     }
 
-    const Outcome o = score(x, y, firstLevel);
-    if (o.paint) paint(x, y, o);
+    const Outcome o = score(*marks.back(), x, y, firstLevel);
+    if (o.paint) {
+      paint(*marks.back(), x, y, o);
+      notePainted(x - half, y - half, curSize);
+    }
     afterStroke();
   }
+  settleBrushImage();
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.

@@ -41,12 +41,14 @@ struct EffectCase {
   bool x2Strokes = false;  // the "X 2" box of Painting 10
   // A crop large enough for work that goes to the pool only on larger pictures.
   bool largeCrop = false;
+  bool customBrush = false;  // Painting 7's own brush: a dark oval
 };
 
-// The result of one case and the generator's state after it.
+// The result of one case, the generator's state after it and the main window's working brush.
 struct Outcome {
   Bitmap picture;
   std::uint32_t seed = 0;
+  Bitmap brush;
 };
 
 // cancelAtPoll: the poll of the message loop that raises a cancel request (-1: none).
@@ -63,6 +65,13 @@ Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bo
   host.form4.textureStrength = 1;
   host.ChoosePaperTile(2);
   host.form4.x2Painting10 = c.x2Strokes;
+  if (c.customBrush) {
+    host.form4.customBrush = true;
+    Bitmap brush = Uniform(60, 60, clWhite);
+    brush.canvas().Brush.Color = RGB(40, 40, 40);
+    brush.canvas().Ellipse(5, 18, 55, 42);
+    host.repository.Picture(RepositoryPicture::CustomBrush) = brush;
+  }
   Bitmap src = photo, dst;
   RandSeed = 12345;
   c.run(host.Context(), src, dst);
@@ -70,7 +79,7 @@ Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bo
   if (cancelAtPoll > 0) {
     EXPECT_TRUE(host.form2.CancelRequested) << c.name << ": no cancel at poll " << cancelAtPoll;
   }
-  return {dst, RandSeed};
+  return {dst, RandSeed, host.form1.BrushImage()};
 }
 
 TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
@@ -83,6 +92,10 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        }},
       {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
+      // The custom brush draws once where a cell of the sheet draws twice.
+      {"Painting 7, custom brush", 15, {5, 60, 40, 30, 200},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 60, 40, 30, 200); },
+       false, false, true},
       // Many strokes that run over their budget and stop part of the way.
       {"Painting 10", 28, {50, 50, 50, 130, 130},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130); }},
@@ -176,6 +189,7 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       const Outcome eight = RunWithThreads(c, picture, 8, preview);
       EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << c.name << (preview ? " preview" : " full run");
       EXPECT_EQ(one.seed, eight.seed) << c.name << (preview ? " preview" : " full run");
+      EXPECT_TRUE(one.brush.SamePixels(eight.brush)) << c.name << (preview ? " preview" : " full run");
     }
   }
 }
