@@ -14,9 +14,12 @@
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
 #include "effects/oil_pastel.h"
+#include "effects/vintage_photo.h"
+#include "effects/vivify.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/brush_sim_strokes.h"
+#include "painting/median_bilateral.h"
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
@@ -43,6 +46,15 @@ struct Outcome {
   Bitmap picture;
   std::uint32_t seed = 0;
 };
+
+// src repeated `times` times side by side.
+Bitmap Widened(const Bitmap& src, int times) {
+  Bitmap wide(src.Width() * times, src.Height(), src.Format());
+  const int rowBytes = src.Width() * src.BytesPerPixel();
+  for (int y = 0; y < src.Height(); ++y)
+    for (int k = 0; k < times; ++k) std::copy_n(src.ScanLine(y), rowBytes, wide.ScanLine(y) + k * rowBytes);
+  return wide;
+}
 
 // cancelAtPoll: the poll of the message loop that raises a cancel request (-1: none).
 Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview, int cancelAtPoll = -1) {
@@ -133,6 +145,21 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
       {"Painting 5", 8, {200, 60, 60, 100, 70},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
+      // Pictures wider than a few of their chunks of columns: the blur's rows follow one
+      // another across the chunks, the edge step and the toning go in bands of columns.
+      {"Vintage photo", 19, {200, 127, 70, 180, 150},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap wide = Widened(src, 5);
+         VintagePhoto(ctx, wide, dst);
+       }},
+      {"Vivify photo", 12, {20, 150, 80, 100, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap wide = Widened(src, 5);
+         Vivify(ctx, wide, dst);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Painting 3", 6, {60, 4, 30, 150, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { MedianBilateralPainting(ctx, src, dst, 2, 2); }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
