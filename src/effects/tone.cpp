@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -73,11 +74,28 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // A margin of 9 on every side so that the 9 x 9 window never needs a bounds test: the left
   // and top bands repeat the picture's first columns and rows, the right and bottom are white.
   const int pw = w + 18, ph = h + 18;
+  // It is the picture drawn at (0, 0), (9, 0), (0, 9) and (9, 9), each draw over the ones
+  // before: a padded row takes the picture's row 9 above it, or, in the top band, its own
+  // row; its first 9 pixels are that row's first 9, the picture's width after them that row.
   Bitmap padded(pw, ph);
-  padded.canvas().Draw(0, 0, bmp);
-  padded.canvas().Draw(9, 0, bmp);
-  padded.canvas().Draw(0, 9, bmp);
-  padded.canvas().Draw(9, 9, bmp);
+  ParallelFor(ph, RowGrain(pw), [&](int begin, int end) {
+    for (int py = begin; py < end; ++py) {
+      const int from = py >= 9 && py < h + 9 ? py - 9 : (py < h ? py : -1);
+      if (from < 0) continue;  // white
+      const std::uint8_t* s = bmp.ScanLine(from);
+      std::uint8_t* d = padded.ScanLine(py);
+      auto copy = [&](std::uint8_t* to, int pixels) {
+        if (bpp == 3) {
+          std::memcpy(to, s, static_cast<std::size_t>(pixels) * 3);
+          return;
+        }
+        for (int i = 0; i < pixels; ++i)
+          for (int c = 0; c < 3; ++c) to[i * 3 + c] = s[i * bpp + c];
+      };
+      copy(d, std::min(9, w));
+      copy(d + 9 * 3, w);
+    }
+  });
 
   // Blue, green, red in the order the pixels store them.
   const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};

@@ -165,7 +165,7 @@ TEST_F(ToneTest, EnhanceContrastMatchesRecountingEveryWindow) {
   host.form1.AverageGreen = 160;
   host.form1.AverageBlue = 30;
   const std::int64_t average[3] = {30, 160, 90};
-  const Bitmap inputs[] = {Noise(31, 23, 6), Noise(5, 40, 7), Noise(2, 2, 8),
+  const Bitmap inputs[] = {Noise(31, 23, 6), Noise(5, 40, 7), Noise(2, 2, 8), Noise(40, 5, 11),
                            PhotoCrop("building.jpg", 200, 150, 64, 48)};
   for (const Bitmap& in : inputs)
     for (const int amount : {25, 100, 200, -40}) {
