@@ -77,8 +77,10 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // It is the picture drawn at (0, 0), (9, 0), (0, 9) and (9, 9), each draw over the ones
   // before: a padded row takes the picture's row 9 above it, or, in the top band, its own
   // row; its first 9 pixels are that row's first 9, the picture's width after them that row.
+  // Here and below, ranges of at least four times the usual grain: a preview's crop then stays
+  // on the calling thread, where waking the pool would cost more than the pass.
   Bitmap padded(pw, ph);
-  ParallelFor(ph, RowGrain(pw), [&](int begin, int end) {
+  ParallelFor(ph, 4 * RowGrain(pw), [&](int begin, int end) {
     for (int py = begin; py < end; ++py) {
       const int from = py >= 9 && py < h + 9 ? py - 9 : (py < h ? py : -1);
       if (from < 0) continue;  // white
@@ -170,7 +172,7 @@ void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
     if (!preview) ctx.ProcessMessages();
     return !ctx.CancelRequested();
   };
-  const bool whole = ParallelForPolled(h, 64, RowGrain(w), rows, [&](int y) { return y == 0 || pollAfterRow(); });
+  const bool whole = ParallelForPolled(h, 64, 4 * RowGrain(w), rows, [&](int y) { return y == 0 || pollAfterRow(); });
   if (whole && h > 0) pollAfterRow();
 }
 
@@ -223,7 +225,7 @@ void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp) {
   if (w <= 0 || h <= 0) return;
   // Whole-number sums come out the same in any order: ranges of rows are summed side by side.
   std::vector<std::array<std::int64_t, 3>> rangeSums(static_cast<std::size_t>(h));
-  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
     std::array<std::int64_t, 3> sum{0, 0, 0};
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* row = bmp.ScanLine(y);
@@ -265,7 +267,7 @@ void VivifyColors(const Bitmap& src, Bitmap& dst) {
   // A colour always converts to the same colour, so each thread keeps its cache from call to
   // call, and the rows, each pixel read before it is written, go to every core.
   constexpr int kCacheBits = 16;
-  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
     thread_local std::vector<std::uint64_t> cache;
     if (cache.empty()) cache.assign(std::size_t{1} << kCacheBits, 0);
     for (int y = begin; y < end; ++y) {

@@ -60,7 +60,10 @@ void BlurInside(std::vector<std::uint8_t*>& rows, int w, int h, int weight) {
   // How far the last row of each band is finished; row 0 changes only after the inside.
   std::vector<BandProgress> lastRowDone(static_cast<std::size_t>(bands));
   std::atomic<int> nextBand{0};
-  ParallelFor(ThreadCount(), 1, [&](int, int) {
+  // A picture of a few steps across gives the bands nothing to do side by side (a preview's
+  // crop is one step): the calling thread walks it alone.
+  const int lanes = w < 4 * kStep ? 1 : ThreadCount();
+  ParallelFor(lanes, 1, [&](int, int) {
     int base[kStep * 3];
     int front[kBandRows], left[kBandRows][3];
     for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
@@ -242,7 +245,8 @@ void VintagePhoto(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   constexpr int kBand = 256;
   for (int x0 = 0; x0 < w; x0 += kBand) {
     const int x1 = std::min(w, x0 + kBand);
-    ParallelFor(h, RowGrain(x1 - x0), [&](int y0, int y1) { tone(x0, x1, y0, y1); });
+    // Four times the usual grain: a preview's crop stays on the calling thread.
+    ParallelFor(h, 4 * RowGrain(x1 - x0), [&](int y0, int y1) { tone(x0, x1, y0, y1); });
     for (int x = x0; x < x1; ++x) {
       ctx.ProcessMessages();
       if (!preview) ReportProgress(ctx, x, w - 1, 2, 2);

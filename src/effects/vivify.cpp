@@ -75,7 +75,8 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   constexpr int kBandColumns = 20 * 24;
   for (int xa = 0; xa <= lastColumn;) {
     const int xb = std::min(xa == 0 ? 1 + kBandColumns : xa + kBandColumns, lastColumn + 1);
-    ParallelFor(h - 1, RowGrain(xb - xa), [&](int ya, int yb) { edgeColumns(xa, xb, ya, yb); });
+    // Four times the usual grain: a preview's crop stays on the calling thread.
+    ParallelFor(h - 1, 4 * RowGrain(xb - xa), [&](int ya, int yb) { edgeColumns(xa, xb, ya, yb); });
     for (int x = xa; x < xb; ++x)
       if (x % 20 == 0) ReportProgress(ctx, x, w, 1, 1);
     xa = xb;

@@ -91,7 +91,8 @@ void MergeSimilarBlocks(Bitmap& bmp, int colourBlending, int offset) {
       }
     }
   };
-  ParallelFor(std::max(h / 2 - 1, 0), RowGrain(2 * w), blockRows);
+  // Four times the usual grain: a preview's crop stays on the calling thread.
+  ParallelFor(std::max(h / 2 - 1, 0), 4 * RowGrain(2 * w), blockRows);
 }
 
 void MedianBilateralPainting(EffectContext& ctx, Bitmap& src, Bitmap& dst, int phase, int phases) {
@@ -127,7 +128,7 @@ void MedianBilateralPainting(EffectContext& ctx, Bitmap& src, Bitmap& dst, int p
 
   // Row 0 and column 0 keep their colour, as under the paper texture.
   const int shift = ctx.TB(3) - 127;
-  ParallelFor(h - 1, RowGrain(w), [&](int begin, int end) {
+  ParallelFor(h - 1, 4 * RowGrain(w), [&](int begin, int end) {
     for (int y = begin + 1; y <= end; ++y) {
       std::uint8_t* row = dst.ScanLine(y);
       for (int x = 3; x < w * 3; ++x) row[x] = static_cast<std::uint8_t>(ClampByte(row[x] + shift));

@@ -75,7 +75,8 @@ void CutCentre(Bitmap& r, int w, int h) {
   // side, instead of being moved to the corner and copied again.
   Bitmap cut(w, h, r.Format());
   const std::size_t rowBytes = static_cast<std::size_t>(w) * r.BytesPerPixel();
-  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+  // Four times the usual grain: a preview's crop stays on the calling thread.
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
     for (int y = begin; y < end; ++y)
       std::memcpy(cut.ScanLine(y), r.ScanLine(y + dy) + static_cast<std::size_t>(dx) * r.BytesPerPixel(), rowBytes);
   });
