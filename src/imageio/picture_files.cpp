@@ -238,17 +238,23 @@ bool JpegCompress(JpegWriter* w, const Bitmap* bmp, int quality, int first, int 
 }
 
 // Straight alpha put on white: (c a + 255 (255 - a) + 127) / 255. An opaque pixel keeps its
-// channels exactly, which is most pixels of most pictures.
+// channels exactly, which is most pixels of most pictures. Blue first in the source, or with
+// swap red first (as libpng gives them), into blue, green, red.
+template <bool swap>
 void PutOntoWhite(const std::uint8_t* s, std::uint8_t* d, int width) {
+  constexpr int first = swap ? 2 : 0, last = swap ? 0 : 2;
   for (int x = 0; x < width; ++x, s += 4, d += 3) {
     const int a = s[3];
+    const int c0 = s[first], c1 = s[1], c2 = s[last];
     if (a == 255) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
+      d[0] = static_cast<std::uint8_t>(c0);
+      d[1] = static_cast<std::uint8_t>(c1);
+      d[2] = static_cast<std::uint8_t>(c2);
       continue;
     }
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
+    d[0] = static_cast<std::uint8_t>((c0 * a + 255 * (255 - a) + 127) / 255);
+    d[1] = static_cast<std::uint8_t>((c1 * a + 255 * (255 - a) + 127) / 255);
+    d[2] = static_cast<std::uint8_t>((c2 * a + 255 * (255 - a) + 127) / 255);
   }
 }
 
@@ -327,18 +333,18 @@ bool PngReadInfo(PngReader* r, PngInfo* out) {
   return true;
 }
 
-// Every layout to 8-bit blue, green, red, with alpha where the file has any.
+// Every layout to 8-bit red, green, blue, with alpha where the file has any.
 void PngSetTransforms(png_structp png) {
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
-  png_set_bgr(png);
 }
 
 // rows holds one pointer per row of the bitmap.
 bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   PngSetTransforms(r->png);
+  png_set_bgr(r->png);
   png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   if (png_get_rowbytes(r->png, r->info) != rowBytes) {
@@ -350,8 +356,9 @@ bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes) {
   return true;
 }
 
-// For a picture with alpha that is read onto white: row by row into `row` (blue, green, red,
-// alpha), each row put on white straight into the 24-bit bitmap, so no 32-bit picture is made.
+// For a picture with alpha that is read onto white: row by row into `row` (red, green, blue,
+// alpha), each row put on white straight into the 24-bit bitmap, so no 32-bit picture is made
+// and the channels are turned round on the way.
 // The file must not be interlaced.
 bool PngReadRowsOntoWhite(PngReader* r, Bitmap* bmp, std::uint8_t* row) {
   if (setjmp(png_jmpbuf(r->png))) return false;
@@ -364,7 +371,7 @@ bool PngReadRowsOntoWhite(PngReader* r, Bitmap* bmp, std::uint8_t* row) {
   }
   for (int y = 0; y < bmp->Height(); ++y) {
     png_read_row(r->png, row, nullptr);
-    PutOntoWhite(row, bmp->ScanLine(y), w);
+    PutOntoWhite<true>(row, bmp->ScanLine(y), w);
   }
   png_read_end(r->png, nullptr);
   return true;
@@ -735,7 +742,7 @@ namespace {
 Bitmap FlattenOntoWhite(Bitmap bmp) {
   if (bmp.Format() != PixelFormat::pf32bit) return bmp;
   Bitmap out(bmp.Width(), bmp.Height());
-  for (int y = 0; y < bmp.Height(); ++y) PutOntoWhite(bmp.ScanLine(y), out.ScanLine(y), bmp.Width());
+  for (int y = 0; y < bmp.Height(); ++y) PutOntoWhite<false>(bmp.ScanLine(y), out.ScanLine(y), bmp.Width());
   return out;
 }
 
