@@ -47,13 +47,14 @@ struct Outcome {
   std::uint32_t seed = 0;
 };
 
-// src repeated `times` times side by side.
-Bitmap Widened(const Bitmap& src, int times) {
-  Bitmap wide(src.Width() * times, src.Height(), src.Format());
+// src repeated `across` times side by side and `down` times one under the other.
+Bitmap Tiled(const Bitmap& src, int across, int down) {
+  Bitmap tiled(src.Width() * across, src.Height() * down, src.Format());
   const int rowBytes = src.Width() * src.BytesPerPixel();
-  for (int y = 0; y < src.Height(); ++y)
-    for (int k = 0; k < times; ++k) std::copy_n(src.ScanLine(y), rowBytes, wide.ScanLine(y) + k * rowBytes);
-  return wide;
+  for (int y = 0; y < tiled.Height(); ++y)
+    for (int k = 0; k < across; ++k)
+      std::copy_n(src.ScanLine(y % src.Height()), rowBytes, tiled.ScanLine(y) + k * rowBytes);
+  return tiled;
 }
 
 // cancelAtPoll: the poll of the message loop that raises a cancel request (-1: none).
@@ -145,21 +146,24 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
       {"Painting 5", 8, {200, 60, 60, 100, 70},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
-      // Pictures wider than a few of their chunks of columns: the blur's rows follow one
-      // another across the chunks, the edge step and the toning go in bands of columns.
-      {"Vintage photo", 19, {200, 127, 70, 180, 150},
+      // Pictures of several of the blur's steps across (the bands of rows follow one another
+      // step by step) and tall enough for the passes over bands of columns to be shared.
+      {"Vintage photo", 19, {200, 45, 70, 180, 150},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
-         Bitmap wide = Widened(src, 5);
+         Bitmap wide = Tiled(src, 6, 2);
          VintagePhoto(ctx, wide, dst);
        }},
       {"Vivify photo", 12, {20, 150, 80, 100, 60},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
-         Bitmap wide = Widened(src, 5);
+         Bitmap wide = Tiled(src, 6, 2);
          Vivify(ctx, wide, dst);
          ApplyFinishing(ctx, dst, dst);
        }},
-      {"Painting 3", 6, {60, 4, 30, 150, 0},
-       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { MedianBilateralPainting(ctx, src, dst, 2, 2); }},
+      {"Painting 3", 6, {60, 4, 10, 150, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap large = Tiled(src, 3, 3);
+         MedianBilateralPainting(ctx, large, dst, 2, 2);
+       }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
