@@ -89,16 +89,22 @@ void BlurInside(std::vector<std::uint8_t*>& rows, int w, int h, int weight) {
             base[k] =
                 up[i - 3] + up[i] + up[i + 3] + down[i - 3] + down[i] + down[i + 3] + mid[i + 3] + weight * mid[i];
           }
-          int* carry = left[r];
+          // In locals: the bytes written could otherwise stand for them, to be read again
+          // after every write.
+          const ExactDivider divide = inner;
+          int left0 = left[r][0], left1 = left[r][1], left2 = left[r][2];
           std::uint8_t* out = mid + first;
           for (int k = 0; k < bytes; k += 3) {
-            carry[0] = inner(base[k] + carry[0]);
-            carry[1] = inner(base[k + 1] + carry[1]);
-            carry[2] = inner(base[k + 2] + carry[2]);
-            out[k] = static_cast<std::uint8_t>(carry[0]);
-            out[k + 1] = static_cast<std::uint8_t>(carry[1]);
-            out[k + 2] = static_cast<std::uint8_t>(carry[2]);
+            left0 = divide(base[k] + left0);
+            left1 = divide(base[k + 1] + left1);
+            left2 = divide(base[k + 2] + left2);
+            out[k] = static_cast<std::uint8_t>(left0);
+            out[k + 1] = static_cast<std::uint8_t>(left1);
+            out[k + 2] = static_cast<std::uint8_t>(left2);
           }
+          left[r][0] = left0;
+          left[r][1] = left1;
+          left[r][2] = left2;
           front[r] = xb;
         }
         lastRowDone[band].done.store(front[count - 1], std::memory_order_release);

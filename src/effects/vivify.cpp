@@ -48,6 +48,9 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   // the progress reports. Only src is read, so the order changes nothing: a band of strips is
   // worked row by row on every core (rows across suit the cache), then its progress is told.
   auto edgeColumns = [&](int xa, int xb, int ya, int yb) {
+    // In locals: the bytes written could otherwise stand for them, to be read again each time.
+    const int limit = threshold, scale = divisor;
+    const std::uint8_t* shifted = flat.data();
     for (int y = ya; y < yb; ++y) {
       const std::uint8_t* s = srows[y] + xa * 3;
       const std::uint8_t* below = srows[y + 1] + xa * 3;
@@ -57,11 +60,11 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
                        std::abs(s[1] - below[1]) + std::abs(s[0] - s[3]) + std::abs(s[0] - below[0])) /
                       4;
         const int grey = (s[0] + s[1] + s[2]) / 3;
-        const int m = e * (256 - grey) / divisor;
-        if (m < threshold) {
-          d[0] = flat[s[0]];
-          d[1] = flat[s[1]];
-          d[2] = flat[s[2]];
+        const int m = e * (256 - grey) / scale;
+        if (m < limit) {
+          d[0] = shifted[s[0]];
+          d[1] = shifted[s[1]];
+          d[2] = shifted[s[2]];
         } else {
           const int keep = std::max(255 - m, 0);
           d[0] = static_cast<std::uint8_t>(keep * s[0] / 255);
