@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -73,11 +74,30 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // A margin of 9 on every side so that the 9 x 9 window never needs a bounds test: the left
   // and top bands repeat the picture's first columns and rows, the right and bottom are white.
   const int pw = w + 18, ph = h + 18;
+  // It is the picture drawn at (0, 0), (9, 0), (0, 9) and (9, 9), each draw over the ones
+  // before: a padded row takes the picture's row 9 above it, or, in the top band, its own
+  // row; its first 9 pixels are that row's first 9, the picture's width after them that row.
+  // Here and below, ranges of at least four times the usual grain: a preview's crop then stays
+  // on the calling thread, where waking the pool would cost more than the pass.
   Bitmap padded(pw, ph);
-  padded.canvas().Draw(0, 0, bmp);
-  padded.canvas().Draw(9, 0, bmp);
-  padded.canvas().Draw(0, 9, bmp);
-  padded.canvas().Draw(9, 9, bmp);
+  ParallelFor(ph, 4 * RowGrain(pw), [&](int begin, int end) {
+    for (int py = begin; py < end; ++py) {
+      const int from = py >= 9 && py < h + 9 ? py - 9 : (py < h ? py : -1);
+      if (from < 0) continue;  // white
+      const std::uint8_t* s = bmp.ScanLine(from);
+      std::uint8_t* d = padded.ScanLine(py);
+      auto copy = [&](std::uint8_t* to, int pixels) {
+        if (bpp == 3) {
+          std::memcpy(to, s, static_cast<std::size_t>(pixels) * 3);
+          return;
+        }
+        for (int i = 0; i < pixels; ++i)
+          for (int c = 0; c < 3; ++c) to[i * 3 + c] = s[i * bpp + c];
+      };
+      copy(d, std::min(9, w));
+      copy(d + 9 * 3, w);
+    }
+  });
 
   // Blue, green, red in the order the pixels store them.
   const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
@@ -131,7 +151,8 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
 void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
   const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
   // Every pixel's grey is taken before any of its channels changes and no pixel reads
-  // another, so working in place equals working on a copy that is copied back.
+  // another, so working in place equals working on a copy that is copied back, and rows can
+  // go to every core.
   std::array<int, 511> shift{};  // amount * (c - g) / 100 for c - g from -255 to 255
   for (int d = -255; d <= 255; ++d) shift[d + 255] = static_cast<int>(static_cast<std::int64_t>(amount) * d / 100);
   auto rows = [&](int begin, int end) {
@@ -144,14 +165,15 @@ void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
       }
     }
   };
-  // Messages are processed and a cancel looked for after every row: before the slice that
-  // holds the next row, or at the end.
-  auto goOnAfterRow = [&] {
-    if (!ctx.PreviewMode()) ctx.ProcessMessages();
+  // The poll that follows a row comes before the slice that holds the next row: a cancel seen
+  // there leaves the rows up to that one changed, as polling after each row did.
+  const bool preview = ctx.PreviewMode();
+  auto pollAfterRow = [&] {
+    if (!preview) ctx.ProcessMessages();
     return !ctx.CancelRequested();
   };
-  if (!ParallelForPolled(h, 64, RowGrain(w), rows, [&](int y) { return y == 0 || goOnAfterRow(); })) return;
-  if (h > 0) goOnAfterRow();
+  const bool whole = ParallelForPolled(h, 64, 4 * RowGrain(w), rows, [&](int y) { return y == 0 || pollAfterRow(); });
+  if (whole && h > 0) pollAfterRow();
 }
 
 void ContrastAroundLevel(Bitmap& bmp, int level, int amount) {
@@ -221,15 +243,23 @@ void LocalContrastBlocks(EffectContext& ctx, Bitmap& bmp, int strength) {
 void ComputeAverageColor(EffectContext& ctx, const Bitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height(), bpp = bmp.BytesPerPixel();
   if (w <= 0 || h <= 0) return;
+  // Whole-number sums come out the same in any order: ranges of rows are summed side by side.
+  std::vector<std::array<std::int64_t, 3>> rangeSums(static_cast<std::size_t>(h));
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
+    std::array<std::int64_t, 3> sum{0, 0, 0};
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* row = bmp.ScanLine(y);
+      // A row of at most 30,000 pixels fits a 32-bit sum; the picture's total does not.
+      int rowSum[3] = {0, 0, 0};
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) rowSum[c] += row[x * bpp + c];
+      for (int c = 0; c < 3; ++c) sum[c] += rowSum[c];
+    }
+    rangeSums[begin] = sum;
+  });
   std::int64_t sum[3] = {0, 0, 0};
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = bmp.ScanLine(y);
-    // A row of at most 30,000 pixels fits a 32-bit sum; the picture's total does not.
-    int rowSum[3] = {0, 0, 0};
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) rowSum[c] += row[x * bpp + c];
-    for (int c = 0; c < 3; ++c) sum[c] += rowSum[c];
-  }
+  for (const auto& s : rangeSums)
+    for (int c = 0; c < 3; ++c) sum[c] += s[c];
   const std::int64_t pixels = static_cast<std::int64_t>(w) * h;
   ctx.Form1.AverageBlue = sum[0] / pixels;
   ctx.Form1.AverageGreen = sum[1] / pixels;
@@ -254,24 +284,30 @@ void VivifyColors(const Bitmap& src, Bitmap& dst) {
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
   // The colour conversion costs far more than a look-up, and photographs repeat colours a
   // lot: a small direct-mapped cache of converted colours (a key with bit 24 set is in use).
+  // A colour always converts to the same colour, so each thread keeps its cache from call to
+  // call, and the rows, each pixel read before it is written, go to every core.
   constexpr int kCacheBits = 16;
-  std::vector<std::uint64_t> cache(std::size_t{1} << kCacheBits, 0);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* in = src.ScanLine(y);
-    std::uint8_t* out = dst.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = in + x * sb;
-      const TColor rgb = RGB(p[2], p[1], p[0]);
-      const std::uint32_t key = rgb | 0x1000000u;
-      std::uint64_t& slot = cache[(rgb * 2654435761u) >> (32 - kCacheBits)];
-      if (static_cast<std::uint32_t>(slot) != key) slot = key | (static_cast<std::uint64_t>(VivifyColor(rgb)) << 32);
-      const TColor c = static_cast<TColor>(slot >> 32);
-      std::uint8_t* q = out + x * db;  // the pixel is read in full before it is written
-      q[0] = static_cast<std::uint8_t>(GetBValue(c));
-      q[1] = static_cast<std::uint8_t>(GetGValue(c));
-      q[2] = static_cast<std::uint8_t>(GetRValue(c));
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
+    thread_local std::vector<std::uint64_t> cache;
+    if (cache.empty()) cache.assign(std::size_t{1} << kCacheBits, 0);
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* in = src.ScanLine(y);
+      std::uint8_t* out = dst.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = in + x * sb;
+        const TColor rgb = RGB(p[2], p[1], p[0]);
+        const std::uint32_t key = rgb | 0x1000000u;
+        std::uint64_t& slot = cache[(rgb * 2654435761u) >> (32 - kCacheBits)];
+        if (static_cast<std::uint32_t>(slot) != key)
+          slot = key | (static_cast<std::uint64_t>(VivifyColor(rgb)) << 32);
+        const TColor c = static_cast<TColor>(slot >> 32);
+        std::uint8_t* q = out + x * db;  // the pixel is read in full before it is written
+        q[0] = static_cast<std::uint8_t>(GetBValue(c));
+        q[1] = static_cast<std::uint8_t>(GetGValue(c));
+        q[2] = static_cast<std::uint8_t>(GetRValue(c));
+      }
     }
-  }
+  });
 }
 
 void DarkenAlongOutline(Bitmap& dst, const Bitmap& src, const Bitmap& outline, int edge) {

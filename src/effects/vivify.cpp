@@ -8,6 +8,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -44,10 +45,13 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   }
 
   // Column by column as the progress goes: column 0, then strips of 20 ending on each column
-  // the progress reports. Inside a strip rows run across, which the cache prefers; the order
-  // changes nothing else, since only src is read.
-  auto edgeColumns = [&](int xa, int xb) {
-    for (int y = 0; y + 1 < h; ++y) {
+  // the progress reports. Only src is read, so the order changes nothing: a band of strips is
+  // worked row by row on every core (rows across suit the cache), then its progress is told.
+  auto edgeColumns = [&](int xa, int xb, int ya, int yb) {
+    // In locals: the bytes written could otherwise stand for them, to be read again each time.
+    const int limit = threshold, scale = divisor;
+    const std::uint8_t* shifted = flat.data();
+    for (int y = ya; y < yb; ++y) {
       const std::uint8_t* s = srows[y] + xa * 3;
       const std::uint8_t* below = srows[y + 1] + xa * 3;
       std::uint8_t* d = drows[y] + xa * 3;
@@ -56,11 +60,11 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
                        std::abs(s[1] - below[1]) + std::abs(s[0] - s[3]) + std::abs(s[0] - below[0])) /
                       4;
         const int grey = (s[0] + s[1] + s[2]) / 3;
-        const int m = e * (256 - grey) / divisor;
-        if (m < threshold) {
-          d[0] = flat[s[0]];
-          d[1] = flat[s[1]];
-          d[2] = flat[s[2]];
+        const int m = e * (256 - grey) / scale;
+        if (m < limit) {
+          d[0] = shifted[s[0]];
+          d[1] = shifted[s[1]];
+          d[2] = shifted[s[2]];
         } else {
           const int keep = std::max(255 - m, 0);
           d[0] = static_cast<std::uint8_t>(keep * s[0] / 255);
@@ -71,14 +75,14 @@ void Vivify(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
     }
   };
   const int lastColumn = w - 2;  // the last column keeps the flat formula
-  if (lastColumn >= 0) {
-    edgeColumns(0, 1);
-    ReportProgress(ctx, 0, w, 1, 1);
-    for (int x = 1; x <= lastColumn; x += 20) {
-      const int xb = std::min(x + 20, lastColumn + 1);
-      edgeColumns(x, xb);
-      if (xb - 1 == x + 19) ReportProgress(ctx, x + 19, w, 1, 1);
-    }
+  constexpr int kBandColumns = 20 * 24;
+  for (int xa = 0; xa <= lastColumn;) {
+    const int xb = std::min(xa == 0 ? 1 + kBandColumns : xa + kBandColumns, lastColumn + 1);
+    // Four times the usual grain: a preview's crop stays on the calling thread.
+    ParallelFor(h - 1, 4 * RowGrain(xb - xa), [&](int ya, int yb) { edgeColumns(xa, xb, ya, yb); });
+    for (int x = xa; x < xb; ++x)
+      if (x % 20 == 0) ReportProgress(ctx, x, w, 1, 1);
+    xa = xb;
   }
   // The last column and the last row have no right or lower neighbour: flat whatever their edge.
   if (w > 0 && h > 0) {

@@ -237,6 +237,27 @@ bool JpegCompress(JpegWriter* w, const Bitmap* bmp, int quality, int first, int 
   return true;
 }
 
+// Straight alpha put on white: (c a + 255 (255 - a) + 127) / 255. An opaque pixel keeps its
+// channels exactly, which is most pixels of most pictures. Blue first in the source, or with
+// swap red first (as libpng gives them), into blue, green, red.
+template <bool swap>
+void PutOntoWhite(const std::uint8_t* s, std::uint8_t* d, int width) {
+  constexpr int first = swap ? 2 : 0, last = swap ? 0 : 2;
+  for (int x = 0; x < width; ++x, s += 4, d += 3) {
+    const int a = s[3];
+    const int c0 = s[first], c1 = s[1], c2 = s[last];
+    if (a == 255) {
+      d[0] = static_cast<std::uint8_t>(c0);
+      d[1] = static_cast<std::uint8_t>(c1);
+      d[2] = static_cast<std::uint8_t>(c2);
+      continue;
+    }
+    d[0] = static_cast<std::uint8_t>((c0 * a + 255 * (255 - a) + 127) / 255);
+    d[1] = static_cast<std::uint8_t>((c1 * a + 255 * (255 - a) + 127) / 255);
+    d[2] = static_cast<std::uint8_t>((c2 * a + 255 * (255 - a) + 127) / 255);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // PNG, with the same arrangement: libpng longjmps into the functions that called setjmp.
 
@@ -312,12 +333,17 @@ bool PngReadInfo(PngReader* r, PngInfo* out) {
   return true;
 }
 
+// Every layout to 8-bit red, green, blue, with alpha where the file has any.
+void PngSetTransforms(png_structp png) {
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+}
+
 // rows holds one pointer per row of the bitmap.
 bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes) {
   if (setjmp(png_jmpbuf(r->png))) return false;
-  png_set_expand(r->png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
-  png_set_strip_16(r->png);
-  png_set_gray_to_rgb(r->png);
+  PngSetTransforms(r->png);
   png_set_bgr(r->png);
   png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
@@ -326,6 +352,27 @@ bool PngReadPixels(PngReader* r, png_bytep* rows, std::size_t rowBytes) {
     return false;
   }
   png_read_image(r->png, rows);
+  png_read_end(r->png, nullptr);
+  return true;
+}
+
+// For a picture with alpha that is read onto white: row by row into `row` (red, green, blue,
+// alpha), each row put on white straight into the 24-bit bitmap, so no 32-bit picture is made
+// and the channels are turned round on the way.
+// The file must not be interlaced.
+bool PngReadRowsOntoWhite(PngReader* r, Bitmap* bmp, std::uint8_t* row) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  PngSetTransforms(r->png);
+  png_read_update_info(r->png, r->info);
+  const int w = bmp->Width();
+  if (png_get_rowbytes(r->png, r->info) != static_cast<std::size_t>(w) * 4) {
+    StoreMessage(r->message, "unexpected pixel layout");
+    return false;
+  }
+  for (int y = 0; y < bmp->Height(); ++y) {
+    png_read_row(r->png, row, nullptr);
+    PutOntoWhite<true>(row, bmp->ScanLine(y), w);
+  }
   png_read_end(r->png, nullptr);
   return true;
 }
@@ -469,22 +516,30 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size) {
   return bmp;
 }
 
-Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void CheckPngSize(const PngInfo& info, std::size_t fileBytes) {
+  CheckPictureSize(info.width, info.height, "PNG");
+  const std::int64_t rowBytesInFile = 1 + (static_cast<std::int64_t>(info.width) * info.bitsPerPixel + 7) / 8;
+  CheckPixelsFitFile(static_cast<std::int64_t>(info.width) * info.height, fileBytes,
+                     kPngRowBytesPerByte * static_cast<double>(info.width) / static_cast<double>(rowBytesInFile),
+                     "PNG");
+}
+
+// Reads the header and checks the size before anything of the picture's size is allocated.
+void OpenPng(PngReader& reader, const std::uint8_t* data, std::size_t size, PngInfo& info) {
   if (size == 0) throw PictureError("The PNG file is empty.");
-  PngReader reader;
   reader.data = data;
   reader.size = size;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngKeepFirstWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) throw std::bad_alloc();
-  PngInfo info;
   if (!PngReadInfo(&reader, &info))
     throw PictureError("The PNG file cannot be read: " + reader.Problem());
-  CheckPictureSize(info.width, info.height, "PNG");
-  const std::int64_t rowBytesInFile = 1 + (static_cast<std::int64_t>(info.width) * info.bitsPerPixel + 7) / 8;
-  CheckPixelsFitFile(static_cast<std::int64_t>(info.width) * info.height, size,
-                     kPngRowBytesPerByte * static_cast<double>(info.width) / static_cast<double>(rowBytesInFile),
-                     "PNG");
+  CheckPngSize(info, size);
+}
+
+Bitmap ReadOpenedPng(PngReader& reader, const PngInfo& info) {
   Bitmap bmp(static_cast<int>(info.width), static_cast<int>(info.height),
              info.alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
   std::vector<png_bytep> rows(static_cast<std::size_t>(bmp.Height()));
@@ -495,6 +550,14 @@ Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   return bmp;
 }
 
+}  // namespace
+
+Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
+  PngReader reader;
+  PngInfo info;
+  OpenPng(reader, data, size, info);
+  return ReadOpenedPng(reader, info);
+}
 
 Bitmap DecodeGif(const std::uint8_t* data, std::size_t size) {
   if (size == 0) throw PictureError("The GIF file is empty.");
@@ -679,22 +742,38 @@ namespace {
 Bitmap FlattenOntoWhite(Bitmap bmp) {
   if (bmp.Format() != PixelFormat::pf32bit) return bmp;
   Bitmap out(bmp.Width(), bmp.Height());
-  for (int y = 0; y < bmp.Height(); ++y) {
-    const std::uint8_t* s = bmp.ScanLine(y);
-    std::uint8_t* d = out.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, s += 4, d += 3) {
-      const int a = s[3];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
-    }
-  }
+  for (int y = 0; y < bmp.Height(); ++y) PutOntoWhite<false>(bmp.ScanLine(y), out.ScanLine(y), bmp.Width());
   return out;
+}
+
+// DecodePng followed by FlattenOntoWhite, the same pixels; a picture with alpha that is not
+// interlaced is put on white row by row as it is decoded.
+Bitmap DecodePng24(const std::uint8_t* data, std::size_t size) {
+  PngReader reader;
+  PngInfo info;
+  OpenPng(reader, data, size, info);
+  if (!info.alpha || png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE)
+    return FlattenOntoWhite(ReadOpenedPng(reader, info));
+  Bitmap bmp(static_cast<int>(info.width), static_cast<int>(info.height));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(bmp.Width()) * 4);
+  if (!PngReadRowsOntoWhite(&reader, &bmp, row.data()))
+    throw PictureError("The PNG file cannot be read: " + reader.Problem());
+  return bmp;
 }
 
 }  // namespace
 
-Bitmap ReadPicture24(const std::filesystem::path& file) { return FlattenOntoWhite(ReadPicture(file)); }
+Bitmap DecodePicture24(const std::uint8_t* data, std::size_t size) {
+  if (DetectPictureKind(data, size) == PictureKind::Png) return DecodePng24(data, size);
+  return FlattenOntoWhite(DecodePicture(data, size));
+}
 
-Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes) { return FlattenOntoWhite(DecodePicture(bytes)); }
+Bitmap ReadPicture24(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+  return DecodePicture24(bytes.data(), bytes.size());
+}
+
+Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes) { return DecodePicture24(bytes.data(), bytes.size()); }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality) { return EncodeJpegRows(bmp, quality, 0, bmp.Height()); }
 

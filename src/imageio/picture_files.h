@@ -30,6 +30,7 @@ Bitmap DecodePicture(const std::uint8_t* data, std::size_t size);
 Bitmap DecodePicture(const std::vector<std::uint8_t>& bytes);
 // As above, then composited onto white and turned into 24 bits.
 Bitmap ReadPicture24(const std::filesystem::path& file);
+Bitmap DecodePicture24(const std::uint8_t* data, std::size_t size);
 Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes);
 
 Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size);

@@ -118,19 +118,29 @@ TEST_F(ToneTest, SaturationWorkedValue) {
   EXPECT_EQ(At(b, 0, 0), (Bgr{30, 100, 170}));
 }
 
+// The rows are worked in slices after their polls; a cancel still leaves exactly the rows
+// before it changed, in the first slice and in a later one.
 TEST_F(ToneTest, SaturationStopsOnCancelWithTheRowsDoneSoFar) {
-  const Bitmap noise = Noise(6, 5, 4);
-  Bitmap full(noise);
-  AdjustSaturation(ctx, full, 60);
+  struct Case {
+    int width, height, cancelAtPoll;
+  };
+  for (const Case c : {Case{6, 5, 2}, Case{300, 300, 150}}) {
+    SCOPED_TRACE(c.height);
+    const Bitmap noise = Noise(c.width, c.height, 4);
+    Bitmap full(noise);
+    host.application.cancelAtPoll = -1;
+    host.form2.CancelRequested = false;
+    AdjustSaturation(ctx, full, 60);
 
-  host.application.polls = 0;
-  host.application.cancelAtPoll = 2;
-  Bitmap part(noise);
-  AdjustSaturation(ctx, part, 60);
-  EXPECT_EQ(host.application.polls, 2);
-  for (int y = 0; y < 5; ++y) {
-    const Bitmap& expected = y < 2 ? full : noise;
-    for (int x = 0; x < 6; ++x) ASSERT_EQ(At(part, x, y), At(expected, x, y)) << x << "," << y;
+    host.application.polls = 0;
+    host.application.cancelAtPoll = c.cancelAtPoll;
+    Bitmap part(noise);
+    AdjustSaturation(ctx, part, 60);
+    EXPECT_EQ(host.application.polls, c.cancelAtPoll);
+    for (int y = 0; y < c.height; ++y) {
+      const Bitmap& expected = y < c.cancelAtPoll ? full : noise;
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(At(part, x, y), At(expected, x, y)) << x << "," << y;
+    }
   }
 }
 
@@ -155,7 +165,7 @@ TEST_F(ToneTest, EnhanceContrastMatchesRecountingEveryWindow) {
   host.form1.AverageGreen = 160;
   host.form1.AverageBlue = 30;
   const std::int64_t average[3] = {30, 160, 90};
-  const Bitmap inputs[] = {Noise(31, 23, 6), Noise(5, 40, 7), Noise(2, 2, 8),
+  const Bitmap inputs[] = {Noise(31, 23, 6), Noise(5, 40, 7), Noise(2, 2, 8), Noise(40, 5, 11),
                            PhotoCrop("building.jpg", 200, 150, 64, 48)};
   for (const Bitmap& in : inputs)
     for (const int amount : {25, 100, 200, -40}) {

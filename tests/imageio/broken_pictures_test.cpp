@@ -28,6 +28,13 @@ std::string DecodeError(const Bytes& bytes) {
   } catch (const PictureError& e) {
     message = e.what();
   }
+  // The reader that puts alpha on white as it decodes fails the same way.
+  try {
+    DecodePicture24(exact, bytes.size());
+    ADD_FAILURE() << "decoded onto white without an error";
+  } catch (const PictureError& e) {
+    EXPECT_EQ(e.what(), message);
+  }
   delete[] exact;
   return message;
 }
@@ -171,6 +178,11 @@ TEST(BrokenPictures, DamagedBytesNeverCrash) {
         damaged[4 + Random(static_cast<int>(damaged.size()) - 4)] = static_cast<std::uint8_t>(Random(256));
       try {
         const Bitmap b = DecodePicture(damaged);
+        EXPECT_FALSE(b.Empty());
+      } catch (const PictureError&) {
+      }
+      try {
+        const Bitmap b = DecodePicture24(damaged);
         EXPECT_FALSE(b.Empty());
       } catch (const PictureError&) {
       }

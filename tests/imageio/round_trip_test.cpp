@@ -282,6 +282,9 @@ TEST(PngReader, ExpandsEveryLayoutToEightBitBlueGreenRed) {
     }
     cases.push_back({"Interlaced", p, PixelFormat::pf24bit, e});
   }
+  cases.push_back({"InterlacedGreyAlpha",
+                   {2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, {{100, 0, 200, 128}, {50, 255, 0, 64}}},
+                   PixelFormat::pf32bit, {0x00646464, 0x80C8C8C8, 0xFF323232, 0x40000000}});
   for (PngVariant& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file = EncodeRawPng(c.png);
@@ -292,6 +295,19 @@ TEST(PngReader, ExpandsEveryLayoutToEightBitBlueGreenRed) {
     for (int y = 0; y < b.Height(); ++y)
       for (int x = 0; x < b.Width(); ++x)
         EXPECT_EQ(PixelAt(b, x, y), c.expected[y * b.Width() + x]) << std::hex << x << "," << y;
+    // Read onto white (alpha put on white as the rows come, where the file is not
+    // interlaced): the same as putting the decoded picture on white.
+    const Bitmap flat = DecodePicture24(file);
+    ASSERT_EQ(flat.Format(), PixelFormat::pf24bit);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const std::uint32_t p = c.expected[y * b.Width() + x];
+        const std::uint32_t a = c.format == PixelFormat::pf32bit ? p >> 24 : 255;
+        std::uint32_t want = 0;
+        for (int shift : {0, 8, 16})
+          want |= ((((p >> shift) & 0xFF) * a + 255 * (255 - a) + 127) / 255) << shift;
+        EXPECT_EQ(PixelAt(flat, x, y), want) << std::hex << x << "," << y;
+      }
   }
 }
 

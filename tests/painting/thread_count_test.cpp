@@ -17,9 +17,12 @@
 #include "effects/median_histogram.h"
 #include "effects/new_pencil_sketch.h"
 #include "effects/oil_pastel.h"
+#include "effects/vintage_photo.h"
+#include "effects/vivify.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/brush_sim_strokes.h"
+#include "painting/median_bilateral.h"
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
@@ -50,6 +53,16 @@ struct Outcome {
   std::uint32_t seed = 0;
   Bitmap brush;
 };
+
+// src repeated `across` times side by side and `down` times one under the other.
+Bitmap Tiled(const Bitmap& src, int across, int down) {
+  Bitmap tiled(src.Width() * across, src.Height() * down, src.Format());
+  const int rowBytes = src.Width() * src.BytesPerPixel();
+  for (int y = 0; y < tiled.Height(); ++y)
+    for (int k = 0; k < across; ++k)
+      std::copy_n(src.ScanLine(y % src.Height()), rowBytes, tiled.ScanLine(y) + k * rowBytes);
+  return tiled;
+}
 
 // cancelAtPoll: the poll of the message loop that raises a cancel request (-1: none).
 Outcome RunWithThreads(const EffectCase& c, const Bitmap& photo, int threads, bool preview, int cancelAtPoll = -1) {
@@ -151,6 +164,24 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
       {"Painting 5", 8, {200, 60, 60, 100, 70},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
+      // Pictures of several of the blur's steps across (the bands of rows follow one another
+      // step by step) and tall enough for the passes over bands of columns to be shared.
+      {"Vintage photo", 19, {200, 45, 70, 180, 150},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap wide = Tiled(src, 6, 2);
+         VintagePhoto(ctx, wide, dst);
+       }},
+      {"Vivify photo", 12, {20, 150, 80, 100, 60},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap wide = Tiled(src, 6, 2);
+         Vivify(ctx, wide, dst);
+         ApplyFinishing(ctx, dst, dst);
+       }},
+      {"Painting 3", 6, {60, 4, 10, 150, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap large = Tiled(src, 3, 3);
+         MedianBilateralPainting(ctx, large, dst, 2, 2);
+       }},
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);

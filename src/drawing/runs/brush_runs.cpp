@@ -1,4 +1,6 @@
 // Runs and previews of Painting 3, 7 and 8.
+#include <utility>
+
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "effects/median_histogram.h"
@@ -35,7 +37,7 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
       MedianFilter(ctx, a, b, ctx.TB(2) + 1, 1, 2);
       Sharpen(b);
       MedianBilateralPainting(ctx, b, a, 2, 2);
-      r.Assign(a);
+      r = std::move(a);
       break;
     }
     case TEffectKind::Painting7: {

@@ -1,6 +1,10 @@
 #include "drawing/runs/effect_runs.h"
 
+#include <cstring>
+#include <utility>
+
 #include "effects/effect_runtime.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -61,8 +65,22 @@ void EndWrapperOutOfMemory(EffectContext& ctx, int zoom) {
 }
 
 void CutCentre(Bitmap& r, int w, int h) {
-  r.canvas().BitBlt(0, 0, w, h, r, (r.Width() - w) / 2, (r.Height() - h) / 2);
-  r.SetSize(w, h);
+  const int dx = (r.Width() - w) / 2, dy = (r.Height() - h) / 2;
+  if (r.Width() < w || r.Height() < h || w <= 0 || h <= 0) {
+    r.canvas().BitBlt(0, 0, w, h, r, dx, dy);
+    r.SetSize(w, h);
+    return;
+  }
+  // The centre lies wholly inside: its rows go straight into a picture of their own, side by
+  // side, instead of being moved to the corner and copied again.
+  Bitmap cut(w, h, r.Format());
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * r.BytesPerPixel();
+  // Four times the usual grain: a preview's crop stays on the calling thread.
+  ParallelFor(h, 4 * RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      std::memcpy(cut.ScanLine(y), r.ScanLine(y + dy) + static_cast<std::size_t>(dx) * r.BytesPerPixel(), rowBytes);
+  });
+  r = std::move(cut);
 }
 
 }  // namespace limnara

@@ -1,5 +1,6 @@
 // Runs and previews of the photo effects, merging, the finishing alone, linear halftoning and Abstract.
 #include <exception>
+#include <utility>
 
 #include "drawing/runs/effect_runs.h"
 #include "effects/abstract_shapes.h"
@@ -42,8 +43,8 @@ void RotatedHalftone(EffectContext& ctx, const Bitmap& s, Bitmap& r, bool fullRu
     ctx.Form1.SetImage2Visible(false);
   }
   RotateToBoundingBox(ctx, p, r, angle);
-  p.SetSize(r.Width(), r.Height());
-  p.Fill(clWhite);
+  // A fresh picture is white already: nothing of the padded source is kept.
+  p = Bitmap(r.Width(), r.Height());
   LinearHalftone(ctx, r, p);
   RotateToBoundingBox(ctx, p, r, -angle);
   p = Bitmap();
@@ -107,7 +108,10 @@ void Wrapper(EffectContext& ctx, TEffectKind effect) {
         Vivify(ctx, a, b);
       else
         VintagePhoto(ctx, a, b);
-      ApplyFinishing(ctx, b, ctx.Form1.Image2());
+      // The result takes the routine's picture itself rather than a copy of it.
+      Bitmap& r = ctx.Form1.Image2();
+      r = std::move(b);
+      ApplyFinishing(ctx, r, r);
       EndWrapper(ctx);
       break;
     }

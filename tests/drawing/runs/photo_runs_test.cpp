@@ -214,3 +214,21 @@ TEST(PhotoRuns, TinySources) {
     }
   }
 }
+
+// The centre of a turned picture, cut out as the run keeps it: what moving the centre to the
+// top left and cutting the picture to size gives, whether the centre lies inside or not.
+TEST(PhotoRuns, CutCentreKeepsTheMiddleOfThePicture) {
+  struct Case {
+    int fromW, fromH, w, h;
+  };
+  for (const Case c : {Case{9, 7, 4, 3}, Case{10, 8, 3, 5}, Case{6, 6, 6, 6}, Case{5, 4, 7, 3}, Case{4, 6, 2, 9}}) {
+    SCOPED_TRACE(::testing::Message() << c.fromW << "x" << c.fromH << " to " << c.w << "x" << c.h);
+    const Bitmap from = Numbered(c.fromW, c.fromH);
+    Bitmap expected(from);
+    expected.canvas().BitBlt(0, 0, c.w, c.h, expected, (c.fromW - c.w) / 2, (c.fromH - c.h) / 2);
+    expected.SetSize(c.w, c.h);
+    Bitmap cut(from);
+    CutCentre(cut, c.w, c.h);
+    EXPECT_TRUE(cut.SamePixels(expected));
+  }
+}
