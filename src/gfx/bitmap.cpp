@@ -7,9 +7,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace limnara {
 
@@ -45,12 +42,11 @@ void* AllocatePixelMemory(std::size_t bytes) {
     const std::lock_guard lock(spare.mutex);
     if (spare.p != nullptr && spare.bytes == rounded) return std::exchange(spare.p, nullptr);
   }
+  // Aligned to the system's large pages, so that a routine that asks for them for its own
+  // pictures (Painting 7) gets whole ones. Asking for them for every picture made each fresh
+  // one cost far more to clear than it saved (Vivify photo at 12 MP: 0.6 s became 4 s).
   void* p = std::aligned_alloc(kHugePage, rounded);
   if (p == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only a hint: without huge pages the store works as any other.
-  madvise(p, rounded, MADV_HUGEPAGE);
-#endif
   return p;
 }
 

@@ -12,10 +12,8 @@
 
 namespace limnara {
 
-// Pixel memory. Large stores are asked for in huge pages where the system has them (a fresh
-// picture's first touch then costs one fault per 2 MB instead of one per 4 KB, and routines
-// that read squares and strokes at random places of a large picture miss the processor's cache
-// of page addresses far less), and the last one freed is kept for the next of its size.
+// Pixel memory. Large stores are aligned to the system's 2 MB pages, and the last one freed is
+// kept for the next of its size (a fresh picture's pages cost a fault and a clearing each).
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
 
