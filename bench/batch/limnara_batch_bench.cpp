@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   for (const QString& path : paths) {
     const Bitmap source = ReadPicture24(QFile::encodeName(path).toStdString());
     HeadlessHost host;
+    host.form1.partialResultDue = false;  // as limnara-bench runs it
     host.form1.source = source;
     host.form1.result = source;
     ComputeAverageColor(host.Context(), source);
