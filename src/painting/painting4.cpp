@@ -431,7 +431,8 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
         ShowInPreview(ctx, painting);
         DrawPreviewProgress(ctx, progressX);
       }
-      if (!preview && i % 5 == 0 && k % 5 == 0) {
+      // The result pane gets the painting at the end; on the way only for a display that shows it.
+      if (!preview && i % 5 == 0 && k % 5 == 0 && form1.PartialResultDue()) {
         form1.Image2().canvas().Draw(0, 0, painting);
         form1.RefreshImage2();
       }

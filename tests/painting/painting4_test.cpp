@@ -233,6 +233,23 @@ TEST_F(Painting4Test, RepeatsWhateverTheGeneratorHeldBefore) {
   EXPECT_FALSE(first.SamePixels(Uniform(91, 77, clWhite)));
 }
 
+// The painting goes into the result pane on the way only for a display that shows it; the
+// finished run's result is the same either way.
+TEST_F(Painting4Test, TheResultIsTheSameWhetherOrNotTheWayThereIsShown) {
+  const Bitmap source = test::PhotoCrop(200, 120, 84, 70);
+  Bitmap results[2];
+  for (const bool due : {true, false}) {
+    host.form1.partialResultDue = due;
+    host.form1.Running = false;
+    host.form1.resultRefreshes = 0;
+    FullRun(source, 20, 80, 2, 10, 3);
+    results[due] = host.form1.result;
+    EXPECT_EQ(host.form1.resultRefreshes > 1, due);
+  }
+  EXPECT_TRUE(results[0].SamePixels(results[1]));
+  EXPECT_FALSE(results[0].SamePixels(Uniform(84, 70, clWhite)));
+}
+
 TEST_F(Painting4Test, CancelKeepsThePartialPaintingAndClearsTheBusyFlag) {
   host.application.cancelAtPoll = 40;
   FullRun(Uniform(70, 70, RGB(10, 200, 10)), 20, 80, 2, 10, 3);
