@@ -12,6 +12,7 @@
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
+#include "gfx/batch_cells.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
@@ -31,8 +32,6 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 // A batch takes no attempt whose search needs more points than this: what such a search read
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
-// Stamps kept in a batch are marked on a grid of cells this many pixels wide (a power of two).
-constexpr int kCellShift = 5;
 constexpr int kPointsAhead = 8;
 
 std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
@@ -200,10 +199,8 @@ class OilPastel {
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
-  // For each cell, the number of the last batch that kept a stamp over it.
-  std::vector<std::uint32_t> keptIn_;
-  int cellColumns_ = 0;
-  std::uint32_t batchNumber_ = 0;
+  // Where a stamp kept in the current batch lies.
+  BatchCells kept_{0, 0};
 };
 
 void OilPastel::Run() {
@@ -243,8 +240,7 @@ void OilPastel::Run() {
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  cellColumns_ = ((w_ - 1) >> kCellShift) + 1;
-  keptIn_.assign(static_cast<std::size_t>(cellColumns_) * (((h_ - 1) >> kCellShift) + 1), 0);
+  kept_ = BatchCells(w_, h_);
 
   std::int64_t j = 0;
   StartPreviewProgress(ctx_);
@@ -394,7 +390,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     });
   }
 
-  ++batchNumber_;
+  kept_.NextBatch();
   bool kept = false;
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
@@ -441,7 +437,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (keptIn_[static_cast<std::size_t>(y >> kCellShift) * cellColumns_ + (x >> kCellShift)] != batchNumber_) continue;
+    if (!kept_.AnyChanged(x, y, x, y)) continue;
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
@@ -451,20 +447,12 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const
 // reads: its square and the row and column before it.
 bool OilPastel::NearKept(int x, int y) const {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  const int c0 = std::max(0, left - 1) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
-  const int r0 = std::max(0, top - 1) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c)
-      if (keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] == batchNumber_) return true;
-  return false;
+  return kept_.AnyChanged(left - 1, top - 1, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
 }
 
 void OilPastel::MarkKept(int x, int y) {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  const int c0 = std::max(0, left) >> kCellShift, c1 = std::min(w_ - 1, left + stamp_.Width() - 1) >> kCellShift;
-  const int r0 = std::max(0, top) >> kCellShift, r1 = std::min(h_ - 1, top + stamp_.Height() - 1) >> kCellShift;
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c) keptIn_[static_cast<std::size_t>(r) * cellColumns_ + c] = batchNumber_;
+  kept_.MarkChanged(left, top, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for

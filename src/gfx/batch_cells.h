@@ -21,31 +21,32 @@ class BatchCells {
 
   // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture) changed in this batch.
   void MarkChanged(int x0, int y0, int x1, int y1) {
-    Cells(x0, y0, x1, y1, [&](std::uint32_t& cell) {
+    Cells(*this, x0, y0, x1, y1, [&](std::uint32_t& cell) {
       cell = batch_;
       return false;
     });
   }
 
   // Whether a pixel of columns x0..x1 and rows y0..y1 may have changed in this batch.
-  bool AnyChanged(int x0, int y0, int x1, int y1) {
-    return Cells(x0, y0, x1, y1, [&](std::uint32_t& cell) { return cell == batch_; });
+  bool AnyChanged(int x0, int y0, int x1, int y1) const {
+    return Cells(*this, x0, y0, x1, y1, [&](const std::uint32_t& cell) { return cell == batch_; });
   }
 
  private:
   static constexpr int kShift = 5;
   static constexpr int kSize = 1 << kShift;
 
-  template <typename Visit>
-  bool Cells(int x0, int y0, int x1, int y1, Visit&& visit) {
+  // Visits the cells of the clipped rectangle until `visit` says true.
+  template <typename Self, typename Visit>
+  static bool Cells(Self& self, int x0, int y0, int x1, int y1, Visit&& visit) {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_ - 1);
-    y1 = std::min(y1, height_ - 1);
+    x1 = std::min(x1, self.width_ - 1);
+    y1 = std::min(y1, self.height_ - 1);
     if (x0 > x1 || y0 > y1) return false;
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r)
       for (int c = x0 >> kShift; c <= x1 >> kShift; ++c)
-        if (visit(changedIn_[static_cast<std::size_t>(r) * columns_ + c])) return true;
+        if (visit(self.changedIn_[static_cast<std::size_t>(r) * self.columns_ + c])) return true;
     return false;
   }
 
