@@ -18,6 +18,8 @@ class BatchCells {
 
   // Begins the next batch, in which no cell has changed yet.
   void NextBatch() { ++batch_; }
+  // The number of the current batch (0 before the first).
+  std::uint32_t Batch() const { return batch_; }
 
   // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture) changed in this batch.
   void MarkChanged(int x0, int y0, int x1, int y1) {

@@ -15,6 +15,7 @@
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
+#include "gfx/batch_cells.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
@@ -39,8 +40,6 @@ constexpr std::size_t kRunsAhead = 8;
 constexpr int kSearchAhead = 8;
 // Positions drawn ahead of the searches at a time, side by side.
 constexpr int kStreamLength = 1 << 15;
-// The side of the cells that note where strokes painted since the positions were drawn.
-constexpr int kStaleCell = 32;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
@@ -323,16 +322,14 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   std::vector<std::uint8_t> streamDiffers;
   std::size_t streamUsed = 0;
   std::uint32_t streamStart = 0;
-  std::uint32_t streamEpoch = 0;
-  const int staleColumns = (std::max(w, 0) + kStaleCell - 1) / kStaleCell;
-  const int staleRows = (std::max(h, 0) + kStaleCell - 1) / kStaleCell;
-  std::vector<std::uint32_t> staleCells(streaming ? static_cast<std::size_t>(staleColumns) * staleRows : 0);
+  // Where strokes painted since the stream was drawn; each stream is a batch of its own.
+  BatchCells paintedSinceStream(streaming ? w : 0, streaming ? h : 0);
   auto fillStream = [&] {
     stream.resize(kStreamLength);
     streamDiffers.resize(kStreamLength);
     streamUsed = 0;
     streamStart = RandSeed;
-    ++streamEpoch;
+    paintedSinceStream.NextBatch();
     ParallelFor(kStreamLength, 2048, [&](int begin, int end) {
       std::uint32_t at = RandSeedAfter(streamStart, 2 * static_cast<std::uint64_t>(begin));
       for (int i = begin; i < end; ++i) {
@@ -359,11 +356,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
   auto notePainted = [&](int left, int top, int extent) {
-    if (stream.empty()) return;
-    const int c0 = std::max(left, 0) / kStaleCell, c1 = std::min(left + extent - 1, w - 1) / kStaleCell;
-    const int r0 = std::max(top, 0) / kStaleCell, r1 = std::min(top + extent - 1, h - 1) / kStaleCell;
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) staleCells[static_cast<std::size_t>(r) * staleColumns + c] = streamEpoch;
+    if (!stream.empty()) paintedSinceStream.MarkChanged(left, top, left + extent - 1, top + extent - 1);
   };
   auto searchStream = [&](int& x, int& y, bool keep) {
     if (!onStream()) fillStream();
@@ -374,8 +367,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       x = c.x;
       y = c.y;
       RandSeed = c.seedAfter;
-      if (staleCells[static_cast<std::size_t>(y / kStaleCell) * staleColumns + x / kStaleCell] == streamEpoch)
-        hit = differs(x, y);
+      if (paintedSinceStream.AnyChanged(x, y, x, y)) hit = differs(x, y);
       if (keep) reads.push_back({x, y});
       if (hit) return true;
     }
@@ -569,7 +561,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     // The batch starts with the current mark alone.
     if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, streamEpoch, j, j, 0, 0, false, 0, {}};
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, 0, {}};
       t.j = nextJ(j);
       // A change of size, and a change of brush while the first level's draws come between
       // the positions, are done by the stroke alone. Past the first level a new brush is made
@@ -613,7 +605,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (!same) {
             RandSeed = t.seedBefore;
             j = t.jBefore;
-            if (streamEpoch == t.epochBefore)
+            if (paintedSinceStream.Batch() == t.epochBefore)
               streamUsed = t.streamBefore;
             else
               stream.clear();
