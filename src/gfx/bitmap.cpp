@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "gfx/thread_pool.h"
+
 
 namespace limnara {
 
@@ -203,6 +205,30 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy) {
   copy = bmp;
   copy.SetPixelFormat(PixelFormat::pf24bit);
   return copy;
+}
+
+void PreferLargePages(Bitmap& bmp) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), last = end & ~(kHugePage - 1);
+  if (last <= first) return;
+  // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
+  // kernels refuse it, leaving the pages to the system's own pace. It copies the pixels, so
+  // the pages are collapsed a few at a time on every core.
+  constexpr int kCollapse = 25;
+  constexpr std::uintptr_t kPagesAtATime = 4;
+  constexpr std::uintptr_t kPiece = kPagesAtATime * kHugePage;
+  const int pieces = static_cast<int>((last - first + kPiece - 1) / kPiece);
+  ParallelFor(pieces, 1, [&](int begin, int stop) {
+    const std::uintptr_t from = first + static_cast<std::uintptr_t>(begin) * kPiece;
+    const std::uintptr_t to = std::min(last, first + static_cast<std::uintptr_t>(stop) * kPiece);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
+  });
+#else
+  (void)bmp;
+#endif
 }
 
 }  // namespace limnara

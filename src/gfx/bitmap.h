@@ -125,4 +125,10 @@ class Bitmap {
 // bmp itself when it is 24-bit; otherwise a 24-bit copy of it, made in `copy`.
 const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
 
+// Asks for a picture's pixels to move into the system's 2 MB pages, at once where the system can,
+// for a routine whose reads jump a picture's width at a time (a row of a stroke's mark, the
+// rows around a walk): each jump then needs no address translation of its own. The pixels stay
+// as they are. Not for fresh pictures in general: a large page costs far more to clear.
+void PreferLargePages(Bitmap& bmp);
+
 }  // namespace limnara

@@ -114,17 +114,26 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
 
     // The tries keep the last of the closest neighbours, each try's wobble of 0 to 2 letting
     // a slightly farther one win; a difference of 3 or less never counts.
-    best = 500;
-    int taken = -1;
-    // Which neighbour wins is as good as random: a mask instead of a branch.
+    // Each try's bar (its difference and wobble, out of reach where the difference is 3 or
+    // less) is worked out for all eight side by side, so that the choice itself, which the
+    // next step waits for, is only a compare and a move per try. Which neighbour wins is as
+    // good as random: moves instead of branches.
+    int diffs[8], bars[8];
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
       const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
       const int wobble = DrawValue(kTryDraws[k](seed), 3);
-      const int takes = -static_cast<int>((diff + wobble <= best) & (diff > 3));
-      best = (diff & takes) | (best & ~takes);
-      taken = (k & takes) | (taken & ~takes);
+      diffs[k] = diff;
+      bars[k] = (diff + wobble) | (-static_cast<int>(diff <= 3) & 0x10000);
+    }
+    best = 500;
+    int taken = -1;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const bool takes = bars[k] <= best;
+      best = takes ? diffs[k] : best;
+      taken = takes ? k : taken;
     }
     seed = kTryDraws[7](seed);
     if (taken >= 0) {
@@ -258,6 +267,8 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
   dst.SetSize(w, h);
   dst.canvas().Draw(0, 0, src);
+  // Each step reads three rows of the picture, a row apart.
+  PreferLargePages(dst);
 
   const bool preview = ctx.PreviewMode();
   Walk walk;
