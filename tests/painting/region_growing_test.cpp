@@ -181,6 +181,27 @@ TEST_F(RegionGrowingTest, CancelKeepsThePatchesAndTheBusyFlag) {
   EXPECT_GT(white, 60 * 45 / 2) << "no final fill after a cancel";
 }
 
+// The painting goes into the result pane on the way only for a display that shows it; the
+// painting and the pane at the end are the same either way.
+TEST_F(RegionGrowingTest, TheResultIsTheSameWhetherOrNotTheWayThereIsShown) {
+  Sliders(200, 10, 60, 160, 70);
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 80, 60);
+  Bitmap paintings[2], panes[2];
+  for (const bool due : {true, false}) {
+    host.form1.partialResultDue = due;
+    host.form1.Running = true;
+    host.form1.resultRefreshes = 0;
+    host.form1.result = Uniform(80, 60, clBlack);
+    RandSeed = 31;
+    RegionGrowingPaint(ctx, src, paintings[due], "Watercolor");
+    panes[due] = host.form1.result;
+    EXPECT_EQ(host.form1.resultRefreshes > 1, due);
+  }
+  EXPECT_TRUE(paintings[0].SamePixels(paintings[1]));
+  EXPECT_TRUE(panes[0].SamePixels(panes[1]));
+  EXPECT_TRUE(panes[0].SamePixels(paintings[0]));
+}
+
 // Blocks of three exact colours, one of them the mask's orange: same-coloured marks left by
 // dropped regions join later fills, which then spread past their own boxes.
 Bitmap ThreeColourBlocks(int w, int h) {
