@@ -38,6 +38,8 @@ constexpr int kSeedDraws = 151;
 constexpr int kRingsOneByOne = 24;
 // Marks worth putting into the mask, or taking out, on more than one thread.
 constexpr std::size_t kMarksOneByOne = 1 << 14;
+// Pixels of a region's bounds worth searching for holes on more than one thread.
+constexpr std::int64_t kHolePixelsOneByOne = 1 << 15;
 // Side of the tiles that record where marks were left behind.
 constexpr int kTile = 32;
 // Mask positions are held in 32 bits.
@@ -174,7 +176,6 @@ class RegionPainter {
 
   std::vector<Point> stack_;
   std::vector<Span> spans_;
-  std::vector<int> prefix_;
   std::vector<int> colTop_, colBottom_, colCount_;
 };
 
@@ -636,32 +637,43 @@ void RegionPainter::ClearMarks(const Box& clear) {
 }
 
 // Bare pixels mostly surrounded by the region (8 of their 25 neighbours) take its colour too,
-// whatever was painted there before.
+// whatever was painted there before. Bands of 64 rows (the painted bits of a column hold 64 rows
+// a word) go side by side; each keeps every column's count over the five rows around its row
+// and slides the sum of five columns along the row.
 void RegionPainter::PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean) {
   const int left = b.minX + 2, right = b.maxX - 2, top = b.minY + 2, bottom = b.maxY - 2;
   if (left > right || top > bottom) return;
-  // Counts of region-green mask pixels over the bounds, summed from the top left.
-  const int pw = b.maxX - b.minX + 2;
-  prefix_.assign(static_cast<std::size_t>(pw) * (b.maxY - b.minY + 2), 0);
-  for (int y = b.minY; y <= b.maxY; ++y) {
-    const std::uint32_t* m = maskRows_[y];
-    const int* above = prefix_.data() + static_cast<std::size_t>(y - b.minY) * pw;
-    int* here = prefix_.data() + static_cast<std::size_t>(y - b.minY + 1) * pw;
-    int rowCount = 0;
-    for (int x = b.minX; x <= b.maxX; ++x) {
-      rowCount += GreenOf(m[x]) == kRegionGreen;
-      here[x - b.minX + 1] = above[x - b.minX + 1] + rowCount;
+  const int width = b.maxX - b.minX + 1;
+  const int firstBand = top >> 6, bands = (bottom >> 6) - firstBand + 1;
+  const std::int64_t area = static_cast<std::int64_t>(width) * (bottom - top + 1);
+  const int grain = area < kHolePixelsOneByOne ? bands : 1;
+  ParallelFor(bands, grain, [&](int begin, int end) {
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    auto addRow = [&](int y, int sign) {
+      const std::uint32_t* m = maskRows_[y] + b.minX;
+      for (int i = 0; i < width; ++i) columns[i] += sign * (GreenOf(m[i]) == kRegionGreen);
+    };
+    for (int band = firstBand + begin; band < firstBand + end; ++band) {
+      const int from = std::max(top, band << 6), to = std::min(bottom, (band << 6) + 63);
+      std::fill(columns.begin(), columns.end(), 0);
+      for (int y = from - 2; y <= from + 2; ++y) addRow(y, 1);
+      for (int y = from; y <= to; ++y) {
+        if (y > from) {
+          addRow(y + 2, 1);
+          addRow(y - 3, -1);
+        }
+        const std::uint32_t* m = maskRows_[y];
+        // Columns x - 2 to x + 2 of the count, x = left first.
+        int around = 0;
+        for (int i = 0; i < 5; ++i) around += columns[i];
+        for (int x = left;; ++x) {
+          if (m[x] == kBlank && around >= 8) PaintFromMean(x0, y0, x, y, mean);
+          if (x == right) break;
+          around += columns[x + 3 - b.minX] - columns[x - 2 - b.minX];
+        }
+      }
     }
-  }
-  auto at = [&](int x, int y) { return prefix_[static_cast<std::size_t>(y - b.minY) * pw + (x - b.minX)]; };
-  for (int y = top; y <= bottom; ++y) {
-    const std::uint32_t* m = maskRows_[y];
-    for (int x = left; x <= right; ++x) {
-      if (m[x] != kBlank) continue;
-      const int around = at(x + 3, y + 3) - at(x - 2, y + 3) - at(x + 3, y - 2) + at(x - 2, y - 2);
-      if (around >= 8) PaintFromMean(x0, y0, x, y, mean);
-    }
-  }
+  });
 }
 
 // What follows the regions changes each pixel by itself, in three steps: the pixels still
