@@ -40,6 +40,8 @@ constexpr int kRingsOneByOne = 24;
 constexpr std::size_t kMarksOneByOne = 1 << 14;
 // Pixels of a region's bounds worth searching for holes on more than one thread.
 constexpr std::int64_t kHolePixelsOneByOne = 1 << 15;
+// Region pixels worth painting on more than one thread.
+constexpr std::uint64_t kPaintPixelsOneByOne = 1 << 14;
 // Side of the tiles that record where marks were left behind.
 constexpr int kTile = 32;
 // Mask positions are held in 32 bits.
@@ -108,6 +110,7 @@ class RegionPainter {
   void FloodFill(int x, int y, std::uint32_t from, std::uint32_t to);
   Bounds MeasureSpans(const Box& box, std::array<std::int64_t, 4>& sums);
   Bounds MeasureBox(const Box& box, std::uint32_t region, std::array<std::int64_t, 4>& sums);
+  void PaintSpans(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
   void PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
   void ClearMarks(const Box& clear);
   void FinishPixels();
@@ -176,6 +179,9 @@ class RegionPainter {
 
   std::vector<Point> stack_;
   std::vector<Span> spans_;
+  // The spans in the bounds, by bands of 64 rows, and where each band starts.
+  std::vector<Span> bandSpans_;
+  std::vector<int> bandStarts_;
   std::vector<int> colTop_, colBottom_, colCount_;
 };
 
@@ -573,12 +579,7 @@ void RegionPainter::PaintRegion(int x0, int y0, std::uint32_t c0, int r) {
   for (int& c : mean) c = ClampByte(c + jitter);
 
   if (ownPixelsOnly) {
-    for (const Span& sp : spans_) {
-      if (sp.y < b.minY || sp.y > b.maxY) continue;
-      const int l = std::max(sp.left, b.minX), rr = std::min(sp.right, b.maxX);
-      for (int x = l; x <= rr; ++x) PaintFromMean(x0, y0, x, sp.y, mean);
-      if (l <= rr) painted_ += static_cast<std::uint64_t>(rr - l + 1);
-    }
+    PaintSpans(x0, y0, b, mean);
   } else {
     for (int y = b.minY; y <= b.maxY; ++y) {
       const std::uint32_t* m = maskRows_[y];
@@ -634,6 +635,45 @@ void RegionPainter::ClearMarks(const Box& clear) {
         std::fill(maskRows_[y] + l, maskRows_[y] + r + 1, kBlank);
       if (tile.Inside(clear)) leftMarks_[t] = leftOrange_[t] = 0;
     }
+}
+
+// Paints the fill's spans within the bounds. A large region goes in bands of 64 rows side by
+// side (the painted bits of a column hold 64 rows a word); spans never overlap.
+void RegionPainter::PaintSpans(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean) {
+  if (b.minX > b.maxX || b.minY > b.maxY) return;
+  auto paint = [&](const Span& sp) {
+    for (int x = sp.left; x <= sp.right; ++x) PaintFromMean(x0, y0, x, sp.y, mean);
+  };
+  const int firstBand = b.minY >> 6, bands = (b.maxY >> 6) - firstBand + 1;
+  bandStarts_.assign(static_cast<std::size_t>(bands) + 1, 0);
+  std::uint64_t pixels = 0;
+  for (const Span& sp : spans_) {
+    if (sp.y < b.minY || sp.y > b.maxY) continue;
+    const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+    if (l > r) continue;
+    pixels += static_cast<std::uint64_t>(r - l + 1);
+    ++bandStarts_[(sp.y >> 6) - firstBand + 1];
+  }
+  painted_ += pixels;
+  if (pixels < kPaintPixelsOneByOne || bands == 1) {
+    for (const Span& sp : spans_) {
+      if (sp.y < b.minY || sp.y > b.maxY) continue;
+      const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+      if (l <= r) paint({l, r, sp.y});
+    }
+    return;
+  }
+  for (int k = 0; k < bands; ++k) bandStarts_[k + 1] += bandStarts_[k];
+  bandSpans_.resize(static_cast<std::size_t>(bandStarts_[bands]));
+  std::vector<int> filled(bandStarts_.begin(), bandStarts_.end() - 1);
+  for (const Span& sp : spans_) {
+    if (sp.y < b.minY || sp.y > b.maxY) continue;
+    const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+    if (l <= r) bandSpans_[filled[(sp.y >> 6) - firstBand]++] = {l, r, sp.y};
+  }
+  ParallelFor(bands, 1, [&](int begin, int end) {
+    for (int i = bandStarts_[begin]; i < bandStarts_[end]; ++i) paint(bandSpans_[i]);
+  });
 }
 
 // Bare pixels mostly surrounded by the region (8 of their 25 neighbours) take its colour too,
