@@ -34,8 +34,8 @@ constexpr int kTexRows = 767;
 
 constexpr int kSeedDraws = 151;
 // The first rings of a region are short and most regions stop among them: they are walked one
-// after the other. Further out, rings are walked side by side in groups.
-constexpr int kRingsOneByOne = 24;
+// after the other. Further out, rings are walked side by side.
+constexpr int kRingsOneByOne = 64;
 // Marks worth putting into the mask, or taking out, on more than one thread.
 constexpr std::size_t kMarksOneByOne = 1 << 14;
 // Pixels of a region's bounds worth searching for holes on more than one thread.
