@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,15 @@ constexpr int kTexColumns = 1023;
 constexpr int kTexRows = 767;
 
 constexpr int kSeedDraws = 151;
+// The first rings of a region are short and most regions stop among them: they are walked one
+// after the other. Further out, rings are walked side by side.
+constexpr int kRingsOneByOne = 64;
+// Marks worth putting into the mask, or taking out, on more than one thread.
+constexpr std::size_t kMarksOneByOne = 1 << 14;
+// Pixels of a region's bounds worth searching for holes on more than one thread.
+constexpr std::int64_t kHolePixelsOneByOne = 1 << 15;
+// Region pixels worth painting on more than one thread.
+constexpr std::uint64_t kPaintPixelsOneByOne = 1 << 14;
 // Side of the tiles that record where marks were left behind.
 constexpr int kTile = 32;
 // Mask positions are held in 32 bits.
@@ -76,12 +86,31 @@ class RegionPainter {
     int minX, maxX, minY, maxY;
   };
 
+  // The seed of a region's growing and its colour's channels, and how far the tolerance has
+  // opened by this region.
+  struct Seed {
+    int x, y;
+    std::uint32_t colour;
+    int r, g, b;
+    std::int64_t opening;
+  };
+
   bool FindSeed(int& x, int& y);
   int Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n);
+  // Ring r around the seed: the bare pixels close to the seed's colour go to `marks` (as mask
+  // positions); the sum of the four sides' longest runs of them. Changes nothing itself.
+  int WalkRing(const Seed& seed, int r, std::vector<std::uint32_t>& marks) const;
+  void PutMarks(const std::vector<std::uint32_t>& marks, std::size_t from, std::uint32_t colour) {
+    for (std::size_t i = from; i < marks.size(); ++i) mask_[marks[i]] = colour;
+  }
+  Box MarksBox() const;
+  // Asks for the source and painted bits of ring r ahead of its walk.
+  void PrefetchRing(int x0, int y0, int r) const;
   void PaintRegion(int x0, int y0, std::uint32_t c0, int r);
   void FloodFill(int x, int y, std::uint32_t from, std::uint32_t to);
   Bounds MeasureSpans(const Box& box, std::array<std::int64_t, 4>& sums);
   Bounds MeasureBox(const Box& box, std::uint32_t region, std::array<std::int64_t, 4>& sums);
+  void PaintSpans(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
   void PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean);
   void ClearMarks(const Box& clear);
   void FinishPixels();
@@ -124,9 +153,14 @@ class RegionPainter {
   // The source's colours column by column, for the rings' left and right sides.
   std::vector<std::uint32_t> srcColumns_;
 
-  // The mask pixels the current region marked, and where.
+  // The mask pixels the current region marked: those of its first rings, and those of the
+  // rings walked side by side, one list a ring.
   std::vector<std::uint32_t> marks_;
-  Box markBox_{};
+  std::vector<std::vector<std::uint32_t>> ringMarks_;
+  int groupRings_ = 0;
+  std::size_t groupMarks_ = 0;
+  // Few marks go in or out on the calling thread alone.
+  int MarksGrain() const { return groupMarks_ < kMarksOneByOne ? std::max(groupRings_, 1) : 1; }
   // Tiles of the mask where earlier regions may have left marks (those that were dropped,
   // and fills that spread past their own box), and where some of them may be orange. A
   // region whose box meets no orange left behind finds its pixels among those of its fill.
@@ -145,7 +179,9 @@ class RegionPainter {
 
   std::vector<Point> stack_;
   std::vector<Span> spans_;
-  std::vector<int> prefix_;
+  // The spans in the bounds, by bands of 64 rows, and where each band starts.
+  std::vector<Span> bandSpans_;
+  std::vector<int> bandStarts_;
   std::vector<int> colTop_, colBottom_, colCount_;
 };
 
@@ -227,10 +263,12 @@ void RegionPainter::Run() {
     if (r >= 4) {
       PaintRegion(x0, y0, c0, r);
     } else if (!marks_.empty()) {
-      MarkTiles(leftMarks_, markBox_);
-      if (c0 == kRegion) MarkTiles(leftOrange_, markBox_);
+      const Box marked = MarksBox();
+      MarkTiles(leftMarks_, marked);
+      if (c0 == kRegion) MarkTiles(leftOrange_, marked);
     }
-    if (n % 150 == 0 && drawsIntoResult) {
+    // The result pane gets the painting at the end; on the way only for a display that shows it.
+    if (n % 150 == 0 && drawsIntoResult && ctx_.Form1.PartialResultDue()) {
       result.canvas().CopyRect({0, 0, w_, h_}, dst_, {0, 0, w_, h_});
       ctx_.Form1.RefreshImage2();
     }
@@ -258,16 +296,6 @@ bool RegionPainter::FindSeed(int& x, int& y) {
   return false;
 }
 
-// Asks for the cache lines of [first, last] ahead of their use; the hardware cannot foresee
-// them, because each ring reads rows and columns the ring before it did not.
-template <typename T>
-inline void PrefetchRange(const T* first, const T* last) {
-  constexpr std::uintptr_t kLine = 64;
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last);
-  for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(first) & ~(kLine - 1); a <= end; a += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(a));
-}
-
 // Calls f(i) for every position from..to whose bit is clear.
 template <typename F>
 inline void ForEachClear(const std::uint64_t* words, int from, int to, F&& f) {
@@ -283,84 +311,153 @@ inline void ForEachClear(const std::uint64_t* words, int from, int to, F&& f) {
   }
 }
 
-// Grows square rings around the seed while enough of each ring matches the seed colour and
-// returns the ring it stopped at (one past the largest when it never stopped).
-int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
-  const int cr = static_cast<int>(c0 & 0xFF), cg = static_cast<int>((c0 >> 8) & 0xFF),
-            cb = static_cast<int>((c0 >> 16) & 0xFF);
-  const int largest = std::max({x0, w_ - x0, y0, h_ - y0});
-  const std::int64_t opening =
-      static_cast<std::int64_t>((n * static_cast<std::uint64_t>(tb2_ + 1)) >> growthShift_);
-  marks_.clear();
-  markBox_ = {x0, y0, x0, y0};
+inline bool StopsAt(int r, int longestSum) {
+  return (r < 20 && longestSum < 4) || (r >= 20 && longestSum < 11);
+}
 
-  // Rings this far ahead are asked for while the current one is worked on.
+// Grows square rings around the seed while enough of each ring matches the seed colour and
+// returns the ring it stopped at (one past the largest when it never stopped). A ring reads only
+// the source and which pixels are painted, and only its own marks depend on it, so the outer
+// rings are walked side by side, and the marks of those walked past the one the growing stops
+// at are dropped.
+int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
+  const Seed seed{x0,
+                  y0,
+                  c0,
+                  static_cast<int>(c0 & 0xFF),
+                  static_cast<int>((c0 >> 8) & 0xFF),
+                  static_cast<int>((c0 >> 16) & 0xFF),
+                  static_cast<std::int64_t>((n * static_cast<std::uint64_t>(tb2_ + 1)) >> growthShift_)};
+  const int largest = std::max({x0, w_ - x0, y0, h_ - y0});
+  marks_.clear();
+  groupRings_ = 0;
+  groupMarks_ = 0;
+  const int threads = ThreadCount();
+  // Rings this far ahead are asked for while the current one is walked.
   constexpr int kAhead = 4;
-  auto prefetchRing = [&](int q) {
-    const int left = std::max(x0 - q, 0), right = std::min(x0 + q, w_ - 1);
-    const int top = std::max(y0 - q, 0), bottom = std::min(y0 + q, h_ - 1);
-    for (const int y : {y0 - q, y0 + q}) {
-      if (y < 0 || y >= h_) continue;
-      const std::uint64_t* bits = rowBits_.data() + static_cast<std::size_t>(y) * rowWords_;
-      PrefetchRange(bits + (left >> 6), bits + (right >> 6));
-      PrefetchRange(srcRows_[y] + left * 3, srcRows_[y] + right * 3 + 2);
+  for (int q = 1; q <= kAhead; ++q) PrefetchRing(x0, y0, q);
+  int r = 1;
+  for (; r <= largest && (r <= kRingsOneByOne || threads == 1); ++r) {
+    PrefetchRing(x0, y0, r + kAhead);
+    const std::size_t from = marks_.size();
+    const int longestSum = WalkRing(seed, r, marks_);
+    PutMarks(marks_, from, c0);
+    if (StopsAt(r, longestSum)) return r;
+  }
+  if (r > largest) return r;
+  // The threads take the outer rings one at a time in their order and leave off past the
+  // first ring seen to stop: every ring up to the one the growing stops at is walked, whatever
+  // the threads' pace.
+  const int first = r;
+  if (static_cast<int>(ringMarks_.size()) < largest - first + 1) ringMarks_.resize(largest - first + 1);
+  std::atomic<int> next{first};
+  std::atomic<int> stop{largest + 1};
+  ParallelFor(threads, 1, [&](int, int) {
+    // Each thread asks for the memory of its next ring while it walks the one before.
+    int q = next.fetch_add(1);
+    if (q <= largest) PrefetchRing(x0, y0, q);
+    while (q <= largest && q < stop.load(std::memory_order_relaxed)) {
+      const int after = next.fetch_add(1);
+      if (after <= largest && after < stop.load(std::memory_order_relaxed)) PrefetchRing(x0, y0, after);
+      std::vector<std::uint32_t>& marks = ringMarks_[q - first];
+      marks.clear();
+      if (StopsAt(q, WalkRing(seed, q, marks))) {
+        int seen = stop.load();
+        while (q < seen && !stop.compare_exchange_weak(seen, q)) {
+        }
+      }
+      q = after;
     }
-    for (const int x : {x0 - q, x0 + q}) {
-      if (x < 0 || x >= w_) continue;
-      const std::uint64_t* bits = colBits_.data() + static_cast<std::size_t>(x) * colWords_;
-      PrefetchRange(bits + (top >> 6), bits + (bottom >> 6));
-      const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
-      PrefetchRange(column + top, column + bottom);
+  });
+  r = std::min(stop.load(), largest + 1);
+  // The ring it stops at keeps its marks. Rings hold different pixels, so their marks go in
+  // side by side.
+  groupRings_ = std::min(r, largest) - first + 1;
+  groupMarks_ = 0;
+  for (int k = 0; k < groupRings_; ++k) groupMarks_ += ringMarks_[k].size();
+  ParallelFor(groupRings_, MarksGrain(), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) PutMarks(ringMarks_[k], 0, c0);
+  });
+  return r;
+}
+
+// Asks for the cache lines of [first, last] ahead of their use; the hardware cannot foresee
+// them, because each ring reads rows and columns the ring before it did not.
+template <typename T>
+inline void PrefetchRange(const T* first, const T* last) {
+  constexpr std::uintptr_t kLine = 64;
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last);
+  for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(first) & ~(kLine - 1); a <= end; a += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
+void RegionPainter::PrefetchRing(int x0, int y0, int r) const {
+  const int left = std::max(x0 - r, 0), right = std::min(x0 + r, w_ - 1);
+  const int top = std::max(y0 - r, 0), bottom = std::min(y0 + r, h_ - 1);
+  for (const int y : {y0 - r, y0 + r}) {
+    if (y < 0 || y >= h_) continue;
+    const std::uint64_t* bits = rowBits_.data() + static_cast<std::size_t>(y) * rowWords_;
+    PrefetchRange(bits + (left >> 6), bits + (right >> 6));
+    PrefetchRange(srcRows_[y] + left * 3, srcRows_[y] + right * 3 + 2);
+  }
+  for (const int x : {x0 - r, x0 + r}) {
+    if (x < 0 || x >= w_) continue;
+    const std::uint64_t* bits = colBits_.data() + static_cast<std::size_t>(x) * colWords_;
+    PrefetchRange(bits + (top >> 6), bits + (bottom >> 6));
+    const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
+    PrefetchRange(column + top, column + bottom);
+  }
+}
+
+int RegionPainter::WalkRing(const Seed& seed, int r, std::vector<std::uint32_t>& marks) const {
+  const int x0 = seed.x, y0 = seed.y;
+  // No distance of two colours reaches 766, so a wider tolerance changes nothing.
+  const int thr =
+      static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + seed.opening, 766));
+  const int left = std::max(x0 - r, 0), right = std::min(x0 + r, w_ - 1);
+  const int top = std::max(y0 - r, 0), bottom = std::min(y0 + r, h_ - 1);
+  int run = 0, longest = 0;
+  // Painted pixels are never visited: they would change nothing, not even the run.
+  auto visit = [&](std::size_t at, std::uint32_t c) {
+    const int d = std::abs(static_cast<int>(c & 0xFF) - seed.r) +
+                  std::abs(static_cast<int>((c >> 8) & 0xFF) - seed.g) +
+                  std::abs(static_cast<int>(c >> 16) - seed.b);
+    if (d < thr) {
+      marks.push_back(static_cast<std::uint32_t>(at));
+      longest = std::max(longest, ++run);
+    } else {
+      run = 0;
     }
   };
-  for (int q = 1; q <= kAhead; ++q) prefetchRing(q);
-
-  int r = 1;
-  for (; r <= largest; ++r) {
-    prefetchRing(r + kAhead);
-    // No distance of two colours reaches 766, so a wider tolerance changes nothing.
-    const int thr =
-        static_cast<int>(std::min<std::int64_t>(std::max(tb2_ - r, tb2_ >> 3) + 1 + opening, 766));
-    int run = 0, longest = 0;
-    // Painted pixels are never visited: they would change nothing, not even the run.
-    auto visit = [&](int x, int y, std::uint32_t c) {
-      const int d = std::abs(static_cast<int>(c & 0xFF) - cr) +
-                    std::abs(static_cast<int>((c >> 8) & 0xFF) - cg) +
-                    std::abs(static_cast<int>(c >> 16) - cb);
-      if (d < thr) {
-        maskRows_[y][x] = c0;
-        marks_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(y) * w_ + x));
-        markBox_.left = std::min(markBox_.left, x);
-        markBox_.right = std::max(markBox_.right, x);
-        markBox_.top = std::min(markBox_.top, y);
-        markBox_.bottom = std::max(markBox_.bottom, y);
-        longest = std::max(longest, ++run);
-      } else {
-        run = 0;
-      }
-    };
-    int total = 0;
-    const int left = std::max(x0 - r, 0), right = std::min(x0 + r, w_ - 1);
-    const int top = std::max(y0 - r, 0), bottom = std::min(y0 + r, h_ - 1);
-    for (const int y : {y0 - r, y0 + r}) {
-      if (y < 0 || y >= h_) continue;
-      run = longest = 0;
-      const std::uint8_t* row = srcRows_[y];
-      ForEachClear(rowBits_.data() + static_cast<std::size_t>(y) * rowWords_, left, right,
-                   [&](int x) { visit(x, y, ColourAt(row + x * 3)); });
-      total += longest;
-    }
-    for (const int x : {x0 - r, x0 + r}) {
-      if (x < 0 || x >= w_) continue;
-      run = longest = 0;
-      const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
-      ForEachClear(colBits_.data() + static_cast<std::size_t>(x) * colWords_, top, bottom,
-                   [&](int y) { visit(x, y, column[y]); });
-      total += longest;
-    }
-    if ((r < 20 && total < 4) || (r >= 20 && total < 11)) break;
+  int total = 0;
+  for (const int y : {y0 - r, y0 + r}) {
+    if (y < 0 || y >= h_) continue;
+    run = longest = 0;
+    const std::uint8_t* row = srcRows_[y];
+    const std::size_t base = static_cast<std::size_t>(y) * w_;
+    ForEachClear(rowBits_.data() + static_cast<std::size_t>(y) * rowWords_, left, right,
+                 [&](int x) { visit(base + x, ColourAt(row + x * 3)); });
+    total += longest;
   }
-  return r;
+  for (const int x : {x0 - r, x0 + r}) {
+    if (x < 0 || x >= w_) continue;
+    run = longest = 0;
+    const std::uint32_t* column = srcColumns_.data() + static_cast<std::size_t>(x) * h_;
+    ForEachClear(colBits_.data() + static_cast<std::size_t>(x) * colWords_, top, bottom,
+                 [&](int y) { visit(static_cast<std::size_t>(y) * w_ + x, column[y]); });
+    total += longest;
+  }
+  return total;
+}
+
+RegionPainter::Box RegionPainter::MarksBox() const {
+  Box b{w_, h_, -1, -1};
+  for (const std::uint32_t i : marks_) {
+    const int x = static_cast<int>(i % static_cast<std::uint32_t>(w_)),
+              y = static_cast<int>(i / static_cast<std::uint32_t>(w_));
+    b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+  }
+  return b;
 }
 
 // Recolours the 4-connected surface of `from` around (x, y) to `to`, which must differ.
@@ -482,12 +579,7 @@ void RegionPainter::PaintRegion(int x0, int y0, std::uint32_t c0, int r) {
   for (int& c : mean) c = ClampByte(c + jitter);
 
   if (ownPixelsOnly) {
-    for (const Span& sp : spans_) {
-      if (sp.y < b.minY || sp.y > b.maxY) continue;
-      const int l = std::max(sp.left, b.minX), rr = std::min(sp.right, b.maxX);
-      for (int x = l; x <= rr; ++x) PaintFromMean(x0, y0, x, sp.y, mean);
-      if (l <= rr) painted_ += static_cast<std::uint64_t>(rr - l + 1);
-    }
+    PaintSpans(x0, y0, b, mean);
   } else {
     for (int y = b.minY; y <= b.maxY; ++y) {
       const std::uint32_t* m = maskRows_[y];
@@ -528,6 +620,10 @@ void RegionPainter::PaintRegion(int x0, int y0, std::uint32_t c0, int r) {
 // pixel there lies in a tile where earlier regions left marks.
 void RegionPainter::ClearMarks(const Box& clear) {
   for (const std::uint32_t i : marks_) mask_[i] = kBlank;
+  ParallelFor(groupRings_, MarksGrain(), [&](int begin, int end) {
+    for (int k = begin; k < end; ++k)
+      for (const std::uint32_t i : ringMarks_[k]) mask_[i] = kBlank;
+  });
   for (int ty = clear.top / kTile; ty <= clear.bottom / kTile; ++ty)
     for (int tx = clear.left / kTile; tx <= clear.right / kTile; ++tx) {
       const int t = ty * tilesX_ + tx;
@@ -541,33 +637,83 @@ void RegionPainter::ClearMarks(const Box& clear) {
     }
 }
 
+// Paints the fill's spans within the bounds. A large region goes in bands of 64 rows side by
+// side (the painted bits of a column hold 64 rows a word); spans never overlap.
+void RegionPainter::PaintSpans(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean) {
+  if (b.minX > b.maxX || b.minY > b.maxY) return;
+  auto paint = [&](const Span& sp) {
+    for (int x = sp.left; x <= sp.right; ++x) PaintFromMean(x0, y0, x, sp.y, mean);
+  };
+  const int firstBand = b.minY >> 6, bands = (b.maxY >> 6) - firstBand + 1;
+  bandStarts_.assign(static_cast<std::size_t>(bands) + 1, 0);
+  std::uint64_t pixels = 0;
+  for (const Span& sp : spans_) {
+    if (sp.y < b.minY || sp.y > b.maxY) continue;
+    const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+    if (l > r) continue;
+    pixels += static_cast<std::uint64_t>(r - l + 1);
+    ++bandStarts_[(sp.y >> 6) - firstBand + 1];
+  }
+  painted_ += pixels;
+  if (pixels < kPaintPixelsOneByOne || bands == 1) {
+    for (const Span& sp : spans_) {
+      if (sp.y < b.minY || sp.y > b.maxY) continue;
+      const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+      if (l <= r) paint({l, r, sp.y});
+    }
+    return;
+  }
+  for (int k = 0; k < bands; ++k) bandStarts_[k + 1] += bandStarts_[k];
+  bandSpans_.resize(static_cast<std::size_t>(bandStarts_[bands]));
+  std::vector<int> filled(bandStarts_.begin(), bandStarts_.end() - 1);
+  for (const Span& sp : spans_) {
+    if (sp.y < b.minY || sp.y > b.maxY) continue;
+    const int l = std::max(sp.left, b.minX), r = std::min(sp.right, b.maxX);
+    if (l <= r) bandSpans_[filled[(sp.y >> 6) - firstBand]++] = {l, r, sp.y};
+  }
+  ParallelFor(bands, 1, [&](int begin, int end) {
+    for (int i = bandStarts_[begin]; i < bandStarts_[end]; ++i) paint(bandSpans_[i]);
+  });
+}
+
 // Bare pixels mostly surrounded by the region (8 of their 25 neighbours) take its colour too,
-// whatever was painted there before.
+// whatever was painted there before. Bands of 64 rows (the painted bits of a column hold 64 rows
+// a word) go side by side; each keeps every column's count over the five rows around its row
+// and slides the sum of five columns along the row.
 void RegionPainter::PaintHoles(int x0, int y0, const Bounds& b, const std::array<int, 3>& mean) {
   const int left = b.minX + 2, right = b.maxX - 2, top = b.minY + 2, bottom = b.maxY - 2;
   if (left > right || top > bottom) return;
-  // Counts of region-green mask pixels over the bounds, summed from the top left.
-  const int pw = b.maxX - b.minX + 2;
-  prefix_.assign(static_cast<std::size_t>(pw) * (b.maxY - b.minY + 2), 0);
-  for (int y = b.minY; y <= b.maxY; ++y) {
-    const std::uint32_t* m = maskRows_[y];
-    const int* above = prefix_.data() + static_cast<std::size_t>(y - b.minY) * pw;
-    int* here = prefix_.data() + static_cast<std::size_t>(y - b.minY + 1) * pw;
-    int rowCount = 0;
-    for (int x = b.minX; x <= b.maxX; ++x) {
-      rowCount += GreenOf(m[x]) == kRegionGreen;
-      here[x - b.minX + 1] = above[x - b.minX + 1] + rowCount;
+  const int width = b.maxX - b.minX + 1;
+  const int firstBand = top >> 6, bands = (bottom >> 6) - firstBand + 1;
+  const std::int64_t area = static_cast<std::int64_t>(width) * (bottom - top + 1);
+  const int grain = area < kHolePixelsOneByOne ? bands : 1;
+  ParallelFor(bands, grain, [&](int begin, int end) {
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    auto addRow = [&](int y, int sign) {
+      const std::uint32_t* m = maskRows_[y] + b.minX;
+      for (int i = 0; i < width; ++i) columns[i] += sign * (GreenOf(m[i]) == kRegionGreen);
+    };
+    for (int band = firstBand + begin; band < firstBand + end; ++band) {
+      const int from = std::max(top, band << 6), to = std::min(bottom, (band << 6) + 63);
+      std::fill(columns.begin(), columns.end(), 0);
+      for (int y = from - 2; y <= from + 2; ++y) addRow(y, 1);
+      for (int y = from; y <= to; ++y) {
+        if (y > from) {
+          addRow(y + 2, 1);
+          addRow(y - 3, -1);
+        }
+        const std::uint32_t* m = maskRows_[y];
+        // Columns x - 2 to x + 2 of the count, x = left first.
+        int around = 0;
+        for (int i = 0; i < 5; ++i) around += columns[i];
+        for (int x = left;; ++x) {
+          if (m[x] == kBlank && around >= 8) PaintFromMean(x0, y0, x, y, mean);
+          if (x == right) break;
+          around += columns[x + 3 - b.minX] - columns[x - 2 - b.minX];
+        }
+      }
     }
-  }
-  auto at = [&](int x, int y) { return prefix_[static_cast<std::size_t>(y - b.minY) * pw + (x - b.minX)]; };
-  for (int y = top; y <= bottom; ++y) {
-    const std::uint32_t* m = maskRows_[y];
-    for (int x = left; x <= right; ++x) {
-      if (m[x] != kBlank) continue;
-      const int around = at(x + 3, y + 3) - at(x - 2, y + 3) - at(x + 3, y - 2) + at(x - 2, y - 2);
-      if (around >= 8) PaintFromMean(x0, y0, x, y, mean);
-    }
-  }
+  });
 }
 
 // What follows the regions changes each pixel by itself, in three steps: the pixels still

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
@@ -73,22 +74,27 @@ TEST_F(RegionGrowingTest, WhiteSourceIsAllFinalFillThenGrainAndBrightness) {
 
 TEST_F(RegionGrowingTest, FlatPictureIsOneRegionOfItsMeanCountedFromOne) {
   // Every ring matches, so the first region covers the picture; its mean divides by the
-  // pixel count plus one. Flat texture (TB4 0), no shift, no saturation change.
+  // pixel count plus one. Flat texture (TB4 0), no shift, no saturation change. On the larger
+  // picture the outer rings go side by side, and the growing never stops before the edges.
   Sliders(255, 10, 50, 127, 0);
-  const int w = 40, h = 30;
-  const Bitmap src = Uniform(w, h, RGB(100, 150, 200));
-  Bitmap dst;
-  RandSeed = 4242;
-  RegionGrowingPaint(ctx, src, dst, "Impasto");
-  const std::uint32_t seedAfter = RandSeed;
+  for (const auto& [w, h] : {std::pair{40, 30}, std::pair{200, 150}}) {
+    host.form1.Running = true;
+    const Bitmap src = Uniform(w, h, RGB(100, 150, 200));
+    Bitmap dst;
+    RandSeed = 4242;
+    RegionGrowingPaint(ctx, src, dst, "Impasto");
+    const std::uint32_t seedAfter = RandSeed;
 
-  RandSeed = 4242;
-  Skip(2);  // the accepted seed pair
-  const int j = Random(24) - 8;
-  Skip(2 * 151 + w * h);  // the failed search of the next iteration, then the grain
-  EXPECT_EQ(RandSeed, seedAfter);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) ASSERT_EQ(PixelAt(dst, x, y), RGB(99 + j, 149 + j, 199 + j)) << x << "," << y;
+    RandSeed = 4242;
+    Skip(2);  // the accepted seed pair
+    const int j = Random(24) - 8;
+    Skip(2 * 151 + w * h);  // the failed search of the next iteration, then the grain
+    EXPECT_EQ(RandSeed, seedAfter) << w;
+    const int count = w * h + 1;
+    const int r = 100 * w * h / count, g = 150 * w * h / count, b = 200 * w * h / count;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(PixelAt(dst, x, y), RGB(r + j, g + j, b + j)) << w << ": " << x << "," << y;
+  }
 }
 
 TEST_F(RegionGrowingTest, SmallRegionsAreDroppedAndEdgesDarken) {
@@ -179,6 +185,27 @@ TEST_F(RegionGrowingTest, CancelKeepsThePatchesAndTheBusyFlag) {
   for (int y = 0; y < 45; ++y)
     for (int x = 0; x < 60; ++x) white += PixelAt(dst, x, y) == clWhite;
   EXPECT_GT(white, 60 * 45 / 2) << "no final fill after a cancel";
+}
+
+// The painting goes into the result pane on the way only for a display that shows it; the
+// painting and the pane at the end are the same either way.
+TEST_F(RegionGrowingTest, TheResultIsTheSameWhetherOrNotTheWayThereIsShown) {
+  Sliders(200, 10, 60, 160, 70);
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 80, 60);
+  Bitmap paintings[2], panes[2];
+  for (const bool due : {true, false}) {
+    host.form1.partialResultDue = due;
+    host.form1.Running = true;
+    host.form1.resultRefreshes = 0;
+    host.form1.result = Uniform(80, 60, clBlack);
+    RandSeed = 31;
+    RegionGrowingPaint(ctx, src, paintings[due], "Watercolor");
+    panes[due] = host.form1.result;
+    EXPECT_EQ(host.form1.resultRefreshes > 1, due);
+  }
+  EXPECT_TRUE(paintings[0].SamePixels(paintings[1]));
+  EXPECT_TRUE(panes[0].SamePixels(panes[1]));
+  EXPECT_TRUE(panes[0].SamePixels(paintings[0]));
 }
 
 // Blocks of three exact colours, one of them the mask's orange: same-coloured marks left by

@@ -164,6 +164,19 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }},
       {"Painting 5", 8, {200, 60, 60, 100, 70},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Watercolor"); }},
+      // A region's outer rings are walked side by side, and large regions look for their holes
+      // in bands of rows side by side.
+      {"Painting 6, large regions", 9, {255, 220, 60, 127, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RegionGrowingPaint(ctx, src, dst, "Impasto"); }, false,
+       true},
+      // The first region reaches every edge without stopping: the crop's colours flattened.
+      {"Painting 5, one region to the edges", 8, {255, 30, 60, 127, 70},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap flat = Uniform(src.Width(), src.Height(), RGB(120, 90, 60));
+         for (int x = 0; x < flat.Width(); x += 7) flat.canvas().SetPixel(x, x % flat.Height(), RGB(126, 90, 60));
+         RegionGrowingPaint(ctx, flat, dst, "Watercolor");
+       },
+       false, true},
       // Pictures of several of the blur's steps across (the bands of rows follow one another
       // step by step) and tall enough for the passes over bands of columns to be shared.
       {"Vintage photo", 19, {200, 45, 70, 180, 150},
