@@ -102,6 +102,28 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   }
 }
 
+// Output bytes [0, bytes) of one row of windows of side s: the rank's value over the columns of
+// `sorted` (rows `pitch` bytes apart), whose bytes [at, at + count) are the sorted columns of
+// `rows` and are sorted here; the bytes outside that range are already in place. Both steps go
+// through the row a chunk at a time.
+void SortAndSelectInChunks(int s, int rank, const std::uint8_t* const* rows, std::uint8_t* sorted, int at,
+                           int count, int pitch, std::uint8_t* out, int bytes) {
+  constexpr int kChunk = 1536;
+  std::array<const std::uint8_t*, kLargestNetworkSide> from{};
+  int done = 0;  // bytes of [at, at + count) sorted so far
+  for (int q0 = 0; q0 < bytes; q0 += kChunk) {
+    const int q1 = std::min(bytes, q0 + kChunk);
+    // The windows of bytes [q0, q1) read the sorted bytes up to q1 + 3 (s - 1).
+    const int need = std::min(count, q1 + 3 * (s - 1) - at);
+    if (need > done) {
+      for (int m = 0; m < s; ++m) from[m] = rows[m] + done;
+      SortWindowColumns(s, from.data(), sorted + at + done, pitch, need - done);
+      done = need;
+    }
+    SelectWindowRank(s, rank, sorted + q0, pitch, out + q0, q1 - q0);
+  }
+}
+
 // Sorts a few values in place.
 void SortSmall(std::uint8_t* v, int n) {
   for (int i = 1; i < n; ++i)
@@ -141,8 +163,6 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
       sourceRows[m] = wide.Row(i + m);
       rows[m] = sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m]) : white.data();
     }
-    // The columns from s on show the source's columns (or white rows) in order.
-    SortWindowColumns(s, rows.data(), sorted.data() + (s - offset) * 3, pitch, w * 3);
     // The columns before s repeat the source's first ones; those after s + w - 1 are white.
     for (int x = offset; x < offset + columns; x = x + 1 == s ? s + w : x + 1) {
       const int sx = x < s ? wide.Column(x) : -1;
@@ -153,7 +173,11 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
         for (int m = 0; m < s; ++m) sorted[m * pitch + (x - offset) * 3 + c] = v[m];
       }
     }
-    SelectWindowRank(s, rank, sorted.data(), pitch, result.ScanLine(y), w * 3);
+    // The columns from s on show the source's columns (or white rows) in order: sorted and
+    // taken from in chunks, so that what a chunk sorts is still in the nearest cache when its
+    // windows are read.
+    SortAndSelectInChunks(s, rank, rows.data(), sorted.data(), (s - offset) * 3, w * 3, pitch, result.ScanLine(y),
+                          w * 3);
   }
 }
 
@@ -169,8 +193,8 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
     std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
     for (int y = r; y < h - r; ++y) {
       for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
-      SortWindowColumns(s, rows.data(), sorted.data(), pitch, pitch);
-      SelectWindowRank(s, s * s / 2, sorted.data(), pitch, result.ScanLine(y) + first * 3, (last - first) * 3);
+      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
+                            (last - first) * 3);
     }
   }
   std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
