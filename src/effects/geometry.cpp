@@ -253,15 +253,18 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
           std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
 }
 
-// Source columns and rows of n neighbouring target pixels of one row, from their columns'
-// products: the sums and roundings of the mapping per pixel. Each vector lane does the same
-// double-precision steps a pixel alone would, so the lanes give the same positions.
-LIMNARA_WIDE_LANES void SourcePositions(const double* __restrict uc, const double* __restrict us, double vs,
-                                        double vc, int halfW, int halfH, int n, int* __restrict sx,
-                                        int* __restrict sy) {
+// Where n neighbouring target pixels of one row read the source, as byte offsets from its first
+// row, from their columns' products: the sums and roundings of the mapping per pixel. Each
+// vector lane does the same double-precision steps a pixel alone would, so the lanes give the
+// same positions. Every picture's bytes can be counted in an int.
+static_assert(kMaxPicturePixels * 4 + static_cast<std::int64_t>(kMaxPictureSide) * 4 < (std::int64_t{1} << 31));
+LIMNARA_WIDE_LANES void SourceOffsets(const double* __restrict uc, const double* __restrict us, double vs,
+                                      double vc, int halfW, int halfH, int stride, int bytesPerPixel, int n,
+                                      int* __restrict offsets) {
   for (int x = 0; x < n; ++x) {
-    sx[x] = halfW + (RoundSmall(uc[x] - vs) - 1) / 2;
-    sy[x] = halfH + (RoundSmall(us[x] + vc) - 1) / 2;
+    const int sx = halfW + (RoundSmall(uc[x] - vs) - 1) / 2;
+    const int sy = halfH + (RoundSmall(us[x] + vc) - 1) / 2;
+    offsets[x] = sy * stride + sx * bytesPerPixel;
   }
 }
 
@@ -374,10 +377,10 @@ class RotationMap {
     return {begin, std::max(begin, std::min(a.end, b.end))};
   }
 
-  // One row of one tile: its covered run [a, b) and the run's source positions.
+  // One row of one tile: its covered run [a, b) and where the run reads the source.
   struct TileRow {
     int a = 0, b = 0;
-    int sx[kTileColumns], sy[kTileColumns];
+    int offsets[kTileColumns];
   };
 
   // The source rows a turned tile row reads go down the picture at a slant that the
@@ -415,11 +418,10 @@ class RotationMap {
     const int n = row.b - row.a;
     if (n == 0) return;
     const int v = 2 * (y - offY_) + 1;
-    SourcePositions(&uc_[row.a], &us_[row.a], v * s_, v * c_, w_ >> 1, h_ >> 1, n, row.sx, row.sy);
+    SourceOffsets(&uc_[row.a], &us_[row.a], v * s_, v * c_, w_ >> 1, h_ >> 1, src.Stride(), SB, n, row.offsets);
     const std::uint8_t* base = src.ScanLine(0);
-    const std::ptrdiff_t stride = src.Stride();
     // A turned row meets each source row in about two neighbouring pixels.
-    for (int i = 0; i < n; i += 2) __builtin_prefetch(base + row.sy[i] * stride + row.sx[i] * SB);
+    for (int i = 0; i < n; i += 2) __builtin_prefetch(base + row.offsets[i]);
   }
 
   template <int DB, bool Alpha>
@@ -441,43 +443,27 @@ class RotationMap {
     Whiten<DB, Alpha>(rowPixels + x0 * DB, a - x0);
     Whiten<DB, Alpha>(rowPixels + b * DB, x1 - b);
     if (n == 0) return;
-    const int* sx = row.sx;
-    const int* sy = row.sy;
+    const int* offsets = row.offsets;
     const std::uint8_t* base = src.ScanLine(0);
-    const std::ptrdiff_t stride = src.Stride();
     std::uint8_t* out = rowPixels + a * DB;
     if constexpr (SB == 3 && DB == 3) {
       // Four bytes at a time: each pixel's fourth byte is the next one's first, written again
       // by it; the last pixel of the run, and a source pixel at the very end of the picture,
       // go byte by byte.
-      const std::uint8_t* last = src.ScanLine(h_ - 1) + (w_ - 1) * 3;
+      const int last = static_cast<int>(src.ScanLine(h_ - 1) - base) + (w_ - 1) * 3;
       for (int i = 0; i + 1 < n; ++i, out += 3) {
-        const std::uint8_t* p = base + sy[i] * stride + sx[i] * 3;
-        if (p < last) {
+        const std::uint8_t* p = base + offsets[i];
+        if (offsets[i] < last)
           std::memcpy(out, p, 4);
-        } else {
-          out[0] = p[0];
-          out[1] = p[1];
-          out[2] = p[2];
-        }
+        else
+          std::memcpy(out, p, 3);
       }
-      const std::uint8_t* p = base + sy[n - 1] * stride + sx[n - 1] * 3;
-      out[0] = p[0];
-      out[1] = p[1];
-      out[2] = p[2];
+      std::memcpy(out, base + offsets[n - 1], 3);
     } else {
-      for (int i = 0; i < n; ++i, out += DB) {
-        const std::uint8_t* p = base + sy[i] * stride + sx[i] * SB;
-        if constexpr (Alpha) {
-          std::memcpy(out, p, 4);
-        } else {
-          out[0] = p[0];
-          out[1] = p[1];
-          out[2] = p[2];
-        }
-      }
+      for (int i = 0; i < n; ++i, out += DB) std::memcpy(out, base + offsets[i], Alpha ? 4 : 3);
     }
   }
+
   int w_, h_;
   double s_, c_;
   int offX_ = 0, offY_ = 0;

@@ -205,10 +205,17 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
       int n = 0;
       for (int py = y0; py <= y1; ++py)
         for (int px = x0; px <= x1; ++px) v[n++] = bmp.ScanLine(py)[px * 3 + c];
-      // The middle value, and for an even count the largest of those below it.
-      std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
-      const int upper = v[n / 2];
-      const int value = n % 2 == 1 ? upper : (*std::max_element(v.begin(), v.begin() + n / 2) + upper) / 2;
+      // The middle value, and for an even count the largest of those below it; the few values
+      // of a 3 x 3 window's clipped rest are sorted outright.
+      int value;
+      if (n <= 9) {
+        SortSmall(v.data(), n);
+        value = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+      } else {
+        std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+        const int upper = v[n / 2];
+        value = n % 2 == 1 ? upper : (*std::max_element(v.begin(), v.begin() + n / 2) + upper) / 2;
+      }
       result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
     }
   };
