@@ -25,10 +25,6 @@ namespace {
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
 constexpr int kColumnGrain = 32;
-// The networks go through a row of a range in a few steps of 32 lanes each, so they take wider
-// ranges: slices of 2048 columns are still a few milliseconds of work at 12 megapixels.
-constexpr int kNetworkColumnSlice = 2048;
-constexpr int kNetworkColumnGrain = 128;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -94,7 +90,7 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   switch (s * 100 + rank) {
     case 200: SelectRank<2, 0, 3>(sorted, pitch, out, bytes); break;
     case 303: SelectRank<3, 3, 3>(sorted, pitch, out, bytes); break;
-    case 304: SelectRank<3, 4, 3>(sorted, pitch, out, bytes); break;
+    case 304: SelectMiddleOfNine<3>(sorted, pitch, out, bytes); break;
     case 406: SelectRank<4, 6, 3>(sorted, pitch, out, bytes); break;
     case 511: SelectRank<5, 11, 3>(sorted, pitch, out, bytes); break;
     case 512: SelectRank<5, 12, 3>(sorted, pitch, out, bytes); break;
@@ -184,14 +180,15 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
 // Columns [begin, end) of the clipped median for r = 1 or 2 and 24-bit pictures. Full windows,
 // (2r + 1)^2 values, take their middle from the network over the columns sorted once per row;
 // the clipped ones near the border sort their few values.
-void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end) {
+void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end, int rowBegin,
+                                   int rowEnd) {
   const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
   const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
   if (first < last && h >= s) {
     const int pitch = (last - first + 2 * r) * 3;
     std::vector<std::uint8_t> sorted(static_cast<std::size_t>(pitch) * s);
     std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
-    for (int y = r; y < h - r; ++y) {
+    for (int y = std::max(r, rowBegin); y < std::min(h - r, rowEnd); ++y) {
       for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
       SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
                             (last - first) * 3);
@@ -219,7 +216,7 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
       result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
     }
   };
-  for (int y = 0; y < h; ++y) {
+  for (int y = rowBegin; y < rowEnd; ++y) {
     if (y >= r && y < h - r && h >= s) {
       for (int x = begin; x < std::min(end, first); ++x) clipped(x, y);
       for (int x = std::max(begin, std::max(last, first)); x < end; ++x) clipped(x, y);
@@ -270,7 +267,8 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
   std::function<void(int, int)> filterRows;
   Bitmap padded;
   std::vector<std::uint8_t> white;
-  if (s <= kLargestNetworkSide && src.BytesPerPixel() == 3) {
+  const bool network = s <= kLargestNetworkSide && src.BytesPerPixel() == 3;
+  if (network) {
     white.assign(static_cast<std::size_t>(w) * 3, 255);
     filterRows = [&](int begin, int end) { MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white); };
   } else {
@@ -312,7 +310,16 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
       }
     };
   }
-  if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) return;
+  if (network) {
+    // The networks' windows are quick: every row is polled first, and as a cancel leaves dst
+    // as it was, a cancel at any of them leaves nothing to filter; otherwise the rows go to
+    // every thread at once.
+    for (int i = 0; i < h + s; ++i)
+      if (!poll(i)) return;
+    ParallelFor(h + s, RowGrain(w), filterRows);
+  } else if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) {
+    return;
+  }
   dst = std::move(result);
 }
 
@@ -429,18 +436,25 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       }
     }
   };
-  const bool network = (r == 1 || r == 2) && bpp == 3;
-  if (network)
-    filterColumns = [&](int begin, int end) { ClippedMedianColumnsByNetwork(bmp, result, r, begin, end); };
   // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
   // and the others white.
   int stoppedAt = w;
-  const bool finished = ParallelForPolled(w, network ? kNetworkColumnSlice : kColumnSlice,
-                                          network ? kNetworkColumnGrain : kColumnGrain, filterColumns, [&](int x) {
+  auto poll = [&](int x) {
     ctx.ProcessMessages();
     if (ctx.CancelRequested()) stoppedAt = x;
     return !ctx.CancelRequested();
-  });
+  };
+  bool finished = true;
+  if ((r == 1 || r == 2) && bpp == 3) {
+    // The networks' windows are quick: the columns are polled first, up to a cancel, and then
+    // filtered row by row on every thread, each thread taking whole rows of them.
+    for (int x = 0; x < w && finished; ++x) finished = poll(x);
+    ParallelFor(h, RowGrain(stoppedAt), [&](int begin, int end) {
+      ClippedMedianColumnsByNetwork(bmp, result, r, 0, stoppedAt, begin, end);
+    });
+  } else {
+    finished = ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, poll);
+  }
   if (!finished)
     for (int y = 0; y < h; ++y)
       std::fill_n(result.ScanLine(y) + stoppedAt * 3, (w - stoppedAt) * 3, std::uint8_t{255});
