@@ -391,20 +391,24 @@ class RotationMap {
 
   template <int SB, int DB, bool Alpha>
   void FillRows(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+    // Tiles of at most kBandRows rows: a taller one would touch more pages, of the target and
+    // of the source, than the address caches hold.
+    constexpr int kBandRows = 256;
     const int dw = static_cast<int>(uc_.size());
     const int tiles = (dw + kTileColumns - 1) / kTileColumns;
-    const int grain = RowGrain(kTileColumns * std::max(1, top - bottom + 1));
-    // Columns of tiles are independent: each thread takes whole ones.
-    ParallelFor(tiles, grain, [&](int begin, int end) {
+    const int bands = (top - bottom + kBandRows) / kBandRows;
+    // Tiles are independent: each thread takes whole ones, a band's from left to right.
+    ParallelFor(tiles * bands, 1, [&](int begin, int end) {
       std::array<TileRow, kRowsAhead> ahead;
-      for (int x0 = begin * kTileColumns; x0 < std::min(dw, end * kTileColumns); x0 += kTileColumns) {
-        const int x1 = std::min(dw, x0 + kTileColumns);
-        for (int y = top; y >= bottom && y > top - kRowsAhead; --y)
-          Prepare<SB>(src, y, x0, x1, ahead[(top - y) % kRowsAhead]);
-        for (int y = top; y >= bottom; --y) {
-          TileRow& row = ahead[(top - y) % kRowsAhead];
+      for (int item = begin; item < end; ++item) {
+        const int x0 = item % tiles * kTileColumns, x1 = std::min(dw, x0 + kTileColumns);
+        const int high = top - item / tiles * kBandRows, low = std::max(bottom, high - kBandRows + 1);
+        for (int y = high; y >= low && y > high - kRowsAhead; --y)
+          Prepare<SB>(src, y, x0, x1, ahead[(high - y) % kRowsAhead]);
+        for (int y = high; y >= low; --y) {
+          TileRow& row = ahead[(high - y) % kRowsAhead];
           FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), x0, x1, row);
-          if (y - kRowsAhead >= bottom) Prepare<SB>(src, y - kRowsAhead, x0, x1, row);
+          if (y - kRowsAhead >= low) Prepare<SB>(src, y - kRowsAhead, x0, x1, row);
         }
       }
     });
@@ -479,7 +483,9 @@ class RotationMap {
 // poll.
 template <bool Alpha = false, typename Poll>
 void FillPolled(const RotationMap& map, const Bitmap& src, Bitmap& dst, Poll poll) {
-  constexpr int kGroupPixels = 1 << 21;
+  // A group is about 13 ms of work on one thread, so a cancel still comes soon, and a turn of
+  // 12 megapixels makes only three of them: a thread the machine holds up delays few waits.
+  constexpr int kGroupPixels = 1 << 23;
   const int dh = dst.Height();
   const int groupRows = std::max(1, kGroupPixels / std::max(1, dst.Width()));
   for (int top = dh - 1; top >= 0;) {
