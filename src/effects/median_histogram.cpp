@@ -177,9 +177,9 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
   }
 }
 
-// Columns [begin, end) of the clipped median for r = 1 or 2 and 24-bit pictures. Full windows,
-// (2r + 1)^2 values, take their middle from the network over the columns sorted once per row;
-// the clipped ones near the border sort their few values.
+// Columns [begin, end) of rows [rowBegin, rowEnd) of the clipped median for r = 1 or 2 and
+// 24-bit pictures. Full windows, (2r + 1)^2 values, take their middle from the network over the
+// columns sorted once per row; the clipped ones near the border sort their few values.
 void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end, int rowBegin,
                                    int rowEnd) {
   const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
