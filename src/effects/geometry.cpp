@@ -1,6 +1,7 @@
 #include "effects/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -252,14 +253,70 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
           std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
 }
 
+// Where n neighbouring target pixels of one row read the source, as byte offsets from its first
+// row, from their columns' products: the sums and roundings of the mapping per pixel. Each
+// vector lane does the same double-precision steps a pixel alone would, so the lanes give the
+// same positions. Every picture's bytes can be counted in an int.
+static_assert(kMaxPicturePixels * 4 + static_cast<std::int64_t>(kMaxPictureSide) * 4 < (std::int64_t{1} << 31));
+LIMNARA_WIDE_LANES void SourceOffsets(const double* __restrict uc, const double* __restrict us, double vs,
+                                      double vc, int halfW, int halfH, int stride, int bytesPerPixel, int n,
+                                      int* __restrict offsets) {
+  for (int x = 0; x < n; ++x) {
+    const int sx = halfW + (RoundSmall(uc[x] - vs) - 1) / 2;
+    const int sy = halfH + (RoundSmall(us[x] + vc) - 1) / 2;
+    offsets[x] = sy * stride + sx * bytesPerPixel;
+  }
+}
+
+// The smallest x in [0, n] for which pred holds, pred false below some x and true from there
+// on (and taken as true at n), searched outwards from a guess and then halved down.
+template <typename Pred>
+int FirstTrue(int n, double guess, Pred pred) {
+  auto at = [&](int x) { return x >= n || pred(x); };
+  const int g = !(guess >= 0) ? 0 : guess >= n ? n : static_cast<int>(guess);
+  int lo = g, hi = g;  // at(hi) holds and at(lo) does not, lo = -1 standing for "before 0"
+  if (at(g)) {
+    for (int step = 1;; step *= 2) {
+      lo = hi - step;
+      if (lo < 0) {
+        lo = -1;
+        break;
+      }
+      if (!at(lo)) break;
+      hi = lo;
+    }
+  } else {
+    for (int step = 1;; step *= 2) {
+      hi = lo + step;
+      if (hi >= n) {
+        hi = n;
+        break;
+      }
+      if (at(hi)) break;
+      lo = hi;
+    }
+  }
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (at(mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+struct Span {
+  int begin = 0, end = 0;
+};
+
 // Nearest-neighbour mapping of target pixels onto a w x h source centred in a dw x dh target,
 // in doubled coordinates so that pixel centres are whole numbers. The products u * c and u * s
 // depend only on the column and are kept per column; the sums and roundings stay per pixel
 // exactly as the mapping states them.
 class RotationMap {
  public:
+  static constexpr int kTileColumns = 64;
+
   RotationMap(int w, int h, int dw, int dh, const SinCos& sc)
-      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(dw), us_(dw) {
+      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(dw), us_(dw), spans_(std::max(dh, 0)) {
     offX_ = (dw - w) / 2 + (w >> 1);
     offY_ = (dh - h) / 2 + (h >> 1);
     for (int x = 0; x < dw; ++x) {
@@ -267,67 +324,147 @@ class RotationMap {
       uc_[x] = u * c_;
       us_[x] = u * s_;
     }
+    ParallelFor(dh, 256, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) spans_[y] = CoveredSpan(y);
+    });
   }
 
-  // Fills target rows bottom to top of dst, copying blue, green and red, or with Alpha whole
-  // 32-bit pixels (uncovered ones taking alpha 0). A turned row crosses many source rows, so
-  // the band is filled in narrow columns of tiles whose source pixels stay in the caches.
+  // Fills rows bottom to top of dst, copying blue, green and red, or with Alpha whole 32-bit
+  // pixels (uncovered ones taking alpha 0). A turned row crosses many source rows, so the rows
+  // are filled in narrow columns of tiles whose source pixels stay in the caches.
   template <bool Alpha = false>
-  void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+  void FillRows(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
     const bool s4 = src.BytesPerPixel() == 4, d4 = dst.BytesPerPixel() == 4;
     if constexpr (Alpha) {
-      FillBand<4, 4, true>(src, dst, bottom, top);
+      FillRows<4, 4, true>(src, dst, bottom, top);
     } else {
       if (!s4 && !d4)
-        FillBand<3, 3, false>(src, dst, bottom, top);
+        FillRows<3, 3, false>(src, dst, bottom, top);
       else if (s4 && !d4)
-        FillBand<4, 3, false>(src, dst, bottom, top);
+        FillRows<4, 3, false>(src, dst, bottom, top);
       else if (!s4 && d4)
-        FillBand<3, 4, false>(src, dst, bottom, top);
+        FillRows<3, 4, false>(src, dst, bottom, top);
       else
-        FillBand<4, 4, false>(src, dst, bottom, top);
+        FillRows<4, 4, false>(src, dst, bottom, top);
     }
   }
 
  private:
+  // Along a row, the source column and the source row each move one way only (the products
+  // grow or shrink with the column, and the roundings and halvings keep that order), so the
+  // pixels that land inside the source form one run. Its ends are found by the mapping itself,
+  // searching from where the unrounded line crosses the source's edges.
+  Span CoveredSpan(int y) const {
+    const int dw = static_cast<int>(uc_.size());
+    const int v = 2 * (y - offY_) + 1;
+    const double vs = v * s_, vc = v * c_;
+    const int halfW = w_ >> 1, halfH = h_ >> 1;
+    auto sxAt = [&](int x) { return halfW + (RoundSmall(uc_[x] - vs) - 1) / 2; };
+    auto syAt = [&](int x) { return halfH + (RoundSmall(us_[x] + vc) - 1) / 2; };
+    // Where position(x) = half + ((2 (x - off) + 1) k - m - 1) / 2 reaches t, unrounded.
+    auto crossing = [&](double t, int half, double k, double m) {
+      return std::abs(k) < 1e-9 ? 0.0 : offX_ + (((2 * (t - half) + 1 + m) / k) - 1) / 2;
+    };
+    auto run = [&](auto at, int half, int size, double k, double m) {
+      if (k >= 0)
+        return Span{FirstTrue(dw, crossing(-0.5, half, k, m), [&](int x) { return at(x) >= 0; }),
+                    FirstTrue(dw, crossing(size - 0.5, half, k, m), [&](int x) { return at(x) > size - 1; })};
+      return Span{FirstTrue(dw, crossing(size - 0.5, half, k, m), [&](int x) { return at(x) <= size - 1; }),
+                  FirstTrue(dw, crossing(-0.5, half, k, m), [&](int x) { return at(x) < 0; })};
+    };
+    const Span a = run(sxAt, halfW, w_, c_, vs), b = run(syAt, halfH, h_, s_, -vc);
+    const int begin = std::max(a.begin, b.begin);
+    return {begin, std::max(begin, std::min(a.end, b.end))};
+  }
+
+  // One row of one tile: its covered run [a, b) and where the run reads the source.
+  struct TileRow {
+    int a = 0, b = 0;
+    int offsets[kTileColumns];
+  };
+
+  // The source rows a turned tile row reads go down the picture at a slant that the
+  // processor's prefetching does not follow; the positions of the rows a few rows ahead are
+  // worked out first and their source lines asked for, so they arrive while the rows before
+  // are copied.
+  static constexpr int kRowsAhead = 8;
+
   template <int SB, int DB, bool Alpha>
-  void FillBand(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
-    constexpr int kTileColumns = 64;
+  void FillRows(const Bitmap& src, Bitmap& dst, int bottom, int top) const {
+    // Tiles of at most kBandRows rows: a taller one would touch more pages, of the target and
+    // of the source, than the address caches hold.
+    constexpr int kBandRows = 256;
     const int dw = static_cast<int>(uc_.size());
     const int tiles = (dw + kTileColumns - 1) / kTileColumns;
-    const int grain = RowGrain(kTileColumns * std::max(1, top - bottom + 1));
-    // Columns of tiles are independent: each thread takes whole ones.
-    ParallelFor(tiles, grain, [&](int begin, int end) {
-      for (int x0 = begin * kTileColumns; x0 < std::min(dw, end * kTileColumns); x0 += kTileColumns) {
-        const int x1 = std::min(dw, x0 + kTileColumns);
-        for (int y = top; y >= bottom; --y) FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), y, x0, x1);
+    const int bands = (top - bottom + kBandRows) / kBandRows;
+    // Tiles are independent: each thread takes whole ones, a band's from left to right.
+    ParallelFor(tiles * bands, 1, [&](int begin, int end) {
+      std::array<TileRow, kRowsAhead> ahead;
+      for (int item = begin; item < end; ++item) {
+        const int x0 = item % tiles * kTileColumns, x1 = std::min(dw, x0 + kTileColumns);
+        const int high = top - item / tiles * kBandRows, low = std::max(bottom, high - kBandRows + 1);
+        for (int y = high; y >= low && y > high - kRowsAhead; --y)
+          Prepare<SB>(src, y, x0, x1, ahead[(high - y) % kRowsAhead]);
+        for (int y = high; y >= low; --y) {
+          TileRow& row = ahead[(high - y) % kRowsAhead];
+          FillRow<SB, DB, Alpha>(src, dst.ScanLine(y), x0, x1, row);
+          if (y - kRowsAhead >= low) Prepare<SB>(src, y - kRowsAhead, x0, x1, row);
+        }
       }
     });
   }
 
-  template <int SB, int DB, bool Alpha>
-  void FillRow(const Bitmap& src, std::uint8_t* row, int y, int x0, int x1) const {
+  template <int SB>
+  void Prepare(const Bitmap& src, int y, int x0, int x1, TileRow& row) const {
+    const Span span = spans_[y];
+    row.a = std::clamp(span.begin, x0, x1);
+    row.b = std::clamp(span.end, row.a, x1);
+    const int n = row.b - row.a;
+    if (n == 0) return;
     const int v = 2 * (y - offY_) + 1;
-    const double vs = v * s_, vc = v * c_;
-    const int halfW = w_ >> 1, halfH = h_ >> 1;
-    std::uint8_t* out = row + x0 * DB;
-    for (int x = x0; x < x1; ++x, out += DB) {
-      const int sx = halfW + (RoundSmall(uc_[x] - vs) - 1) / 2;
-      const int sy = halfH + (RoundSmall(us_[x] + vc) - 1) / 2;
-      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) &&
-          static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
-        const std::uint8_t* p = src.ScanLine(sy) + sx * SB;
-        if constexpr (Alpha) {
-          std::memcpy(out, p, 4);
-        } else {
-          out[0] = p[0];
-          out[1] = p[1];
-          out[2] = p[2];
-        }
-      } else {
+    SourceOffsets(&uc_[row.a], &us_[row.a], v * s_, v * c_, w_ >> 1, h_ >> 1, src.Stride(), SB, n, row.offsets);
+    const std::uint8_t* base = src.ScanLine(0);
+    // A turned row meets each source row in about two neighbouring pixels.
+    for (int i = 0; i < n; i += 2) __builtin_prefetch(base + row.offsets[i]);
+  }
+
+  template <int DB, bool Alpha>
+  static void Whiten(std::uint8_t* out, int n) {
+    if constexpr (DB == 3) {
+      std::memset(out, 255, static_cast<std::size_t>(n) * 3);
+    } else {
+      for (int i = 0; i < n; ++i, out += 4) {
         out[0] = out[1] = out[2] = 255;
         if constexpr (Alpha) out[3] = 0;
       }
+    }
+  }
+
+  // Columns [x0, x1) of one target row, at most one tile wide.
+  template <int SB, int DB, bool Alpha>
+  void FillRow(const Bitmap& src, std::uint8_t* rowPixels, int x0, int x1, const TileRow& row) const {
+    const int a = row.a, b = row.b, n = b - a;
+    Whiten<DB, Alpha>(rowPixels + x0 * DB, a - x0);
+    Whiten<DB, Alpha>(rowPixels + b * DB, x1 - b);
+    if (n == 0) return;
+    const int* offsets = row.offsets;
+    const std::uint8_t* base = src.ScanLine(0);
+    std::uint8_t* out = rowPixels + a * DB;
+    if constexpr (SB == 3 && DB == 3) {
+      // Four bytes at a time: each pixel's fourth byte is the next one's first, written again
+      // by it; the last pixel of the run, and a source pixel at the very end of the picture,
+      // go byte by byte.
+      const int last = static_cast<int>(src.ScanLine(h_ - 1) - base) + (w_ - 1) * 3;
+      for (int i = 0; i + 1 < n; ++i, out += 3) {
+        const std::uint8_t* p = base + offsets[i];
+        if (offsets[i] < last)
+          std::memcpy(out, p, 4);
+        else
+          std::memcpy(out, p, 3);
+      }
+      std::memcpy(out, base + offsets[n - 1], 3);
+    } else {
+      for (int i = 0; i < n; ++i, out += DB) std::memcpy(out, base + offsets[i], Alpha ? 4 : 3);
     }
   }
 
@@ -335,54 +472,88 @@ class RotationMap {
   double s_, c_;
   int offX_ = 0, offY_ = 0;
   std::vector<double> uc_, us_;
+  std::vector<Span> spans_;
 };
 
-// The routines walk the target from its last row up and test the cancel request before every
-// row. The request changes only inside the calls they make to the windows (message polls,
-// progress, the preview line), which come on rows that are multiples of `every` (50 in a full
-// run, 10 in preview mode); between two such rows nothing can change it, so the rows down to
-// the next one are filled together as one band.
-int BandBottom(int top, int every) {
-  return top >= 1 ? (top - 1) / every * every + 1 : 0;
+// Fills the target from its last row up, calling poll(y) before row y as the routines test the
+// cancel request and talk to the windows there. A row's pixels depend on the source alone, so
+// the polls of a group of rows come first and the group is then filled at once on every
+// thread: the calls to the windows keep their order, a stop at row y still leaves exactly the
+// rows below y unfilled, and the threads wait for each other once per group instead of once per
+// poll.
+template <bool Alpha = false, typename Poll>
+void FillPolled(const RotationMap& map, const Bitmap& src, Bitmap& dst, Poll poll) {
+  // A group is about 13 ms of work on one thread, so a cancel still comes soon, and a turn of
+  // 12 megapixels makes only three of them: a thread the machine holds up delays few waits.
+  constexpr int kGroupPixels = 1 << 23;
+  const int dh = dst.Height();
+  const int groupRows = std::max(1, kGroupPixels / std::max(1, dst.Width()));
+  for (int top = dh - 1; top >= 0;) {
+    int y = top;
+    bool go = true;
+    while (y >= 0 && top - y < groupRows && (go = poll(y))) --y;
+    if (y < top) map.FillRows<Alpha>(src, dst, y + 1, top);
+    if (!go) return;
+    top = y;
+  }
+}
+
+// Target columns [j0, j1) of target row t of a quarter turn: pixel j comes from the source row
+// `rows[j - j0]`, at byte `column` of it.
+template <int SB, int DB>
+void TurnTileRow(const std::uint8_t* const* rows, std::ptrdiff_t column, std::uint8_t* out, int n,
+                 bool rowEnds, const std::uint8_t* lastPixel) {
+  if constexpr (SB == 3 && DB == 3) {
+    // Four bytes at a time, each pixel's fourth byte rewritten by the next pixel; the row's own
+    // last pixel, and the source's very last one, byte by byte.
+    const int fast = rowEnds ? n - 1 : n;
+    for (int i = 0; i < fast; ++i) {
+      const std::uint8_t* p = rows[i] + column;
+      if (p < lastPixel)
+        std::memcpy(out + i * 3, p, 4);
+      else
+        std::memcpy(out + i * 3, p, 3);
+    }
+    if (fast < n) std::memcpy(out + fast * 3, rows[fast] + column, 3);
+  } else {
+    for (int i = 0; i < n; ++i) std::memcpy(out + i * DB, rows[i] + column, 3);
+  }
 }
 
 // The quarter turn of src into dst (already h x w), blue, green and red of each pixel, in
-// square tiles so that the column-wise writes stay within the cache.
+// square tiles so that the reads down the source's columns stay within the cache. Clockwise,
+// target row t is source column t read from the bottom up; counter-clockwise it is source
+// column w - 1 - t read from the top down.
+template <int SB, int DB>
 void TurnQuarter(bool clockwise, const Bitmap& src, Bitmap& dst) {
   const int w = src.Width(), h = src.Height();
-  const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+  if (w <= 0 || h <= 0) return;
   constexpr int kTile = 64;
-  // Bands of source rows fill separate target columns.
-  ParallelFor((h + kTile - 1) / kTile, RowGrain(w * kTile), [&](int begin, int end) {
-    for (int r0 = begin * kTile; r0 < std::min(h, end * kTile); r0 += kTile) {
-      const int r1 = std::min(h, r0 + kTile);
-      for (int c0 = 0; c0 < w; c0 += kTile) {
-        const int c1 = std::min(w, c0 + kTile);
-        for (int r = r0; r < r1; ++r) {
-          const std::uint8_t* s = src.ScanLine(r) + c0 * sb;
-          if (clockwise) {
-            // Source (c, r) goes to row c, column h - 1 - r.
-            const int col = (h - 1 - r) * db;
-            for (int c = c0; c < c1; ++c, s += sb) {
-              std::uint8_t* d = dst.ScanLine(c) + col;
-              d[0] = s[0];
-              d[1] = s[1];
-              d[2] = s[2];
-            }
-          } else {
-            // Source (c, r) goes to row w - 1 - c, column r.
-            const int col = r * db;
-            for (int c = c0; c < c1; ++c, s += sb) {
-              std::uint8_t* d = dst.ScanLine(w - 1 - c) + col;
-              d[0] = s[0];
-              d[1] = s[1];
-              d[2] = s[2];
-            }
-          }
-        }
+  const std::uint8_t* lastPixel = src.ScanLine(h - 1) + (w - 1) * SB;
+  // Bands of target rows are written by one thread each.
+  ParallelFor((w + kTile - 1) / kTile, RowGrain(h * kTile), [&](int begin, int end) {
+    std::array<const std::uint8_t*, kTile> rows;
+    for (int j0 = 0; j0 < h; j0 += kTile) {
+      const int j1 = std::min(h, j0 + kTile);
+      for (int j = j0; j < j1; ++j) rows[j - j0] = src.ScanLine(clockwise ? h - 1 - j : j);
+      for (int t = begin * kTile; t < std::min(w, end * kTile); ++t) {
+        const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(clockwise ? t : w - 1 - t) * SB;
+        TurnTileRow<SB, DB>(rows.data(), column, dst.ScanLine(t) + j0 * DB, j1 - j0, j1 == h, lastPixel);
       }
     }
   });
+}
+
+void TurnQuarter(bool clockwise, const Bitmap& src, Bitmap& dst) {
+  const bool s4 = src.BytesPerPixel() == 4, d4 = dst.BytesPerPixel() == 4;
+  if (!s4 && !d4)
+    TurnQuarter<3, 3>(clockwise, src, dst);
+  else if (s4 && !d4)
+    TurnQuarter<4, 3>(clockwise, src, dst);
+  else if (!s4 && d4)
+    TurnQuarter<3, 4>(clockwise, src, dst);
+  else
+    TurnQuarter<4, 4>(clockwise, src, dst);
 }
 
 // src itself, or a copy of it made in `own` when src is also the target: turning a picture into
@@ -406,7 +577,7 @@ void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int
   dst.SetSize(box.width, dh);
   const RotationMap map(from->Width(), from->Height(), box.width, dh, sc);
   const bool preview = ctx.PreviewMode();
-  for (int y = dh - 1; y >= 0;) {
+  FillPolled(map, *from, dst, [&](int y) {
     if (y % 50 == 0) {
       ctx.ProcessMessages();
       // A one-row target makes a Total of 0, which ReportProgress takes as done.
@@ -417,12 +588,10 @@ void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int
           ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
       }
     }
-    if (ctx.CancelRequested()) return;
+    if (ctx.CancelRequested()) return false;
     if (preview && y % 10 == 0) DrawPreviewProgress(ctx, (angleDeg >= 1 ? 100 : 200) - y * 100 / dh);
-    const int bottom = BandBottom(y, preview ? 10 : 50);
-    map.FillBand(*from, dst, bottom, y);
-    y = bottom - 1;
-  }
+    return true;
+  });
 }
 
 void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
@@ -439,7 +608,7 @@ void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
   dst.SetPixelFormat(PixelFormat::pf32bit);
   dst.SetSize(box.width, box.height);
   const RotationMap map(from->Width(), from->Height(), box.width, box.height, sc);
-  if (box.height > 0) map.FillBand<true>(*from, dst, 0, box.height - 1);
+  FillPolled<true>(map, *from, dst, [](int) { return true; });
 }
 
 namespace {
@@ -480,7 +649,7 @@ void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int a
     dst.SetSize(size.width, dh);
     const RotationMap map(w, h, size.width, dh, sc);
     const bool preview = ctx.PreviewMode();
-    for (int y = dh - 1; y >= 0;) {
+    FillPolled(map, *from, dst, [&](int y) {
       if (!preview && y % 50 == 0) {
         if (angleDeg == 40)
           ReportProgress(ctx, dh - y * 6 / 10, dh, 1, 3);
@@ -488,12 +657,8 @@ void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int a
           ReportProgress(ctx, dh - y * 6 / 10, dh, 3, 3);
         ctx.ProcessMessages();
       }
-      if (ctx.CancelRequested()) break;
-      // In preview mode nothing is called between the rows.
-      const int bottom = BandBottom(y, 50);
-      map.FillBand(*from, dst, bottom, y);
-      y = bottom - 1;
-    }
+      return !ctx.CancelRequested();
+    });
   } catch (const std::exception&) {
     // Above all the enlarged picture not fitting in memory: the run ends as cancelled, and the
     // batch with it.

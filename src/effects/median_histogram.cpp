@@ -25,10 +25,6 @@ namespace {
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
 constexpr int kColumnGrain = 32;
-// The networks go through a row of a range in a few steps of 32 lanes each, so they take wider
-// ranges: slices of 2048 columns are still a few milliseconds of work at 12 megapixels.
-constexpr int kNetworkColumnSlice = 2048;
-constexpr int kNetworkColumnGrain = 128;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -94,11 +90,33 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   switch (s * 100 + rank) {
     case 200: SelectRank<2, 0, 3>(sorted, pitch, out, bytes); break;
     case 303: SelectRank<3, 3, 3>(sorted, pitch, out, bytes); break;
-    case 304: SelectRank<3, 4, 3>(sorted, pitch, out, bytes); break;
+    case 304: SelectMiddleOfNine<3>(sorted, pitch, out, bytes); break;
     case 406: SelectRank<4, 6, 3>(sorted, pitch, out, bytes); break;
     case 511: SelectRank<5, 11, 3>(sorted, pitch, out, bytes); break;
     case 512: SelectRank<5, 12, 3>(sorted, pitch, out, bytes); break;
     default: break;
+  }
+}
+
+// Output bytes [0, bytes) of one row of windows of side s: the rank's value over the columns of
+// `sorted` (rows `pitch` bytes apart), whose bytes [at, at + count) are the sorted columns of
+// `rows` and are sorted here; the bytes outside that range are already in place. Both steps go
+// through the row a chunk at a time.
+void SortAndSelectInChunks(int s, int rank, const std::uint8_t* const* rows, std::uint8_t* sorted, int at,
+                           int count, int pitch, std::uint8_t* out, int bytes) {
+  constexpr int kChunk = 1536;
+  std::array<const std::uint8_t*, kLargestNetworkSide> from{};
+  int done = 0;  // bytes of [at, at + count) sorted so far
+  for (int q0 = 0; q0 < bytes; q0 += kChunk) {
+    const int q1 = std::min(bytes, q0 + kChunk);
+    // The windows of bytes [q0, q1) read the sorted bytes up to q1 + 3 (s - 1).
+    const int need = std::min(count, q1 + 3 * (s - 1) - at);
+    if (need > done) {
+      for (int m = 0; m < s; ++m) from[m] = rows[m] + done;
+      SortWindowColumns(s, from.data(), sorted + at + done, pitch, need - done);
+      done = need;
+    }
+    SelectWindowRank(s, rank, sorted + q0, pitch, out + q0, q1 - q0);
   }
 }
 
@@ -141,8 +159,6 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
       sourceRows[m] = wide.Row(i + m);
       rows[m] = sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m]) : white.data();
     }
-    // The columns from s on show the source's columns (or white rows) in order.
-    SortWindowColumns(s, rows.data(), sorted.data() + (s - offset) * 3, pitch, w * 3);
     // The columns before s repeat the source's first ones; those after s + w - 1 are white.
     for (int x = offset; x < offset + columns; x = x + 1 == s ? s + w : x + 1) {
       const int sx = x < s ? wide.Column(x) : -1;
@@ -153,24 +169,29 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
         for (int m = 0; m < s; ++m) sorted[m * pitch + (x - offset) * 3 + c] = v[m];
       }
     }
-    SelectWindowRank(s, rank, sorted.data(), pitch, result.ScanLine(y), w * 3);
+    // The columns from s on show the source's columns (or white rows) in order: sorted and
+    // taken from in chunks, so that what a chunk sorts is still in the nearest cache when its
+    // windows are read.
+    SortAndSelectInChunks(s, rank, rows.data(), sorted.data(), (s - offset) * 3, w * 3, pitch, result.ScanLine(y),
+                          w * 3);
   }
 }
 
-// Columns [begin, end) of the clipped median for r = 1 or 2 and 24-bit pictures. Full windows,
-// (2r + 1)^2 values, take their middle from the network over the columns sorted once per row;
-// the clipped ones near the border sort their few values.
-void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end) {
+// Columns [begin, end) of rows [rowBegin, rowEnd) of the clipped median for r = 1 or 2 and
+// 24-bit pictures. Full windows, (2r + 1)^2 values, take their middle from the network over the
+// columns sorted once per row; the clipped ones near the border sort their few values.
+void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end, int rowBegin,
+                                   int rowEnd) {
   const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
   const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
   if (first < last && h >= s) {
     const int pitch = (last - first + 2 * r) * 3;
     std::vector<std::uint8_t> sorted(static_cast<std::size_t>(pitch) * s);
     std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
-    for (int y = r; y < h - r; ++y) {
+    for (int y = std::max(r, rowBegin); y < std::min(h - r, rowEnd); ++y) {
       for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
-      SortWindowColumns(s, rows.data(), sorted.data(), pitch, pitch);
-      SelectWindowRank(s, s * s / 2, sorted.data(), pitch, result.ScanLine(y) + first * 3, (last - first) * 3);
+      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
+                            (last - first) * 3);
     }
   }
   std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
@@ -181,14 +202,21 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
       int n = 0;
       for (int py = y0; py <= y1; ++py)
         for (int px = x0; px <= x1; ++px) v[n++] = bmp.ScanLine(py)[px * 3 + c];
-      // The middle value, and for an even count the largest of those below it.
-      std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
-      const int upper = v[n / 2];
-      const int value = n % 2 == 1 ? upper : (*std::max_element(v.begin(), v.begin() + n / 2) + upper) / 2;
+      // The middle value, and for an even count the largest of those below it; the few values
+      // of a 3 x 3 window's clipped rest are sorted outright.
+      int value;
+      if (n <= 9) {
+        SortSmall(v.data(), n);
+        value = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+      } else {
+        std::nth_element(v.begin(), v.begin() + n / 2, v.begin() + n);
+        const int upper = v[n / 2];
+        value = n % 2 == 1 ? upper : (*std::max_element(v.begin(), v.begin() + n / 2) + upper) / 2;
+      }
       result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
     }
   };
-  for (int y = 0; y < h; ++y) {
+  for (int y = rowBegin; y < rowEnd; ++y) {
     if (y >= r && y < h - r && h >= s) {
       for (int x = begin; x < std::min(end, first); ++x) clipped(x, y);
       for (int x = std::max(begin, std::max(last, first)); x < end; ++x) clipped(x, y);
@@ -239,7 +267,8 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
   std::function<void(int, int)> filterRows;
   Bitmap padded;
   std::vector<std::uint8_t> white;
-  if (s <= kLargestNetworkSide && src.BytesPerPixel() == 3) {
+  const bool network = s <= kLargestNetworkSide && src.BytesPerPixel() == 3;
+  if (network) {
     white.assign(static_cast<std::size_t>(w) * 3, 255);
     filterRows = [&](int begin, int end) { MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white); };
   } else {
@@ -281,7 +310,16 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
       }
     };
   }
-  if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) return;
+  if (network) {
+    // The networks' windows are quick: every row is polled first, and as a cancel leaves dst
+    // as it was, a cancel at any of them leaves nothing to filter; otherwise the rows go to
+    // every thread at once.
+    for (int i = 0; i < h + s; ++i)
+      if (!poll(i)) return;
+    ParallelFor(h + s, RowGrain(w), filterRows);
+  } else if (!ParallelForPolled(h + s, kMedianSlice, 1, filterRows, poll)) {
+    return;
+  }
   dst = std::move(result);
 }
 
@@ -398,18 +436,25 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       }
     }
   };
-  const bool network = (r == 1 || r == 2) && bpp == 3;
-  if (network)
-    filterColumns = [&](int begin, int end) { ClippedMedianColumnsByNetwork(bmp, result, r, begin, end); };
   // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
   // and the others white.
   int stoppedAt = w;
-  const bool finished = ParallelForPolled(w, network ? kNetworkColumnSlice : kColumnSlice,
-                                          network ? kNetworkColumnGrain : kColumnGrain, filterColumns, [&](int x) {
+  auto poll = [&](int x) {
     ctx.ProcessMessages();
     if (ctx.CancelRequested()) stoppedAt = x;
     return !ctx.CancelRequested();
-  });
+  };
+  bool finished = true;
+  if ((r == 1 || r == 2) && bpp == 3) {
+    // The networks' windows are quick: the columns are polled first, up to a cancel, and then
+    // filtered row by row on every thread, each thread taking whole rows of them.
+    for (int x = 0; x < w && finished; ++x) finished = poll(x);
+    ParallelFor(h, RowGrain(stoppedAt), [&](int begin, int end) {
+      ClippedMedianColumnsByNetwork(bmp, result, r, 0, stoppedAt, begin, end);
+    });
+  } else {
+    finished = ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, poll);
+  }
   if (!finished)
     for (int y = 0; y < h; ++y)
       std::fill_n(result.ScanLine(y) + stoppedAt * 3, (w - stoppedAt) * 3, std::uint8_t{255});

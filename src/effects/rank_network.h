@@ -229,20 +229,54 @@ template <int S>
   }
 }
 
-// out[q] becomes the value of the given rank (counted from 0) among the bytes q + step * j of
-// the rows m of `sorted` (rows `pitch` bytes apart), m and j in [0, S), for q in [0, bytes):
-// `step` is the distance between the window's neighbouring columns (3 for blue-green-red).
-template <int S, int Rank, int Step>
-[[gnu::always_inline]] inline void SelectRank(const std::uint8_t* __restrict sorted, int pitch,
-                                              std::uint8_t* __restrict out, int bytes) {
-  static_assert(Proven<S>(kSelect<S, Rank>, Rank), "the network must pick the rank of every column-sorted input");
+// The middle of nine values in three sorted columns by the shorter way round: the middle of
+// the largest of the columns' smallest values, the middle of their middle values and the
+// smallest of their largest values (12 minimum and maximum steps where the merges take 20).
+constexpr Network MiddleOfThreeSortedColumns() {
+  Network net;
+  const Step steps[] = {
+      {0, 3, kMaxOnly}, {3, 6, kMaxOnly},                     // wire 6: largest of the smallest
+      {2, 5, kMinOnly}, {2, 8, kMinOnly},                     // wire 2: smallest of the largest
+      {1, 4, kBoth},    {4, 7, kMinOnly}, {1, 4, kMaxOnly},   // wire 4: middle of the middles
+      {4, 6, kBoth},    {6, 2, kMinOnly}, {4, 6, kMaxOnly}};  // wire 6: middle of those three
+  for (const Step& st : steps) net.steps[net.count++] = st;
+  net.out = 6;
+  return net;
+}
+
+inline constexpr Network kMiddleOfThreeSortedColumns = MiddleOfThreeSortedColumns();
+
+// out[q] becomes what the network `Net` leaves on its output wire from the bytes q + step * j
+// of the rows m of `sorted` (rows `pitch` bytes apart) on wire j * S + m, m and j in [0, S),
+// for q in [0, bytes): `step` is the distance between the window's neighbouring columns (3 for
+// blue-green-red).
+template <int S, const Network& Net, int Step>
+[[gnu::always_inline]] inline void SelectByNetwork(const std::uint8_t* __restrict sorted, int pitch,
+                                                   std::uint8_t* __restrict out, int bytes) {
   for (int q = 0; q < bytes; ++q) {
     std::array<std::uint8_t, S * S> v;
     for (int j = 0; j < S; ++j)
       for (int m = 0; m < S; ++m) v[j * S + m] = sorted[m * pitch + q + Step * j];
-    ApplyAll<kSelect<S, Rank>>(v, std::make_index_sequence<kSelect<S, Rank>.count>{});
-    out[q] = v[kSelect<S, Rank>.out];
+    ApplyAll<Net>(v, std::make_index_sequence<Net.count>{});
+    out[q] = v[Net.out];
   }
+}
+
+// The value of the given rank (counted from 0) of each window, as SelectByNetwork lays them
+// out.
+template <int S, int Rank, int Step>
+[[gnu::always_inline]] inline void SelectRank(const std::uint8_t* __restrict sorted, int pitch,
+                                              std::uint8_t* __restrict out, int bytes) {
+  static_assert(Proven<S>(kSelect<S, Rank>, Rank), "the network must pick the rank of every column-sorted input");
+  SelectByNetwork<S, kSelect<S, Rank>, Step>(sorted, pitch, out, bytes);
+}
+
+// The middle value of each 3 x 3 window.
+template <int Step>
+[[gnu::always_inline]] inline void SelectMiddleOfNine(const std::uint8_t* __restrict sorted, int pitch,
+                                                      std::uint8_t* __restrict out, int bytes) {
+  static_assert(Proven<3>(kMiddleOfThreeSortedColumns, 4), "the network must pick the middle of every input");
+  SelectByNetwork<3, kMiddleOfThreeSortedColumns, Step>(sorted, pitch, out, bytes);
 }
 
 }  // namespace limnara::rank_network

@@ -369,6 +369,20 @@ TEST_F(RotationTest, EveryRotationFollowsTheMappingOnAPhoto) {
   }
 }
 
+// A narrow, tall picture: its turned rows split into several tiles of columns and its height
+// into several bands of rows, and near 90 degrees each row's covered run is a few pixels long.
+TEST_F(RotationTest, TallPicturesFollowTheMappingAcrossTilesAndBands) {
+  const Bitmap photo = PhotoCrop("rocket.jpg", 200, 40, 67, 301);
+  for (const int angle : {33, -89, 90, 91, -150}) {
+    const Box box = BoundingBoxByFormula(photo.Width(), photo.Height(), angle);
+    Bitmap dst;
+    RotateToBoundingBox(ctx, photo, dst, angle);
+    ASSERT_TRUE(dst.SamePixels(RotateByFormula(photo, box.w, box.h, angle))) << angle;
+    RotateKeepingSize(ctx, photo, dst, angle);
+    ASSERT_TRUE(dst.SamePixels(RotateByFormula(photo, photo.Width(), photo.Height(), angle))) << angle;
+  }
+}
+
 TEST_F(RotationTest, TurningAPictureIntoItself) {
   const Bitmap src = Pattern(21, 13);
   Bitmap bmp(src), expected;

@@ -209,6 +209,21 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       // Cartoon 1 walks the outer rings of a region side by side.
       {"Cartoon 1", 17, {200, 90, 40, 180, 160},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Cartoonify(ctx, src, dst); }, false, true},
+      // Turns of a picture several tiles of columns wide, forward and back, with alpha and a
+      // quarter: the threads share out the tiles.
+      {"rotations", 6, {35, 5, 30, 140, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         const Bitmap wide = Tiled(src, 3, 1);
+         Bitmap turned;
+         RotateToBoundingBox(ctx, wide, turned, 33);
+         dst = Bitmap(1, 1);
+         RotateKeepingSize(ctx, turned, dst, -137);
+         Bitmap alpha(dst);
+         alpha.SetPixelFormat(PixelFormat::pf32bit);
+         RotateToBoundingBoxAlpha(alpha, turned, 71);
+         turned.SetPixelFormat(PixelFormat::pf24bit);
+         RotateQuarterCopy(0, turned, dst);
+       }},
       // Both kinds of median (networks of small windows, histograms of large ones), scaling up
       // and down, inversion and a quarter turn.
       {"toolkit routines", 6, {35, 5, 30, 140, 0},
