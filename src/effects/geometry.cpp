@@ -56,100 +56,129 @@ void InvertColors(Bitmap& bmp) {
 
 namespace {
 
-// The two source rows of a target row of a bilinear scaling and their weights.
+// The two source rows of a target row of a bilinear scaling and the lower one's weight (the
+// upper one's is what the routine's weight sum leaves).
 struct BilinearRow {
-  const std::uint8_t* upper;
-  const std::uint8_t* lower;
-  std::uint32_t wUpper, wLower;
+  int upper, lower;
+  std::uint32_t wLower;
 };
 
-// Per source byte of a row pair (blue-green-red): wUpper U0 + wLower L0, and the steps to the
-// right neighbour U1 - U0 and L1 - L0 (0 in the last column, its own neighbour).
-LIMNARA_WIDE_LANES void SourceColumnTerms(const std::uint8_t* __restrict u, const std::uint8_t* __restrict l, int bytes,
-                                          std::uint32_t wUpper, std::uint32_t wLower, int* __restrict base,
-                                          int* __restrict up, int* __restrict down) {
-  for (int p = 0; p < bytes; ++p) base[p] = static_cast<int>(wUpper * u[p] + wLower * l[p]);
-  for (int p = 0; p + 3 < bytes; ++p) {
-    up[p] = u[p + 3] - u[p];
-    down[p] = l[p + 3] - l[p];
+// Where each target pixel takes its columns from: the byte of its left source pixel and of its
+// right neighbour (the same pixel in the last column), and, per target byte, the column
+// fraction. The first `paired` pixels have their neighbour right after them and four bytes to
+// spare before the row's end, so they copy both pixels with two four-byte moves.
+struct ColumnTable {
+  std::vector<int> left, right;
+  std::vector<std::uint16_t> frac;
+  int paired = 0;
+};
+
+// A source row laid out in the target's columns: each target byte's left source byte and the
+// step to its right neighbour's, wide enough for the vector lanes to read them without
+// widening. Worked out once per source row and read in order by every target row that uses it.
+struct SpreadRow {
+  int row = -1;
+  std::vector<std::int16_t> left, step;
+};
+
+// The bytes themselves, a four-byte move per pixel and row where the table allows it (each
+// move writes a fourth byte that the next pixel overwrites; the rows have one byte to spare for
+// the last).
+void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l,
+                       std::uint8_t* __restrict r) {
+  const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
+  const int* __restrict left = columns.left.data();
+  const int* __restrict right = columns.right.data();
+  for (int i = 0; i < paired; ++i) {
+    std::memcpy(l + i * 3, src + left[i], 4);
+    std::memcpy(r + i * 3, src + left[i] + 3, 4);
   }
-  for (int p = std::max(bytes - 3, 0); p < bytes; ++p) up[p] = down[p] = 0;
+  for (int i = paired; i < pixels; ++i)
+    for (int c = 0; c < 3; ++c) {
+      l[i * 3 + c] = src[left[i] + c];
+      r[i * 3 + c] = src[right[i] + c];
+    }
 }
 
-// One target row, byte by byte: the right-hand weights a = (f wUpper + half) >> shift and
-// b = (f wLower + half) >> shift of the byte's column fraction f, then
-// (base + a up + b down) >> shift of its source byte's terms.
-LIMNARA_WIDE_LANES void ScaleRow(const int* __restrict base, const int* __restrict up, const int* __restrict down,
-                                 const int* __restrict sourceByte, const std::uint32_t* __restrict frac,
-                                 std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half, int shift,
-                                 std::uint8_t* __restrict out, int bytes) {
+LIMNARA_WIDE_LANES void WidenSpread(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
+                                    std::int16_t* __restrict left, std::int16_t* __restrict step, int bytes) {
+  for (int q = 0; q < bytes; ++q) {
+    left[q] = l[q];
+    step[q] = static_cast<std::int16_t>(r[q] - l[q]);
+  }
+}
+
+// One target row from its two spread source rows. The upper and lower weights add up to Sum
+// on every row, so with w = wLower the byte's four-weight sum
+// (Sum - w - a) U0 + a U1 + (w - b) L0 + b L1 is Sum U0 + w (L0 - U0) + a (U1 - U0) + b (L1 - L0),
+// where the right-hand weights of the column fraction f are b = (f w + Half) >> Shift and
+// a = (f (Sum - w) + Half) >> Shift = (f Sum - f w + Half) >> Shift: one product f w serves both.
+// Sum stays at most 2^16 + 1 and f below 2^16, so f Sum, and with it every step of a, stays below
+// 2^32; the sum itself is at most Sum 255 < 2^25.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum>
+LIMNARA_WIDE_LANES void BlendSpreadRows(const std::int16_t* __restrict u0, const std::int16_t* __restrict uStep,
+                                        const std::int16_t* __restrict l0, const std::int16_t* __restrict lStep,
+                                        const std::uint16_t* __restrict frac, std::uint32_t wLower,
+                                        std::uint8_t* __restrict out, int bytes) {
+  const int w = static_cast<int>(wLower);
   for (int q = 0; q < bytes; ++q) {
     const std::uint32_t f = frac[q];
-    const int a = static_cast<int>((f * wUpper + half) >> shift);
-    const int b = static_cast<int>((f * wLower + half) >> shift);
-    const int k = sourceByte[q];
-    out[q] = static_cast<std::uint8_t>((base[k] + a * up[k] + b * down[k]) >> shift);
+    const std::uint32_t fw = f * wLower;
+    const int a = static_cast<int>((f * Sum - fw + Half) >> Shift);
+    const int b = static_cast<int>((fw + Half) >> Shift);
+    const int base = static_cast<int>(Sum) * u0[q] + w * (l0[q] - u0[q]);
+    out[q] = static_cast<std::uint8_t>((base + a * uStep[q] + b * lStep[q]) >> Shift);
   }
 }
 
-// The same row when shrinking, where few target pixels share a source pixel: each reads its
-// own four source pixels, k and its right neighbour n (k itself in the last column), with one
-// pair of right-hand weights for its three channels.
-void ScaleRowDirect(const std::uint8_t* u, const std::uint8_t* l, const int* sourceByte, const int* neighbour,
-                    const std::uint32_t* frac, std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half,
-                    int shift, std::uint8_t* out, int pixels) {
-  for (int i = 0; i < pixels; ++i, out += 3) {
-    const std::uint32_t f = frac[i * 3];
-    const int a = static_cast<int>((f * wUpper + half) >> shift);
-    const int b = static_cast<int>((f * wLower + half) >> shift);
-    const int k = sourceByte[i * 3], n = neighbour[i * 3];
-    for (int c = 0; c < 3; ++c) {
-      const int base = static_cast<int>(wUpper * u[k + c] + wLower * l[k + c]);
-      out[c] = static_cast<std::uint8_t>((base + a * (u[n + c] - u[k + c]) + b * (l[n + c] - l[k + c])) >> shift);
-    }
-  }
-}
-
-// Both resamplers weigh the four neighbours as wUL U0 + wUR U1 + wLL L0 + wLR L1 with
-// wUL + wUR = wUpper and wLL + wLR = wLower, which equals wUpper U0 + wLower L0 + wUR (U1 - U0)
-// + wLR (L1 - L0) in integers: the first half is worked out once per source byte and row, and
-// each target byte adds its own right-hand weights. Fills dst's rows (blue, green and red of
-// each pixel) from a 24-bit source: column(i) gives target column i's source column (read with
-// its right neighbour) and fraction, rowOf(r) target row r's two source rows and weights.
-template <typename Column, typename RowOf>
-void ScaleBilinear(const Bitmap& from, Bitmap& dst, std::uint32_t half, int shift, Column column, RowOf rowOf) {
+// Fills dst's rows (blue, green and red of each pixel) from a 24-bit source: column(i) gives
+// target column i's source column (read with its right neighbour) and fraction, rowOf(r) target
+// row r's two source rows and weights. Target rows that share a source row (most of them when
+// enlarging) share its spread.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Column, typename RowOf>
+void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) {
   const int sw = from.Width(), dw = dst.Width(), db = dst.BytesPerPixel();
   const int bytes = dw * 3, sourceBytes = sw * 3;
-  // Each target byte's source byte, its right neighbour and column fraction, the same on every
-  // row.
-  std::vector<int> sourceByte(bytes), neighbour(bytes);
-  std::vector<std::uint32_t> frac(bytes);
+  ColumnTable columns;
+  columns.left.resize(dw);
+  columns.right.resize(dw);
+  columns.frac.resize(bytes);
+  bool pairing = true;
   for (int i = 0; i < dw; ++i) {
     const auto [x0, f] = column(i);
-    for (int c = 0; c < 3; ++c) {
-      sourceByte[i * 3 + c] = x0 * 3 + c;
-      neighbour[i * 3 + c] = (x0 + 1 < sw ? x0 + 1 : x0) * 3 + c;
-      frac[i * 3 + c] = f;
-    }
+    columns.left[i] = x0 * 3;
+    columns.right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * 3;
+    for (int c = 0; c < 3; ++c) columns.frac[i * 3 + c] = static_cast<std::uint16_t>(f);
+    pairing = pairing && columns.left[i] + 7 <= sourceBytes;
+    if (pairing) columns.paired = i + 1;
   }
-  // Enlarging, several target columns share each source column's terms.
-  const bool shareTerms = dw > sw;
   ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
-    std::vector<int> base(shareTerms ? sourceBytes : 0), up(base.size()), down(base.size());
+    SpreadRow spread[2];
+    for (SpreadRow& s : spread) {
+      s.left.resize(bytes);
+      s.step.resize(bytes);
+    }
+    std::vector<std::uint8_t> leftBytes(bytes + 1), rightBytes(bytes + 1);
+    // The spread of source row y, kept when it is already there; otherwise it takes the place
+    // of a row other than `partner`, the target row's other source row.
+    auto spreadOf = [&](int y, int partner) -> const SpreadRow& {
+      for (SpreadRow& s : spread)
+        if (s.row == y) return s;
+      SpreadRow& s = spread[spread[0].row == partner ? 1 : 0];
+      SpreadSourceBytes(from.ScanLine(y), columns, leftBytes.data(), rightBytes.data());
+      WidenSpread(leftBytes.data(), rightBytes.data(), s.left.data(), s.step.data(), bytes);
+      s.row = y;
+      return s;
+    };
     std::vector<std::uint8_t> line(db == 3 ? 0 : bytes);
     // Rows are reached one by one, so a one-row target needs no second row.
     for (int r = begin; r < end; ++r) {
       const BilinearRow row = rowOf(r);
+      const SpreadRow& upper = spreadOf(row.upper, row.lower);
+      const SpreadRow& lower = spreadOf(row.lower, row.upper);
       std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      if (shareTerms) {
-        SourceColumnTerms(row.upper, row.lower, sourceBytes, row.wUpper, row.wLower, base.data(), up.data(),
-                          down.data());
-        ScaleRow(base.data(), up.data(), down.data(), sourceByte.data(), frac.data(), row.wUpper, row.wLower, half,
-                 shift, out, bytes);
-      } else {
-        ScaleRowDirect(row.upper, row.lower, sourceByte.data(), neighbour.data(), frac.data(), row.wUpper, row.wLower,
-                       half, shift, out, dw);
-      }
+      BlendSpreadRows<Shift, Half, Sum>(upper.left.data(), upper.step.data(), lower.left.data(),
+                                        lower.step.data(), columns.frac.data(), row.wLower, out, bytes);
       // A 32-bit target keeps its alpha.
       if (db != 3)
         for (int i = 0; i < dw; ++i) std::memcpy(dst.ScanLine(r) + i * db, out + i * 3, 3);
@@ -166,10 +195,10 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   const int stepY = ((sh - 1) << 15) / dh;
   Bitmap copy;
   const Bitmap& from = As24Bit(src, copy);
-  // wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15: the right-hand weights without
-  // rounding.
-  ScaleBilinear(
-      from, dst, 0, 15,
+  // Upper weight 32768 - ly and lower ly; wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15:
+  // the right-hand weights without rounding.
+  ScaleBilinear<15, 0, 32768>(
+      from, dst,
       [&](int i) {
         const int fx = i * stepX;
         return std::pair<int, std::uint32_t>(fx >> 15, static_cast<std::uint32_t>(fx & 0x7FFF));
@@ -181,7 +210,7 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
         // the row itself for a one-row source.
         const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
         const std::uint32_t ly = static_cast<std::uint32_t>(fy & 0x7FFF);
-        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 32768 - ly, ly};
+        return BilinearRow{upper, lower, ly};
       });
 }
 
@@ -206,9 +235,10 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   // the last column, the rounded step reads that column for its right neighbour.
   Bitmap copy;
   const Bitmap& from = As24Bit(src, copy);
-  // a = MulDiv(f, wU, 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
-  ScaleBilinear(
-      from, dst, 32768, 16,
+  // wU = 65536 - (fy and $FFFF) and wD = (fy and $FFFF) + 1, 65537 together; a = MulDiv(f, wU,
+  // 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
+  ScaleBilinear<16, 32768, 65537>(
+      from, dst,
       [&](int i) {
         // The column's position as adding the step column by column makes it, wrapping at 2^32.
         const std::uint32_t fx = static_cast<std::uint32_t>(i) * stepX;
@@ -219,7 +249,7 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
         const std::uint32_t fy = static_cast<std::uint32_t>(r) * stepY;
         const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
         const int lower = upper < sh - 1 ? upper + 1 : upper;
-        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 65536 - (fy & 0xFFFF), (fy & 0xFFFF) + 1};
+        return BilinearRow{upper, lower, (fy & 0xFFFF) + 1};
       });
 }
 
