@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,16 +70,20 @@ struct BilinearRow {
 // spare before the row's end, so they copy both pixels with two four-byte moves.
 struct ColumnTable {
   std::vector<int> left, right;
-  std::vector<std::uint16_t> frac;
+  std::vector<std::uint32_t> frac, fracSum;
   int paired = 0;
 };
 
-// A source row laid out in the target's columns: each target byte's left source byte and the
-// step to its right neighbour's, wide enough for the vector lanes to read them without
-// widening. Worked out once per source row and read in order by every target row that uses it.
+// A source row laid out in the target's columns, worked out once per source row and read in
+// order by every target row that uses it: each target byte's left source byte and its right
+// neighbour's. Where source rows are shared (enlarging), they are also kept widened, the
+// left byte and the step to the right one in 32 bits, so that the blend reads its lanes as
+// they are; shrinking, each spread serves about one target row and the bytes do.
 struct SpreadRow {
   int row = -1;
-  std::vector<std::int16_t> left, step;
+  // Every element is written before it is read, so none is cleared first.
+  std::unique_ptr<std::uint8_t[]> left, right;
+  std::unique_ptr<std::int32_t[]> wideLeft, wideStep;
 };
 
 // The bytes themselves, a four-byte move per pixel and row where the table allows it (each
@@ -101,10 +106,10 @@ void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& co
 }
 
 LIMNARA_WIDE_LANES void WidenSpread(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
-                                    std::int16_t* __restrict left, std::int16_t* __restrict step, int bytes) {
+                                    std::int32_t* __restrict left, std::int32_t* __restrict step, int bytes) {
   for (int q = 0; q < bytes; ++q) {
     left[q] = l[q];
-    step[q] = static_cast<std::int16_t>(r[q] - l[q]);
+    step[q] = r[q] - l[q];
   }
 }
 
@@ -112,29 +117,35 @@ LIMNARA_WIDE_LANES void WidenSpread(const std::uint8_t* __restrict l, const std:
 // on every row, so with w = wLower the byte's four-weight sum
 // (Sum - w - a) U0 + a U1 + (w - b) L0 + b L1 is Sum U0 + w (L0 - U0) + a (U1 - U0) + b (L1 - L0),
 // where the right-hand weights of the column fraction f are b = (f w + Half) >> Shift and
-// a = (f (Sum - w) + Half) >> Shift = (f Sum - f w + Half) >> Shift: one product f w serves both.
-// Sum stays at most 2^16 + 1 and f below 2^16, so f Sum, and with it every step of a, stays below
-// 2^32; the sum itself is at most Sum 255 < 2^25.
-template <int Shift, std::uint32_t Half, std::uint32_t Sum>
-LIMNARA_WIDE_LANES void BlendSpreadRows(const std::int16_t* __restrict u0, const std::int16_t* __restrict uStep,
-                                        const std::int16_t* __restrict l0, const std::int16_t* __restrict lStep,
-                                        const std::uint16_t* __restrict frac, std::uint32_t wLower,
+// a = (f (Sum - w) + Half) >> Shift = (fracSum - f w) >> Shift with fracSum = f Sum + Half per
+// column: one product f w serves both. Sum stays at most 2^16 + 1 and f below 2^16, so fracSum,
+// and with it every step of a, stays below 2^32; the sum itself is at most Sum 255 < 2^25.
+// T is the spread's kind: bytes, U1 and L1 then being the right neighbours themselves, or
+// 32-bit values, U1 and L1 then being the steps U1 - U0 and L1 - L0.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename T>
+LIMNARA_WIDE_LANES void BlendSpreadRows(const T* __restrict u0, const T* __restrict u1, const T* __restrict l0,
+                                        const T* __restrict l1, const std::uint32_t* __restrict frac,
+                                        const std::uint32_t* __restrict fracSum, std::uint32_t wLower,
                                         std::uint8_t* __restrict out, int bytes) {
   const int w = static_cast<int>(wLower);
   for (int q = 0; q < bytes; ++q) {
-    const std::uint32_t f = frac[q];
-    const std::uint32_t fw = f * wLower;
-    const int a = static_cast<int>((f * Sum - fw + Half) >> Shift);
+    const std::uint32_t fw = frac[q] * wLower;
+    const int a = static_cast<int>((fracSum[q] - fw) >> Shift);
     const int b = static_cast<int>((fw + Half) >> Shift);
-    const int base = static_cast<int>(Sum) * u0[q] + w * (l0[q] - u0[q]);
-    out[q] = static_cast<std::uint8_t>((base + a * uStep[q] + b * lStep[q]) >> Shift);
+    const int up = u0[q], low = l0[q];
+    int upStep = u1[q], lowStep = l1[q];
+    if constexpr (sizeof(T) == 1) {
+      upStep -= up;
+      lowStep -= low;
+    }
+    const int base = static_cast<int>(Sum) * up + w * (low - up);
+    out[q] = static_cast<std::uint8_t>((base + a * upStep + b * lowStep) >> Shift);
   }
 }
 
 // Fills dst's rows (blue, green and red of each pixel) from a 24-bit source: column(i) gives
 // target column i's source column (read with its right neighbour) and fraction, rowOf(r) target
-// row r's two source rows and weights. Target rows that share a source row (most of them when
-// enlarging) share its spread.
+// row r's two source rows and the lower one's weight, the upper one's being Sum minus that.
 template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Column, typename RowOf>
 void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) {
   const int sw = from.Width(), dw = dst.Width(), db = dst.BytesPerPixel();
@@ -143,30 +154,38 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
   columns.left.resize(dw);
   columns.right.resize(dw);
   columns.frac.resize(bytes);
+  columns.fracSum.resize(bytes);
   bool pairing = true;
   for (int i = 0; i < dw; ++i) {
     const auto [x0, f] = column(i);
     columns.left[i] = x0 * 3;
     columns.right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * 3;
-    for (int c = 0; c < 3; ++c) columns.frac[i * 3 + c] = static_cast<std::uint16_t>(f);
+    for (int c = 0; c < 3; ++c) {
+      columns.frac[i * 3 + c] = f;
+      columns.fracSum[i * 3 + c] = f * Sum + Half;
+    }
     pairing = pairing && columns.left[i] + 7 <= sourceBytes;
     if (pairing) columns.paired = i + 1;
   }
+  const bool wide = dst.Height() >= from.Height();
   ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
     SpreadRow spread[2];
     for (SpreadRow& s : spread) {
-      s.left.resize(bytes);
-      s.step.resize(bytes);
+      s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      if (wide) {
+        s.wideLeft = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
+        s.wideStep = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
+      }
     }
-    std::vector<std::uint8_t> leftBytes(bytes + 1), rightBytes(bytes + 1);
     // The spread of source row y, kept when it is already there; otherwise it takes the place
     // of a row other than `partner`, the target row's other source row.
     auto spreadOf = [&](int y, int partner) -> const SpreadRow& {
       for (SpreadRow& s : spread)
         if (s.row == y) return s;
       SpreadRow& s = spread[spread[0].row == partner ? 1 : 0];
-      SpreadSourceBytes(from.ScanLine(y), columns, leftBytes.data(), rightBytes.data());
-      WidenSpread(leftBytes.data(), rightBytes.data(), s.left.data(), s.step.data(), bytes);
+      SpreadSourceBytes(from.ScanLine(y), columns, s.left.get(), s.right.get());
+      if (wide) WidenSpread(s.left.get(), s.right.get(), s.wideLeft.get(), s.wideStep.get(), bytes);
       s.row = y;
       return s;
     };
@@ -176,9 +195,37 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
       const BilinearRow row = rowOf(r);
       const SpreadRow& upper = spreadOf(row.upper, row.lower);
       const SpreadRow& lower = spreadOf(row.lower, row.upper);
+      // Source rows that the next target row will spread and this one does not hold are
+      // asked for from memory a little at a time while this row blends, so that they arrive in
+      // the background (shrinking, each target row reads rows of its own).
+      const std::uint8_t* ahead[2] = {nullptr, nullptr};
+      if (r + 1 < end) {
+        const BilinearRow next = rowOf(r + 1);
+        if (next.upper != row.upper && next.upper != row.lower) ahead[0] = from.ScanLine(next.upper);
+        if (next.lower != row.upper && next.lower != row.lower && next.lower != next.upper)
+          ahead[1] = from.ScanLine(next.lower);
+      }
       std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      BlendSpreadRows<Shift, Half, Sum>(upper.left.data(), upper.step.data(), lower.left.data(),
-                                        lower.step.data(), columns.frac.data(), row.wLower, out, bytes);
+      constexpr int kPiece = 1024;
+      const int pieces = (bytes + kPiece - 1) / kPiece;
+      const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
+      for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {
+        for (const std::uint8_t* a : ahead)
+          if (a)
+            for (int k = piece * linesPerPiece * 64; k < std::min(sourceBytes, (piece + 1) * linesPerPiece * 64);
+                 k += 64)
+              __builtin_prefetch(a + k);
+        const int n = std::min(kPiece, bytes - q);
+        const std::uint32_t* frac = columns.frac.data() + q;
+        const std::uint32_t* fracSum = columns.fracSum.data() + q;
+        if (wide)
+          BlendSpreadRows<Shift, Half, Sum>(upper.wideLeft.get() + q, upper.wideStep.get() + q,
+                                            lower.wideLeft.get() + q, lower.wideStep.get() + q, frac, fracSum,
+                                            row.wLower, out + q, n);
+        else
+          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
+                                            lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
+      }
       // A 32-bit target keeps its alpha.
       if (db != 3)
         for (int i = 0; i < dw; ++i) std::memcpy(dst.ScanLine(r) + i * db, out + i * 3, 3);
