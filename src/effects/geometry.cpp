@@ -76,14 +76,14 @@ struct ColumnTable {
 
 // A source row laid out in the target's columns, worked out once per source row and read in
 // order by every target row that uses it: each target byte's left source byte and its right
-// neighbour's. Where source rows are shared (enlarging), they are also kept widened, the
-// left byte and the step to the right one in 32 bits, so that the blend reads its lanes as
-// they are; shrinking, each spread serves about one target row and the bytes do.
+// neighbour's. Where source rows are shared (enlarging), the step from the left byte to the
+// right one is also kept in 32 bits, so that the blend reads those lanes as they are;
+// shrinking, each spread serves about one target row and the bytes do.
 struct SpreadRow {
   int row = -1;
   // Every element is written before it is read, so none is cleared first.
   std::unique_ptr<std::uint8_t[]> left, right;
-  std::unique_ptr<std::int32_t[]> wideLeft, wideStep;
+  std::unique_ptr<std::int32_t[]> step;
 };
 
 // The bytes themselves, a four-byte move per pixel and row where the table allows it (each
@@ -105,12 +105,9 @@ void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& co
     }
 }
 
-LIMNARA_WIDE_LANES void WidenSpread(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
-                                    std::int32_t* __restrict left, std::int32_t* __restrict step, int bytes) {
-  for (int q = 0; q < bytes; ++q) {
-    left[q] = l[q];
-    step[q] = r[q] - l[q];
-  }
+LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
+                                    std::int32_t* __restrict step, int bytes) {
+  for (int q = 0; q < bytes; ++q) step[q] = r[q] - l[q];
 }
 
 // One target row from its two spread source rows. The upper and lower weights add up to Sum
@@ -118,13 +115,15 @@ LIMNARA_WIDE_LANES void WidenSpread(const std::uint8_t* __restrict l, const std:
 // (Sum - w - a) U0 + a U1 + (w - b) L0 + b L1 is Sum U0 + w (L0 - U0) + a (U1 - U0) + b (L1 - L0),
 // where the right-hand weights of the column fraction f are b = (f w + Half) >> Shift and
 // a = (f (Sum - w) + Half) >> Shift = (fracSum - f w) >> Shift with fracSum = f Sum + Half per
-// column: one product f w serves both. Sum stays at most 2^16 + 1 and f below 2^16, so fracSum,
-// and with it every step of a, stays below 2^32; the sum itself is at most Sum 255 < 2^25.
-// T is the spread's kind: bytes, U1 and L1 then being the right neighbours themselves, or
-// 32-bit values, U1 and L1 then being the steps U1 - U0 and L1 - L0.
-template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename T>
-LIMNARA_WIDE_LANES void BlendSpreadRows(const T* __restrict u0, const T* __restrict u1, const T* __restrict l0,
-                                        const T* __restrict l1, const std::uint32_t* __restrict frac,
+// column: one product f w serves both. fracSum may pass 2^32 (f Sum reaches 2^32 - 1), but
+// unsigned arithmetic is modulo 2^32 and the difference, f (Sum - w) + Half < 2^32, is
+// exact; the sum itself is at most Sum 255 < 2^25.
+// U1 and L1 are the right neighbours' bytes, or with Step of 32 bits the steps U1 - U0 and
+// L1 - L0.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Step>
+LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
+                                        const std::uint8_t* __restrict l0, const Step* __restrict l1,
+                                        const std::uint32_t* __restrict frac,
                                         const std::uint32_t* __restrict fracSum, std::uint32_t wLower,
                                         std::uint8_t* __restrict out, int bytes) {
   const int w = static_cast<int>(wLower);
@@ -134,7 +133,7 @@ LIMNARA_WIDE_LANES void BlendSpreadRows(const T* __restrict u0, const T* __restr
     const int b = static_cast<int>((fw + Half) >> Shift);
     const int up = u0[q], low = l0[q];
     int upStep = u1[q], lowStep = l1[q];
-    if constexpr (sizeof(T) == 1) {
+    if constexpr (sizeof(Step) == 1) {
       upStep -= up;
       lowStep -= low;
     }
@@ -173,10 +172,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
     for (SpreadRow& s : spread) {
       s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
       s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
-      if (wide) {
-        s.wideLeft = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
-        s.wideStep = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
-      }
+      if (wide) s.step = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
     }
     // The spread of source row y, kept when it is already there; otherwise it takes the place
     // of a row other than `partner`, the target row's other source row.
@@ -185,7 +181,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         if (s.row == y) return s;
       SpreadRow& s = spread[spread[0].row == partner ? 1 : 0];
       SpreadSourceBytes(from.ScanLine(y), columns, s.left.get(), s.right.get());
-      if (wide) WidenSpread(s.left.get(), s.right.get(), s.wideLeft.get(), s.wideStep.get(), bytes);
+      if (wide) SpreadSteps(s.left.get(), s.right.get(), s.step.get(), bytes);
       s.row = y;
       return s;
     };
@@ -219,9 +215,8 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         const std::uint32_t* frac = columns.frac.data() + q;
         const std::uint32_t* fracSum = columns.fracSum.data() + q;
         if (wide)
-          BlendSpreadRows<Shift, Half, Sum>(upper.wideLeft.get() + q, upper.wideStep.get() + q,
-                                            lower.wideLeft.get() + q, lower.wideStep.get() + q, frac, fracSum,
-                                            row.wLower, out + q, n);
+          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.step.get() + q, lower.left.get() + q,
+                                            lower.step.get() + q, frac, fracSum, row.wLower, out + q, n);
         else
           BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
                                             lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
