@@ -66,8 +66,8 @@ struct BilinearRow {
 
 // Where each target pixel takes its columns from: the byte of its left source pixel and of its
 // right neighbour (the same pixel in the last column), and, per target byte, the column
-// fraction. The first `paired` pixels have their neighbour right after them and four bytes to
-// spare before the row's end, so they copy both pixels with two four-byte moves.
+// fraction. The first `paired` pixels have their neighbour right after them and one more byte
+// before the row's end, so both pixels are copied with two four-byte moves.
 struct ColumnTable {
   std::vector<int> left, right;
   std::vector<std::uint32_t> frac, fracSum;
@@ -277,7 +277,7 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   // the last column, the rounded step reads that column for its right neighbour.
   Bitmap copy;
   const Bitmap& from = As24Bit(src, copy);
-  // wU = 65536 - (fy and $FFFF) and wD = (fy and $FFFF) + 1, 65537 together; a = MulDiv(f, wU,
+  // wU = 65536 - (fy & 0xFFFF) and wD = (fy & 0xFFFF) + 1, 65537 together; a = MulDiv(f, wU,
   // 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
   ScaleBilinear<16, 32768, 65537>(
       from, dst,
