@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -57,99 +58,169 @@ void InvertColors(Bitmap& bmp) {
 
 namespace {
 
-// The two source rows of a target row of a bilinear scaling and their weights.
+// The two source rows of a target row of a bilinear scaling and the lower one's weight (the
+// upper one's is what the routine's weight sum leaves).
 struct BilinearRow {
-  const std::uint8_t* upper;
-  const std::uint8_t* lower;
-  std::uint32_t wUpper, wLower;
+  int upper, lower;
+  std::uint32_t wLower;
 };
 
-// Per source byte of a row pair (blue-green-red): wUpper U0 + wLower L0, and the steps to the
-// right neighbour U1 - U0 and L1 - L0 (0 in the last column, its own neighbour).
-LIMNARA_WIDE_LANES void SourceColumnTerms(const std::uint8_t* __restrict u, const std::uint8_t* __restrict l, int bytes,
-                                          std::uint32_t wUpper, std::uint32_t wLower, int* __restrict base,
-                                          int* __restrict up, int* __restrict down) {
-  for (int p = 0; p < bytes; ++p) base[p] = static_cast<int>(wUpper * u[p] + wLower * l[p]);
-  for (int p = 0; p + 3 < bytes; ++p) {
-    up[p] = u[p + 3] - u[p];
-    down[p] = l[p + 3] - l[p];
-  }
-  for (int p = std::max(bytes - 3, 0); p < bytes; ++p) up[p] = down[p] = 0;
-}
+// Where each target pixel takes its columns from: the byte of its left source pixel and of its
+// right neighbour (the same pixel in the last column), and, per target byte, the column
+// fraction. The first `paired` pixels have their neighbour right after them and one more byte
+// before the row's end, so both pixels are copied with two four-byte moves.
+struct ColumnTable {
+  std::vector<int> left, right;
+  std::vector<std::uint32_t> frac, fracSum;
+  int paired = 0;
+};
 
-// One target row, byte by byte: the right-hand weights a = (f wUpper + half) >> shift and
-// b = (f wLower + half) >> shift of the byte's column fraction f, then
-// (base + a up + b down) >> shift of its source byte's terms.
-LIMNARA_WIDE_LANES void ScaleRow(const int* __restrict base, const int* __restrict up, const int* __restrict down,
-                                 const int* __restrict sourceByte, const std::uint32_t* __restrict frac,
-                                 std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half, int shift,
-                                 std::uint8_t* __restrict out, int bytes) {
-  for (int q = 0; q < bytes; ++q) {
-    const std::uint32_t f = frac[q];
-    const int a = static_cast<int>((f * wUpper + half) >> shift);
-    const int b = static_cast<int>((f * wLower + half) >> shift);
-    const int k = sourceByte[q];
-    out[q] = static_cast<std::uint8_t>((base[k] + a * up[k] + b * down[k]) >> shift);
-  }
-}
+// A source row laid out in the target's columns, worked out once per source row and read in
+// order by every target row that uses it: each target byte's left source byte and its right
+// neighbour's. Where source rows are shared (enlarging), the step from the left byte to the
+// right one is also kept in 32 bits, so that the blend reads those lanes as they are;
+// shrinking, each spread serves about one target row and the bytes do.
+struct SpreadRow {
+  int row = -1;
+  // Every element is written before it is read, so none is cleared first.
+  std::unique_ptr<std::uint8_t[]> left, right;
+  std::unique_ptr<std::int32_t[]> step;
+};
 
-// The same row when shrinking, where few target pixels share a source pixel: each reads its
-// own four source pixels, k and its right neighbour n (k itself in the last column), with one
-// pair of right-hand weights for its three channels.
-void ScaleRowDirect(const std::uint8_t* u, const std::uint8_t* l, const int* sourceByte, const int* neighbour,
-                    const std::uint32_t* frac, std::uint32_t wUpper, std::uint32_t wLower, std::uint32_t half,
-                    int shift, std::uint8_t* out, int pixels) {
-  for (int i = 0; i < pixels; ++i, out += 3) {
-    const std::uint32_t f = frac[i * 3];
-    const int a = static_cast<int>((f * wUpper + half) >> shift);
-    const int b = static_cast<int>((f * wLower + half) >> shift);
-    const int k = sourceByte[i * 3], n = neighbour[i * 3];
+// The bytes themselves, a four-byte move per pixel and row where the table allows it (each
+// move writes a fourth byte that the next pixel overwrites; the rows have one byte to spare for
+// the last).
+void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l,
+                       std::uint8_t* __restrict r) {
+  const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
+  const int* __restrict left = columns.left.data();
+  const int* __restrict right = columns.right.data();
+  for (int i = 0; i < paired; ++i) {
+    std::memcpy(l + i * 3, src + left[i], 4);
+    std::memcpy(r + i * 3, src + left[i] + 3, 4);
+  }
+  for (int i = paired; i < pixels; ++i)
     for (int c = 0; c < 3; ++c) {
-      const int base = static_cast<int>(wUpper * u[k + c] + wLower * l[k + c]);
-      out[c] = static_cast<std::uint8_t>((base + a * (u[n + c] - u[k + c]) + b * (l[n + c] - l[k + c])) >> shift);
+      l[i * 3 + c] = src[left[i] + c];
+      r[i * 3 + c] = src[right[i] + c];
     }
+}
+
+LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
+                                    std::int32_t* __restrict step, int bytes) {
+  for (int q = 0; q < bytes; ++q) step[q] = r[q] - l[q];
+}
+
+// One target row from its two spread source rows. The upper and lower weights add up to Sum
+// on every row, so with w = wLower the byte's four-weight sum
+// (Sum - w - a) U0 + a U1 + (w - b) L0 + b L1 is Sum U0 + w (L0 - U0) + a (U1 - U0) + b (L1 - L0),
+// where the right-hand weights of the column fraction f are b = (f w + Half) >> Shift and
+// a = (f (Sum - w) + Half) >> Shift = (fracSum - f w) >> Shift with fracSum = f Sum + Half per
+// column: one product f w serves both. fracSum may pass 2^32 (f Sum reaches 2^32 - 1), but
+// unsigned arithmetic is modulo 2^32 and the difference, f (Sum - w) + Half < 2^32, is
+// exact; the sum itself is at most Sum 255 < 2^25.
+// U1 and L1 are the right neighbours' bytes, or with Step of 32 bits the steps U1 - U0 and
+// L1 - L0.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Step>
+LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
+                                        const std::uint8_t* __restrict l0, const Step* __restrict l1,
+                                        const std::uint32_t* __restrict frac,
+                                        const std::uint32_t* __restrict fracSum, std::uint32_t wLower,
+                                        std::uint8_t* __restrict out, int bytes) {
+  const int w = static_cast<int>(wLower);
+  for (int q = 0; q < bytes; ++q) {
+    const std::uint32_t fw = frac[q] * wLower;
+    const int a = static_cast<int>((fracSum[q] - fw) >> Shift);
+    const int b = static_cast<int>((fw + Half) >> Shift);
+    const int up = u0[q], low = l0[q];
+    int upStep = u1[q], lowStep = l1[q];
+    if constexpr (sizeof(Step) == 1) {
+      upStep -= up;
+      lowStep -= low;
+    }
+    const int base = static_cast<int>(Sum) * up + w * (low - up);
+    out[q] = static_cast<std::uint8_t>((base + a * upStep + b * lowStep) >> Shift);
   }
 }
 
-// Both resamplers weigh the four neighbours as wUL U0 + wUR U1 + wLL L0 + wLR L1 with
-// wUL + wUR = wUpper and wLL + wLR = wLower, which equals wUpper U0 + wLower L0 + wUR (U1 - U0)
-// + wLR (L1 - L0) in integers: the first half is worked out once per source byte and row, and
-// each target byte adds its own right-hand weights. Fills dst's rows (blue, green and red of
-// each pixel) from a 24-bit source: column(i) gives target column i's source column (read with
-// its right neighbour) and fraction, rowOf(r) target row r's two source rows and weights.
-template <typename Column, typename RowOf>
-void ScaleBilinear(const Bitmap& from, Bitmap& dst, std::uint32_t half, int shift, Column column, RowOf rowOf) {
+// Fills dst's rows (blue, green and red of each pixel) from a 24-bit source: column(i) gives
+// target column i's source column (read with its right neighbour) and fraction, rowOf(r) target
+// row r's two source rows and the lower one's weight, the upper one's being Sum minus that.
+template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Column, typename RowOf>
+void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) {
   const int sw = from.Width(), dw = dst.Width(), db = dst.BytesPerPixel();
   const int bytes = dw * 3, sourceBytes = sw * 3;
-  // Each target byte's source byte, its right neighbour and column fraction, the same on every
-  // row.
-  std::vector<int> sourceByte(bytes), neighbour(bytes);
-  std::vector<std::uint32_t> frac(bytes);
+  ColumnTable columns;
+  columns.left.resize(dw);
+  columns.right.resize(dw);
+  columns.frac.resize(bytes);
+  columns.fracSum.resize(bytes);
+  bool pairing = true;
   for (int i = 0; i < dw; ++i) {
     const auto [x0, f] = column(i);
+    columns.left[i] = x0 * 3;
+    columns.right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * 3;
     for (int c = 0; c < 3; ++c) {
-      sourceByte[i * 3 + c] = x0 * 3 + c;
-      neighbour[i * 3 + c] = (x0 + 1 < sw ? x0 + 1 : x0) * 3 + c;
-      frac[i * 3 + c] = f;
+      columns.frac[i * 3 + c] = f;
+      columns.fracSum[i * 3 + c] = f * Sum + Half;
     }
+    pairing = pairing && columns.left[i] + 7 <= sourceBytes;
+    if (pairing) columns.paired = i + 1;
   }
-  // Enlarging, several target columns share each source column's terms.
-  const bool shareTerms = dw > sw;
+  const bool wide = dst.Height() >= from.Height();
   ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
-    std::vector<int> base(shareTerms ? sourceBytes : 0), up(base.size()), down(base.size());
+    SpreadRow spread[2];
+    for (SpreadRow& s : spread) {
+      s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      if (wide) s.step = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
+    }
+    // The spread of source row y, kept when it is already there; otherwise it takes the place
+    // of a row other than `partner`, the target row's other source row.
+    auto spreadOf = [&](int y, int partner) -> const SpreadRow& {
+      for (SpreadRow& s : spread)
+        if (s.row == y) return s;
+      SpreadRow& s = spread[spread[0].row == partner ? 1 : 0];
+      SpreadSourceBytes(from.ScanLine(y), columns, s.left.get(), s.right.get());
+      if (wide) SpreadSteps(s.left.get(), s.right.get(), s.step.get(), bytes);
+      s.row = y;
+      return s;
+    };
     std::vector<std::uint8_t> line(db == 3 ? 0 : bytes);
     // Rows are reached one by one, so a one-row target needs no second row.
     for (int r = begin; r < end; ++r) {
       const BilinearRow row = rowOf(r);
+      const SpreadRow& upper = spreadOf(row.upper, row.lower);
+      const SpreadRow& lower = spreadOf(row.lower, row.upper);
+      // Source rows that the next target row will spread and this one does not hold are
+      // asked for from memory a little at a time while this row blends, so that they arrive in
+      // the background (shrinking, each target row reads rows of its own).
+      const std::uint8_t* ahead[2] = {nullptr, nullptr};
+      if (r + 1 < end) {
+        const BilinearRow next = rowOf(r + 1);
+        if (next.upper != row.upper && next.upper != row.lower) ahead[0] = from.ScanLine(next.upper);
+        if (next.lower != row.upper && next.lower != row.lower && next.lower != next.upper)
+          ahead[1] = from.ScanLine(next.lower);
+      }
       std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      if (shareTerms) {
-        SourceColumnTerms(row.upper, row.lower, sourceBytes, row.wUpper, row.wLower, base.data(), up.data(),
-                          down.data());
-        ScaleRow(base.data(), up.data(), down.data(), sourceByte.data(), frac.data(), row.wUpper, row.wLower, half,
-                 shift, out, bytes);
-      } else {
-        ScaleRowDirect(row.upper, row.lower, sourceByte.data(), neighbour.data(), frac.data(), row.wUpper, row.wLower,
-                       half, shift, out, dw);
+      constexpr int kPiece = 1024;
+      const int pieces = (bytes + kPiece - 1) / kPiece;
+      const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
+      for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {
+        for (const std::uint8_t* a : ahead)
+          if (a)
+            for (int k = piece * linesPerPiece * 64; k < std::min(sourceBytes, (piece + 1) * linesPerPiece * 64);
+                 k += 64)
+              __builtin_prefetch(a + k);
+        const int n = std::min(kPiece, bytes - q);
+        const std::uint32_t* frac = columns.frac.data() + q;
+        const std::uint32_t* fracSum = columns.fracSum.data() + q;
+        if (wide)
+          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.step.get() + q, lower.left.get() + q,
+                                            lower.step.get() + q, frac, fracSum, row.wLower, out + q, n);
+        else
+          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
+                                            lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
       }
       // A 32-bit target keeps its alpha.
       if (db != 3)
@@ -167,10 +238,10 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   const int stepY = ((sh - 1) << 15) / dh;
   Bitmap copy;
   const Bitmap& from = As24Bit(src, copy);
-  // wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15: the right-hand weights without
-  // rounding.
-  ScaleBilinear(
-      from, dst, 0, 15,
+  // Upper weight 32768 - ly and lower ly; wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15:
+  // the right-hand weights without rounding.
+  ScaleBilinear<15, 0, 32768>(
+      from, dst,
       [&](int i) {
         const int fx = i * stepX;
         return std::pair<int, std::uint32_t>(fx >> 15, static_cast<std::uint32_t>(fx & 0x7FFF));
@@ -182,7 +253,7 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
         // the row itself for a one-row source.
         const int lower = (fy >> 16) < sh - 1 ? upper + 1 : upper;
         const std::uint32_t ly = static_cast<std::uint32_t>(fy & 0x7FFF);
-        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 32768 - ly, ly};
+        return BilinearRow{upper, lower, ly};
       });
 }
 
@@ -207,9 +278,10 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   // the last column, the rounded step reads that column for its right neighbour.
   Bitmap copy;
   const Bitmap& from = As24Bit(src, copy);
-  // a = MulDiv(f, wU, 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
-  ScaleBilinear(
-      from, dst, 32768, 16,
+  // wU = 65536 - (fy & 0xFFFF) and wD = (fy & 0xFFFF) + 1, 65537 together; a = MulDiv(f, wU,
+  // 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
+  ScaleBilinear<16, 32768, 65537>(
+      from, dst,
       [&](int i) {
         // The column's position as adding the step column by column makes it, wrapping at 2^32.
         const std::uint32_t fx = static_cast<std::uint32_t>(i) * stepX;
@@ -220,7 +292,7 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
         const std::uint32_t fy = static_cast<std::uint32_t>(r) * stepY;
         const int upper = std::min(static_cast<int>(fy >> 16), sh - 1);
         const int lower = upper < sh - 1 ? upper + 1 : upper;
-        return BilinearRow{from.ScanLine(upper), from.ScanLine(lower), 65536 - (fy & 0xFFFF), (fy & 0xFFFF) + 1};
+        return BilinearRow{upper, lower, (fy & 0xFFFF) + 1};
       });
 }
 

@@ -254,7 +254,10 @@ TEST(ResampleBilinearTest, MatchesItsFormulasOnAPhoto) {
   const Bitmap src = PhotoCrop("building.jpg", 300, 200, 121, 89);
   Bitmap src32(src);
   src32.SetPixelFormat(PixelFormat::pf32bit);
-  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}}) {
+  // Targets wider than 341 pixels are blended in several pieces; rows fewer than the source's
+  // blend from bytes, as many or more from wide values.
+  for (const Box size :
+       {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}, Box{401, 95}, Box{401, 60}}) {
     const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
     Bitmap dst(size.w, size.h);
     ResampleBilinear(src, dst);
@@ -289,7 +292,8 @@ TEST(ResizeBilinearTest, MatchesItsFormulasOnAPhoto) {
   const Bitmap src = PhotoCrop("building.jpg", 300, 200, 120, 90);
   Bitmap src32(src);
   src32.SetPixelFormat(PixelFormat::pf32bit);
-  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}}) {
+  for (const Box size :
+       {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}, Box{401, 95}, Box{401, 60}}) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(src, dst);
     EXPECT_TRUE(dst.SamePixels(ResizeByFormula(src, size.w, size.h))) << size.w << "x" << size.h;
