@@ -258,11 +258,13 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
 // exactly as the mapping states them.
 class RotationMap {
  public:
-  RotationMap(int w, int h, int dw, int dh, const SinCos& sc)
-      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(dw), us_(dw) {
-    offX_ = (dw - w) / 2 + (w >> 1);
-    offY_ = (dh - h) / 2 + (h >> 1);
-    for (int x = 0; x < dw; ++x) {
+  // With a part of the target: dst holds `columns` columns of it from (left, top) on, and its
+  // rows and columns count from there.
+  RotationMap(int w, int h, int dw, int dh, const SinCos& sc, int left = 0, int top = 0, int columns = -1)
+      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(columns < 0 ? dw : columns), us_(uc_.size()) {
+    offX_ = (dw - w) / 2 + (w >> 1) - left;
+    offY_ = (dh - h) / 2 + (h >> 1) - top;
+    for (int x = 0; x < static_cast<int>(uc_.size()); ++x) {
       const int u = 2 * (x - offX_) + 1;
       uc_[x] = u * c_;
       us_[x] = u * s_;
@@ -393,18 +395,11 @@ const Bitmap& Unaliased(const Bitmap& src, const Bitmap& dst, Bitmap& own) {
   return own;
 }
 
-}  // namespace
-
-void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
-  StartPreviewProgress(ctx);
-  Bitmap own;
-  const Bitmap* from = &Unaliased(src, dst, own);
-  const SinCos sc = AngleSinCos(angleDeg);
-  const RotatedSize box = BoundingBox(from->Width(), from->Height(), sc);
-  const int dh = box.height;
-  dst.SetPixelFormat(PixelFormat::pf24bit);
-  dst.SetSize(box.width, dh);
-  const RotationMap map(from->Width(), from->Height(), box.width, dh, sc);
+// The walk of RotateToBoundingBox over the dh rows of its target, from the last up: the
+// messages, progress, preview line and cancel test before each row as the routine has them,
+// fill(bottom, top) filling the rows between. Gives the row a cancel stopped at, or -1.
+template <typename Fill>
+int WalkTurnedRows(EffectContext& ctx, int dh, int angleDeg, Fill fill) {
   const bool preview = ctx.PreviewMode();
   for (int y = dh - 1; y >= 0;) {
     if (y % 50 == 0) {
@@ -417,12 +412,60 @@ void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int
           ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
       }
     }
-    if (ctx.CancelRequested()) return;
+    if (ctx.CancelRequested()) return y;
     if (preview && y % 10 == 0) DrawPreviewProgress(ctx, (angleDeg >= 1 ? 100 : 200) - y * 100 / dh);
     const int bottom = BandBottom(y, preview ? 10 : 50);
-    map.FillBand(*from, dst, bottom, y);
+    fill(bottom, y);
     y = bottom - 1;
   }
+  return -1;
+}
+
+// src turned by the angle to its bounding box `box`, of which dst becomes the w x h part whose
+// top left lies at (left, top). Every pixel of a row reached is filled, so a new picture is not
+// whitened first; the old one is kept for the rows a cancel leaves, which hold what enlarging
+// it to the bounding box leaves there: its own pixels where it reaches, white elsewhere.
+void TurnIntoBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg, const SinCos& sc,
+                 const RotatedSize& box, int left, int top, int w, int h) {
+  StartPreviewProgress(ctx);
+  Bitmap own;
+  const Bitmap* from = &Unaliased(src, dst, own);
+  dst.SetPixelFormat(PixelFormat::pf24bit);
+  Bitmap old;
+  const bool fresh = dst.Width() != w || dst.Height() != h || left != 0 || top != 0;
+  if (fresh) {
+    old = std::move(dst);
+    dst = Bitmap::ForOverwrite(w, h);
+  }
+  const RotationMap map(from->Width(), from->Height(), box.width, box.height, sc, left, top, w);
+  const int stop = WalkTurnedRows(ctx, box.height, angleDeg, [&](int bottom, int upper) {
+    const int lo = std::max(bottom, top), hi = std::min(upper, top + h - 1);
+    if (lo <= hi) map.FillBand(*from, dst, lo - top, hi - top);
+  });
+  if (!fresh || w <= 0) return;
+  for (int y = 0; y <= std::min(stop - top, h - 1); ++y) {
+    std::uint8_t* row = dst.ScanLine(y);
+    const int oy = y + top;
+    const int kept = oy < old.Height() ? std::clamp(old.Width() - left, 0, w) : 0;
+    if (kept > 0) std::memcpy(row, old.ScanLine(oy) + static_cast<std::size_t>(left) * 3, static_cast<std::size_t>(kept) * 3);
+    std::memset(row + 3 * kept, 255, static_cast<std::size_t>(w - kept) * 3);
+  }
+}
+
+}  // namespace
+
+void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  const RotatedSize box = BoundingBox(src.Width(), src.Height(), sc);
+  TurnIntoBox(ctx, src, dst, angleDeg, sc, box, 0, 0, box.width, box.height);
+}
+
+bool RotateToBoundingBoxCentre(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg, int w, int h) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  const RotatedSize box = BoundingBox(src.Width(), src.Height(), sc);
+  if (w <= 0 || h <= 0 || box.width < w || box.height < h) return false;
+  TurnIntoBox(ctx, src, dst, angleDeg, sc, box, (box.width - w) / 2, (box.height - h) / 2, w, h);
+  return true;
 }
 
 void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {
