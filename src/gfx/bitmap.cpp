@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
+#include "gfx/thread_pool.h"
+
 
 namespace limnara {
 
@@ -201,6 +205,30 @@ bool Bitmap::SamePixels(const Bitmap& other) const {
   for (int y = 0; y < height_; ++y)
     if (std::memcmp(ScanLine(y), other.ScanLine(y), rowBytes) != 0) return false;
   return true;
+}
+
+void PreferLargePages(Bitmap& bmp) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1), last = end & ~(kLargePage - 1);
+  if (last <= first) return;
+  // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
+  // kernels refuse it, leaving the pages to the system's own pace. It copies the pixels, so
+  // the pages are collapsed a few at a time on every core.
+  constexpr int kCollapse = 25;
+  constexpr std::uintptr_t kPagesAtATime = 4;
+  const int pieces = static_cast<int>((last - first + kPagesAtATime * kLargePage - 1) / (kPagesAtATime * kLargePage));
+  ParallelFor(pieces, 1, [&](int begin, int stop) {
+    const std::uintptr_t from = first + static_cast<std::uintptr_t>(begin) * kPagesAtATime * kLargePage;
+    const std::uintptr_t to = std::min(last, first + static_cast<std::uintptr_t>(stop) * kPagesAtATime * kLargePage);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
+  });
+#else
+  (void)bmp;
+#endif
 }
 
 const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy) {

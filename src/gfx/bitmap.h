@@ -122,6 +122,11 @@ class Bitmap {
   Canvas canvas_;
 };
 
+// Routines that read a large picture a row at a time at scattered places pay one address
+// translation per row: this asks for its pixels to move into 2 MB pages (at once, where the
+// system can), which saves most of them. The pixels stay as they are.
+void PreferLargePages(Bitmap& bmp);
+
 // bmp itself when it is 24-bit; otherwise a 24-bit copy of it, made in `copy`.
 const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 #include "effects/effect_runtime.h"
@@ -43,34 +42,6 @@ constexpr int kStreamLength = 1 << 15;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
-
-// The strokes read the picture and the painting a mark row at a time, each row a picture's
-// width from the last, so a large picture costs one address translation per row: asking for
-// its pixels to move into 2 MB pages (at once, where the system can) saves most of them. The
-// pixels stay as they are.
-void PreferLargePages(Bitmap& bmp) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
-  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
-  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1), last = end & ~(kLargePage - 1);
-  if (last <= first) return;
-  // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
-  // kernels refuse it, leaving the pages to the system's own pace. It copies the pixels, so
-  // the pages are collapsed a few at a time on every core.
-  constexpr int kCollapse = 25;
-  constexpr std::uintptr_t kPagesAtATime = 4;
-  const int pieces = static_cast<int>((last - first + kPagesAtATime * kLargePage - 1) / (kPagesAtATime * kLargePage));
-  ParallelFor(pieces, 1, [&](int begin, int stop) {
-    const std::uintptr_t from = first + static_cast<std::uintptr_t>(begin) * kPagesAtATime * kLargePage;
-    const std::uintptr_t to = std::min(last, first + static_cast<std::uintptr_t>(stop) * kPagesAtATime * kLargePage);
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
-  });
-#else
-  (void)bmp;
-#endif
-}
 
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are
 // (the outermost ring of the square gets no paint). Walking the mark run by run reads the
