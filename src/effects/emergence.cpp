@@ -11,6 +11,8 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -137,6 +139,25 @@ void ShadeTriangle(EffectContext& ctx, Bitmap& bmp, const TShadedTriangle& trian
 
 namespace {
 
+// Over a run of n pixels, those where the trial has the colour (c0, c1, c2): the source's
+// distance to the painting goes to `before`, its distance to the trial to `after`. Without a
+// branch per pixel, so that it runs in wide vector lanes.
+LIMNARA_WIDE_LANES void SumColourMatches(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                                         const std::uint8_t* __restrict t, int n, int c0, int c1, int c2,
+                                         std::int64_t& before, std::int64_t& after) {
+  // At most 500 pixels of at most 765 each: the sums of a run fit in 32 bits.
+  std::int32_t b = 0, a = 0;
+  for (int i = 0; i < n; ++i) {
+    const int t0 = t[3 * i], t1 = t[3 * i + 1], t2 = t[3 * i + 2];
+    const int s0 = s[3 * i], s1 = s[3 * i + 1], s2 = s[3 * i + 2];
+    const int match = -static_cast<int>((t0 == c0) & (t1 == c1) & (t2 == c2));
+    b += match & (std::abs(s0 - d[3 * i]) + std::abs(s1 - d[3 * i + 1]) + std::abs(s2 - d[3 * i + 2]));
+    a += match & (std::abs(s0 - t0) + std::abs(s1 - t1) + std::abs(s2 - t2));
+  }
+  before += b;
+  after += a;
+}
+
 enum class Pieces { Polygons, Triangles };
 
 class Emergence {
@@ -147,10 +168,43 @@ class Emergence {
   void Run();
 
  private:
+  // A polygon drawn for a trial: its corners and colour, the square of the trial and the part
+  // of it the polygon can paint.
+  struct PolygonTrial {
+    TPoint corners[4];
+    int colour[3];
+    int left, top, right, bottom;
+    TRect box;
+  };
+  // An attempt drawn ahead of its turn, its trial measured on the painting as it was then.
+  struct DrawnAttempt {
+    int c = 0, k = 0;
+    bool found = false;
+    bool better = false;
+    std::uint32_t seedAfter = 0;
+    std::vector<TPoint> points;  // the points the search read
+    PolygonTrial trial{};
+    Bitmap scratch;
+  };
+
   void BuildEdgeMap();
-  // One attempt of iteration c; returns whether the search found a point.
-  bool Attempt(int c);
+  int RangeOf(int c) const;
+  int AttemptsOf(int c, int multiplier, int base) const;
+  // One attempt of iteration c, the k-th of it; returns whether the search found a point.
+  bool Attempt(int c, int k, int multiplier, int base);
+  // The search for a point; the points it reads go to `read` when given.
+  bool Search(int c, int& x, int& y, std::vector<TPoint>* read) const;
+  PolygonTrial DrawPolygon(int x, int y, int range, int half) const;
+  // Whether the polygon brings the trial square closer to the source; `scratch` then holds
+  // the square with the polygon on it.
+  bool Measure(const PolygonTrial& trial, int range, Bitmap& scratch) const;
   void LayPolygon(int x, int y, int range, int half);
+  // The attempts ahead: drawn in order on the calling thread, their trials measured side by
+  // side, and taken in order as long as no polygon laid since changed what one of them read.
+  bool AttemptAhead(int c, int k, int multiplier, int base);
+  void DrawAhead(int c, int k, int multiplier, int base);
+  // Lays the polygons that attempts drawn ahead brought, which wait until the painting is read.
+  void LayDrawnAhead();
   void LayTriangle(int x, int y, int range, int half);
   void Refused();
   void Accepted() { refusals_ = 0; }
@@ -166,7 +220,7 @@ class Emergence {
   TRect PaintedBox(int minX, int minY, int maxX, int maxY, int margin, int left, int top, int range) const;
   // Makes the scratch range x range and copies Dst's part `box` into it, the scratch's top left
   // lying at picture point (left, top).
-  void LoadScratch(int range, int left, int top, const TRect& box);
+  void LoadScratch(Bitmap& scratch, int range, int left, int top, const TRect& box) const;
   void DrawScratchBack(int left, int top, const TRect& box);
 
   EffectContext& ctx_;
@@ -182,6 +236,11 @@ class Emergence {
   std::vector<std::uint8_t*> dstRows_;
   std::vector<std::uint8_t> edges_;
   Bitmap scratch_;
+  bool drawAhead_ = false;
+  std::vector<DrawnAttempt> ahead_;  // the first aheadCount_ are drawn; the others keep their room
+  std::size_t aheadCount_ = 0, nextAhead_ = 0, aheadSize_ = 16;
+  std::vector<TRect> laidSince_;  // the boxes of the polygons laid from attempts drawn ahead
+  std::vector<std::size_t> toLay_;  // those of them waiting to be laid
 };
 
 void Emergence::Run() {
@@ -222,6 +281,11 @@ void Emergence::Run() {
   ReportProgress(ctx_, 0, n_, 1, 1);
   if (form4.Label6Caption() == "MAX") multiplier = 3;
   refusals_ = 0;
+  // Attempts are drawn ahead where the largest trial squares are small beside the picture:
+  // elsewhere most polygons laid meet the later attempts, which are then drawn again.
+  const std::int64_t largest = 2 * tb4_ + 20;
+  drawAhead_ = pieces_ == Pieces::Polygons && ThreadCount() > 1 &&
+               static_cast<std::int64_t>(w_) * h_ >= 32 * largest * largest;
 
   int growth = 0;
   const int growthDivisor = 1315 - 5 * tb2_;
@@ -239,9 +303,10 @@ void Emergence::Run() {
     const int attempts = multiplier * growth * base + 1;
     bool cancelled = false;
     for (int k = 0; k < attempts; ++k) {
-      const bool found = Attempt(c);
+      const bool found = Attempt(c, k, multiplier, base);
       if (k % 50 != 0) continue;
       if (found && c % 250 == 0) {
+        LayDrawnAhead();
         ReportProgress(ctx_, n_ - c, n_, 1, 1);
         const bool sameSize = dst_.Width() == form1.Image2().Width() && dst_.Height() == form1.Image2().Height();
         if (!ctx_.PreviewMode() && !form1.RetouchMode) {
@@ -264,6 +329,7 @@ void Emergence::Run() {
     }
     if (cancelled) break;
   }
+  LayDrawnAhead();
   scratch_ = Bitmap();
   if (ctx_.CancelRequested()) ReportProgress(ctx_, 110, 100, 1, 1);
 }
@@ -288,34 +354,136 @@ void Emergence::BuildEdgeMap() {
   }
 }
 
-bool Emergence::Attempt(int c) {
-  int range;
-  if (c > tb2_ * 128 + 2000) {
-    range = 1000;
-  } else {
-    range = (c >> 7) + 2 * tb3_ + 20;
-    range = std::min(range, 2 * tb4_ + 20);
-  }
-  const int half = range >> 1;
+int Emergence::RangeOf(int c) const {
+  if (c > tb2_ * 128 + 2000) return 1000;
+  return std::min((c >> 7) + 2 * tb3_ + 20, 2 * tb4_ + 20);
+}
 
+int Emergence::AttemptsOf(int c, int multiplier, int base) const {
+  const int growth = c < 7000 ? (7000 - c) / (1315 - 5 * tb2_) : 0;
+  return multiplier * growth * base + 1;
+}
+
+bool Emergence::Search(int c, int& x, int& y, std::vector<TPoint>* read) const {
   // A point where the canvas still differs from the source, or the source has detail.
   const int wanted = tb1_ - (c >> 8);
-  int score = -100000, draws = 0, x = 0, y = 0;
+  int score = -100000, draws = 0;
   while (score <= wanted && draws <= 75) {
+    if (read) {
+      // The points land far apart: the pixels of the draw eight later are asked for now.
+      constexpr RandomDrawsAhead kPointsLater(2 * 8);
+      std::uint32_t later = kPointsLater(RandSeed);
+      const int px = RandomFrom(later, w_), py = RandomFrom(later, h_);
+      __builtin_prefetch(SrcAt(px, py));
+      __builtin_prefetch(dstRows_[py] + 3 * px);
+      __builtin_prefetch(edges_.data() + static_cast<std::size_t>(py) * w_ + px);
+    }
     x = Random(w_);
     y = Random(h_);
+    if (read) read->push_back({x, y});
     const std::uint8_t* s = SrcAt(x, y);
     const std::uint8_t* d = dstRows_[y] + 3 * x;
     score = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) +
             edges_[static_cast<std::size_t>(y) * w_ + x];
     ++draws;
   }
-  if (draws >= 75) return false;
+  return draws < 75;
+}
 
+bool Emergence::Attempt(int c, int k, int multiplier, int base) {
+  const int range = RangeOf(c);
+  if (drawAhead_ && range <= 500) return AttemptAhead(c, k, multiplier, base);
+  // An attempt made now drops those drawn ahead (the generator is where the last one taken
+  // left it).
+  LayDrawnAhead();
+  aheadCount_ = nextAhead_ = 0;
+  const int half = range >> 1;
+  int x = 0, y = 0;
+  if (!Search(c, x, y, nullptr)) return false;
   if (pieces_ == Pieces::Polygons)
     LayPolygon(x, y, range, half);
   else
     LayTriangle(x, y, range, half);
+  return true;
+}
+
+void Emergence::LayDrawnAhead() {
+  // A few boxes are copied on the calling thread: waking the others would cost more.
+  std::int64_t bytes = 0;
+  for (const std::size_t i : toLay_) bytes += 3 * static_cast<std::int64_t>(ahead_[i].trial.box.Width()) * ahead_[i].trial.box.Height();
+  const int grain = bytes < (std::int64_t{1} << 18) ? static_cast<int>(toLay_.size()) : 1;
+  ParallelFor(static_cast<int>(toLay_.size()), grain, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const DrawnAttempt& a = ahead_[toLay_[i]];
+      dst_.canvas().BitBlt(a.trial.box.left, a.trial.box.top, a.trial.box.Width(), a.trial.box.Height(), a.scratch,
+                           a.trial.box.left - a.trial.left, a.trial.box.top - a.trial.top);
+    }
+  });
+  toLay_.clear();
+}
+
+void Emergence::DrawAhead(int c, int k, int multiplier, int base) {
+  // As many as the last batch used, and twice that, up to 64: on a small picture most
+  // polygons laid meet the later attempts, which are drawn again.
+  constexpr std::size_t kMostAhead = 64;
+  if (aheadCount_ > 0)
+    aheadSize_ = std::clamp<std::size_t>(nextAhead_ == aheadCount_ ? 2 * aheadCount_ : 2 * nextAhead_, 2, kMostAhead);
+  LayDrawnAhead();
+  const std::uint32_t seed = RandSeed;
+  aheadCount_ = nextAhead_ = 0;
+  laidSince_.clear();
+  while (aheadCount_ < aheadSize_ && c >= 0) {
+    const int range = RangeOf(c);
+    if (range > 500) break;
+    if (aheadCount_ == ahead_.size()) ahead_.emplace_back();
+    DrawnAttempt& a = ahead_[aheadCount_++];
+    a.c = c;
+    a.k = k;
+    a.points.clear();
+    int x = 0, y = 0;
+    a.found = Search(c, x, y, &a.points);
+    if (a.found) a.trial = DrawPolygon(x, y, range, range >> 1);
+    a.seedAfter = RandSeed;
+    if (++k == AttemptsOf(c, multiplier, base)) {
+      k = 0;
+      --c;
+    }
+  }
+  ParallelFor(static_cast<int>(aheadCount_), 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      DrawnAttempt& a = ahead_[i];
+      if (a.found) a.better = Measure(a.trial, RangeOf(a.c), a.scratch);
+    }
+  });
+  RandSeed = seed;
+}
+
+bool Emergence::AttemptAhead(int c, int k, int multiplier, int base) {
+  auto stale = [&](const DrawnAttempt& a) {
+    for (const TRect& r : laidSince_) {
+      if (a.found && r.left < a.trial.box.right && a.trial.box.left < r.right && r.top < a.trial.box.bottom &&
+          a.trial.box.top < r.bottom)
+        return true;
+      for (const TPoint& p : a.points)
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+    }
+    return false;
+  };
+  // Drawing ahead leaves the generator as it found it, where the last attempt taken left it.
+  if (nextAhead_ == aheadCount_ || ahead_[nextAhead_].c != c || ahead_[nextAhead_].k != k || stale(ahead_[nextAhead_]))
+    DrawAhead(c, k, multiplier, base);
+  DrawnAttempt& a = ahead_[nextAhead_++];
+  RandSeed = a.seedAfter;
+  if (!a.found) return false;
+  if (a.better) {
+    // Laid with the others of its batch before the painting is read again: the boxes of the
+    // polygons a batch lays never meet, so they are copied side by side.
+    laidSince_.push_back(a.trial.box);
+    toLay_.push_back(nextAhead_ - 1);
+    Accepted();
+  } else {
+    Refused();
+  }
   return true;
 }
 
@@ -324,68 +492,79 @@ TRect Emergence::PaintedBox(int minX, int minY, int maxX, int maxY, int margin, 
           std::min({maxY + 1 + margin, top + range, h_})};
 }
 
-void Emergence::LoadScratch(int range, int left, int top, const TRect& box) {
-  if (scratch_.Width() != range) scratch_.SetSize(range, range);
-  scratch_.canvas().BitBlt(box.left - left, box.top - top, box.Width(), box.Height(), dst_, box.left, box.top);
+void Emergence::LoadScratch(Bitmap& scratch, int range, int left, int top, const TRect& box) const {
+  if (scratch.Width() != range) scratch.SetSize(range, range);
+  scratch.canvas().BitBlt(box.left - left, box.top - top, box.Width(), box.Height(), dst_, box.left, box.top);
 }
 
 void Emergence::DrawScratchBack(int left, int top, const TRect& box) {
   dst_.canvas().BitBlt(box.left, box.top, box.Width(), box.Height(), scratch_, box.left - left, box.top - top);
 }
 
-void Emergence::LayPolygon(int x, int y, int range, int half) {
+Emergence::PolygonTrial Emergence::DrawPolygon(int x, int y, int range, int half) const {
+  PolygonTrial t;
   const int x1 = ClampInt(Random(range) + x - half, 0, w_ - 1);
   const int x2 = ClampInt(Random(range) + x - half, 0, w_ - 1);
   const int x3 = ClampInt(Random(range) + x - half, 0, w_ - 1);
   const int y1 = ClampInt(Random(range - 7) + y - half, 0, h_ - 1);
   const int y2 = ClampInt(Random(range) + y - half, 0, h_ - 1);
   const int y3 = ClampInt(Random(range) + y - half, 0, h_ - 1);
-  const TPoint corners[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
-  int colour[3];
+  t.corners[0] = {x, y};
+  t.corners[1] = {x1, y1};
+  t.corners[2] = {x2, y2};
+  t.corners[3] = {x3, y3};
   for (int ch = 0; ch < 3; ++ch)
-    colour[ch] = (SrcAt(x, y)[ch] + SrcAt(x1, y1)[ch] + SrcAt(x2, y2)[ch] + SrcAt(x3, y3)[ch]) / 4;
-  const TColor p = RGB(colour[2], colour[1], colour[0]);
-  scratch_.canvas().Brush.Color = p;
-  scratch_.canvas().Pen.Color = p;
-
-  if (range > 500) {
-    Canvas& canvas = dst_.canvas();
-    canvas.Brush.Color = p;
-    canvas.Pen.Color = p;
-    canvas.Polygon(corners);
-    return;
-  }
-  const int left = std::max(x - half, 0), top = std::max(y - half, 0);
-  const int right = std::min(x + half, w_), bottom = std::min(y + half, h_);
+    t.colour[ch] = (SrcAt(x, y)[ch] + SrcAt(x1, y1)[ch] + SrcAt(x2, y2)[ch] + SrcAt(x3, y3)[ch]) / 4;
+  t.left = std::max(x - half, 0);
+  t.top = std::max(y - half, 0);
+  t.right = std::min(x + half, w_);
+  t.bottom = std::min(y + half, h_);
   int minX = x, maxX = x, minY = y, maxY = y;
-  for (const TPoint& c : corners) {
+  for (const TPoint& c : t.corners) {
     minX = std::min(minX, c.x);
     maxX = std::max(maxX, c.x);
     minY = std::min(minY, c.y);
     maxY = std::max(maxY, c.y);
   }
   // The fill and the outline stay within the corners' box.
-  const TRect box = PaintedBox(minX, minY, maxX, maxY, 0, left, top, range);
-  LoadScratch(range, left, top, box);
+  t.box = PaintedBox(minX, minY, maxX, maxY, 0, t.left, t.top, range);
+  return t;
+}
+
+bool Emergence::Measure(const PolygonTrial& t, int range, Bitmap& scratch) const {
+  const TRect& box = t.box;
+  LoadScratch(scratch, range, t.left, t.top, box);
+  const TColor p = RGB(t.colour[2], t.colour[1], t.colour[0]);
+  scratch.canvas().Brush.Color = p;
+  scratch.canvas().Pen.Color = p;
   TPoint shifted[4];
-  for (int i = 0; i < 4; ++i) shifted[i] = {corners[i].x - left, corners[i].y - top};
-  scratch_.canvas().Polygon(shifted);
+  for (int i = 0; i < 4; ++i) shifted[i] = {t.corners[i].x - t.left, t.corners[i].y - t.top};
+  scratch.canvas().Polygon(shifted);
 
   // Only the polygon's pixels (and copied pixels that had its colour already) are compared.
   std::int64_t before = 0, after = 0;
-  const int fromX = std::max(left, box.left), toX = std::min(right, box.right);
-  for (int j = std::max(top, box.top); j < std::min(bottom, box.bottom); ++j) {
+  const int fromX = std::max(t.left, box.left), toX = std::min(t.right, box.right);
+  for (int j = std::max(t.top, box.top); toX > fromX && j < std::min(t.bottom, box.bottom); ++j) {
     const std::uint8_t* sp = srcRows_[j] + 3 * fromX;
     const std::uint8_t* dp = dstRows_[j] + 3 * fromX;
-    const std::uint8_t* tp = scratch_.ScanLine(j - top) + 3 * (fromX - left);
-    for (int i = fromX; i < toX; ++i, sp += 3, dp += 3, tp += 3) {
-      if (tp[0] != colour[0] || tp[1] != colour[1] || tp[2] != colour[2]) continue;
-      before += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
-      after += std::abs(sp[0] - tp[0]) + std::abs(sp[1] - tp[1]) + std::abs(sp[2] - tp[2]);
-    }
+    const std::uint8_t* tp = scratch.ScanLine(j - t.top) + 3 * (fromX - t.left);
+    SumColourMatches(sp, dp, tp, toX - fromX, t.colour[0], t.colour[1], t.colour[2], before, after);
   }
-  if (after < before) {
-    DrawScratchBack(left, top, box);
+  return after < before;
+}
+
+void Emergence::LayPolygon(int x, int y, int range, int half) {
+  const PolygonTrial t = DrawPolygon(x, y, range, half);
+  const TColor p = RGB(t.colour[2], t.colour[1], t.colour[0]);
+  if (range > 500) {
+    Canvas& canvas = dst_.canvas();
+    canvas.Brush.Color = p;
+    canvas.Pen.Color = p;
+    canvas.Polygon(t.corners);
+    return;
+  }
+  if (Measure(t, range, scratch_)) {
+    DrawScratchBack(t.left, t.top, t.box);
     Accepted();
   } else {
     Refused();
@@ -411,7 +590,7 @@ void Emergence::LayTriangle(int x, int y, int range, int half) {
   // at most 500 rows and columns, where the drift is a small fraction of a pixel).
   const TRect box = PaintedBox(std::min({x, x1, x2}), std::min({y, y1, y2}), std::max({x, x1, x2}),
                                std::max({y, y1, y2}), 2, left, top, range);
-  LoadScratch(range, left, top, box);
+  LoadScratch(scratch_, range, left, top, box);
   TShadedTriangle shifted = triangle;
   for (TShadedVertex& v : shifted) {
     v.X -= left;

@@ -387,16 +387,20 @@ class RotationMap {
  public:
   static constexpr int kTileColumns = 64;
 
-  RotationMap(int w, int h, int dw, int dh, const SinCos& sc)
-      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(dw), us_(dw), spans_(std::max(dh, 0)) {
-    offX_ = (dw - w) / 2 + (w >> 1);
-    offY_ = (dh - h) / 2 + (h >> 1);
-    for (int x = 0; x < dw; ++x) {
+  // With a part of the target: dst holds `columns` columns and `rows` rows of it from
+  // (left, top) on, and its rows and columns count from there.
+  RotationMap(int w, int h, int dw, int dh, const SinCos& sc, int left = 0, int top = 0, int columns = -1,
+              int rows = -1)
+      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(columns < 0 ? dw : columns), us_(uc_.size()),
+        spans_(rows < 0 ? std::max(dh, 0) : rows) {
+    offX_ = (dw - w) / 2 + (w >> 1) - left;
+    offY_ = (dh - h) / 2 + (h >> 1) - top;
+    for (int x = 0; x < static_cast<int>(uc_.size()); ++x) {
       const int u = 2 * (x - offX_) + 1;
       uc_[x] = u * c_;
       us_[x] = u * s_;
     }
-    ParallelFor(dh, 256, [&](int begin, int end) {
+    ParallelFor(static_cast<int>(spans_.size()), 256, [&](int begin, int end) {
       for (int y = begin; y < end; ++y) spans_[y] = CoveredSpan(y);
     });
   }
@@ -552,22 +556,27 @@ class RotationMap {
 // the polls of a group of rows come first and the group is then filled at once on every
 // thread: the calls to the windows keep their order, a stop at row y still leaves exactly the
 // rows below y unfilled, and the threads wait for each other once per group instead of once per
-// poll.
+// poll. Where dst is a part of the target, `rows` is the whole target's height and dst its rows
+// from `top` on: every row of the whole is polled, and only dst's are filled. Gives the row a
+// stop came at, or -1.
 template <bool Alpha = false, typename Poll>
-void FillPolled(const RotationMap& map, const Bitmap& src, Bitmap& dst, Poll poll) {
+int FillPolled(const RotationMap& map, const Bitmap& src, Bitmap& dst, Poll poll, int rows = -1, int top = 0) {
   // A group is about 13 ms of work on one thread, so a cancel still comes soon, and a turn of
   // 12 megapixels makes only three of them: a thread the machine holds up delays few waits.
   constexpr int kGroupPixels = 1 << 23;
-  const int dh = dst.Height();
+  const int h = dst.Height();
+  if (rows < 0) rows = h;
   const int groupRows = std::max(1, kGroupPixels / std::max(1, dst.Width()));
-  for (int top = dh - 1; top >= 0;) {
-    int y = top;
+  for (int upper = rows - 1; upper >= 0;) {
+    int y = upper;
     bool go = true;
-    while (y >= 0 && top - y < groupRows && (go = poll(y))) --y;
-    if (y < top) map.FillRows<Alpha>(src, dst, y + 1, top);
-    if (!go) return;
-    top = y;
+    while (y >= 0 && upper - y < groupRows && (go = poll(y))) --y;
+    const int lo = std::max(y + 1, top), hi = std::min(upper, top + h - 1);
+    if (lo <= hi) map.FillRows<Alpha>(src, dst, lo - top, hi - top);
+    if (!go) return y;
+    upper = y;
   }
+  return -1;
 }
 
 // Target columns [j0, j1) of target row t of a quarter turn: pixel j comes from the source row
@@ -636,34 +645,67 @@ const Bitmap& Unaliased(const Bitmap& src, const Bitmap& dst, Bitmap& own) {
   return own;
 }
 
-}  // namespace
-
-void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
+// src turned by the angle to its bounding box `box`, of which dst becomes the w x h part whose
+// top left lies at (left, top). Every pixel of a row reached is filled, so a new picture is not
+// whitened first; the old one is kept for the rows a cancel leaves, which hold what enlarging
+// it to the bounding box leaves there: its own pixels where it reaches, white elsewhere.
+void TurnIntoBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg, const SinCos& sc,
+                 const RotatedSize& box, int left, int top, int w, int h) {
   StartPreviewProgress(ctx);
   Bitmap own;
   const Bitmap* from = &Unaliased(src, dst, own);
-  const SinCos sc = AngleSinCos(angleDeg);
-  const RotatedSize box = BoundingBox(from->Width(), from->Height(), sc);
-  const int dh = box.height;
   dst.SetPixelFormat(PixelFormat::pf24bit);
-  dst.SetSize(box.width, dh);
-  const RotationMap map(from->Width(), from->Height(), box.width, dh, sc);
+  Bitmap old;
+  const bool fresh = dst.Width() != w || dst.Height() != h || left != 0 || top != 0;
+  if (fresh) {
+    old = std::move(dst);
+    dst = Bitmap::ForOverwrite(w, h);
+  }
+  const RotationMap map(from->Width(), from->Height(), box.width, box.height, sc, left, top, w, h);
+  const int dh = box.height;
   const bool preview = ctx.PreviewMode();
-  FillPolled(map, *from, dst, [&](int y) {
-    if (y % 50 == 0) {
-      ctx.ProcessMessages();
-      // A one-row target makes a Total of 0, which ReportProgress takes as done.
-      if (!preview) {
-        if (angleDeg >= 1)
-          ReportProgress(ctx, dh - y - 1, dh - 1, 1, 3);
-        else
-          ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
-      }
-    }
-    if (ctx.CancelRequested()) return false;
-    if (preview && y % 10 == 0) DrawPreviewProgress(ctx, (angleDeg >= 1 ? 100 : 200) - y * 100 / dh);
-    return true;
-  });
+  const int stop = FillPolled(
+      map, *from, dst,
+      [&](int y) {
+        if (y % 50 == 0) {
+          ctx.ProcessMessages();
+          // A one-row target makes a Total of 0, which ReportProgress takes as done.
+          if (!preview) {
+            if (angleDeg >= 1)
+              ReportProgress(ctx, dh - y - 1, dh - 1, 1, 3);
+            else
+              ReportProgress(ctx, (dh - y - 1) * 95 / 100, dh - 1, 3, 3);
+          }
+        }
+        if (ctx.CancelRequested()) return false;
+        if (preview && y % 10 == 0) DrawPreviewProgress(ctx, (angleDeg >= 1 ? 100 : 200) - y * 100 / dh);
+        return true;
+      },
+      dh, top);
+  if (!fresh || w <= 0) return;
+  for (int y = 0; y <= std::min(stop - top, h - 1); ++y) {
+    std::uint8_t* row = dst.ScanLine(y);
+    const int oy = y + top;
+    const int kept = oy < old.Height() ? std::clamp(old.Width() - left, 0, w) : 0;
+    if (kept > 0) std::memcpy(row, old.ScanLine(oy) + static_cast<std::size_t>(left) * 3, static_cast<std::size_t>(kept) * 3);
+    std::memset(row + 3 * kept, 255, static_cast<std::size_t>(w - kept) * 3);
+  }
+}
+
+}  // namespace
+
+void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  const RotatedSize box = BoundingBox(src.Width(), src.Height(), sc);
+  TurnIntoBox(ctx, src, dst, angleDeg, sc, box, 0, 0, box.width, box.height);
+}
+
+bool RotateToBoundingBoxCentre(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg, int w, int h) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  const RotatedSize box = BoundingBox(src.Width(), src.Height(), sc);
+  if (w <= 0 || h <= 0 || box.width < w || box.height < h) return false;
+  TurnIntoBox(ctx, src, dst, angleDeg, sc, box, (box.width - w) / 2, (box.height - h) / 2, w, h);
+  return true;
 }
 
 void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg) {

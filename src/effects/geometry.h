@@ -21,6 +21,11 @@ void ResizeBilinear(Bitmap& src, Bitmap& dst);
 // and more, pass 3 of 3 otherwise, the preview line in preview mode, and a cancel stops it
 // with the rows not yet reached left as they were.
 void RotateToBoundingBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg);
+// Dst becomes the centre w x h of src turned to its bounding box, as cutting it out of what
+// RotateToBoundingBox gives (left and top (box - size) div 2), with the same progress, preview
+// line and cancel; rows a cancel leaves hold the centre of the old dst as the enlargement to
+// the bounding box leaves it. False, having done nothing, when the centre does not lie inside.
+bool RotateToBoundingBoxCentre(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg, int w, int h);
 // The same for brush pictures with alpha: dst is 32-bit, uncovered pixels white with alpha 0.
 void RotateToBoundingBoxAlpha(const Bitmap& src, Bitmap& dst, int angleDeg);
 // Dst becomes src turned a quarter: counter-clockwise for direction < 1, clockwise otherwise.

@@ -11,5 +11,8 @@ namespace limnara {
 // is TB1 / 2 + 4 pixels; TB5 is the share of the source colour in the line colour. Never
 // stops early.
 void LinearHalftone(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
+// The same onto a dst as large as src whose pixels are not written yet (Bitmap::ForOverwrite):
+// its rows are whitened as the lines are drawn, on every core, instead of in a pass before.
+void LinearHalftoneOnFresh(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
 
 }  // namespace limnara

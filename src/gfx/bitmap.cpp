@@ -137,12 +137,17 @@ void Bitmap::SetSize(int width, int height) {
   if (!SizeAllowed(width, height)) throw std::bad_alloc();
   if (width == width_ && height == height_ && stride_ == StrideFor(width, format_)) return;
   const int newStride = StrideFor(width, format_);
-  PixelStore fresh(static_cast<std::size_t>(newStride) * height, 0xFF);
+  // Each byte is written once: the kept pixels copied, the rest of the row whitened.
+  PixelStore fresh(static_cast<std::size_t>(newStride) * height);
   const int keepBytes = std::min(width, width_) * BytesPerPixel();
   // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
   const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
-  for (int y = 0; y < keepRows; ++y)
-    std::memcpy(fresh.data() + static_cast<std::size_t>(y) * newStride, ScanLine(y), keepBytes);
+  for (int y = 0; newStride > 0 && y < height; ++y) {
+    std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * newStride;
+    const int kept = y < keepRows ? keepBytes : 0;
+    if (kept > 0) std::memcpy(row, ScanLine(y), kept);
+    std::memset(row + kept, 0xFF, newStride - kept);
+  }
   data_ = std::move(fresh);
   width_ = width;
   height_ = height;

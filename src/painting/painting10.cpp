@@ -362,6 +362,9 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   StartPreviewOnWhite(ctx);
   ReportProgress(ctx, 0, 100, 1, 1);
   AdjustSaturation(ctx, src, (tb4 - 128) * 100 / 128);
+  // The points drawn land far apart, each stamp row a picture's width from the last.
+  PreferLargePages(src);
+  PreferLargePages(dst);
 
   const int t1 = 4 * tb1;
   const int t3 = tb3 / 2 + 128;

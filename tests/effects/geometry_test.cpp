@@ -467,6 +467,58 @@ TEST_F(RotationTest, CancelStopsAtOnceLeavingTheRowsNotReached) {
   RotateKeepingSize(ctx, src, dst, 0);
   EXPECT_EQ(At(dst, 7, 101), At(src, 7, 101));
   EXPECT_EQ(At(dst, 7, 100), (Bgr{0, 0, 255}));
+
+  // A picture of another size keeps in the rows not reached what enlarging it leaves there:
+  // its own pixels where it reaches, white beyond.
+  host.form2.CancelRequested = false;
+  host.application.polls = 0;
+  dst = Bitmap(10, 130);
+  dst.Fill(RGB(255, 0, 0));
+  RotateToBoundingBox(ctx, src, dst, 0);
+  ASSERT_EQ(dst.Width(), 20);
+  ASSERT_EQ(dst.Height(), 120);
+  EXPECT_EQ(At(dst, 15, 101), At(src, 15, 101));
+  for (const int y : {0, 100}) {
+    EXPECT_EQ(At(dst, 9, y), (Bgr{0, 0, 255})) << y;
+    EXPECT_EQ(At(dst, 10, y), kWhite) << y;
+  }
+}
+
+// The centre turned straight into its own picture is the middle of the whole turn, left and top
+// at (box - size) div 2; a centre larger than the box is refused with nothing done.
+TEST_F(RotationTest, TurningIntoTheCentreCutsTheWholeTurn) {
+  const Bitmap photo = PhotoCrop("coffee.png", 150, 120, 121, 87);
+  for (const int angle : {0, 30, -45, 90, 123, -181}) {
+    Bitmap whole;
+    RotateToBoundingBox(ctx, photo, whole, angle);
+    for (const auto& [w, h] : {std::pair{87, 87}, std::pair{60, 41}, std::pair{1, 1}}) {
+      SCOPED_TRACE(::testing::Message() << angle << " degrees, " << w << " x " << h);
+      Bitmap centre = Pattern(5, 5);
+      ASSERT_TRUE(RotateToBoundingBoxCentre(ctx, photo, centre, angle, w, h));
+      Bitmap expected(w, h);
+      expected.canvas().BitBlt(0, 0, w, h, whole, (whole.Width() - w) / 2, (whole.Height() - h) / 2);
+      EXPECT_TRUE(centre.SamePixels(expected));
+    }
+  }
+  Bitmap kept = Pattern(3, 3);
+  host.application.polls = 0;
+  EXPECT_FALSE(RotateToBoundingBoxCentre(ctx, photo, kept, 0, 122, 87));
+  EXPECT_FALSE(RotateToBoundingBoxCentre(ctx, photo, kept, 0, 0, 87));
+  EXPECT_TRUE(kept.SamePixels(Pattern(3, 3)));
+  EXPECT_EQ(host.application.polls, 0);
+}
+
+// A cancel in the centre's turn leaves in the rows not reached the centre of the old picture as
+// enlarging it to the bounding box leaves it.
+TEST_F(RotationTest, CancelledCentreKeepsTheOldPicturesCentre) {
+  const Bitmap src = Pattern(20, 120), before = Pattern(30, 60);
+  Bitmap dst(before);
+  host.application.cancelAtPoll = 1;  // at row 100 of the bounding box, 90 of the centre
+  ASSERT_TRUE(RotateToBoundingBoxCentre(ctx, src, dst, 0, 10, 100));
+  ASSERT_EQ(dst.Width(), 10);
+  for (int y = 91; y < 100; ++y) ASSERT_EQ(At(dst, 3, y), At(src, 8, y + 10)) << y;
+  for (int y = 0; y < 50; ++y) ASSERT_EQ(At(dst, 3, y), At(before, 8, y + 10)) << y;
+  for (int y = 50; y <= 90; ++y) ASSERT_EQ(At(dst, 3, y), kWhite) << y;
 }
 
 TEST_F(RotationTest, KeepingSizeEnlargesOnlyForFortyDegrees) {

@@ -125,3 +125,20 @@ TEST(LinearHalftone, LaterBandsLieOverTheRowsTheirNeighboursReach) {
   EXPECT_NE(At(dst, 30, 3), black);
   EXPECT_NE(At(dst, 30, 3), kWhite);
 }
+
+// Onto a picture not yet written the halftone whitens every row itself, whatever the memory
+// held: the same as on white, with one band, many (more than one group of 64), or none.
+TEST(LinearHalftone, OntoAFreshPictureAsOntoWhite) {
+  struct Case {
+    int w, h, tb1;
+  };
+  for (const Case c : {Case{300, 400, 0}, Case{211, 97, 12}, Case{5, 40, 0}, Case{60, 7, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", TB1 " << c.tb1);
+    const Bitmap src = test::PhotoCrop(40, 0, c.w, c.h);
+    Halftone h;
+    const Bitmap expected = h.Run(src, c.tb1, 70);
+    Bitmap fresh = Uniform(c.w, c.h, RGB(1, 2, 3));
+    LinearHalftoneOnFresh(h.host.Context(), src, fresh);
+    EXPECT_TRUE(fresh.SamePixels(expected));
+  }
+}

@@ -11,6 +11,7 @@
 #include "effects/cartoon.h"
 #include "effects/coloured_shapes.h"
 #include "effects/effect_runtime.h"
+#include "effects/emergence.h"
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "effects/linear_halftone.h"
@@ -143,6 +144,13 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          dst = Uniform(tall.Width(), tall.Height(), clWhite);
          LinearHalftone(ctx, tall, dst);
        }},
+      // Trial squares small enough to be drawn ahead on the crop, and large enough that many
+      // of the polygons a batch lays meet later attempts' squares or the points they read.
+      {"Emergence", 22, {100, 0, 30, 0, 0},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         dst = src;
+         RandomPolygons(ctx, src, dst);
+       }},
       // The walk itself stays on the calling thread; the passes after it go to every core.
       {"Painting 1", 4, {90, 110, 3, 140, 50},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { WatercolorDiffusion(ctx, src, dst); }},
@@ -269,6 +277,24 @@ TEST(ThreadCount, Painting10CancelledAmongStrokesDrawnAheadEndsAlikeWithOneThrea
     EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
     EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
     EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the strokes";
+  }
+}
+
+// Emergence measures its attempts ahead of their turn; a cancel among them leaves the picture
+// and the generator as the attempts taken so far left them.
+TEST(ThreadCount, EmergenceCancelledAmongAttemptsDrawnAheadEndsAlikeWithOneThreadAndEight) {
+  const EffectCase emergence{"Emergence", 22, {100, 0, 30, 0, 0}, [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+                               dst = src;
+                               RandomPolygons(ctx, src, dst);
+                             }};
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
+  const Outcome whole = RunWithThreads(emergence, photo, 1, false);
+  for (const int poll : {700, 3000}) {
+    const Outcome one = RunWithThreads(emergence, photo, 1, false, poll);
+    const Outcome eight = RunWithThreads(emergence, photo, 8, false, poll);
+    EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
+    EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
+    EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the attempts";
   }
 }
 

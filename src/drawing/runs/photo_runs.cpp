@@ -1,4 +1,6 @@
 // Runs and previews of the photo effects, merging, the finishing alone, linear halftoning and Abstract.
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "effects/vintage_photo.h"
 #include "effects/vivify.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -18,10 +21,29 @@ namespace limnara {
 // from the neighbouring strips, so that the cells along the border, which the turn moves
 // outwards, still see the picture instead of white.
 Bitmap PaddedForHalftone(const Bitmap& s) {
-  Bitmap p(s.Width() + 50, s.Height() + 50);
+  // The picture is drawn in on every core, and only what it leaves (the margins) is whitened
+  // before the strips are copied: whitening the whole of it first would be a pass of its own.
+  Bitmap p = Bitmap::ForOverwrite(s.Width() + 50, s.Height() + 50);
+  const int wp = p.Width(), hp = p.Height(), w = s.Width(), sb = s.BytesPerPixel();
+  ParallelFor(hp, 4 * RowGrain(wp), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* row = p.ScanLine(y);
+      if (y < 25 || y >= 25 + s.Height()) {
+        std::memset(row, 255, static_cast<std::size_t>(wp) * 3);
+        continue;
+      }
+      std::memset(row, 255, 25 * 3);
+      const std::uint8_t* from = s.ScanLine(y - 25);
+      std::uint8_t* to = row + 25 * 3;
+      if (sb == 3) {
+        std::memcpy(to, from, static_cast<std::size_t>(w) * 3);
+      } else {
+        for (int x = 0; x < w; ++x, from += sb, to += 3) std::memcpy(to, from, 3);
+      }
+      std::memset(row + (25 + w) * 3, 255, 25 * 3);
+    }
+  });
   Canvas& c = p.canvas();
-  c.Draw(25, 25, s);
-  const int wp = p.Width(), hp = p.Height();
   c.CopyRect({0, 0, 25, hp - 1}, p, {25, 0, 50, hp - 1});
   c.CopyRect({0, 0, wp - 1, 25}, p, {0, 25, wp - 1, 50});
   c.CopyRect({wp - 25, 0, wp - 1, hp - 1}, p, {wp - 50, 0, wp - 25, hp - 1});
@@ -43,13 +65,15 @@ void RotatedHalftone(EffectContext& ctx, const Bitmap& s, Bitmap& r, bool fullRu
     ctx.Form1.SetImage2Visible(false);
   }
   RotateToBoundingBox(ctx, p, r, angle);
-  // A fresh picture is white already: nothing of the padded source is kept.
-  p = Bitmap(r.Width(), r.Height());
-  LinearHalftone(ctx, r, p);
-  RotateToBoundingBox(ctx, p, r, -angle);
+  // Nothing of the padded source is kept, and the halftone whitens the new picture as it draws.
+  p = Bitmap::ForOverwrite(r.Width(), r.Height());
+  LinearHalftoneOnFresh(ctx, r, p);
+  // Only the centre of the picture turned back is kept: it is turned straight into r.
+  const bool cut = RotateToBoundingBoxCentre(ctx, p, r, -angle, s.Width(), s.Height());
+  if (!cut) RotateToBoundingBox(ctx, p, r, -angle);
   p = Bitmap();
   if (fullRun) ctx.ProcessMessages();
-  CutCentre(r, s.Width(), s.Height());
+  if (!cut) CutCentre(r, s.Width(), s.Height());
   auto step = [&](int percent) {
     if (!fullRun) return;
     ReportProgress(ctx, percent, 100, 3, 3);
