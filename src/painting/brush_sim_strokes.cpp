@@ -9,8 +9,10 @@
 #include <memory>
 #include <utility>
 #include <mutex>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -30,6 +32,7 @@ constexpr int kGuardFrom = 15;   // from this pass on a stroke must lower the er
 constexpr int kMediumFrom = 50;  // brushes change at these passes
 constexpr int kSmallFrom = 400;
 constexpr int kCellSize = 40;  // underpainting cells on the half canvas
+constexpr int kBandRows = 8;   // the least band of rows a thread lays strokes in
 
 // A brush as the stamps read it: its colour bytes, which every stroke tints anew, and its
 // alpha repeated for each of a pixel's three colour bytes.
@@ -215,8 +218,11 @@ struct StrokePlan {
 // Calls lay(i) once for every i in [0, n) on the pool's threads. Strokes whose pixels do not
 // meet give the same pixels in either order, so stroke i waits only for the earlier strokes j
 // that follows(j, i) names. The threads take the strokes that wait for nothing, lowest first.
+// When `alongside` is given, the calling thread runs it first, while the others lay, and then
+// lays too; it is handed the count of strokes not laid yet.
+using Alongside = std::function<void(const std::atomic<std::size_t>& left)>;
 void LayWhereFree(std::size_t n, const std::function<bool(std::size_t j, std::size_t i)>& follows,
-                  const std::function<void(std::size_t)>& lay) {
+                  const std::function<void(std::size_t)>& lay, const Alongside* alongside = nullptr) {
   std::vector<int> waitingFor(n, 0);
   std::vector<std::vector<std::size_t>> next(n);
   for (std::size_t i = 0; i < n; ++i)
@@ -230,9 +236,15 @@ void LayWhereFree(std::size_t n, const std::function<bool(std::size_t j, std::si
   std::vector<std::size_t> ready;  // highest first
   for (std::size_t i = n; i-- > 0;)
     if (waitingFor[i] == 0) ready.push_back(i);
-  std::size_t left = n;
+  std::atomic<std::size_t> left{n};
   bool failed = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool alongsideRan = false;  // only the calling thread reads and sets it
   ParallelFor(ThreadCount(), 1, [&](int, int) {
+    if (alongside && !alongsideRan && std::this_thread::get_id() == caller) {
+      alongsideRan = true;
+      (*alongside)(left);
+    }
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return left == 0 || failed || !ready.empty(); });
@@ -285,12 +297,27 @@ class BrushSimPainter {
   Area StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const;
   // The draws of one stroke attempt of pass k; an attempt that paints joins the round.
   void Plan(int k, bool guarded);
-  // Lays the strokes of the round; false when a cancel request ends the painting.
-  bool LayRound();
+  // Where the stroke passes are: attempt l of pass k, which has count + 1 attempts.
+  struct PassCursor {
+    int k = 0;
+    std::int64_t l = 0, count = 0, multiplier = 1;
+    bool guarded = false;
+  };
+  void Advance(PassCursor& c) const;
+  // Lays the strokes of the round; false when a cancel request ends the painting. Given a
+  // cursor, the calling thread meanwhile plans the attempts from there on into the next round,
+  // up to the next pass that shows progress or changes the brush, until the round is laid.
+  bool LayRound(PassCursor* planAhead = nullptr);
+  // Lays the round's strokes, which stamp `canvas` with no test, in bands of rows, each band
+  // taking every stroke in order on its own rows; brushOf(i) is stroke i's brush. Clears the round.
+  template <class BrushOf>
+  void LayInBands(const Surface& canvas, BrushOf&& brushOf);
   void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed) const;
   // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
   void Lay(std::size_t i);
-  void ShowProgress(int k);
+  // Whether the progress display of pass k shows the painting itself.
+  bool ShowsPainting(int k) const;
+  void ShowProgress(int k, bool showsPainting);
 
   EffectContext& ctx_;
   const Bitmap& src_;
@@ -314,6 +341,13 @@ class BrushSimPainter {
   std::size_t roundLimit_ = 1;
   std::vector<TPoint> places_;
   std::vector<std::vector<std::uint8_t>> tints_;  // each stroke's brush colours
+  // The round being laid, while the next one is planned.
+  struct LayingRound {
+    std::vector<StrokePlan> strokes;
+    std::vector<TPoint> places;
+    std::vector<std::vector<std::uint8_t>> tints;
+    bool guarded = false;
+  } laying_;
 };
 
 void BrushSimPainter::Run() {
@@ -363,23 +397,15 @@ bool BrushSimPainter::Underpaint() {
   const int bw = brush_.width, bh = brush_.height;
   Bitmap& result = ctx_.Form1.Image2();
 
-  // The cells' strokes are laid in rounds (see LayWhereFree); the brush is tinted in order.
+  // The cells' strokes wait and are laid in bands of rows, each band taking the strokes in
+  // their order (see LayInBands); the brush is tinted in order.
   auto layCells = [&] {
-    LayWhereFree(
-        round_.size(), [&](std::size_t j, std::size_t i) { return round_[j].outside.Meets(round_[i].outside); },
-        [&](std::size_t i) {
-          const StrokePlan& plan = round_[i];
-          const BrushView brush{bw, bh, tints_[i].data(), brush_.alpha.data()};
-          for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
-            Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
-        });
-    round_.clear();
-    places_.clear();
+    LayInBands(canvas, [&](std::size_t i) { return BrushView{bw, bh, tints_[i].data(), brush_.alpha.data()}; });
   };
   for (int j = 0; j <= hh / kCellSize; ++j) {
+    if (j % 4 == 0) layCells();
     if (j % 4 == 0 && !preview_) {
-      if (j % 8 == 0 && drawsIntoResult_) {
-        layCells();
+      if (j % 8 == 0 && drawsIntoResult_ && ctx_.Form1.PartialResultDue()) {
         result.canvas().StretchDraw({0, 0, w_, h_}, half);
         ctx_.Form1.RefreshImage2();
       }
@@ -422,7 +448,7 @@ bool BrushSimPainter::Underpaint() {
       if (tints_.size() <= round_.size()) tints_.resize(round_.size() + 1);
       tints_[round_.size()] = brush_.colour;
       round_.push_back(plan);
-      if (round_.size() >= roundLimit_) layCells();
+      if (roundLimit_ == 1) layCells();
       ctx_.ProcessMessages();
     }
   }
@@ -430,7 +456,7 @@ bool BrushSimPainter::Underpaint() {
 
   dst_.canvas().StretchDraw({0, 0, w_, h_}, half);
   if (!preview_) {
-    if (drawsIntoResult_) {
+    if (drawsIntoResult_ && ctx_.Form1.PartialResultDue()) {
       result.canvas().Draw(0, 0, dst_);
       ctx_.Form1.RefreshImage2();
     }
@@ -442,33 +468,66 @@ bool BrushSimPainter::Underpaint() {
   return true;
 }
 
+template <class BrushOf>
+void BrushSimPainter::LayInBands(const Surface& canvas, BrushOf&& brushOf) {
+  const std::size_t n = round_.size();
+  int top = canvas.height, bottom = 0;
+  for (const StrokePlan& plan : round_)
+    if (!plan.outside.Empty()) {
+      top = std::min(top, plan.outside.top);
+      bottom = std::max(bottom, plan.outside.bottom);
+    }
+  // Each pixel sees the stamps that reach it in the strokes' order, whatever the bands.
+  ParallelFor(bottom - top, kBandRows, [&](int begin, int end) {
+    const Area band{0, top + begin, canvas.width, top + end};
+    for (std::size_t i = 0; i < n; ++i) {
+      const StrokePlan& plan = round_[i];
+      if (!plan.outside.Meets(band)) continue;
+      const BrushView brush = brushOf(i);
+      for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
+        Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity, band);
+    }
+  });
+  round_.clear();
+  places_.clear();
+}
+
 bool BrushSimPainter::StrokePasses() {
-  const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
-  std::int64_t multiplier = 1;
-  bool guarded = false;
-  for (int k = 0; k <= kPasses; ++k) {
-    const std::int64_t count = area * density_ / 40000 * multiplier;
-    for (std::int64_t l = 0; l <= count; ++l) {
-      if (l % 25 == 0) ctx_.ProcessMessages();
-      if (l == 0 && (k == kGuardFrom || k == kMediumFrom || k == kSmallFrom)) {
-        // The strokes waiting were planned with the brush and the kind of pass before this one.
-        if (!LayRound()) return false;
-        if (k == kGuardFrom) guarded = true;
-        if (k == kMediumFrom) brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim2));
-        if (k == kSmallFrom) {
-          multiplier = 8;
-          brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim3));
-        }
-      }
-      Plan(k, guarded);
-      if (round_.size() >= roundLimit_ && !LayRound()) return false;
-      if (l == 0 && (k < 5 || k % 5 == 0)) {
-        if (!LayRound()) return false;
-        ShowProgress(k);
+  PassCursor c;
+  c.count = static_cast<std::int64_t>(w_) * h_ * density_ / 40000;
+  while (c.k <= kPasses) {
+    if (round_.size() >= roundLimit_ && !LayRound(roundLimit_ > 1 ? &c : nullptr)) return false;
+    if (c.k > kPasses) break;
+    const int k = c.k;
+    const std::int64_t l = c.l;
+    if (l % 25 == 0) ctx_.ProcessMessages();
+    if (l == 0 && (k == kGuardFrom || k == kMediumFrom || k == kSmallFrom)) {
+      // The strokes waiting were planned with the brush and the kind of pass before this one.
+      if (!LayRound()) return false;
+      if (k == kGuardFrom) c.guarded = true;
+      if (k == kMediumFrom) brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim2));
+      if (k == kSmallFrom) {
+        c.multiplier = 8;
+        brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrushSim3));
       }
     }
+    Plan(k, c.guarded);
+    if (l == 0 && (k < 5 || k % 5 == 0)) {
+      // Only a display of the painting needs the waiting strokes laid.
+      const bool shows = ShowsPainting(k);
+      if (shows && !LayRound()) return false;
+      ShowProgress(k, shows);
+    }
+    Advance(c);
   }
   return LayRound();
+}
+
+void BrushSimPainter::Advance(PassCursor& c) const {
+  if (++c.l <= c.count) return;
+  ++c.k;
+  c.l = 0;
+  c.count = static_cast<std::int64_t>(w_) * h_ * density_ / 40000 * c.multiplier;
 }
 
 Area BrushSimPainter::StampsHull(std::size_t first, int bw, int bh, const Area& box, int w, int h) const {
@@ -556,8 +615,8 @@ void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_
 }
 
 void BrushSimPainter::Lay(std::size_t i) {
-  const StrokePlan& plan = round_[i];
-  std::vector<std::uint8_t>& colour = tints_[i];
+  const StrokePlan& plan = laying_.strokes[i];
+  std::vector<std::uint8_t>& colour = laying_.tints[i];
   if (!plan.tinted) {
     std::uint32_t seed = plan.tintSeed;
     TintStroke(plan, colour, seed);
@@ -568,7 +627,7 @@ void BrushSimPainter::Lay(std::size_t i) {
   const int bx0 = std::max(0, -plan.px), bx1 = std::min(bw, w_ - plan.px);
   const int by0 = std::max(0, -plan.py), by1 = std::min(bh, h_ - plan.py);
   if (bx0 > 0 || bx1 < bw || by0 > 0 || by1 < bh) {
-    const std::uint8_t* earlier = i == 0 ? brush_.colour.data() : tints_[i - 1].data();
+    const std::uint8_t* earlier = i == 0 ? brush_.colour.data() : laying_.tints[i - 1].data();
     const std::size_t rowBytes = static_cast<std::size_t>(bw) * 3;
     for (int by = 0; by < bh; ++by) {
       const std::size_t row = by * rowBytes;
@@ -586,9 +645,9 @@ void BrushSimPainter::Lay(std::size_t i) {
   const Surface& work = *workSurface_;
   auto stampAll = [&](const Surface& canvas) {
     for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p)
-      Stamp(canvas, brush, places_[p].x, places_[p].y, plan.opacity);
+      Stamp(canvas, brush, laying_.places[p].x, laying_.places[p].y, plan.opacity);
   };
-  if (!roundGuarded_) {
+  if (!laying_.guarded) {
     stampAll(dst);
     return;
   }
@@ -612,7 +671,7 @@ void BrushSimPainter::Lay(std::size_t i) {
   thread_local std::vector<std::pair<int, int>> spans;
   spans.assign(static_cast<std::size_t>(y1 - y0), {x1, x0});
   for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p) {
-    const TPoint q = places_[p];
+    const TPoint q = laying_.places[p];
     const int left = std::max(q.x, x0), right = std::min(q.x + bw, x1);
     if (left >= right) continue;
     for (int y = std::max(q.y, y0); y < std::min(q.y + bh, y1); ++y) {
@@ -638,38 +697,63 @@ void BrushSimPainter::Lay(std::size_t i) {
 
 // A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
 // the canvas's edge, for the stroke before it, whose colours it keeps there.
-bool BrushSimPainter::LayRound() {
+bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   const std::size_t n = round_.size();
   if (n == 0) return true;
-  if (tints_.size() < n) tints_.resize(n);
+  std::swap(round_, laying_.strokes);
+  std::swap(places_, laying_.places);
+  std::swap(tints_, laying_.tints);
+  laying_.guarded = roundGuarded_;
+  round_.clear();
+  places_.clear();
+  if (laying_.tints.size() < n) laying_.tints.resize(n);
   const int bw = brush_.width, bh = brush_.height;
+  // The attempts planned meanwhile draw only from the generator and the field, and write only
+  // the next round; the messages due among them wait for the round's end, as the laying's own do.
+  bool messagesDue = false;
+  const Alongside plan = [&](const std::atomic<std::size_t>& left) {
+    PassCursor& c = *planAhead;
+    while (c.k <= kPasses && round_.size() < roundLimit_ && left.load() > 0) {
+      if (c.l == 0 && (c.k < 5 || c.k % 5 == 0)) break;
+      if (c.l % 25 == 0) messagesDue = true;
+      Plan(c.k, c.guarded);
+      Advance(c);
+    }
+  };
   LayWhereFree(
       n,
       [&](std::size_t j, std::size_t i) {
-        const StrokePlan& plan = round_[i];
+        const StrokePlan& plan = laying_.strokes[i];
         const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
-        return (overEdge && j + 1 == i) || round_[j].MeetsAreaOf(plan);
+        return (overEdge && j + 1 == i) || laying_.strokes[j].MeetsAreaOf(plan);
       },
-      [&](std::size_t i) { Lay(i); });
+      [&](std::size_t i) { Lay(i); }, planAhead ? &plan : nullptr);
   // The brush keeps the last stroke's colours for the next round.
-  std::swap(brush_.colour, tints_[n - 1]);
-  round_.clear();
-  places_.clear();
+  std::swap(brush_.colour, laying_.tints[n - 1]);
+  laying_.strokes.clear();
+  laying_.places.clear();
   // A cancel asked for during the round ends the painting with the round laid.
   bool go = true;
   for (std::size_t i = 0; i < n && go; ++i) go = !ctx_.CancelRequested();
+  if (go && messagesDue) ctx_.ProcessMessages();
   return go;
 }
 
-void BrushSimPainter::ShowProgress(int k) {
+bool BrushSimPainter::ShowsPainting(int k) const {
+  if (preview_) return k % 10 == 0;
+  // The result pane gets the painting at the end; on the way only for a display that shows it.
+  return (k < 5 || k % 10 == 0) && drawsIntoResult_ && ctx_.Form1.PartialResultDue();
+}
+
+void BrushSimPainter::ShowProgress(int k, bool showsPainting) {
   if (!preview_) {
-    if ((k < 5 || k % 10 == 0) && drawsIntoResult_) {
+    if (showsPainting) {
       ctx_.Form1.Image2().canvas().Draw(0, 0, dst_);
       ctx_.Form1.RefreshImage2();
     }
     ReportProgress(ctx_, k, kPasses, 1, 1);
   } else {
-    if (k % 10 == 0) ShowInPreview(ctx_, dst_);
+    if (showsPainting) ShowInPreview(ctx_, dst_);
     DrawPreviewProgress(ctx_, k * 200 / kPasses);
   }
   ctx_.ProcessMessages();
