@@ -35,12 +35,15 @@ constexpr int kCellSize = 40;  // underpainting cells on the half canvas
 constexpr int kBandRows = 8;   // the least band of rows a thread lays strokes in
 
 // A brush as the stamps read it: its colour bytes, which every stroke tints anew, and its
-// alpha repeated for each of a pixel's three colour bytes.
+// alpha repeated for each of a pixel's three colour bytes. A brush pixel of alpha 0 leaves the
+// canvas as it was, whatever its colour, so only the columns from each row's first pixel of
+// some alpha to its last are stamped, and those pixels alone are tinted.
 struct WorkingBrush {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> colour;  // blue, green, red per pixel, row by row
   std::vector<std::uint8_t> alpha;
+  std::vector<int> spanLeft, spanRight;  // per row, right excluded; equal where a row has no alpha
 
   void Load(const Bitmap& picture) {
     width = picture.Width();
@@ -61,7 +64,20 @@ struct WorkingBrush {
         a[0] = a[1] = a[2] = hasAlpha ? p[3] : 255;
       }
     }
+    spanLeft.assign(height, 0);
+    spanRight.assign(height, 0);
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* a = alpha.data() + static_cast<std::size_t>(y) * width * 3;
+      int left = 0, right = width;
+      while (left < width && a[left * 3] == 0) ++left;
+      while (right > left && a[(right - 1) * 3] == 0) --right;
+      if (left < right) {
+        spanLeft[y] = left;
+        spanRight[y] = right;
+      }
+    }
   }
+  bool Covers(int bx, int by) const { return alpha[(static_cast<std::size_t>(by) * width + bx) * 3] != 0; }
   std::uint8_t* ColourAt(int bx, int by) {
     return colour.data() + (static_cast<std::size_t>(by) * width + bx) * 3;
   }
@@ -73,10 +89,13 @@ struct BrushView {
   int height = 0;
   const std::uint8_t* colour = nullptr;
   const std::uint8_t* alpha = nullptr;
+  const int* spanLeft = nullptr;
+  const int* spanRight = nullptr;
 };
 
-BrushView ViewOf(const WorkingBrush& brush) {
-  return {brush.width, brush.height, brush.colour.data(), brush.alpha.data()};
+// The brush's shape with the colours of one stroke.
+BrushView ViewOf(const WorkingBrush& brush, const std::uint8_t* colour) {
+  return {brush.width, brush.height, colour, brush.alpha.data(), brush.spanLeft.data(), brush.spanRight.data()};
 }
 
 // Row access to a 24-bit picture that strokes are stamped on.
@@ -107,7 +126,7 @@ inline std::uint16_t Div255(std::uint16_t x) {
 
 // Stamps the brush with its top-left corner at (sx, sy), on the pixels of `clip` only (which
 // lies on the surface). A brush pixel of alpha 0 leaves its canvas pixel exactly as it was
-// through both blends, so whole rows of the brush are blended without a test.
+// through both blends, so each row's span of the brush is blended without a test.
 LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity,
                               const Area& clip) {
   const int bx0 = std::max(0, clip.left - sx), bx1 = std::min(brush.width, clip.right - sx);
@@ -115,10 +134,12 @@ LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int
   if (bx0 >= bx1 || by0 >= by1) return;
   const std::uint16_t o = static_cast<std::uint16_t>(opacity),
                       keep = static_cast<std::uint16_t>(255 - opacity);
-  const int bytes = (bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
-    std::uint8_t* __restrict p = canvas.Row(sy + by) + static_cast<std::ptrdiff_t>(sx + bx0) * 3;
-    const std::size_t from = (static_cast<std::size_t>(by) * brush.width + bx0) * 3;
+    const int left = std::max(bx0, brush.spanLeft[by]), right = std::min(bx1, brush.spanRight[by]);
+    if (left >= right) continue;
+    const int bytes = (right - left) * 3;
+    std::uint8_t* __restrict p = canvas.Row(sy + by) + static_cast<std::ptrdiff_t>(sx + left) * 3;
+    const std::size_t from = (static_cast<std::size_t>(by) * brush.width + left) * 3;
     const std::uint8_t* __restrict col = brush.colour + from;
     const std::uint8_t* __restrict al = brush.alpha + from;
     // Both blends stay within 16 bits (at most 255 x 255), so the loop runs on 16-bit lanes.
@@ -400,7 +421,7 @@ bool BrushSimPainter::Underpaint() {
   // The cells' strokes wait and are laid in bands of rows, each band taking the strokes in
   // their order (see LayInBands); the brush is tinted in order.
   auto layCells = [&] {
-    LayInBands(canvas, [&](std::size_t i) { return BrushView{bw, bh, tints_[i].data(), brush_.alpha.data()}; });
+    LayInBands(canvas, [&](std::size_t i) { return ViewOf(brush_, tints_[i].data()); });
   };
   for (int j = 0; j <= hh / kCellSize; ++j) {
     if (j % 4 == 0) layCells();
@@ -424,6 +445,7 @@ bool BrushSimPainter::Underpaint() {
         for (int by = 0; by < bh; ++by)
           for (int bx = 0; bx < bw; ++bx) {
             const int noise = Random(bx + by) % 3 == 0 ? -Random(10) : 15;
+            if (!brush_.Covers(bx, by)) continue;
             std::uint8_t* c = brush_.ColourAt(bx, by);
             for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(ClampByte(s[k] + noise));
           }
@@ -608,6 +630,7 @@ void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_
   const std::uint8_t* centre = srcRows_[plan.cy] + plan.cx * 3;
   TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, tb5_ / 5 + 80,
             [&](int bx, int by, int x, int y, int noise, bool flat) {
+              if (!brush_.Covers(bx, by)) return;
               const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
               std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
               for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
@@ -640,7 +663,7 @@ void BrushSimPainter::Lay(std::size_t i) {
     }
   }
 
-  const BrushView brush{bw, bh, colour.data(), brush_.alpha.data()};
+  const BrushView brush = ViewOf(brush_, colour.data());
   const Surface& dst = *dstSurface_;
   const Surface& work = *workSurface_;
   auto stampAll = [&](const Surface& canvas) {
@@ -672,9 +695,10 @@ void BrushSimPainter::Lay(std::size_t i) {
   spans.assign(static_cast<std::size_t>(y1 - y0), {x1, x0});
   for (std::size_t p = plan.firstPlace; p < plan.firstPlace + plan.places; ++p) {
     const TPoint q = laying_.places[p];
-    const int left = std::max(q.x, x0), right = std::min(q.x + bw, x1);
-    if (left >= right) continue;
+    if (q.x >= x1 || q.x + bw <= x0) continue;
     for (int y = std::max(q.y, y0); y < std::min(q.y + bh, y1); ++y) {
+      const int left = std::max(q.x + brush.spanLeft[y - q.y], x0), right = std::min(q.x + brush.spanRight[y - q.y], x1);
+      if (left >= right) continue;
       std::pair<int, int>& span = spans[static_cast<std::size_t>(y - y0)];
       span.first = std::min(span.first, left);
       span.second = std::max(span.second, right);
@@ -820,7 +844,7 @@ GradientField ComputeGradientField(const Bitmap& src) {
 void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity) {
   WorkingBrush working;
   working.Load(brush);
-  Stamp(Surface(canvas), ViewOf(working), sx, sy, opacity);
+  Stamp(Surface(canvas), ViewOf(working, working.colour.data()), sx, sy, opacity);
 }
 
 void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
