@@ -119,9 +119,11 @@ struct Area {
   }
 };
 
-// x div 255 for x up to 65,534.
+// x div 255 for x up to 65,280 (255 x 255 at most here), in 16-bit arithmetic throughout, so
+// that the stamps' loop runs on 16-bit lanes: no sum below passes 65,535.
 inline std::uint16_t Div255(std::uint16_t x) {
-  return static_cast<std::uint16_t>((x + 1 + (x >> 8)) >> 8);
+  const std::uint16_t sum = static_cast<std::uint16_t>(static_cast<std::uint16_t>(x + 1u) + static_cast<std::uint16_t>(x >> 8));
+  return static_cast<std::uint16_t>(sum >> 8);
 }
 
 // Stamps the brush with its top-left corner at (sx, sy), on the pixels of `clip` only (which
@@ -145,8 +147,10 @@ LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int
     // Both blends stay within 16 bits (at most 255 x 255), so the loop runs on 16-bit lanes.
     for (int i = 0; i < bytes; ++i) {
       const std::uint16_t v = p[i], a = al[i];
-      const std::uint16_t c = Div255(static_cast<std::uint16_t>((255 - a) * v + col[i] * a));
-      p[i] = static_cast<std::uint8_t>(Div255(static_cast<std::uint16_t>(keep * v + o * c)));
+      const std::uint16_t c = Div255(static_cast<std::uint16_t>(static_cast<std::uint16_t>((255 - a) * v) +
+                                                                static_cast<std::uint16_t>(col[i] * a)));
+      p[i] = static_cast<std::uint8_t>(
+          Div255(static_cast<std::uint16_t>(static_cast<std::uint16_t>(keep * v) + static_cast<std::uint16_t>(o * c))));
     }
   }
 }
@@ -185,37 +189,35 @@ inline std::uint32_t RowError(const std::uint8_t* c, const std::uint8_t* s, int 
   return sum;
 }
 
-// The canvas rectangle (x0, y0, x1, y1), right column and bottom row excluded.
-void CopyBox(const Surface& from, const Surface& to, int x0, int y0, int x1, int y1) {
-  if (x1 <= x0) return;
-  const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 3;
-  for (int y = y0; y < y1; ++y) std::memcpy(to.Row(y) + x0 * 3, from.Row(y) + x0 * 3, bytes);
-}
-
 // The tint's draws for the brush pixels over the canvas, row by row: whether the pixel's noise
 // darkens it (and by how much), then whether it takes the stroke's centre colour.
-// pixel(bx, by, x, y, noise, flat) sees each in order.
-template <class PixelFn>
+// pixel(bx, by, x, y, noise, flat, darkens) sees each in order. darkensAt(first, bx, by) says
+// whether the pixel whose first draw left the generator in `first` darkens: the test of that
+// draw, or its answer recorded when the draws were passed over before.
+template <class DarkensFn, class PixelFn>
 void TintDraws(std::uint32_t& seed, int px, int py, int bw, int bh, int w, int h, int mode, int flatBelow,
-               PixelFn&& pixel) {
+               DarkensFn&& darkensAt, PixelFn&& pixel) {
   const int bx0 = std::max(0, -px), bx1 = std::min(bw, w - px);
   const int by0 = std::max(0, -py), by1 = std::min(bh, h - py);
   if (bx0 >= bx1 || by0 >= by1) return;
   // The calling thread passes over these draws for every stroke, so the state after a pixel is
   // chosen between its two possible values, both computed ahead, instead of drawn on.
+  static constexpr RandomDrawsAhead kPlainPixel(2), kDarkPixel(3);
   std::uint32_t first = seed * kRandMultiplier + 1u;  // the pixel's first draw
   for (int by = by0; by < by1; ++by)
     for (int bx = bx0; bx < bx1; ++bx) {
       const std::uint32_t second = first * kRandMultiplier + 1u, third = second * kRandMultiplier + 1u;
-      const bool darkens = DrawValue(first, bx + by) % 3 == 0;
+      const bool darkens = darkensAt(first, bx, by);
       const int noise = darkens ? -DrawValue(second, 20) : 25;
       const bool flat = DrawValue(darkens ? third : second, 150) + mode < flatBelow;
-      pixel(bx, by, px + bx, py + by, noise, flat);
-      const std::uint32_t plainNext = second * kRandMultiplier + 1u, darkNext = third * kRandMultiplier + 1u;
+      pixel(bx, by, px + bx, py + by, noise, flat, darkens);
+      const std::uint32_t plainNext = kPlainPixel(first), darkNext = kDarkPixel(first);
       first = plainNext ^ ((plainNext ^ darkNext) & (0u - static_cast<std::uint32_t>(darkens)));
     }
   seed = PreviousRandSeed(first);
 }
+
+inline bool TintDarkens(std::uint32_t first, int bx, int by) { return DrawValue(first, bx + by) % 3 == 0; }
 
 // One stroke attempt that got past its draws for place and edge strength. Every draw it makes
 // is taken on the calling thread in order; what it does on the canvases waits for its round.
@@ -225,6 +227,7 @@ struct StrokePlan {
   int mode = 0;
   std::uint32_t tintSeed = 0;  // the generator where the tint's draws start
   bool tinted = false;         // made already, in the draws' turn
+  std::size_t firstDark = 0;   // where the tint's pixels' answers to whether they darken start
   int opacity = 0;
   std::size_t firstPlace = 0, places = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // guarded strokes: the closed box scored
@@ -333,7 +336,9 @@ class BrushSimPainter {
   // taking every stroke in order on its own rows; brushOf(i) is stroke i's brush. Clears the round.
   template <class BrushOf>
   void LayInBands(const Surface& canvas, BrushOf&& brushOf);
-  void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed) const;
+  // With `darks`, the answers the draws gave when they were passed over, one per pixel.
+  void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed,
+                  const std::uint8_t* darks = nullptr) const;
   // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
   void Lay(std::size_t i);
   // Whether the progress display of pass k shows the painting itself.
@@ -361,11 +366,13 @@ class BrushSimPainter {
   bool roundGuarded_ = false;
   std::size_t roundLimit_ = 1;
   std::vector<TPoint> places_;
+  std::vector<std::uint8_t> darks_;
   std::vector<std::vector<std::uint8_t>> tints_;  // each stroke's brush colours
   // The round being laid, while the next one is planned.
   struct LayingRound {
     std::vector<StrokePlan> strokes;
     std::vector<TPoint> places;
+    std::vector<std::uint8_t> darks;
     std::vector<std::vector<std::uint8_t>> tints;
     bool guarded = false;
   } laying_;
@@ -593,7 +600,13 @@ void BrushSimPainter::Plan(int k, bool guarded) {
     if (tints_.empty()) tints_.resize(1);
     TintStroke(plan, tints_[round_.size()], RandSeed);
   } else {
-    TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, [](int, int, int, int, int, bool) {});
+    // The laying thread tints from the answers kept here, without the tests' latency.
+    plan.firstDark = darks_.size();
+    darks_.resize(plan.firstDark + static_cast<std::size_t>(bw) * bh);
+    std::uint8_t* dark = darks_.data() + plan.firstDark;
+    TintDraws(RandSeed, px, py, bw, bh, w_, h_, plan.mode, 0, TintDarkens,
+              [&](int, int, int, int, int, bool, bool darkens) { *dark++ = darkens; });
+    darks_.resize(static_cast<std::size_t>(dark - darks_.data()));
   }
 
   const float d = static_cast<float>(RandomReal() * 0.009 - 0.0045);
@@ -624,17 +637,27 @@ void BrushSimPainter::Plan(int k, bool guarded) {
 // Each brush pixel over the canvas takes either the stroke's centre colour or the colour under
 // it, with a little noise; more of them take the centre colour as abstraction rises.
 void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour,
-                                 std::uint32_t& seed) const {
+                                 std::uint32_t& seed, const std::uint8_t* darks) const {
   colour.resize(brush_.colour.size());
   const int bw = brush_.width;
   const std::uint8_t* centre = srcRows_[plan.cy] + plan.cx * 3;
-  TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, tb5_ / 5 + 80,
-            [&](int bx, int by, int x, int y, int noise, bool flat) {
-              if (!brush_.Covers(bx, by)) return;
-              const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
-              std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
-              for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
-            });
+  auto tint = [&](int bx, int by, int x, int y, int noise, bool flat, bool) {
+    if (!brush_.Covers(bx, by)) return;
+    const std::uint8_t* from = flat ? centre : srcRows_[y] + x * 3;
+    std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * bw + bx) * 3;
+    for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<std::uint8_t>(ClampByte(from[ch] + noise));
+  };
+  const int flatBelow = tb5_ / 5 + 80;
+  // The picture under the brush is asked for at once, row by row, rather than waited for as
+  // each row comes.
+  const int x0 = std::max(0, plan.px), x1 = std::min(w_, plan.px + bw);
+  for (int y = std::max(0, plan.py); y < std::min(h_, plan.py + brush_.height); ++y)
+    for (int b = x0 * 3; b < x1 * 3; b += 64) __builtin_prefetch(srcRows_[y] + b);
+  if (darks)
+    TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, flatBelow,
+              [&darks](std::uint32_t, int, int) { return *darks++ != 0; }, tint);
+  else
+    TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, flatBelow, TintDarkens, tint);
 }
 
 void BrushSimPainter::Lay(std::size_t i) {
@@ -642,7 +665,7 @@ void BrushSimPainter::Lay(std::size_t i) {
   std::vector<std::uint8_t>& colour = laying_.tints[i];
   if (!plan.tinted) {
     std::uint32_t seed = plan.tintSeed;
-    TintStroke(plan, colour, seed);
+    TintStroke(plan, colour, seed, laying_.darks.data() + plan.firstDark);
   }
   const int bw = brush_.width, bh = brush_.height;
   // A brush pixel off the canvas where its stroke starts keeps the colour the stroke before gave
@@ -679,7 +702,6 @@ void BrushSimPainter::Lay(std::size_t i) {
   // canvas keeps what earlier strokes left; elsewhere it differs from the painting only under
   // the stamps, so the score after is the score before changed there and along the closing lines.
   const int x0 = plan.x0, y0 = plan.y0, x1 = plan.x1, y1 = plan.y1;
-  CopyBox(dst, work, x0, y0, x1, y1);
   auto closingError = [&](const Surface& canvas) {
     std::int64_t sum = RowError(canvas.Row(y1) + x0 * 3, srcRows_[y1] + x0 * 3, (x1 - x0 + 1) * 3);
     for (int y = y0; y < y1; ++y) sum += RowError(canvas.Row(y) + x1 * 3, srcRows_[y] + x1 * 3, 3);
@@ -687,7 +709,20 @@ void BrushSimPainter::Lay(std::size_t i) {
   };
   const std::int64_t closingBefore = closingError(dst);
   std::int64_t before = closingBefore;
-  for (int y = y0; y < y1; ++y) before += RowError(dst.Row(y) + x0 * 3, srcRows_[y] + x0 * 3, (x1 - x0) * 3);
+  // One pass over the box copies each row and scores it while it is at hand; the rows a few
+  // ahead are asked for meanwhile, as the pictures are far larger than the caches.
+  constexpr int kRowsAhead = 4;
+  const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * 3;
+  for (int y = y0; y < y1; ++y) {
+    if (y + kRowsAhead < y1)
+      for (std::size_t b = 0; b < rowBytes; b += 64) {
+        __builtin_prefetch(dst.Row(y + kRowsAhead) + x0 * 3 + b);
+        __builtin_prefetch(srcRows_[y + kRowsAhead] + x0 * 3 + b);
+      }
+    const std::uint8_t* painted = dst.Row(y) + x0 * 3;
+    std::memcpy(work.Row(y) + x0 * 3, painted, rowBytes);
+    before += RowError(painted, srcRows_[y] + x0 * 3, static_cast<int>(rowBytes));
+  }
   stampAll(work);
 
   // The columns the stamps cover on each row of the box without its closing column and row.
@@ -726,10 +761,12 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   if (n == 0) return true;
   std::swap(round_, laying_.strokes);
   std::swap(places_, laying_.places);
+  std::swap(darks_, laying_.darks);
   std::swap(tints_, laying_.tints);
   laying_.guarded = roundGuarded_;
   round_.clear();
   places_.clear();
+  darks_.clear();
   if (laying_.tints.size() < n) laying_.tints.resize(n);
   const int bw = brush_.width, bh = brush_.height;
   // The attempts planned meanwhile draw only from the generator and the field, and write only
