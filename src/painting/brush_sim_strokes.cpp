@@ -770,12 +770,18 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   if (laying_.tints.size() < n) laying_.tints.resize(n);
   const int bw = brush_.width, bh = brush_.height;
   // The attempts planned meanwhile draw only from the generator and the field, and write only
-  // the next round; the messages due among them wait for the round's end, as the laying's own do.
+  // the next round; the messages and progress displays due among them wait for the round's end,
+  // as the laying's own messages do. A display of the painting or a change of brush or of the
+  // kind of pass ends the planning there.
   bool messagesDue = false;
+  std::vector<int> progressDue;
   const Alongside plan = [&](const std::atomic<std::size_t>& left) {
     PassCursor& c = *planAhead;
     while (c.k <= kPasses && round_.size() < roundLimit_ && left.load() > 0) {
-      if (c.l == 0 && (c.k < 5 || c.k % 5 == 0)) break;
+      if (c.l == 0 && (c.k < 5 || c.k % 5 == 0)) {
+        if (c.k == kGuardFrom || c.k == kMediumFrom || c.k == kSmallFrom || ShowsPainting(c.k)) break;
+        progressDue.push_back(c.k);
+      }
       if (c.l % 25 == 0) messagesDue = true;
       Plan(c.k, c.guarded);
       Advance(c);
@@ -796,8 +802,10 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   // A cancel asked for during the round ends the painting with the round laid.
   bool go = true;
   for (std::size_t i = 0; i < n && go; ++i) go = !ctx_.CancelRequested();
-  if (go && messagesDue) ctx_.ProcessMessages();
-  return go;
+  if (!go) return false;
+  for (int k : progressDue) ShowProgress(k, false);
+  if (messagesDue) ctx_.ProcessMessages();
+  return true;
 }
 
 bool BrushSimPainter::ShowsPainting(int k) const {
