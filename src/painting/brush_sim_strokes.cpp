@@ -78,9 +78,6 @@ struct WorkingBrush {
     }
   }
   bool Covers(int bx, int by) const { return alpha[(static_cast<std::size_t>(by) * width + bx) * 3] != 0; }
-  std::uint8_t* ColourAt(int bx, int by) {
-    return colour.data() + (static_cast<std::size_t>(by) * width + bx) * 3;
-  }
 };
 
 // A brush as one stamp reads it: the colour bytes of one stroke and the alpha of its brush.
@@ -228,6 +225,7 @@ struct StrokePlan {
   std::uint32_t tintSeed = 0;  // the generator where the tint's draws start
   bool tinted = false;         // made already, in the draws' turn
   std::size_t firstDark = 0;   // where the tint's pixels' answers to whether they darken start
+  bool keepsColours = false;   // an underpainting cell that leaves the brush's colours as they are
   int opacity = 0;
   std::size_t firstPlace = 0, places = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // guarded strokes: the closed box scored
@@ -339,6 +337,9 @@ class BrushSimPainter {
   // With `darks`, the answers the draws gave when they were passed over, one per pixel.
   void TintStroke(const StrokePlan& plan, std::vector<std::uint8_t>& colour, std::uint32_t& seed,
                   const std::uint8_t* darks = nullptr) const;
+  // An underpainting cell's tint, from its darkening answers: the source colour at (cx, cy)
+  // with a little noise.
+  void TintCell(const StrokePlan& plan, std::vector<std::uint8_t>& colour) const;
   // Tints stroke i's brush and lays the stroke: what the stroke alone would do in its turn.
   void Lay(std::size_t i);
   // Whether the progress display of pass k shows the painting itself.
@@ -426,9 +427,27 @@ bool BrushSimPainter::Underpaint() {
   Bitmap& result = ctx_.Form1.Image2();
 
   // The cells' strokes wait and are laid in bands of rows, each band taking the strokes in
-  // their order (see LayInBands); the brush is tinted in order.
+  // their order (see LayInBands). Their tints are made side by side first, from the answers
+  // the calling thread kept when it passed over their draws; a cell whose brush centre lies
+  // off the half canvas keeps the colours of the stroke before it.
+  std::vector<const std::uint8_t*> colours;
   auto layCells = [&] {
-    LayInBands(canvas, [&](std::size_t i) { return ViewOf(brush_, tints_[i].data()); });
+    const std::size_t n = round_.size();
+    if (n == 0) return;
+    if (tints_.size() < n) tints_.resize(n);
+    ParallelFor(static_cast<int>(n), 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i)
+        if (!round_[i].keepsColours) TintCell(round_[i], tints_[i]);
+    });
+    colours.assign(n, brush_.colour.data());
+    std::size_t lastTinted = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!round_[i].keepsColours) lastTinted = i;
+      if (lastTinted < n) colours[i] = tints_[lastTinted].data();
+    }
+    LayInBands(canvas, [&](std::size_t i) { return ViewOf(brush_, colours[i]); });
+    if (lastTinted < n) std::swap(brush_.colour, tints_[lastTinted]);
+    darks_.clear();
   };
   for (int j = 0; j <= hh / kCellSize; ++j) {
     if (j % 4 == 0) layCells();
@@ -446,16 +465,28 @@ bool BrushSimPainter::Underpaint() {
         return false;
       }
 
+      StrokePlan plan;
       const int centreX = x + bw / 2, centreY = y + bh / 2;
       if (centreX <= hw - 1 && centreY <= hh - 1) {
-        const std::uint8_t* s = srcRows_[2 * centreY] + 2 * centreX * 3;
+        plan.cx = 2 * centreX;
+        plan.cy = 2 * centreY;
+        plan.tintSeed = RandSeed;
+        plan.firstDark = darks_.size();
+        darks_.resize(plan.firstDark + static_cast<std::size_t>(bw) * bh);
+        // Each brush pixel draws once, and once more when its noise darkens it.
+        static constexpr RandomDrawsAhead kPlainPixel(1), kDarkPixel(2);
+        std::uint8_t* dark = darks_.data() + plan.firstDark;
+        std::uint32_t first = NextRandomState(RandSeed);
         for (int by = 0; by < bh; ++by)
           for (int bx = 0; bx < bw; ++bx) {
-            const int noise = Random(bx + by) % 3 == 0 ? -Random(10) : 15;
-            if (!brush_.Covers(bx, by)) continue;
-            std::uint8_t* c = brush_.ColourAt(bx, by);
-            for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(ClampByte(s[k] + noise));
+            const bool darkens = DrawValue(first, bx + by) % 3 == 0;
+            *dark++ = darkens;
+            const std::uint32_t plainNext = kPlainPixel(first), darkNext = kDarkPixel(first);
+            first = plainNext ^ ((plainNext ^ darkNext) & (0u - static_cast<std::uint32_t>(darkens)));
           }
+        RandSeed = PreviousRandSeed(first);
+      } else {
+        plan.keepsColours = true;
       }
 
       // The field is read at half-canvas coordinates, although it holds the full picture's.
@@ -466,7 +497,6 @@ bool BrushSimPainter::Underpaint() {
       else
         a = static_cast<float>(RandomReal() * 6.28);
       const float d = static_cast<float>(RandomReal() * 0.005 - 0.0025);
-      StrokePlan plan;
       plan.opacity = Random(tb4_ / 10) + 15;
       int n = Random((hw + hh) / 128);
       n += Random(20) + 10;
@@ -474,8 +504,6 @@ bool BrushSimPainter::Underpaint() {
       StrokePlaces(x, y, a, d, n, kUnderpaintingWander, places_);
       plan.places = places_.size() - plan.firstPlace;
       plan.outside = StampsHull(plan.firstPlace, bw, bh, {hw, hh, 0, 0}, hw, hh);
-      if (tints_.size() <= round_.size()) tints_.resize(round_.size() + 1);
-      tints_[round_.size()] = brush_.colour;
       round_.push_back(plan);
       if (roundLimit_ == 1) layCells();
       ctx_.ProcessMessages();
@@ -658,6 +686,24 @@ void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_
               [&darks](std::uint32_t, int, int) { return *darks++ != 0; }, tint);
   else
     TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, flatBelow, TintDarkens, tint);
+}
+
+void BrushSimPainter::TintCell(const StrokePlan& plan, std::vector<std::uint8_t>& colour) const {
+  colour.resize(brush_.colour.size());
+  const std::uint8_t* s = srcRows_[plan.cy] + plan.cx * 3;
+  const std::uint8_t* dark = darks_.data() + plan.firstDark;
+  std::uint32_t first = NextRandomState(plan.tintSeed);
+  for (int by = 0; by < brush_.height; ++by)
+    for (int bx = 0; bx < brush_.width; ++bx) {
+      const bool darkens = *dark++ != 0;
+      const std::uint32_t second = NextRandomState(first);
+      if (brush_.Covers(bx, by)) {
+        const int noise = darkens ? -DrawValue(second, 10) : 15;
+        std::uint8_t* c = colour.data() + (static_cast<std::size_t>(by) * brush_.width + bx) * 3;
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>(ClampByte(s[k] + noise));
+      }
+      first = darkens ? NextRandomState(second) : second;
+    }
 }
 
 void BrushSimPainter::Lay(std::size_t i) {
