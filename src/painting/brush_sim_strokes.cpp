@@ -400,9 +400,11 @@ void BrushSimPainter::Run() {
   srcRows_.resize(h_);
   for (int y = 0; y < h_; ++y) srcRows_[y] = src_.ScanLine(y);
   field_ = ComputeGradientField(src_);
-  // Enough strokes in a round that those whose areas are free keep every thread busy.
+  // Enough strokes in a round that those whose areas are free keep every thread busy, and
+  // rounds long enough that a thread the system sets aside for a while, which the round's end
+  // waits for, holds the others up seldom.
   const int threads = ThreadCount();
-  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 16;
+  roundLimit_ = threads <= 1 ? 1 : static_cast<std::size_t>(threads) * 48;
 
   if (!Underpaint() || !StrokePasses()) {
     ReportProgress(ctx_, 101, 100, 1, 1);
