@@ -237,22 +237,39 @@ struct StrokePlan {
   }
 };
 
+// Which strokes of a round wait for which: next[j] holds the later strokes that wait for stroke
+// j, waitingFor[i] how many stroke i waits for. Built stroke by stroke as they are planned.
+struct StrokeOrder {
+  std::vector<std::vector<std::size_t>> next;
+  std::vector<int> waitingFor;
+
+  void Clear() { waitingFor.clear(); }
+  // Stroke i = waitingFor.size() joins; follows(j) says whether it waits for stroke j < i.
+  template <class FollowsFn>
+  void Add(FollowsFn&& follows) {
+    const std::size_t i = waitingFor.size();
+    if (next.size() <= i) next.resize(i + 1);
+    next[i].clear();
+    int waits = 0;
+    for (std::size_t j = 0; j < i; ++j)
+      if (follows(j)) {
+        next[j].push_back(i);
+        ++waits;
+      }
+    waitingFor.push_back(waits);
+  }
+};
+
 // Calls lay(i) once for every i in [0, n) on the pool's threads. Strokes whose pixels do not
-// meet give the same pixels in either order, so stroke i waits only for the earlier strokes j
-// that follows(j, i) names. The threads take the strokes that wait for nothing, lowest first.
+// meet give the same pixels in either order, so stroke i waits only for the earlier strokes
+// `order` names. The threads take the strokes that wait for nothing, lowest first.
 // When `alongside` is given, the calling thread runs it first, while the others lay, and then
 // lays too; it is handed the count of strokes not laid yet.
 using Alongside = std::function<void(const std::atomic<std::size_t>& left)>;
-void LayWhereFree(std::size_t n, const std::function<bool(std::size_t j, std::size_t i)>& follows,
-                  const std::function<void(std::size_t)>& lay, const Alongside* alongside = nullptr) {
-  std::vector<int> waitingFor(n, 0);
-  std::vector<std::vector<std::size_t>> next(n);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (follows(j, i)) {
-        next[j].push_back(i);
-        ++waitingFor[i];
-      }
+void LayWhereFree(std::size_t n, const StrokeOrder& order, const std::function<void(std::size_t)>& lay,
+                  const Alongside* alongside = nullptr) {
+  std::vector<int> waitingFor(order.waitingFor.begin(), order.waitingFor.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::vector<std::vector<std::size_t>>& next = order.next;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::size_t> ready;  // highest first
@@ -369,12 +386,14 @@ class BrushSimPainter {
   std::vector<TPoint> places_;
   std::vector<std::uint8_t> darks_;
   std::vector<std::vector<std::uint8_t>> tints_;  // each stroke's brush colours
+  StrokeOrder order_;
   // The round being laid, while the next one is planned.
   struct LayingRound {
     std::vector<StrokePlan> strokes;
     std::vector<TPoint> places;
     std::vector<std::uint8_t> darks;
     std::vector<std::vector<std::uint8_t>> tints;
+    StrokeOrder order;
     bool guarded = false;
   } laying_;
 };
@@ -661,6 +680,10 @@ void BrushSimPainter::Plan(int k, bool guarded) {
   plan.places = places_.size() - plan.firstPlace;
   plan.outside = StampsHull(plan.firstPlace, bw, bh, plan.box, w_, h_);
   if (round_.empty()) roundGuarded_ = guarded;
+  // A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
+  // the canvas's edge, for the stroke before it, whose colours it keeps there.
+  const bool overEdge = px < 0 || py < 0 || px + bw > w_ || py + bh > h_;
+  order_.Add([&](std::size_t j) { return (overEdge && j + 1 == round_.size()) || round_[j].MeetsAreaOf(plan); });
   round_.push_back(plan);
 }
 
@@ -802,8 +825,6 @@ void BrushSimPainter::Lay(std::size_t i) {
     }
 }
 
-// A stroke waits for the earlier ones whose areas meet its own and, when its brush hangs over
-// the canvas's edge, for the stroke before it, whose colours it keeps there.
 bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   const std::size_t n = round_.size();
   if (n == 0) return true;
@@ -811,12 +832,13 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   std::swap(places_, laying_.places);
   std::swap(darks_, laying_.darks);
   std::swap(tints_, laying_.tints);
+  std::swap(order_, laying_.order);
   laying_.guarded = roundGuarded_;
   round_.clear();
   places_.clear();
+  order_.Clear();
   darks_.clear();
   if (laying_.tints.size() < n) laying_.tints.resize(n);
-  const int bw = brush_.width, bh = brush_.height;
   // The attempts planned meanwhile draw only from the generator and the field, and write only
   // the next round; the messages and progress displays due among them wait for the round's end,
   // as the laying's own messages do. A display of the painting or a change of brush or of the
@@ -835,14 +857,7 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
       Advance(c);
     }
   };
-  LayWhereFree(
-      n,
-      [&](std::size_t j, std::size_t i) {
-        const StrokePlan& plan = laying_.strokes[i];
-        const bool overEdge = plan.px < 0 || plan.py < 0 || plan.px + bw > w_ || plan.py + bh > h_;
-        return (overEdge && j + 1 == i) || laying_.strokes[j].MeetsAreaOf(plan);
-      },
-      [&](std::size_t i) { Lay(i); }, planAhead ? &plan : nullptr);
+  LayWhereFree(n, laying_.order, [&](std::size_t i) { Lay(i); }, planAhead ? &plan : nullptr);
   // The brush keeps the last stroke's colours for the next round.
   std::swap(brush_.colour, laying_.tints[n - 1]);
   laying_.strokes.clear();
