@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/bitmap.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -338,21 +339,31 @@ void Canvas::CopyRect(const TRect& dstR, const Bitmap& src, const TRect& srcR) {
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
   const int y0 = std::max(dstR.top, 0), y1 = std::min(dstR.bottom, dst.Height());
   const int x0 = std::max(dstR.left, 0), x1 = std::min(dstR.right, dst.Width());
-  for (int y = y0; y < y1; ++y) {
-    const int sy = srcR.top + static_cast<int>(static_cast<std::int64_t>(y - dstR.top) * sh / dh);
-    if (sy < 0 || sy >= src.Height()) continue;
-    const std::uint8_t* srow = src.ScanLine(sy);
-    std::uint8_t* drow = dst.ScanLine(y);
-    for (int x = x0; x < x1; ++x) {
-      const int sx = srcR.left + static_cast<int>(static_cast<std::int64_t>(x - dstR.left) * sw / dw);
-      if (sx < 0 || sx >= src.Width()) continue;
-      const std::uint8_t* s = srow + sx * sb;
-      std::uint8_t* d = drow + x * db;
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-    }
+  if (x0 >= x1 || y0 >= y1) return;
+  // Every row takes its pixels from the same source columns (-1 where none lies there), and
+  // the rows are independent of one another.
+  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) {
+    const int sx = srcR.left + static_cast<int>(static_cast<std::int64_t>(x - dstR.left) * sw / dw);
+    columns[x - x0] = sx < 0 || sx >= src.Width() ? -1 : sx;
   }
+  ParallelFor(y1 - y0, RowGrain(x1 - x0), [&](int begin, int end) {
+    for (int y = y0 + begin; y < y0 + end; ++y) {
+      const int sy = srcR.top + static_cast<int>(static_cast<std::int64_t>(y - dstR.top) * sh / dh);
+      if (sy < 0 || sy >= src.Height()) continue;
+      const std::uint8_t* srow = src.ScanLine(sy);
+      std::uint8_t* drow = dst.ScanLine(y);
+      for (int x = x0; x < x1; ++x) {
+        const int sx = columns[x - x0];
+        if (sx < 0) continue;
+        const std::uint8_t* s = srow + sx * sb;
+        std::uint8_t* d = drow + x * db;
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+      }
+    }
+  });
 }
 
 void Canvas::FloodFill(int x, int y, TColor color, FillStyle style) {

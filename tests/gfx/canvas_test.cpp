@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/bitmap.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 namespace {
@@ -265,6 +266,27 @@ TEST(CanvasStretchDraw, TakesTheNearestPixel) {
   Bitmap wide(6, 1);
   wide.canvas().StretchDraw({0, 0, 6, 1}, FromGrid({"rgb"}));
   EXPECT_EQ(Picture(wide), (Grid{"rrggbb"}));
+}
+
+TEST(CanvasStretchDraw, LargeStretchesAreTheSameOnEveryNumberOfThreads) {
+  // Tall enough for the rows to be shared among threads; the target starts below the top,
+  // hangs over the left and bottom edges and stops short of the right one.
+  Bitmap src(37, 71);
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x) src.canvas().SetPixel(x, y, RGB(7 * x, 3 * y, (x * y) % 256));
+  auto stretched = [&](int threads) {
+    SetThreadCount(threads);
+    Bitmap out(300, 900);
+    out.canvas().StretchDraw({-13, 5, 290, 950}, src);
+    SetThreadCount(0);
+    return out;
+  };
+  const Bitmap alone = stretched(1), shared = stretched(8);
+  EXPECT_TRUE(alone.SamePixels(shared));
+  EXPECT_EQ(alone.canvas().Pixel(0, 4), clWhite);
+  EXPECT_EQ(alone.canvas().Pixel(0, 5), src.canvas().Pixel(13 * 37 / 303, 0));
+  EXPECT_EQ(alone.canvas().Pixel(289, 899), src.canvas().Pixel(302 * 37 / 303, 894 * 71 / 945));
+  EXPECT_EQ(alone.canvas().Pixel(290, 899), clWhite);
 }
 
 TEST(CanvasCopyRect, SameSizeIsAPlainCopy) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
@@ -125,6 +126,25 @@ TEST_F(BrushSimStrokesTest, RepeatsWhateverTheGeneratorHeldBefore) {
     }
   EXPECT_LT(painted * 3, white);
   EXPECT_FALSE(host.form1.displayRunning);
+}
+
+TEST_F(BrushSimStrokesTest, PaintsAndReportsAlikeWhetherOrNotTheResultPaneShows) {
+  // Large enough for rounds of strokes to fill up, so that later attempts are planned while a
+  // round is laid, across progress displays, when no display shows the painting.
+  const Bitmap src = PhotoCrop("coffee.png", 120, 60, 200, 150);
+  Bitmap shown, unseen;
+  Run(src, shown);
+  const std::vector<int> shownProgress = host.form1.progressPositions;
+  const int shownRefreshes = host.form1.resultRefreshes;
+  host.form1.progressPositions.clear();
+  host.form1.resultRefreshes = 0;
+  host.form1.partialResultDue = false;
+  host.form1.Running = true;
+  Run(src, unseen);
+  EXPECT_TRUE(shown.SamePixels(unseen));
+  EXPECT_EQ(host.form1.progressPositions, shownProgress);
+  EXPECT_GT(shownRefreshes, 0);
+  EXPECT_EQ(host.form1.resultRefreshes, 0);
 }
 
 TEST_F(BrushSimStrokesTest, WhiteSourceStaysGreyAndLight) {
