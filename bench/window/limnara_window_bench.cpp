@@ -6,7 +6,8 @@
 //   limnara-window-bench poll    [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T] [--budget S]
 //
 // draw: "Draw!" through the drawing-parameters window, from the run timer's tick to the result
-//   stored in the history, beside the same run on the headless host (the run of limnara-bench);
+//   shown and stored in the history (its snapshot may still be encoding beside the window,
+//   which is not counted), beside the same run on the headless host (the run of limnara-bench);
 //   also the repaints of the panes and of the preview during the run, and whether both runs
 //   gave the same pixels. With --repeat the two runs take turns R times and the medians count,
 //   with the median of the pairs' ratios.
@@ -198,11 +199,13 @@ double Median(std::vector<double> values) {
 }
 
 void Draw(const Options& o, const Bitmap& picture) {
-  std::printf("| # | effect | Draw! s | headless s | ratio | pane repaints | preview repaints | same pixels |\n");
+  std::printf(
+      "| # | effect | Draw! s | headless s | ratio | Draw! - headless ms | pane repaints | preview repaints | same pixels "
+      "|\n");
   PaintCounter pane(Form1->PaintBox2), preview(Form4->Image2_);
   for (const int effect : o.effects) {
     if (!EffectAvailable(effect)) continue;
-    std::vector<double> draws, headlessRuns, ratios;
+    std::vector<double> draws, headlessRuns, ratios, extras;
     int paneRepaints = 0, previewRepaints = 0;
     bool same = true;
     for (int turn = 0; turn < o.repeat; ++turn) {
@@ -228,6 +231,9 @@ void Draw(const Options& o, const Bitmap& picture) {
       Form4->SpeedButton1Click();
       WaitUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }, 3600000);
       Runs->Timer1->OnTimer = [] { Runs->Timer1Timer(); };
+      // The history's snapshot is encoded beside the window: finished before the headless run
+      // starts, so that the two do not share the cores.
+      (void)Form1->ResultHistory[static_cast<std::size_t>(Form1->ResultTop)].Bytes();
       paneRepaints = pane.count;
       previewRepaints = preview.count;
       const Bitmap drawn = Form1->Image2();
@@ -235,11 +241,12 @@ void Draw(const Options& o, const Bitmap& picture) {
       draws.push_back(Ms(tickEnd - tickStart) / 1000);
       headlessRuns.push_back(HeadlessRun(effect, picture, seed, headless) / 1000);
       ratios.push_back(draws.back() / headlessRuns.back());
+      extras.push_back((draws.back() - headlessRuns.back()) * 1000);
       same = same && drawn.SamePixels(headless);
     }
-    std::printf("| %d | %s | %.2f | %.2f | %.2f | %d | %d | %s |\n", effect, std::string(EffectName(effect)).c_str(),
-                Median(draws), Median(headlessRuns), Median(ratios), paneRepaints, previewRepaints,
-                same ? "yes" : "no");
+    std::printf("| %d | %s | %.3f | %.3f | %.2f | %.1f | %d | %d | %s |\n", effect,
+                std::string(EffectName(effect)).c_str(), Median(draws), Median(headlessRuns), Median(ratios),
+                Median(extras), paneRepaints, previewRepaints, same ? "yes" : "no");
     std::fflush(stdout);
   }
   Form4->hide();

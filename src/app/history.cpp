@@ -61,7 +61,10 @@ void AverageColourOf(MainWindowServices& form1, const Bitmap& source) {
   ComputeAverageColor(ctx, source);
 }
 
-Bitmap DecodeSnapshot(const std::vector<std::uint8_t>& snapshot) { return DecodeJpeg(snapshot.data(), snapshot.size()); }
+Bitmap DecodeSnapshot(const HistorySnapshot& snapshot) {
+  const std::vector<std::uint8_t>& bytes = snapshot.Bytes();
+  return DecodeJpeg(bytes.data(), bytes.size());
+}
 
 }  // namespace
 
@@ -82,7 +85,7 @@ void TForm1::SaveToHistory(int kind) {
   const bool source = kind == 1;
   // Everything that can fail comes before the counters move: a snapshot that cannot be
   // taken leaves the history as it was.
-  std::vector<std::uint8_t> snapshot = EncodeJpegInBands(source ? Image1_.Picture : Image2_.Picture, kJpegQuality);
+  HistorySnapshot snapshot = HistorySnapshot::Of(source ? Image1_.Picture : Image2_.Picture);
   const QString label = source ? ImageName : ((!Form4 || NewImageLoaded) ? QString() : ParamsEffectName());
   auto& stack = source ? SourceHistory : ResultHistory;
   QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;

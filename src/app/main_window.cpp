@@ -160,6 +160,10 @@ void TForm1::LoadHiddenPictures() {
 void TForm1::RefreshImage2() {
   Image2_.FollowPicture();
   if (!PaintBox2) return;
+  if (panePaintsHeld_) {
+    panePaintsWanted_ = true;
+    return;
+  }
   if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2);
   resultPaints_->Request();
 }
@@ -168,7 +172,10 @@ bool TForm1::PartialResultDue() const { return !resultPaints_ || resultPaints_->
 
 void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
-  if (PaintBox2) PaintBox2->update();
+  if (panePaintsHeld_)
+    panePaintsWanted_ = true;
+  else if (PaintBox2)
+    PaintBox2->update();
 }
 
 void TForm1::ProgressBegin() {
@@ -257,9 +264,20 @@ void TForm1::ShowPicturesAtOwnSize() {
 }
 
 void TForm1::RepaintPanesNow() {
+  panePaintsHeld_ = panePaintsWanted_ = false;
   PaintBox1->repaint();
   PaintBox2->repaint();
   if (resultPaints_) resultPaints_->PaintedNow();
+}
+
+void TForm1::HoldPanePaints(bool held) {
+  if (held) {
+    panePaintsHeld_ = true;
+    return;
+  }
+  const bool wanted = panePaintsHeld_ && panePaintsWanted_;
+  panePaintsHeld_ = panePaintsWanted_ = false;
+  if (wanted) RepaintPanes();
 }
 
 void TForm1::SetEffectLabel(const QString& label) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/history_snapshot.h"
 #include "drawing/main_window_host.h"
 #include "drawing/start_pictures.h"
 #include "gfx/bitmap.h"
@@ -113,6 +114,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ShowPicturesAtOwnSize() override;
   void ResultFollowsPicture() override { Image2_.FollowPicture(); }
   void RepaintPanesNow() override;
+  void HoldPanePaints(bool held) override;
   void SetEffectLabel(const QString& label) override;
   bool RunDisplayShown() const override;
   QString PercentText() const override;
@@ -192,7 +194,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int ZoomAcceleration = 1;
   bool ZoomKeyHeld = false;
   // The history's snapshots (JPEG in memory) with the picture name or effect label of each.
-  std::vector<std::vector<std::uint8_t>> SourceHistory, ResultHistory;
+  std::vector<HistorySnapshot> SourceHistory, ResultHistory;
   QStringList SourceNameHistory, ResultLabelHistory;
   // The copies a crop drag shows its rectangle with, from the press to the release.
   std::unique_ptr<Bitmap> CropOriginal, CropShaded;
@@ -402,6 +404,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   std::unique_ptr<RunDispatcher> runs_;
   // The result pane's repaints while a routine draws into it.
   std::unique_ptr<RepaintPacer> resultPaints_;
+  // HoldPanePaints: held, and whether a pane was asked to paint meanwhile.
+  bool panePaintsHeld_ = false;
+  bool panePaintsWanted_ = false;
   // The progress bar's value: QProgressBar repaints at once at every change, so a run's
   // progress calls set it at a bounded rate.
   std::unique_ptr<RepaintPacer> progressPaints_;

@@ -332,6 +332,10 @@ int TForm1::ClientWidth() const { return client_->width(); }
 int TForm1::ClientHeight() const { return client_->height(); }
 
 void TForm1::RepaintPanes() {
+  if (panePaintsHeld_) {
+    panePaintsWanted_ = true;
+    return;
+  }
   if (PaintBox1) PaintBox1->update();
   if (PaintBox2) PaintBox2->update();
 }
@@ -424,8 +428,7 @@ void TForm1::CenterImages() {
   Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
   Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
   PlaceBusyPictures();
-  PaintBox2->update();
-  PaintBox1->update();
+  RepaintPanes();
   ProcessMessages();
 }
 

@@ -8,6 +8,7 @@
 #include "drawing/frames_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "drawing/run_dispatcher.h"
 #include "drawing/runs/finalize.h"
 #include "platform/window_helpers.h"
 
@@ -40,6 +41,8 @@ void FinishRun(EffectContext& ctx) {
     else
       hourglass.reset();
   };
+  // A run of the dispatcher paints the panes once, as it closes, with the finished result.
+  if (MainForm && Runs && Runs->Dispatching()) MainForm->HoldPanePaints(true);
   Finalize(ctx, frame, stamp, busy);
   if (!cancelled && Form4 && Form4->KeepMinimized) Form4->Image7Click();
 }

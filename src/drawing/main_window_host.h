@@ -68,8 +68,13 @@ class MainWindowHost : public MainWindowServices {
   virtual void ShowPicturesAtOwnSize() = 0;
   // At natural size the result's displayed size follows its picture.
   virtual void ResultFollowsPicture() = 0;
-  // Both panes painted at once.
+  // Both panes painted at once; a hold on their paints ends with it.
   virtual void RepaintPanesNow() = 0;
+  // While held, what would paint a pane (a refresh of the result, the centring, a zoom) leaves
+  // it to the RepaintPanesNow that ends the hold, so the end of a run paints each pane once
+  // with what it finally shows. Let go without that paint, a pane asked for meanwhile is
+  // painted at the next pass of the message loop.
+  virtual void HoldPanePaints(bool held) = 0;
   virtual void SetEffectLabel(const QString& label) = 0;
   // The progress bar or the running menu is up.
   virtual bool RunDisplayShown() const = 0;

@@ -122,6 +122,8 @@ void RunDispatcher::Timer1Timer() {
     return;
   }
   Guarded([this] { CloseFinishedRun(); });
+  // Whatever stopped the close on its way.
+  main_.HoldPanePaints(false);
 }
 
 void RunDispatcher::RunChosenEffect(EffectContext& ctx, int effect) {
@@ -148,6 +150,7 @@ void RunDispatcher::CloseFailedRun(EffectContext& ctx) {
   // The run ends as a cancelled one: the flags of a run down, the normal display back, the
   // panes consistent with what the result holds. What the result holds is not a finished
   // result, so no history step is taken.
+  main_.HoldPanePaints(false);
   ctx.Form2.CancelRequested = true;
   if (main_.RunDisplayShown()) main_.ProgressEnd();
   main_.Running = false;

@@ -34,6 +34,8 @@ class RunDispatcher {
   void PercentTimerTimer();
   // Saves the result as it stands at this moment of the run.
   void Saveinprogress1Click();
+  // A tick is running a routine or closing its run.
+  bool Dispatching() const { return dispatching_; }
 
  private:
   void RunChosenEffect(EffectContext& ctx, int effect);

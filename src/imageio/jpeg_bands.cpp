@@ -58,27 +58,34 @@ BandLayout Layout(const std::vector<std::uint8_t>& jpeg) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpegInBands(const Bitmap& bmp, int quality, int stripRows) {
+int DefaultJpegBandRows(int height) {
+  if (ThreadCount() == 1) return 0;
+  // Two bands a thread, each at least 256 rows.
+  const int bands = 2 * ThreadCount();
+  return std::max(256, (height + bands - 1) / bands);
+}
+
+std::vector<std::uint8_t> EncodeJpegInBands(const Bitmap& bmp, int quality, int stripRows, bool onCallingThread) {
   const int height = bmp.Height();
   const int blockColumns = (bmp.Width() + kBlockColumns - 1) / kBlockColumns;
   // The restart interval counts blocks in 16 bits: a band may hold at most that many.
   const int mostBlockRows = blockColumns > 0 ? 65535 / blockColumns : 0;
-  if (stripRows <= 0) {
-    if (ThreadCount() == 1) return EncodeJpeg(bmp, quality);
-    // Two bands a thread, each at least 256 rows.
-    const int bands = 2 * ThreadCount();
-    stripRows = std::max(256, (height + bands - 1) / bands);
-  }
+  if (stripRows <= 0) stripRows = DefaultJpegBandRows(height);
+  if (stripRows <= 0) return EncodeJpeg(bmp, quality);
   const int blockRows = std::min((stripRows + kBlockRows - 1) / kBlockRows, mostBlockRows);
   if (blockRows < 1 || height <= blockRows * kBlockRows) return EncodeJpeg(bmp, quality);
   const int rows = blockRows * kBlockRows;
   const int count = (height + rows - 1) / rows;
 
   std::vector<std::vector<std::uint8_t>> bands(static_cast<std::size_t>(count));
-  ParallelFor(count, 1, [&](int begin, int end) {
+  const auto encode = [&](int begin, int end) {
     for (int i = begin; i < end; ++i)
       bands[i] = EncodeJpegRows(bmp, quality, i * rows, std::min(height, (i + 1) * rows));
-  });
+  };
+  if (onCallingThread)
+    encode(0, count);
+  else
+    ParallelFor(count, 1, encode);
 
   std::vector<BandLayout> layouts;
   std::size_t total = 0;

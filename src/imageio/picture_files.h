@@ -45,8 +45,14 @@ std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality = kJpegQuali
 std::vector<std::uint8_t> EncodeJpegRows(const Bitmap& bmp, int quality, int first, int last);
 // The same picture as EncodeJpeg's once decoded, pixel for pixel, encoded in bands of rows on
 // every core and joined by restart markers into one baseline JPEG (so its bytes differ).
-// stripRows (a multiple of 16) sets the bands' height; 0 chooses it from the picture.
-std::vector<std::uint8_t> EncodeJpegInBands(const Bitmap& bmp, int quality = kJpegQuality, int stripRows = 0);
+// stripRows (a multiple of 16) sets the bands' height; 0 chooses it from the picture. With
+// onCallingThread the bands are encoded one after another on the calling thread and the pool
+// stays free for others (the bytes are the same).
+std::vector<std::uint8_t> EncodeJpegInBands(const Bitmap& bmp, int quality = kJpegQuality, int stripRows = 0,
+                                            bool onCallingThread = false);
+// The bands' height that EncodeJpegInBands chooses for a picture this high with the pool as it
+// is now; 0 where it encodes the picture whole.
+int DefaultJpegBandRows(int height);
 // PNG of 8-bit red, green, blue and alpha; a 24-bit picture is written fully opaque.
 std::vector<std::uint8_t> EncodePng(const Bitmap& bmp, int compressionLevel = 3);
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& bmp);

@@ -188,6 +188,16 @@ TEST_F(History, ARestoredPictureIsTheDecodedSnapshot) {
   EXPECT_EQ(Form1->AverageBlue, blue / 1200);
 }
 
+// The snapshot is encoded beside the window from a copy taken as the step is recorded: a change
+// of the picture right after does not reach it, and its bytes are those the pool encodes.
+TEST_F(History, TheSnapshotKeepsThePictureAsItWasWhenTheStepWasTaken) {
+  const Bitmap photo = Gradient(200, 600, 5);
+  Form1->Image2() = photo;
+  Form1->SaveToHistory(2);
+  Form1->Image2().Fill(RGB(0, 0, 0));
+  EXPECT_EQ(Form1->ResultHistory[static_cast<std::size_t>(Form1->ResultTop)].Bytes(), EncodeJpegInBands(photo));
+}
+
 TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
   const QString effect = ParamsEffectName();
   ASSERT_FALSE(effect.isEmpty());

@@ -406,6 +406,40 @@ TEST_F(View, APicturePaneShowsItsPictureOverTheGround) {
   EXPECT_LT(shown.pixelColor(r.center().x(), r.bottom() + 2).red(), ground.red());
 }
 
+// The end of a run holds the panes' paints: what would paint them meanwhile (a refresh of the
+// result, the centring, the zoom going back) comes as one paint of each pane.
+TEST_F(View, PaintsAskedForWhileHeldComeAsOnePaintOfEachPane) {
+  LoadLargePicture(300, 200);
+  QCoreApplication::processEvents();
+  testing::PanePaints paints;
+
+  Form1->HoldPanePaints(true);
+  Form1->RefreshImage2();
+  Form1->CenterImages();
+  Form1->SetZoom(50);
+  Form1->SetImage2Visible(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints.source + paints.result, 0);
+  Form1->RepaintPanesNow();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints.source, 1);
+  EXPECT_EQ(paints.result, 1);
+  EXPECT_EQ(Form1->Image2_.Bounds().width(), 150) << "the paint shows the zoom as it ends";
+
+  // Let go without that paint, what was asked for meanwhile is painted at the loop's next pass.
+  Form1->HoldPanePaints(true);
+  Form1->RefreshImage2();
+  Form1->HoldPanePaints(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints.result, 2);
+  // Nothing asked for, nothing painted.
+  Form1->HoldPanePaints(true);
+  Form1->HoldPanePaints(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints.result, 2);
+  Form1->SetZoom(100);
+}
+
 // The pane keeps its ground from one paint to the next: a change of look or of size must still
 // show the ground that look and size draw.
 TEST_F(View, ThePaneGroundFollowsTheLookAndTheSize) {

@@ -397,6 +397,25 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
   Form1->ProgressBar1->setValue(0);
 }
 
+// The end of a run (the cut, the centring, the zoom going back, the close) paints each pane
+// once, with the finished result at the zoom the run began with.
+TEST_F(EffectRunsWindowTest, TheEndOfARunPaintsEachPaneOnce) {
+  constexpr int kFrameTextureTextOnly = 14;
+  InstallPictures(crop_, crop_);
+  Form1->TrackBar3->SetPosition(50);
+  ChooseEffect(kFrameTextureTextOnly, TestSliders(kFrameTextureTextOnly));
+  QCoreApplication::processEvents();
+  {
+    testing::PanePaints paints;
+    RandSeed = 1;
+    DrawAndWait();
+    EXPECT_EQ(paints.source, 1);
+    EXPECT_EQ(paints.result, 1);
+  }
+  EXPECT_EQ(Form1->Image2_.Bounds().width(), crop_.Width() / 2);
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
+}
+
 // A routine may report progress after every row; the bar repaints itself at every change of
 // its value, so a burst of reports must not repaint it each time, and the last value counts.
 TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {

@@ -40,6 +40,8 @@ TEST(JpegBands, DecodeToThePixelsOfThePictureEncodedAtOnce) {
     picture.SetPixelFormat(c.format);
     const std::vector<std::uint8_t> banded = EncodeJpegInBands(picture, c.quality, c.stripRows);
     EXPECT_EQ(RestartMarkers(banded), c.restarts) << what;
+    // Encoded band after band on one thread, the bytes are the same.
+    EXPECT_EQ(EncodeJpegInBands(picture, c.quality, c.stripRows, true), banded) << what;
     const Bitmap once = Decoded(EncodeJpeg(picture, c.quality));
     const Bitmap joined = Decoded(banded);
     EXPECT_TRUE(joined.SamePixels(once)) << what;

@@ -69,11 +69,18 @@ void Finalize(EffectContext& ctx, const FrameSettings& frame, const TextStamp& s
   const TColor fill = ctx.Form4.FrameFillColor;
 
   if (shadowed) ApplyInnerShadow(form1.Image2());
-  Bitmap mat = CutToSourceWithMat(form1.Image2(), sourceWidth, sourceHeight, margin, fill);
-  if (framed && margin > 0 && style != kTriptychFrame)
-    DrawMatLines(mat, margin, fill, style == kLinedFrame, ctx.Form4.FrameLineColor);
   Bitmap& result = form1.Image2();
-  result = std::move(mat);
+  // Most routines leave a 24-bit result of the source's size, which with no mat is its own
+  // cut: the copy into a new picture would give the same bytes (and the canvas's pen and
+  // brush stay the result's either way).
+  const bool cutIsResult = margin == 0 && result.Width() == sourceWidth && result.Height() == sourceHeight &&
+                           result.Format() == PixelFormat::pf24bit;
+  if (!cutIsResult) {
+    Bitmap mat = CutToSourceWithMat(result, sourceWidth, sourceHeight, margin, fill);
+    if (framed && margin > 0 && style != kTriptychFrame)
+      DrawMatLines(mat, margin, fill, style == kLinedFrame, ctx.Form4.FrameLineColor);
+    result = std::move(mat);
+  }
   form1.RefreshImage2();
   form1.ResultWidth = result.Width();
   form1.ResultHeight = result.Height();

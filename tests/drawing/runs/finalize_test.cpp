@@ -74,6 +74,15 @@ TEST_F(FinalizeTest, AResultOfTheSourceSizeStaysAsItIsAndTheBatchKeepsTheWindowA
   EXPECT_FALSE(host.form1.ShowParamsAgain);
 }
 
+TEST_F(FinalizeTest, AResultOfTheSourceSizeInFourChannelsComesOutInThree) {
+  frame.addFrame = false;
+  Start(33, 21);
+  host.form1.result.SetPixelFormat(PixelFormat::pf32bit);
+  Run();
+  EXPECT_EQ(host.form1.result.Format(), PixelFormat::pf24bit);
+  EXPECT_TRUE(host.form1.result.SamePixels(host.form1.source));
+}
+
 TEST_F(FinalizeTest, MatOfAnEvenMarginCoversThePicturesTwoOuterRowsAndColumns) {
   frame.style = kSolidFrame;
   frame.margin = 150;
