@@ -30,10 +30,15 @@ class HeadlessMainWindow : public MainWindowServices {
   bool partialResultDue = true;
   // Runs in place of the plain Finalize when set (frames and text).
   std::function<void(EffectContext&)> finalizeHook;
+  // Runs at each refresh of the result pane when set (to see what each display shows).
+  std::function<void()> refreshHook;
 
   Bitmap& Image1() override { return source; }
   Bitmap& Image2() override { return result; }
-  void RefreshImage2() override { ++resultRefreshes; }
+  void RefreshImage2() override {
+    ++resultRefreshes;
+    if (refreshHook) refreshHook();
+  }
   bool PartialResultDue() const override { return partialResultDue; }
   Bitmap& Image3() override { return image3; }
   Bitmap& Image4() override { return image4; }

@@ -346,7 +346,9 @@ class BrushSimPainter {
   // Lays the strokes of the round; false when a cancel request ends the painting. Given a
   // cursor, the calling thread meanwhile plans the attempts from there on into the next round,
   // up to the next pass that shows progress or changes the brush, until the round is laid.
-  bool LayRound(PassCursor* planAhead = nullptr);
+  // `showsAfter`, when not negative, is the pass whose progress display shows the painting as
+  // the round leaves it; the planning alongside goes on past it.
+  bool LayRound(PassCursor* planAhead = nullptr, int showsAfter = -1);
   // Lays the round's strokes, which stamp `canvas` with no test, in bands of rows, each band
   // taking every stroke in order on its own rows; brushOf(i) is stroke i's brush. Clears the round.
   template <class BrushOf>
@@ -590,13 +592,15 @@ bool BrushSimPainter::StrokePasses() {
       }
     }
     Plan(k, c.guarded);
-    if (l == 0 && (k < 5 || k % 5 == 0)) {
-      // Only a display of the painting needs the waiting strokes laid.
-      const bool shows = ShowsPainting(k);
-      if (shows && !LayRound()) return false;
-      ShowProgress(k, shows);
-    }
     Advance(c);
+    if (l == 0 && (k < 5 || k % 5 == 0)) {
+      // Only a display of the painting needs the waiting strokes laid; the strokes after it are
+      // planned while they are laid, and laid only once the painting is shown.
+      if (!ShowsPainting(k))
+        ShowProgress(k, false);
+      else if (!LayRound(roundLimit_ > 1 ? &c : nullptr, k))
+        return false;
+    }
   }
   return LayRound();
 }
@@ -825,9 +829,12 @@ void BrushSimPainter::Lay(std::size_t i) {
     }
 }
 
-bool BrushSimPainter::LayRound(PassCursor* planAhead) {
+bool BrushSimPainter::LayRound(PassCursor* planAhead, int showsAfter) {
   const std::size_t n = round_.size();
-  if (n == 0) return true;
+  if (n == 0) {
+    if (showsAfter >= 0) ShowProgress(showsAfter, true);
+    return true;
+  }
   std::swap(round_, laying_.strokes);
   std::swap(places_, laying_.places);
   std::swap(darks_, laying_.darks);
@@ -866,6 +873,7 @@ bool BrushSimPainter::LayRound(PassCursor* planAhead) {
   bool go = true;
   for (std::size_t i = 0; i < n && go; ++i) go = !ctx_.CancelRequested();
   if (!go) return false;
+  if (showsAfter >= 0) ShowProgress(showsAfter, true);
   for (int k : progressDue) ShowProgress(k, false);
   if (messagesDue) ctx_.ProcessMessages();
   return true;

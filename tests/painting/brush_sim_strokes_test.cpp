@@ -7,6 +7,7 @@
 
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
@@ -145,6 +146,29 @@ TEST_F(BrushSimStrokesTest, PaintsAndReportsAlikeWhetherOrNotTheResultPaneShows)
   EXPECT_EQ(host.form1.progressPositions, shownProgress);
   EXPECT_GT(shownRefreshes, 0);
   EXPECT_EQ(host.form1.resultRefreshes, 0);
+}
+
+TEST_F(BrushSimStrokesTest, EachDisplayShowsThePaintingAsOneThreadLeavesIt) {
+  // With more threads the strokes after a display are planned while the round before it is
+  // laid; none of them may reach the painting the display shows.
+  const Bitmap src = PhotoCrop("coffee.png", 120, 60, 200, 150);
+  auto displays = [&](int threads) {
+    std::vector<Bitmap> shown;
+    host.form1.refreshHook = [&] { shown.push_back(host.form1.result); };
+    host.form1.result = Uniform(src.Width(), src.Height(), clBlack);
+    host.form1.Running = true;
+    SetThreadCount(threads);
+    Bitmap dst;
+    RandSeed = 12;
+    Run(src, dst);
+    SetThreadCount(0);
+    host.form1.refreshHook = nullptr;
+    return shown;
+  };
+  const std::vector<Bitmap> alone = displays(1), shared = displays(8);
+  ASSERT_GT(alone.size(), 2u);
+  ASSERT_EQ(shared.size(), alone.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(shared[i].SamePixels(alone[i])) << "display " << i;
 }
 
 TEST_F(BrushSimStrokesTest, WhiteSourceStaysGreyAndLight) {
