@@ -96,6 +96,13 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   }
 }
 
+// Asks for the cache lines of a row the next window row reads first, to arrive while the
+// current one is filtered: the square 3 x 3 filter waits for memory about as long as it
+// computes, and its border columns would otherwise take the wait before the row's lanes.
+void AskForRow(const std::uint8_t* row, int bytes) {
+  for (int b = 0; b < bytes; b += 64) __builtin_prefetch(row + b);
+}
+
 // The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
 // their three rows, for the ranks SelectWindowRank has for side 3.
 LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
@@ -183,6 +190,7 @@ void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, i
         out[x * 3 + c] = v[rank];
       }
     }
+    if (const int next = wide.Row(i + s); next >= 0 && i + 1 < end) AskForRow(src.ScanLine(next), w * 3);
     if (w > 2) SortAndSelectOfThree(rank, rows.data(), out + 3, (w - 2) * 3);
   }
 }
