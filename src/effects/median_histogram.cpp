@@ -104,7 +104,7 @@ void AskForRow(const std::uint8_t* row, int bytes) {
 }
 
 // The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
-// their three rows, for the ranks SelectWindowRank has for side 3.
+// their three rows: the square filter's rank 3 and the clipped filter's middle, 4.
 LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
   using namespace rank_network;
   switch (rank) {
