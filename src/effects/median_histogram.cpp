@@ -68,13 +68,13 @@ struct RankTracker {
 // column-sorted values (rank_network.h); larger ones slide a histogram.
 constexpr int kLargestNetworkSide = 5;
 
-// The columns of windows of side s sorted, for the sides the networks cover.
+// The columns of windows of side s sorted, for the sides the networks cover but 3, whose
+// windows sort their columns as they go.
 LIMNARA_WIDE_LANES void SortWindowColumns(int s, const std::uint8_t* const* rows, std::uint8_t* sorted, int pitch,
                                           int bytes) {
   using namespace rank_network;
   switch (s) {
     case 2: SortColumns<2>(rows, sorted, pitch, bytes); break;
-    case 3: SortColumns<3>(rows, sorted, pitch, bytes); break;
     case 4: SortColumns<4>(rows, sorted, pitch, bytes); break;
     case 5: SortColumns<5>(rows, sorted, pitch, bytes); break;
     default: break;
@@ -82,18 +82,34 @@ LIMNARA_WIDE_LANES void SortWindowColumns(int s, const std::uint8_t* const* rows
 }
 
 // The value of `rank` (counted from 0) of s x s windows of blue-green-red pixels, from their
-// sorted columns: the square filter's rank (s * s - 1) / 2 - 1 for s = 2 to 5, and the middle
-// of the clipped filter's full windows of sides 3 and 5.
+// sorted columns: the square filter's rank (s * s - 1) / 2 - 1 for s = 2, 4 and 5, and the
+// middle of the clipped filter's full windows of side 5.
 LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* sorted, int pitch, std::uint8_t* out,
                                          int bytes) {
   using namespace rank_network;
   switch (s * 100 + rank) {
     case 200: SelectRank<2, 0, 3>(sorted, pitch, out, bytes); break;
-    case 303: SelectRank<3, 3, 3>(sorted, pitch, out, bytes); break;
-    case 304: SelectMiddleOfNine<3>(sorted, pitch, out, bytes); break;
     case 406: SelectRank<4, 6, 3>(sorted, pitch, out, bytes); break;
     case 511: SelectRank<5, 11, 3>(sorted, pitch, out, bytes); break;
     case 512: SelectRank<5, 12, 3>(sorted, pitch, out, bytes); break;
+    default: break;
+  }
+}
+
+// Asks for the cache lines of a row the next window row reads first, to arrive while the
+// current one is filtered: the square 3 x 3 filter waits for memory about as long as it
+// computes, and its border columns would otherwise take the wait before the row's lanes.
+void AskForRow(const std::uint8_t* row, int bytes) {
+  for (int b = 0; b < bytes; b += 64) __builtin_prefetch(row + b);
+}
+
+// The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
+// their three rows: the square filter's rank 3 and the clipped filter's middle, 4.
+LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
+  using namespace rank_network;
+  switch (rank) {
+    case 3: SortAndSelectFourthOfNine<3>(rows, out, bytes); break;
+    case 4: SortAndSelectMiddleOfNine<3>(rows, out, bytes); break;
     default: break;
   }
 }
@@ -135,7 +151,49 @@ struct WidenedSource {
   int s;
   int Row(int y) const { return y >= s && y < s + src.Height() ? y - s : y < src.Height() ? y : -1; }
   int Column(int x) const { return x >= s && x < s + src.Width() ? x - s : x < src.Width() ? x : -1; }
+  // The source rows of the copy's rows i .. i + s - 1 (-1 where white) and their lines, `white`
+  // standing in for the white ones.
+  void WindowRows(int i, int* sourceRows, const std::uint8_t** rows, const std::uint8_t* white) const {
+    for (int m = 0; m < s; ++m) {
+      sourceRows[m] = Row(i + m);
+      rows[m] = sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m]) : white;
+    }
+  }
 };
+
+// Rows [begin, end) of the square filter's 3 x 3 windows for 24-bit sources. The windows of the
+// result's inner columns lie on three of the source's columns (or white rows), taken from the
+// rows as they stand; the first and last column's windows reach into the repeated or white
+// columns and sort their nine values outright.
+void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, int end,
+                       const std::vector<std::uint8_t>& white) {
+  constexpr int s = 3;
+  const int w = src.Width(), h = src.Height();
+  const int offset = s - (s >> 1);
+  const WidenedSource wide{src, s};
+  std::array<const std::uint8_t*, s> rows{};
+  std::array<int, s> sourceRows{};
+  std::array<std::uint8_t, s * s> v{};
+  for (int i = begin; i < end; ++i) {
+    const int y = i - offset;
+    if (y < 0 || y >= h) continue;
+    wide.WindowRows(i, sourceRows.data(), rows.data(), white.data());
+    std::uint8_t* out = result.ScanLine(y);
+    for (int x = 0; x < w; x = x == 0 && w > 2 ? w - 1 : x + 1) {
+      for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < s; ++k) {
+          const int sx = wide.Column(x + offset + k);
+          for (int m = 0; m < s; ++m)
+            v[k * s + m] = sx >= 0 && sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m])[sx * 3 + c] : 255;
+        }
+        SortSmall(v.data(), s * s);
+        out[x * 3 + c] = v[rank];
+      }
+    }
+    if (const int next = wide.Row(i + s); next >= 0 && i + 1 < end) AskForRow(src.ScanLine(next), w * 3);
+    if (w > 2) SortAndSelectOfThree(rank, rows.data(), out + 3, (w - 2) * 3);
+  }
+}
 
 // Rows [begin, end) of the square filter's windows, for sides the networks cover and 24-bit
 // sources: the windows' columns are sorted once per row and shared by the s windows that
@@ -155,10 +213,7 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
   for (int i = begin; i < end; ++i) {
     const int y = i - offset;
     if (y < 0 || y >= h) continue;
-    for (int m = 0; m < s; ++m) {
-      sourceRows[m] = wide.Row(i + m);
-      rows[m] = sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m]) : white.data();
-    }
+    wide.WindowRows(i, sourceRows.data(), rows.data(), white.data());
     // The columns before s repeat the source's first ones; those after s + w - 1 are white.
     for (int x = offset; x < offset + columns; x = x + 1 == s ? s + w : x + 1) {
       const int sx = x < s ? wide.Column(x) : -1;
@@ -186,10 +241,15 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
   const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
   if (first < last && h >= s) {
     const int pitch = (last - first + 2 * r) * 3;
-    std::vector<std::uint8_t> sorted(static_cast<std::size_t>(pitch) * s);
+    // Side 3 sorts its columns in registers.
+    std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
     std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
     for (int y = std::max(r, rowBegin); y < std::min(h - r, rowEnd); ++y) {
       for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
+      if (r == 1) {
+        SortAndSelectOfThree(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3);
+        continue;
+      }
       SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
                             (last - first) * 3);
     }
@@ -270,7 +330,12 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
   const bool network = s <= kLargestNetworkSide && src.BytesPerPixel() == 3;
   if (network) {
     white.assign(static_cast<std::size_t>(w) * 3, 255);
-    filterRows = [&](int begin, int end) { MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white); };
+    filterRows = [&](int begin, int end) {
+      if (s == 3)
+        MedianRowsOfThree(src, result, rank - 1, begin, end, white);
+      else
+        MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white);
+    };
   } else {
     const int pw = w + 2 * s, ph = h + 2 * s;
     padded = Bitmap(pw, ph);

@@ -229,6 +229,29 @@ template <int S>
   }
 }
 
+// out[q] becomes what the network `Net` leaves on its output wire from the S columns of bytes
+// q + step * j of rows[0..S), q in [0, bytes): SortColumns and SelectByNetwork in one go. Each
+// column is sorted again for each of the S windows that contain it, in registers, which costs
+// less for S = 3 than writing the sorted rows out and reading them back.
+template <int S, const Network& Net, int Step>
+[[gnu::always_inline]] inline void SortAndSelectByNetwork(const std::uint8_t* const* rows, std::uint8_t* __restrict out,
+                                                          int bytes) {
+  static_assert(Sorts(kSort<S>, S), "the network must sort every input");
+  std::array<const std::uint8_t*, S> in{};
+  for (int m = 0; m < S; ++m) in[m] = rows[m];
+  for (int q = 0; q < bytes; ++q) {
+    std::array<std::uint8_t, S * S> v;
+    for (int j = 0; j < S; ++j) {
+      std::array<std::uint8_t, S> column;
+      for (int m = 0; m < S; ++m) column[m] = in[m][q + Step * j];
+      ApplyAll<kSortNetwork<S>>(column, std::make_index_sequence<kSortNetwork<S>.count>{});
+      for (int m = 0; m < S; ++m) v[j * S + m] = column[kSort<S>.order[m]];
+    }
+    ApplyAll<Net>(v, std::make_index_sequence<Net.count>{});
+    out[q] = v[Net.out];
+  }
+}
+
 // The middle of nine values in three sorted columns by the shorter way round: the middle of
 // the largest of the columns' smallest values, the middle of their middle values and the
 // smallest of their largest values (12 minimum and maximum steps where the merges take 20).
@@ -245,6 +268,25 @@ constexpr Network MiddleOfThreeSortedColumns() {
 }
 
 inline constexpr Network kMiddleOfThreeSortedColumns = MiddleOfThreeSortedColumns();
+
+// The fourth smallest of nine values in three sorted columns (16 minimum and maximum steps where
+// the merges take 20). With the rows sorted too, only the second and third of the smallest
+// values, the first and second of the middle values and the first of the largest values can be
+// it; it is the smallest of the second middle value and the larger of (the third smallest value
+// or the first largest, whichever is smaller) and (the second smallest or the first middle value).
+constexpr Network FourthOfThreeSortedColumns() {
+  Network net;
+  const Step steps[] = {
+      {0, 3, kBoth}, {3, 6, kBoth},    {0, 3, kMaxOnly},  // wires 3, 6: second and third smallest
+      {4, 7, kBoth}, {1, 4, kBoth},    {4, 7, kMinOnly},  // wires 1, 4: first and second middle
+      {2, 5, kMinOnly}, {2, 8, kMinOnly},                 // wire 2: first largest
+      {2, 6, kMinOnly}, {1, 3, kMaxOnly}, {2, 3, kMaxOnly}, {3, 4, kMinOnly}};  // wire 3
+  for (const Step& st : steps) net.steps[net.count++] = st;
+  net.out = 3;
+  return net;
+}
+
+inline constexpr Network kFourthOfThreeSortedColumns = FourthOfThreeSortedColumns();
 
 // out[q] becomes what the network `Net` leaves on its output wire from the bytes q + step * j
 // of the rows m of `sorted` (rows `pitch` bytes apart) on wire j * S + m, m and j in [0, S),
@@ -271,12 +313,20 @@ template <int S, int Rank, int Step>
   SelectByNetwork<S, kSelect<S, Rank>, Step>(sorted, pitch, out, bytes);
 }
 
-// The middle value of each 3 x 3 window.
+// The fourth smallest and the middle value of each 3 x 3 window straight from its three rows
+// (see SortAndSelectByNetwork).
 template <int Step>
-[[gnu::always_inline]] inline void SelectMiddleOfNine(const std::uint8_t* __restrict sorted, int pitch,
-                                                      std::uint8_t* __restrict out, int bytes) {
+[[gnu::always_inline]] inline void SortAndSelectFourthOfNine(const std::uint8_t* const* rows,
+                                                             std::uint8_t* __restrict out, int bytes) {
+  static_assert(Proven<3>(kFourthOfThreeSortedColumns, 3), "the network must pick the fourth of every input");
+  SortAndSelectByNetwork<3, kFourthOfThreeSortedColumns, Step>(rows, out, bytes);
+}
+
+template <int Step>
+[[gnu::always_inline]] inline void SortAndSelectMiddleOfNine(const std::uint8_t* const* rows,
+                                                             std::uint8_t* __restrict out, int bytes) {
   static_assert(Proven<3>(kMiddleOfThreeSortedColumns, 4), "the network must pick the middle of every input");
-  SelectByNetwork<3, kMiddleOfThreeSortedColumns, Step>(sorted, pitch, out, bytes);
+  SortAndSelectByNetwork<3, kMiddleOfThreeSortedColumns, Step>(rows, out, bytes);
 }
 
 }  // namespace limnara::rank_network

@@ -141,7 +141,8 @@ TEST_F(MedianTest, OneColourAndTheWhiteBands) {
 TEST_F(MedianTest, SlidingWindowEqualsCountingEveryWindow) {
   // Narrower and wider than the side, and wide enough for many rows of lanes side by side.
   const Bitmap inputs[] = {Noise(23, 17, 2), Noise(19, 14, 3, 4), Noise(1, 13, 4), Noise(13, 1, 5),
-                           Noise(1, 1, 6), Noise(3, 30, 7, 3), Noise(77, 9, 17), Noise(4, 3, 18)};
+                           Noise(1, 1, 6), Noise(3, 30, 7, 3), Noise(77, 9, 17), Noise(4, 3, 18),
+                           Noise(2, 6, 22)};
   for (const Bitmap& in : inputs)
     for (int s = 2; s <= 11; ++s) {
       Bitmap dst;
@@ -304,7 +305,7 @@ TEST_F(MedianTest, ClippedMedianEqualsSortingEveryWindow) {
   crop32.SetPixelFormat(PixelFormat::pf32bit);
   const Bitmap inputs[] = {Noise(17, 12, 12), Noise(15, 11, 13, 3), Noise(1, 9, 14), Noise(9, 1, 15),
                            PhotoCrop("coffee.png", 120, 80, 30, 24), Noise(70, 13, 19), Noise(4, 5, 20),
-                           Noise(6, 6, 21), crop32};
+                           Noise(6, 6, 21), crop32, Noise(2, 6, 23)};
   for (const Bitmap& in : inputs)
     for (int size = 2; size <= 11; ++size) {
       const Bitmap out = CreateMedianFiltered(ctx, in, size);
