@@ -264,8 +264,12 @@ void TForm1::ShowPicturesAtOwnSize() {
 }
 
 void TForm1::RepaintPanesNow() {
+  // The close of a run: the run drew only into the result, so the source pane needs a paint
+  // only where its place, size or look moved (the zoom going back, the layout). Outside a run
+  // a caller may have changed the source's pixels, and both panes paint.
+  const bool sourceCurrent = panePaintsHeld_ && SourcePaneCurrent();
   panePaintsHeld_ = panePaintsWanted_ = false;
-  PaintBox1->repaint();
+  if (!sourceCurrent) PaintBox1->repaint();
   PaintBox2->repaint();
   if (resultPaints_) resultPaints_->PaintedNow();
 }

@@ -400,6 +400,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void EndStroke();
   void RefreshSizesFromPictures();
   void ResetPreviewAfterHistoryStep();
+  // During a run through "Draw!", which only reads the source: whether the source pane's last
+  // paint still shows what a paint now would.
+  bool SourcePaneCurrent() const;
 
   std::unique_ptr<RunDispatcher> runs_;
   // The result pane's repaints while a routine draws into it.
