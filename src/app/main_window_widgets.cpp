@@ -30,8 +30,8 @@ QRect PicturePane::ShadowRect() const {
 
 PicturePane::Shown PicturePane::Showing() const {
   const Bitmap& bmp = image_.Picture;
-  return Shown{size(),          form_.width(), form_.DarkStyle(), ShadowRect(), image_.Bounds(), image_.Visible,
-               bmp.Bits(),      QSize(bmp.Width(), bmp.Height()), bmp.Stride(),  GuideX1,        GuideX2};
+  return Shown{size(), form_.width(), form_.DarkStyle(), ShadowRect(), image_.Bounds(), image_.Visible,
+               bmp.Bits(), QSize(bmp.Width(), bmp.Height()), bmp.Stride(), GuideX1, GuideX2};
 }
 
 bool PicturePane::ShowsLastPaint() const { return lastPaint_ && *lastPaint_ == Showing(); }
