@@ -259,13 +259,20 @@ void TForm1::FocusToolbar() {
 }
 
 void TForm1::ShowPicturesAtOwnSize() {
+  const QRect sourceBefore = Image1_.Bounds();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
+  if (Image1_.Bounds() != sourceBefore) sourceZoomedForRun_ = true;
 }
 
 void TForm1::RepaintPanesNow() {
-  panePaintsHeld_ = panePaintsWanted_ = false;
-  PaintBox1->repaint();
+  // The close of a run: the run drew only into the result, so the source pane needs a paint
+  // only where its place, size or look moved (the zoom that went to 100 for the run and back,
+  // the layout). Outside a run a caller may have changed the source's pixels, and both panes
+  // paint.
+  const bool sourceCurrent = panePaintsHeld_ && !sourceZoomedForRun_ && SourcePaneCurrent();
+  panePaintsHeld_ = panePaintsWanted_ = sourceZoomedForRun_ = false;
+  if (!sourceCurrent) PaintBox1->repaint();
   PaintBox2->repaint();
   if (resultPaints_) resultPaints_->PaintedNow();
 }

@@ -400,6 +400,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void EndStroke();
   void RefreshSizesFromPictures();
   void ResetPreviewAfterHistoryStep();
+  // During a run through "Draw!", which only reads the source: whether the source pane's last
+  // paint still shows what a paint now would.
+  bool SourcePaneCurrent() const;
 
   std::unique_ptr<RunDispatcher> runs_;
   // The result pane's repaints while a routine draws into it.
@@ -407,6 +410,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // HoldPanePaints: held, and whether a pane was asked to paint meanwhile.
   bool panePaintsHeld_ = false;
   bool panePaintsWanted_ = false;
+  // The source's displayed size changed when a run showed the pictures at their own size: the
+  // close repaints the source pane, whose zoom goes back.
+  bool sourceZoomedForRun_ = false;
   // The progress bar's value: QProgressBar repaints at once at every change, so a run's
   // progress calls set it at a bounded rate.
   std::unique_ptr<RepaintPacer> progressPaints_;

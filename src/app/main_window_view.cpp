@@ -428,8 +428,17 @@ void TForm1::CenterImages() {
   Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
   Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
   PlaceBusyPictures();
-  RepaintPanes();
+  // A routine centres the panes once it has prepared its result; the source pane, which a run
+  // only reads, needs that paint only where the centring or the zoom moved it.
+  if (panePaintsHeld_ || !SourcePaneCurrent())
+    RepaintPanes();
+  else if (PaintBox2)
+    PaintBox2->update();
   ProcessMessages();
+}
+
+bool TForm1::SourcePaneCurrent() const {
+  return runs_ && runs_->Dispatching() && PaintBox1 && PaintBox1->ShowsLastPaint();
 }
 
 namespace {

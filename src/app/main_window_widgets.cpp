@@ -22,12 +22,24 @@ PicturePane::PicturePane(TForm1& form, TImage& image, bool source, QWidget* pare
 
 bool PicturePane::OnImage(QPoint p) const { return image_.Visible && image_.Bounds().contains(p); }
 
+QRect PicturePane::ShadowRect() const {
+  const QRect picture = image_.Bounds();
+  const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
+  return image_.Visible && !form_.Timer3->Active() && !reachesEdges ? picture : QRect();
+}
+
+PicturePane::Shown PicturePane::Showing() const {
+  const Bitmap& bmp = image_.Picture;
+  return Shown{size(), form_.width(), form_.DarkStyle(), ShadowRect(), image_.Bounds(), image_.Visible,
+               bmp.Bits(), QSize(bmp.Width(), bmp.Height()), bmp.Stride(), GuideX1, GuideX2};
+}
+
+bool PicturePane::ShowsLastPaint() const { return lastPaint_ && *lastPaint_ == Showing(); }
+
 const QImage& PicturePane::ComposedGround() const {
   const int w = std::max(1, width()), h = std::max(1, height());
   const bool dark = form_.DarkStyle();
-  const QRect picture = image_.Bounds();
-  const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
-  const QRect shadow = image_.Visible && !form_.Timer3->Active() && !reachesEdges ? picture : QRect();
+  const QRect shadow = ShadowRect();
   if (ground_.view.width() != w || ground_.view.height() != h || ground_.formWidth != form_.width() ||
       ground_.dark != dark || ground_.shadow != shadow) {
     Bitmap ground(w, h);
@@ -73,6 +85,7 @@ void PicturePane::paintEvent(QPaintEvent*) {
   const QImage& ground = ComposedGround();
   painter.drawImage(0, 0, ground);
   PaintPicture(painter, ground.rect());
+  lastPaint_ = Showing();
 }
 
 void PicturePane::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include "gfx/bitmap.h"
 
@@ -25,6 +27,10 @@ class PicturePane : public QWidget {
   bool OnImage(QPoint p) const;
   // The composed picture of the pane as it is painted.
   QImage Compose() const;
+  // Whether the pane's last paint drew what a paint now would draw, as far as the place, size
+  // and look of the pane and its picture go (not the picture's pixels, which the caller
+  // vouches for).
+  bool ShowsLastPaint() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,6 +56,24 @@ class PicturePane : public QWidget {
     QRect shadow;  // empty: no shadow
   };
   const QImage& ComposedGround() const;
+  QRect ShadowRect() const;
+  // What a paint depends on besides the picture's pixels.
+  struct Shown {
+    QSize pane;
+    int formWidth = 0;
+    bool dark = false;
+    QRect shadow;
+    QRect picture;
+    bool visible = false;
+    const std::uint8_t* bits = nullptr;
+    QSize pictureSize;
+    int stride = 0;
+    int guide1 = -1;
+    int guide2 = -1;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown Showing() const;
+  std::optional<Shown> lastPaint_;
   // The visible part of the picture and the guide lines, over the ground `p` paints on.
   void PaintPicture(QPainter& p, const QRect& paneRect) const;
   mutable Ground ground_;

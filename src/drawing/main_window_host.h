@@ -68,7 +68,8 @@ class MainWindowHost : public MainWindowServices {
   virtual void ShowPicturesAtOwnSize() = 0;
   // At natural size the result's displayed size follows its picture.
   virtual void ResultFollowsPicture() = 0;
-  // Both panes painted at once; a hold on their paints ends with it.
+  // Both panes painted at once; a hold on their paints ends with it, and then the source pane
+  // paints only where its place, size or look changed since its last paint.
   virtual void RepaintPanesNow() = 0;
   // While held, what would paint a pane (a refresh of the result, the centring, a zoom) leaves
   // it to the RepaintPanesNow that ends the hold, so the end of a run paints each pane once

@@ -416,6 +416,29 @@ TEST_F(EffectRunsWindowTest, TheEndOfARunPaintsEachPaneOnce) {
   EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
 }
 
+// A run only reads the source: at the zoom it begins with, neither the result's preparation nor
+// the close paints the source pane again, and the pane still shows the source as before.
+TEST_F(EffectRunsWindowTest, ARunAtOwnSizeLeavesTheSourcePaneUnpainted) {
+  constexpr int kPencilSketch2 = 1, kFrameTextureTextOnly = 14;
+  for (const int effect : {kPencilSketch2, kFrameTextureTextOnly}) {
+    SCOPED_TRACE(effect);
+    InstallPictures(crop_, crop_);
+    Form1->TrackBar3->SetPosition(100);
+    ChooseEffect(effect, TestSliders(effect));
+    Form1->PaintBox1->repaint();
+    QCoreApplication::processEvents();
+    const QImage sourceBefore = Form1->PaintBox1->Compose();
+    testing::PanePaints paints;
+    RandSeed = 1;
+    DrawAndWait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.source, 0);
+    EXPECT_GE(paints.result, 1);
+    EXPECT_EQ(Form1->PaintBox1->Compose(), sourceBefore);
+    EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(effect, crop_, crop_, 1)));
+  }
+}
+
 // A routine may report progress after every row; the bar repaints itself at every change of
 // its value, so a burst of reports must not repaint it each time, and the last value counts.
 TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
