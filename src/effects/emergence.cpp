@@ -287,10 +287,7 @@ void Emergence::Run() {
   drawAhead_ = pieces_ == Pieces::Polygons && ThreadCount() > 1 &&
                static_cast<std::int64_t>(w_) * h_ >= 32 * largest * largest;
 
-  int growth = 0;
-  const int growthDivisor = 1315 - 5 * tb2_;
   for (int c = n_; c >= 0; --c) {
-    if (c < 7000) growth = (7000 - c) / growthDivisor;
     if (c % 300 == 0) {
       scratch_ = Bitmap();
       ctx_.ProcessMessages();
@@ -300,7 +297,7 @@ void Emergence::Run() {
       ctx_.ProcessMessages();
       if (ctx_.CancelRequested()) break;
     }
-    const int attempts = multiplier * growth * base + 1;
+    const int attempts = AttemptsOf(c, multiplier, base);
     bool cancelled = false;
     for (int k = 0; k < attempts; ++k) {
       const bool found = Attempt(c, k, multiplier, base);
