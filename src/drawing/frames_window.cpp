@@ -133,35 +133,39 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   UpDown4->SetPosition(1);
   UpDown4->hide();
 
-  Label3 = label(117, 10, 60);
+  // The two colour captions take a line each, so that a long translation has the whole column
+  // beside the preview: the fill colour's from the left over its swatch, the line colour's
+  // ending over its own (see LayOutColourCaptions). The arrow starts below both.
+  Label3 = label(117, 10, kFillCaptionTop);
   Shape1 = new TShape(this);
-  Shape1->setGeometry(12, 78, 43, 43);
+  Shape1->setGeometry(12, 108, 43, 43);
   hand(Shape1);
   Image2 = new TPictureBox(this);
-  Image2->setGeometry(58, 60, 35, 79);
+  Image2->setGeometry(55, 90, 35, 79);
   Image2->Picture = ExchangeArrow();
   hand(Image2);
-  Label4 = label(118, 92, 60);
+  Label4 = label(118, 90, kLineCaptionTop);
   Shape2 = new TShape(this);
-  Shape2->setGeometry(94, 78, 43, 43);
+  Shape2->setGeometry(90, 108, 43, 43);
   hand(Shape2);
+  LayOutColourCaptions();
 
-  Label2 = label(119, 10, 146);
+  Label2 = label(119, 10, 172);
   Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(10, 164, 52, 24);
+  Edit1->setGeometry(10, 190, 52, 24);
   Edit1->setMaxLength(4);
   UpDown1 = new TUpDown(this);
-  UpDown1->setGeometry(64, 164, 40, 24);
+  UpDown1->setGeometry(64, 190, 40, 24);
   UpDown1->SetRange(0, 1000);
   UpDown1->SetAssociate(Edit1);
   UpDown1->SetPosition(150);
 
-  Label5 = label(120, 10, 200);
+  Label5 = label(120, 10, 226);
   Edit2 = new QLineEdit(this);
-  Edit2->setGeometry(10, 218, 52, 24);
+  Edit2->setGeometry(10, 244, 52, 24);
   Edit2->setMaxLength(4);
   UpDown5 = new TUpDown(this);
-  UpDown5->setGeometry(64, 218, 40, 24);
+  UpDown5->setGeometry(64, 244, 40, 24);
   UpDown5->SetRange(0, 500);
   UpDown5->SetAssociate(Edit2);
   UpDown5->SetPosition(75);
@@ -171,11 +175,11 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
   TTrackBar** bars[3] = {&TrackBar1, &TrackBar2, &TrackBar3};
   for (int k = 0; k < 3; ++k) {
     TShape* mark = new TShape(this);
-    mark->setGeometry(12, 204 + 26 * k, 16, 16);
+    mark->setGeometry(12, 230 + 26 * k, 16, 16);
     mark->SetBrushColor(marks[k]);
     *markShapes[k] = mark;
     TTrackBar* bar = new TTrackBar(this);
-    bar->setGeometry(32, 202 + 26 * k, 72, 20);
+    bar->setGeometry(32, 228 + 26 * k, 72, 20);
     bar->SetRange(-255, 255);
     bar->setPageStep(1);
     bar->setTickPosition(QSlider::NoTicks);
@@ -248,6 +252,13 @@ void TForm5::FormClose() {
 }
 
 void TForm5::FormHide() { PreviewIn(0); }
+
+void TForm5::LayOutColourCaptions() {
+  Label3->adjustSize();
+  Label3->move(10, kFillCaptionTop);
+  Label4->adjustSize();
+  Label4->move(Shape2->geometry().right() + 1 - Label4->width(), kLineCaptionTop);
+}
 
 void TForm5::ApplyVisibility(int style) {
   Shape2->setVisible(style == kLinedFrame);

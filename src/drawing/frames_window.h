@@ -112,6 +112,9 @@ class TForm5 : public QDialog {
   void Timer1Timer();
   // Asks for the preview in ms milliseconds; a later request replaces an earlier one.
   void PreviewIn(int ms);
+  // Sizes the two colour captions to their texts and puts each in its place: the fill colour's
+  // from the left edge, the line colour's ending at its swatch's right edge.
+  void LayOutColourCaptions();
 
   // The settings as the finishing step and the preview read them ("Add frame" from the
   // drawing-parameters window).
@@ -123,6 +126,9 @@ class TForm5 : public QDialog {
   void SettingsDefaults(SettingsValues& v) const;
 
  protected:
+  static constexpr int kFillCaptionTop = 56;
+  static constexpr int kLineCaptionTop = 73;
+
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -100,6 +100,7 @@ void ApplyLanguageToForm5(const LanguageTable& table) {
     label->setText(table.Line(line));
     label->adjustSize();
   }
+  Form5->LayOutColourCaptions();
   SetComboItems(Form5->ComboBox1, table, {121, 122, 123, 124, 125, 232});
   Form5->Button1->setText(OkText());
 }

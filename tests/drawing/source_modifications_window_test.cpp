@@ -30,6 +30,11 @@ class SourceModificationsWindow : public ::testing::Test {
     savedButton_ = TForm4::LeftButtonDown();
     TForm4::LeftButtonDown() = [] { return false; };
     Form1->Running = false;
+    // The slider positions persist between showings, and opening the window resets them: a
+    // slider left moved by an earlier test would come back marked as changed.
+    Sliders(0, 0, 0, 0, 0);
+    Form11->ChangedSlider = -1;
+    Form11->Timer1->SetInterval(0);
     Source(test::Noise(300, 200, 7));
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 // caption the user can see must fit, whatever its control, and none may be cut off by a panel.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QStringList>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "app/language_choice.h"
 #include "app/program_fixture.h"
 #include "drawing/drawing_parameters_window.h"
+#include "drawing/frames_window.h"
 #include "support/caption_fit.h"
 #include "tools/language_pass.h"
 
@@ -71,6 +73,11 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
   testing::EnsureProgramStarted();
   // The notice window lives only while it is shown; one is made here to be measured too.
   TCopyright notice;
+  // The frames window in its default style, the lined frame, shows the most beside its colour
+  // captions (the line colour's swatch and caption, the exchange arrow).
+  const int startStyle = Form5->ComboBox1->currentIndex();
+  Form5->ComboBox1->setCurrentIndex(1);
+  Form5->ComboBox1Change();
   const int startRow = Form4->ListBox1->ItemIndex();
   // A control too small for its English caption is the control's fault, not the translation's:
   // it is reported under English and left out of the other languages. A translation is measured
@@ -94,6 +101,9 @@ TEST(LanguageFit, EveryCaptionOfEveryWindowFitsInEveryLanguage) {
     faults.removeDuplicates();
     if (!faults.isEmpty()) report << language + QStringLiteral(":\n  ") + faults.join(QStringLiteral("\n  "));
   }
+  Form5->ComboBox1->setCurrentIndex(startStyle);
+  Form5->ComboBox1Change();
+  Form5->PreviewIn(0);
   EXPECT_EQ(Form4->ListBox1->ItemIndex(), startRow);
   EXPECT_TRUE(report.isEmpty()) << report.join(QLatin1Char('\n')).toStdString();
 }
