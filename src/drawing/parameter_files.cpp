@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace limnara {
 
@@ -19,7 +20,11 @@ std::vector<std::string> ParameterFileLines(const ParamValueTable& values, int r
   std::vector<std::string> lines;
   lines.reserve(kParameterFileLines);
   for (int k = 0; k < kParameterFileGroups; ++k) {
-    lines.push_back("[" + std::to_string(k) + "]");
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "[" + std::to_string(k) + "]".
+    std::string heading = "[";
+    heading += std::to_string(k);
+    heading += ']';
+    lines.push_back(std::move(heading));
     for (int slot = 0; slot < 5; ++slot) lines.push_back(std::to_string(values[k][slot]));
   }
   lines.push_back(std::to_string(row));
