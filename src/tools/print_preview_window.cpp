@@ -74,8 +74,8 @@ void TForm6::BuildWidgets() {
   };
   RadioGroup1 = new QGroupBox(EnglishText(190), this);
   RadioGroup1->setGeometry(8, 54, 166, 46);
-  RadioButton4 = radio(129, RadioGroup1, 8, 20, 76, &TForm6::RadioButton4Click);
-  RadioButton5 = radio(130, RadioGroup1, 84, 20, 80, &TForm6::RadioButton5Click);
+  RadioButton4 = radio(129, RadioGroup1, 4, 20, 76, &TForm6::RadioButton4Click);
+  RadioButton5 = radio(130, RadioGroup1, 80, 20, 86, &TForm6::RadioButton5Click);
 
   GroupBox1 = new QGroupBox(EnglishText(131), this);
   GroupBox1->setGeometry(8, 106, 166, 146);
