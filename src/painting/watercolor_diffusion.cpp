@@ -58,17 +58,16 @@ constexpr RandomDrawsAhead kTryDraws[8] = {RandomDrawsAhead(1), RandomDrawsAhead
                                            RandomDrawsAhead(4), RandomDrawsAhead(5), RandomDrawsAhead(6),
                                            RandomDrawsAhead(7), RandomDrawsAhead(8)};
 
-// A try as the choice sees it: its difference from bit 32 up, its index (8: none taken) in
-// bits 24 to 27 and the neighbour's blue, green and red in bits 0 to 23, so that one move per
-// try carries everything the step needs next. Its bar is the difference plus the wobble, from
-// bit 32 up as well: bar <= the held word exactly when bar <= the held difference.
+// A try as the choice sees it: its difference from bit 32 up and its index (8: none taken)
+// below, so that one move per try carries the choice. Its bar is the difference plus the
+// wobble, from bit 32 up as well: bar <= the held word exactly when bar <= the held difference.
 constexpr int kDiffShift = 32;
-constexpr int kTryShift = 24;
 constexpr int kNoTry = 8;
 
 // Holds `key` when `bar` is within the held difference. Which neighbour wins is as good as
-// random, and the compiler turns a plain choice into branches that the processor then guesses
-// wrong about every other step, so on x86-64 the choice is a compare and a conditional move.
+// random (each of the eight about as often), and the compiler turns a plain choice into
+// branches that the processor often guesses wrong, so on x86-64 the choice is a compare and a
+// conditional move.
 inline void TakeWithin(std::int64_t& hold, std::int64_t bar, std::int64_t key) {
 #if defined(__x86_64__)
   asm("cmpq %[bar], %[hold]\n\tcmovgeq %[key], %[hold]" : [hold] "+r"(hold) : [bar] "r"(bar), [key] "rm"(key) : "cc");
@@ -181,19 +180,18 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
-      const int nb = n[0], ng = n[1], nr = n[2];
-      const int diff = std::abs(nb - pb) + std::abs(ng - pg) + std::abs(nr - pr);
+      const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
       const int wobble = DrawValue(kTryDraws[k](seed), 3);
-      keys[k] = static_cast<std::int64_t>(diff) << kDiffShift | k << kTryShift | nr << 16 | ng << 8 | nb;
+      keys[k] = static_cast<std::int64_t>(diff) << kDiffShift | k;
       bars[k] = static_cast<std::int64_t>((diff + wobble) | (-static_cast<int>(diff <= 3) & 0x10000)) << kDiffShift;
     }
     offsets[kNoTry] = -300 + dy * stride;
-    std::int64_t hold = std::int64_t{500} << kDiffShift | kNoTry << kTryShift;
+    std::int64_t hold = std::int64_t{500} << kDiffShift | kNoTry;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) TakeWithin(hold, bars[k], keys[k]);
     seed = kTryDraws[7](seed);
     best = static_cast<int>(hold >> kDiffShift);
-    const int taken = static_cast<int>(hold >> kTryShift) & 15;
+    const int taken = static_cast<int>(hold & 15);
     step = offsets[taken];
     if (taken != kNoTry) {
       dx = kNeighbourX[taken];
@@ -207,9 +205,9 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
       std::uint8_t* n = p + step;
       if (best > bothAbove) {
         const int gain = static_cast<int>(j & 7) / 5;
-        cb = std::min((cb + static_cast<int>(hold & 255)) / 2 + gain, 255);
-        cg = std::min((cg + static_cast<int>((hold >> 8) & 255)) / 2 + gain, 255);
-        cr = std::min((cr + static_cast<int>((hold >> 16) & 255)) / 2 + gain, 255);
+        cb = std::min((cb + n[0]) / 2 + gain, 255);
+        cg = std::min((cg + n[1]) / 2 + gain, 255);
+        cr = std::min((cr + n[2]) / 2 + gain, 255);
         p[0] = static_cast<std::uint8_t>(cb);
         p[1] = static_cast<std::uint8_t>(cg);
         p[2] = static_cast<std::uint8_t>(cr);
