@@ -92,8 +92,9 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   const std::int64_t steps = static_cast<std::int64_t>(w) * h;
   const std::ptrdiff_t stride = dst.Stride();
   std::uint8_t* base = dst.ScanLine(0);
-  // The ninth entry is the step of a walk that took no neighbour: a hundred pixels left, its
-  // vertical step kept (it leaves the inner pixels unless Best can still be below TB1).
+  // The ninth entry is the step of a walk that took no neighbour: a hundred pixels left with
+  // its vertical step kept, as at a sweep's start; the walk goes there only while Best (500)
+  // is below TB1.
   std::ptrdiff_t offsets[9];
   for (int k = 0; k < 8; ++k) offsets[k] = kNeighbourY[k] * stride + kNeighbourX[k] * 3;
   const int liftPeriod = s.strength / 2 - s.blending / 2 + 210;
