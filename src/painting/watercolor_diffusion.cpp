@@ -1,6 +1,7 @@
 #include "painting/watercolor_diffusion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -57,6 +58,30 @@ constexpr RandomDrawsAhead kTryDraws[8] = {RandomDrawsAhead(1), RandomDrawsAhead
                                            RandomDrawsAhead(4), RandomDrawsAhead(5), RandomDrawsAhead(6),
                                            RandomDrawsAhead(7), RandomDrawsAhead(8)};
 
+// A try as the choice sees it: its difference from bit 32 up and its index (8: none taken)
+// below, so that one move per try carries the choice. Its bar is the difference plus the
+// wobble, from bit 32 up as well: bar <= the held word exactly when bar <= the held difference.
+constexpr int kDiffShift = 32;
+constexpr int kNoTry = 8;
+
+// Holds `key` when `bar` is within the held difference. Which neighbour wins is as good as
+// random (each of the eight about as often), and the compiler turns a plain choice into
+// branches that the processor often guesses wrong, so on x86-64 the choice is a compare and a
+// conditional move.
+inline void TakeWithin(std::int64_t& hold, std::int64_t bar, std::int64_t key) {
+#if defined(__x86_64__)
+  asm("cmpq %[bar], %[hold]\n\tcmovgeq %[key], %[hold]" : [hold] "+r"(hold) : [bar] "r"(bar), [key] "rm"(key) : "cc");
+#else
+  hold = bar <= hold ? key : hold;
+#endif
+}
+
+// Asks for the line holding `byteOffset` from p into the cache without forming a pointer
+// outside the picture (the rows looked at lie up to three rows away and may not exist).
+inline void FetchAhead(const std::uint8_t* p, std::ptrdiff_t byteOffset) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(byteOffset)));
+}
+
 // One sweep of W x H + 1 walk steps over dst. False when a cancel request stopped it.
 // The generator's state and the walk are kept in locals and handed back to RandSeed before
 // anything else could see or change it (the message loop) and when the sweep ends.
@@ -67,7 +92,10 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   const std::int64_t steps = static_cast<std::int64_t>(w) * h;
   const std::ptrdiff_t stride = dst.Stride();
   std::uint8_t* base = dst.ScanLine(0);
-  std::ptrdiff_t offsets[8];
+  // The ninth entry is the step of a walk that took no neighbour: a hundred pixels left with
+  // its vertical step kept, as at a sweep's start; the walk goes there only while Best (500)
+  // is below TB1.
+  std::ptrdiff_t offsets[9];
   for (int k = 0; k < 8; ++k) offsets[k] = kNeighbourY[k] * stride + kNeighbourX[k] * 3;
   const int liftPeriod = s.strength / 2 - s.blending / 2 + 210;
   const int moveBelow = s.blending;
@@ -82,6 +110,13 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   std::uint32_t seed = RandSeed;
   int x = walk.x, y = walk.y, dx = -100, dy = walk.dy, best = walk.best;
   bool finished = false;
+  // The centre, kept as a pointer beside x and y: the next step's reads wait for its address.
+  std::uint8_t* p = base + walk.y * stride + walk.x * 3;
+  std::ptrdiff_t step = dx * 3 + dy * stride;
+  // The carried colour, and whether the step before wrote it into the pixel the walk moves on
+  // to: that pixel's bytes are then these, without waiting for the writes to reach memory.
+  int cb = 0, cg = 0, cr = 0;
+  bool carried = false;
 
   std::int64_t j = 0;
   // j mod liftPeriod and j mod 100, counted rather than divided.
@@ -95,17 +130,43 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
       x += dx;
       y += dy;
     }
+    int pb, pg, pr;
     if (!moves || static_cast<unsigned>(x - 1) >= static_cast<unsigned>(spanX) ||
         static_cast<unsigned>(y - 1) >= static_cast<unsigned>(spanY)) {
       seed = NextRandomState(seed);
       x = DrawValue(seed, spanX) + 1;
       seed = NextRandomState(seed);
       y = DrawValue(seed, spanY) + 1;
+      p = base + y * stride + x * 3;
+      pb = p[0];
+      pg = p[1];
+      pr = p[2];
+    } else {
+      p += step;
+      if (carried) {
+        pb = cb;
+        pg = cg;
+        pr = cr;
+      } else {
+        pb = p[0];
+        pg = p[1];
+        pr = p[2];
+      }
     }
+    // The rows the next two steps may read first, two and three rows away, are asked for
+    // now: on a large picture they are mostly out of the nearer caches.
+    FetchAhead(p, -2 * stride - 6);
+    FetchAhead(p, -2 * stride + 8);
+    FetchAhead(p, 2 * stride - 6);
+    FetchAhead(p, 2 * stride + 8);
+    FetchAhead(p, -3 * stride - 9);
+    FetchAhead(p, -3 * stride + 11);
+    FetchAhead(p, 3 * stride - 9);
+    FetchAhead(p, 3 * stride + 11);
 
-    std::uint8_t* p = base + y * stride + x * 3;
-    const int pb = p[0], pg = p[1], pr = p[2];
-    int cb = pb, cg = pg, cr = pr;
+    cb = pb;
+    cg = pg;
+    cr = pr;
     if (untilLift == 0) {
       LiftSaturation(cr, cg, cb);
       untilLift = liftPeriod;
@@ -113,38 +174,36 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     --untilLift;
 
     // The tries keep the last of the closest neighbours, each try's wobble of 0 to 2 letting
-    // a slightly farther one win; a difference of 3 or less never counts.
-    // Each try's bar (its difference and wobble, out of reach where the difference is 3 or
-    // less) is worked out for all eight side by side, so that the choice itself, which the
-    // next step waits for, is only a compare and a move per try. Which neighbour wins is as
-    // good as random: moves instead of branches.
-    int diffs[8], bars[8];
+    // a slightly farther one win; a difference of 3 or less never counts (its bar is out of
+    // reach). Keys and bars are worked out for all eight side by side, so that the choice
+    // itself, which the next step waits for, is a compare and a move per try.
+    std::int64_t keys[8], bars[8];
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
       const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
       const int wobble = DrawValue(kTryDraws[k](seed), 3);
-      diffs[k] = diff;
-      bars[k] = (diff + wobble) | (-static_cast<int>(diff <= 3) & 0x10000);
+      keys[k] = static_cast<std::int64_t>(diff) << kDiffShift | k;
+      bars[k] = static_cast<std::int64_t>((diff + wobble) | (-static_cast<int>(diff <= 3) & 0x10000)) << kDiffShift;
     }
-    best = 500;
-    int taken = -1;
+    offsets[kNoTry] = -300 + dy * stride;
+    std::int64_t hold = std::int64_t{500} << kDiffShift | kNoTry;
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const bool takes = bars[k] <= best;
-      best = takes ? diffs[k] : best;
-      taken = takes ? k : taken;
-    }
+    for (int k = 0; k < 8; ++k) TakeWithin(hold, bars[k], keys[k]);
     seed = kTryDraws[7](seed);
-    if (taken >= 0) {
+    best = static_cast<int>(hold >> kDiffShift);
+    const int taken = static_cast<int>(hold & 15);
+    step = offsets[taken];
+    if (taken != kNoTry) {
       dx = kNeighbourX[taken];
       dy = kNeighbourY[taken];
     } else {
       dx = -100;
     }
 
-    if (taken >= 0 && best <= smearUpTo) {
-      std::uint8_t* n = p + offsets[taken];
+    carried = false;
+    if (taken != kNoTry && best <= smearUpTo) {
+      std::uint8_t* n = p + step;
       if (best > bothAbove) {
         const int gain = static_cast<int>(j & 7) / 5;
         cb = std::min((cb + n[0]) / 2 + gain, 255);
@@ -157,6 +216,7 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
       n[0] = static_cast<std::uint8_t>(cb);
       n[1] = static_cast<std::uint8_t>(cg);
       n[2] = static_cast<std::uint8_t>(cr);
+      carried = true;
     }
 
     if (cancel) break;
@@ -166,6 +226,8 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
       ctx.ProcessMessages();
       seed = RandSeed;
       untilPoll = 100;
+      // What ran meanwhile may have painted on the picture: the next centre is read again.
+      carried = false;
     }
     if (j > steps) {
       finished = true;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -12,6 +15,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "effects/tone.h"
+#include "gfx/color.h"
 #include "gfx/random.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"
@@ -210,6 +214,81 @@ TEST_F(WatercolorDiffusionTest, ResultPaneShowsTheSweepsFromTheFourthOn) {
     EXPECT_EQ(!host.form1.result.SamePixels(Uniform(c.w, 20, clBlack)), c.drawn) << c.w;
   }
   host.form1.RetouchMode = false;
+}
+
+// The sweeps as the rules state them, one draw after the other and every pixel read from the
+// picture: the program's walk keeps its centre as a pointer, its carried colour in registers
+// and its choice packed in words, and must land on the same bytes and the same generator state.
+Bitmap ReferenceSweeps(const Bitmap& src, int tb1, int tb5) {
+  Bitmap d = src;
+  const int w = d.Width(), h = d.Height();
+  auto at = [&](int x, int y) { return d.ScanLine(y) + x * 3; };
+  int x = 0, y = 0, dx = 0, dy = 0, best = 10000;
+  for (int i = 0; i <= tb5; ++i) {
+    dx = -100;
+    for (std::int64_t j = 0;; ++j) {
+      if (best < tb1 && best > 3) {
+        x += dx;
+        y += dy;
+      } else {
+        x = Random(w - 2) + 1;
+        y = Random(h - 2) + 1;
+      }
+      if (x < 1 || x > w - 2 || y < 1 || y > h - 2) {
+        x = Random(w - 2) + 1;
+        y = Random(h - 2) + 1;
+      }
+      std::uint8_t* p = at(x, y);
+      int c[3] = {p[0], p[1], p[2]};
+      if (j % (tb5 / 2 - tb1 / 2 + 210) == 0) {
+        int hue = 0, luminance = 0, saturation = 0;
+        ColorRGBToHLS(RGB(c[2], c[1], c[0]), hue, luminance, saturation);
+        const TColor lifted = ColorHLSToRGB(hue, luminance, std::min(saturation * 102 / 100, 240));
+        c[0] = GetBValue(lifted), c[1] = GetGValue(lifted), c[2] = GetRValue(lifted);
+      }
+      best = 500;
+      dx = -100;
+      for (const auto& [ox, oy] : {std::pair{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}}) {
+        const std::uint8_t* n = at(x + ox, y + oy);
+        const int diff = std::abs(n[0] - p[0]) + std::abs(n[1] - p[1]) + std::abs(n[2] - p[2]);
+        if (diff <= best - Random(3) && diff > 3) {
+          best = diff;
+          dx = ox;
+          dy = oy;
+        }
+      }
+      if (best <= tb1 + 15) {
+        std::uint8_t* n = at(x + dx, y + dy);
+        for (int k = 0; k < 3; ++k) {
+          if (best > tb1 / 5 + 5) {
+            c[k] = std::min((c[k] + n[k]) / 2 + static_cast<int>(j % 8) / 5, 255);
+            p[k] = static_cast<std::uint8_t>(c[k]);
+          }
+          n[k] = static_cast<std::uint8_t>(c[k]);
+        }
+      }
+      if (j + 1 > static_cast<std::int64_t>(w) * h) break;
+    }
+  }
+  return d;
+}
+
+// The result pane holds the painting right after the last sweep. Without the outline layer
+// the walk starts from the seed given; a picture wider than 101 pixels lets the jump of a
+// hundred pixels to the left at a sweep's start land inside. Slider sets: few and many moves,
+// two-pixel mixes rare and common.
+TEST_F(WatercolorDiffusionTest, SweepsFollowTheWalkStepByStep) {
+  const Bitmap src = PhotoCrop("building.jpg", 300, 250, 150, 40);
+  for (const int tb1 : {90, 255, 30, 6}) {
+    host.form1.result = Uniform(src.Width(), src.Height(), clBlack);
+    host.form1.Running = true;  // a run that ends clears it
+    Run(src, {tb1, 0, 4, 140, 50}, 4242);
+    const std::uint32_t seedAfterRun = RandSeed;
+    RandSeed = 4242;
+    EXPECT_TRUE(host.form1.result.SamePixels(ReferenceSweeps(src, tb1, 4))) << tb1;
+    // The grain's six draws a pixel follow the sweeps.
+    EXPECT_EQ(seedAfterRun, SeedAfter(RandSeed, 6 * src.Width() * src.Height())) << tb1;
+  }
 }
 
 TEST_F(WatercolorDiffusionTest, PreviewDrawsItsProgressLine) {
