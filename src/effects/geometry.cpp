@@ -203,7 +203,10 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
           ahead[1] = from.ScanLine(next.lower);
       }
       std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      constexpr int kPiece = 1024;
+      // The next rows' source lines are asked for a piece at a time: small pieces keep each
+      // burst of requests within what the processor can have on the way from memory at once,
+      // where a larger burst would wait for free places.
+      constexpr int kPiece = 512;
       const int pieces = (bytes + kPiece - 1) / kPiece;
       const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
       for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {

@@ -254,7 +254,7 @@ TEST(ResampleBilinearTest, MatchesItsFormulasOnAPhoto) {
   const Bitmap src = PhotoCrop("building.jpg", 300, 200, 121, 89);
   Bitmap src32(src);
   src32.SetPixelFormat(PixelFormat::pf32bit);
-  // Targets wider than 341 pixels are blended in several pieces; rows fewer than the source's
+  // Targets wider than 170 pixels are blended in several pieces; rows fewer than the source's
   // blend from bytes, as many or more from wide values.
   for (const Box size :
        {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}, Box{401, 95}, Box{401, 60}}) {
