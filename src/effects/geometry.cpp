@@ -73,13 +73,23 @@ struct ColumnTable {
   std::vector<int> left, right;
   std::vector<std::uint32_t> frac, fracSum;
   int paired = 0;
+  // Enlarging up to about twice, every right neighbour is the pixel itself (in the last column)
+  // or the left pixel of one of the next two target pixels, or of one more pixel laid out after
+  // the row's last (`lefts` is `left` with it): then only the left pixels are laid out, and
+  // `reach` says per target byte how many pixels on its right neighbour's byte lies. Empty
+  // where a neighbour lies further. The first `single` pixels of `lefts` have a byte after
+  // them in the source row, so each is copied with one four-byte move.
+  std::vector<int> lefts;
+  std::vector<std::uint8_t> reach;
+  int single = 0;
 };
 
 // A source row laid out in the target's columns, worked out once per source row and read in
 // order by every target row that uses it: each target byte's left source byte and its right
 // neighbour's. Where source rows are shared (enlarging), the step from the left byte to the
-// right one is also kept in 32 bits, so that the blend reads those lanes as they are;
-// shrinking, each spread serves about one target row and the bytes do.
+// right one is also kept in 32 bits, so that the blend reads those lanes as they are (and
+// with a reach it is all that is kept of the right neighbours); shrinking, each spread serves
+// about one target row and the bytes do.
 struct SpreadRow {
   int row = -1;
   // Every element is written before it is read, so none is cleared first.
@@ -109,6 +119,28 @@ void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& co
 LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
                                     std::int32_t* __restrict step, int bytes) {
   for (int q = 0; q < bytes; ++q) step[q] = r[q] - l[q];
+}
+
+// The left pixels alone, for a table with a reach.
+void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l) {
+  const int pixels = static_cast<int>(columns.lefts.size()), single = columns.single;
+  const int* __restrict left = columns.lefts.data();
+  for (int i = 0; i < single; ++i) std::memcpy(l + i * 3, src + left[i], 4);
+  for (int i = single; i < pixels; ++i)
+    for (int c = 0; c < 3; ++c) l[i * 3 + c] = src[left[i] + c];
+}
+
+// The steps from the left bytes alone, each right neighbour's byte taken `reach` pixels on
+// (chosen among bytes, so the lanes stay eight bits wide until the difference). The row of
+// left bytes holds two pixels more than the reach can ask for, so every lane's reads stay
+// inside it.
+LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, const std::uint8_t* __restrict reach,
+                                          std::int32_t* __restrict step, int bytes) {
+  for (int q = 0; q < bytes; ++q) {
+    const std::uint8_t k = reach[q], here = l[q], next = l[q + 3], after = l[q + 6];
+    const std::uint8_t right = k == 1 ? next : k == 2 ? after : here;
+    step[q] = static_cast<int>(right) - static_cast<int>(here);
+  }
 }
 
 // One target row from its two spread source rows. The upper and lower weights add up to Sum
@@ -168,11 +200,33 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
     if (pairing) columns.paired = i + 1;
   }
   const bool wide = dst.Height() >= from.Height();
+  if (wide) {
+    columns.lefts = columns.left;
+    // The last pixel's right neighbour, when no target pixel starts from it.
+    if (columns.right[dw - 1] != columns.left[dw - 1]) columns.lefts.push_back(columns.right[dw - 1]);
+    columns.reach.resize(bytes);
+    const int pixels = static_cast<int>(columns.lefts.size());
+    for (int i = 0; i < dw && !columns.reach.empty(); ++i) {
+      int k = 0;  // how many pixels on the right neighbour is laid out
+      while (k <= 2 && (i + k >= pixels || columns.lefts[i + k] != columns.right[i])) ++k;
+      if (k > 2)
+        columns.reach.clear();
+      else
+        for (int c = 0; c < 3; ++c) columns.reach[i * 3 + c] = static_cast<std::uint8_t>(k);
+    }
+    while (columns.single < pixels && columns.lefts[columns.single] + 4 <= sourceBytes) ++columns.single;
+  }
+  const bool within = !columns.reach.empty();
   ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
     SpreadRow spread[2];
     for (SpreadRow& s : spread) {
-      s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
-      s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      if (within) {
+        // Cleared, so that the lanes past the laid-out pixels read set bytes (never used).
+        s.left = std::make_unique<std::uint8_t[]>(bytes + 7);
+      } else {
+        s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+        s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+      }
       if (wide) s.step = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
     }
     // The spread of source row y, kept when it is already there; otherwise it takes the place
@@ -181,8 +235,13 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
       for (SpreadRow& s : spread)
         if (s.row == y) return s;
       SpreadRow& s = spread[spread[0].row == partner ? 1 : 0];
-      SpreadSourceBytes(from.ScanLine(y), columns, s.left.get(), s.right.get());
-      if (wide) SpreadSteps(s.left.get(), s.right.get(), s.step.get(), bytes);
+      if (within) {
+        SpreadLeftBytes(from.ScanLine(y), columns, s.left.get());
+        SpreadStepsWithin(s.left.get(), columns.reach.data(), s.step.get(), bytes);
+      } else {
+        SpreadSourceBytes(from.ScanLine(y), columns, s.left.get(), s.right.get());
+        if (wide) SpreadSteps(s.left.get(), s.right.get(), s.step.get(), bytes);
+      }
       s.row = y;
       return s;
     };
@@ -203,7 +262,10 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
           ahead[1] = from.ScanLine(next.lower);
       }
       std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      constexpr int kPiece = 1024;
+      // The next rows' source lines are asked for a piece at a time: small pieces keep each
+      // burst of requests within what the processor can have on the way from memory at once,
+      // where a larger burst would wait for free places.
+      constexpr int kPiece = 512;
       const int pieces = (bytes + kPiece - 1) / kPiece;
       const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
       for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {
