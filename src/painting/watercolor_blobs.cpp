@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -99,7 +103,8 @@ struct WaitingBlob {
 class BlobPainter {
  public:
   BlobPainter(const Bitmap& src, Bitmap& dst, int k)
-      : src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), k_(k), waitingCells_(src.Width(), src.Height()) {}
+      : src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), k_(k),
+        waitingCells_(src.Width(), src.Height()), handedCells_(src.Width(), src.Height()) {}
 
   // Up to ten candidates for a seed point; false when none was taken. Within the first
   // sweeps a candidate on painted paper is drawn again up to four times, to cover the white
@@ -115,12 +120,13 @@ class BlobPainter {
       int y = Random(h_ - 1);
       const std::uint8_t* d = painting(x, y);
       if (whiteFirst) {
-        for (int again = 0; again < 4 && Sum3(d) < 765; ++again) {
+        for (int again = 0; again < 4 && !blocked_ && Sum3(d) < 765; ++again) {
           x = Random(w_ - 1);
           y = Random(h_ - 1);
           d = painting(x, y);
         }
       }
+      if (blocked_) return false;
       const std::uint8_t* s = Src(x, y);
       blob.x = x;
       blob.y = y;
@@ -139,7 +145,7 @@ class BlobPainter {
     const std::uint32_t before = RandSeed;
     for (;;) {
       const Box box = CastRays(dirs, blob, reach, vertices);
-      if (!LayWhereRead(box)) return box;
+      if (!LayWhereRead(box) || blocked_) return box;
       RandSeed = before;
     }
   }
@@ -196,15 +202,20 @@ class BlobPainter {
   // Enough waits that a cancel would have to wait for them.
   bool Full() const { return waiting_.size() >= kMaxWaiting || waitingPixels_ >= kMaxWaitingPixels; }
 
+  // Whether a read since the blobs were handed out met one of them: the try is to be made again
+  // once they are laid.
+  bool Blocked() const { return blocked_; }
+
   void LayWaiting() {
-    if (waiting_.empty()) return;
+    LayWaitingAlongside(nullptr);
+  }
+
+  // Hands the waiting blobs out to be laid. When given, the calling thread meanwhile runs
+  // `alongside`, in which further blobs may be found and wait, until a read meets one handed out
+  // (Blocked()); then it lays too.
+  void LayWaitingAlongside(const std::function<void()>* alongside) {
     // A large blob is laid in bands of rows, so that no thread is left with much more than
     // the others.
-    struct Band {
-      int blob;
-      int top;
-      int bottom;
-    };
     std::vector<Band> bands;
     for (std::size_t i = 0; i < waiting_.size(); ++i) {
       const Box& box = waiting_[i].box;
@@ -214,15 +225,38 @@ class BlobPainter {
         bands.push_back({static_cast<int>(i), top, std::min(box.bottom, top + rows - 1)});
     }
     if (bands.empty()) return Clear();
-    ParallelFor(static_cast<int>(bands.size()), 1, [&](int begin, int end) {
+    handed_.swap(waiting_);
+    std::swap(handedCells_, waitingCells_);
+    Clear();
+    std::atomic<std::size_t> next{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    bool alongsideRan = false;  // only the calling thread reads and sets it
+    ParallelFor(alongside ? ThreadCount() : static_cast<int>(bands.size()), 1, [&](int begin, int end) {
+      if (alongside && !alongsideRan && std::this_thread::get_id() == caller) {
+        alongsideRan = true;
+        (*alongside)();
+      }
       Bitmap sn = TakeScratch();
-      for (int i = begin; i < end; ++i) Lay(waiting_[bands[i].blob], bands[i].top, bands[i].bottom, sn);
+      if (alongside) {
+        for (std::size_t i = next++; i < bands.size(); i = next++) LayBand(bands[i], sn);
+      } else {
+        for (int i = begin; i < end; ++i) LayBand(bands[i], sn);
+      }
       GiveBackScratch(std::move(sn));
     });
-    Clear();
+    handed_.clear();
+    handedCells_.NextBatch();
+    blocked_ = false;
   }
 
  private:
+  struct Band {
+    int blob;
+    int top;
+    int bottom;
+  };
+  void LayBand(const Band& b, Bitmap& sn) { Lay(handed_[b.blob], b.top, b.bottom, sn); }
+
   void Clear() {
     waiting_.clear();
     waitingPixels_ = 0;
@@ -231,6 +265,8 @@ class BlobPainter {
 
   // Lays at once the waiting blobs whose boxes meet the rectangle; true when there were any.
   bool LayWhereRead(const Box& r) {
+    if (!handed_.empty() && !r.Empty() && handedCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) blocked_ = true;
+    if (blocked_) return false;
     if (waiting_.empty() || r.Empty() || !waitingCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) return false;
     bool any = false;
     for (WaitingBlob& w : waiting_) {
@@ -341,6 +377,10 @@ class BlobPainter {
   Bitmap callerScratch_;
   std::uint64_t waitingPixels_ = 0;
   BatchCells waitingCells_;
+  // The blobs being laid while the calling thread goes on, and their cells.
+  std::vector<WaitingBlob> handed_;
+  BatchCells handedCells_;
+  bool blocked_ = false;
 };
 
 // Lightens through the luminance, more where a colour is dull, and adds a little brightness.
@@ -450,48 +490,79 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
   // What the result pane has not seen yet: all of it at first, then the boxes of new blobs.
   Box unshown{0, 0, w - 1, h - 1};
 
-  for (int j = 0; j <= lastSweep; ++j) {
-    const int reach = (185000 - 2 * j) / 100;
-    for (int n = 0; n <= perSweep; ++n) {
-      const int limit = Random(spread * 6) + spread * 2;
-      Blob blob;
-      if (painter.FindSeed(j < whiteFirstSweeps, limit, blob)) {
-        const Box box = painter.CastRaysInOrder(dirs, blob, reach, vertices);
-        painter.Wait(blob, box, vertices);
-        unshown.Include(box);
-        if (painter.Full()) painter.LayWaiting();
-      }
-
-      if (j % 25 == 0) {
-        ReportProgress(ctx, j, tb1 * 100, 2, 2);
-        ctx.ProcessMessages();
-        if (j % 50 == 0 && !ctx.Form1.RetouchMode) {
-          if (!preview) {
-            // The pane paints at a bounded rate: the blobs waiting are laid for it only when it
-            // would show them at once, and what it missed stays in `unshown` for the next time.
-            if (ctx.Form1.PartialResultDue()) {
-              painter.LayWaiting();
-              if (ctx.Form1.Running && !unshown.Empty()) {
-                ctx.Form1.Image2().canvas().BitBlt(unshown.left, unshown.top, unshown.right - unshown.left + 1,
-                                                   unshown.bottom - unshown.top + 1, dst, unshown.left, unshown.top);
-                unshown = kNoBox;
-              }
-              ctx.Form1.RefreshImage2();
-            }
-          } else {
-            painter.LayWaiting();
-            ShowInPreview(ctx, dst);
-            DrawDoubleFrame(previewCanvas);
-            ctx.Form4.RefreshImage2();
-          }
-        }
-      }
-
+  int j = 0, n = 0;
+  // One try; false when it read where a blob handed out to be laid lies, with nothing done.
+  auto tryOnce = [&]() -> bool {
+    const std::uint32_t start = RandSeed;
+    const int limit = Random(spread * 6) + spread * 2;
+    Blob blob;
+    const bool found = painter.FindSeed(j < whiteFirstSweeps, limit, blob);
+    Box box = kNoBox;
+    if (found) box = painter.CastRaysInOrder(dirs, blob, (185000 - 2 * j) / 100, vertices);
+    if (painter.Blocked()) {
+      RandSeed = start;
+      return false;
+    }
+    if (found) {
+      painter.Wait(blob, box, vertices);
+      unshown.Include(box);
+    }
+    return true;
+  };
+  auto next = [&] {
+    if (++n > perSweep) {
+      n = 0;
+      ++j;
+    }
+  };
+  bool cancelled = false;
+  // While the blobs handed out are laid, the tries of the sweeps that show nothing go on.
+  const std::function<void()> alongside = [&] {
+    while (j <= lastSweep && j % 25 != 0 && !painter.Full()) {
+      if (!tryOnce()) return;
       if (ctx.CancelRequested()) {
-        painter.LayWaiting();
-        ReportProgress(ctx, 101, 100, 2, 2);
+        cancelled = true;
         return;
       }
+      next();
+    }
+  };
+
+  while (j <= lastSweep) {
+    tryOnce();  // nothing is handed out here
+    if (j % 25 == 0) {
+      ReportProgress(ctx, j, tb1 * 100, 2, 2);
+      ctx.ProcessMessages();
+      if (j % 50 == 0 && !ctx.Form1.RetouchMode) {
+        if (!preview) {
+          // The pane paints at a bounded rate: the blobs waiting are laid for it only when it
+          // would show them at once, and what it missed stays in `unshown` for the next time.
+          if (ctx.Form1.PartialResultDue()) {
+            painter.LayWaiting();
+            if (ctx.Form1.Running && !unshown.Empty()) {
+              ctx.Form1.Image2().canvas().BitBlt(unshown.left, unshown.top, unshown.right - unshown.left + 1,
+                                                 unshown.bottom - unshown.top + 1, dst, unshown.left, unshown.top);
+              unshown = kNoBox;
+            }
+            ctx.Form1.RefreshImage2();
+          }
+        } else {
+          painter.LayWaiting();
+          ShowInPreview(ctx, dst);
+          DrawDoubleFrame(previewCanvas);
+          ctx.Form4.RefreshImage2();
+        }
+      }
+    }
+    cancelled = ctx.CancelRequested();
+    if (!cancelled) {
+      next();
+      if (painter.Full()) painter.LayWaitingAlongside(&alongside);
+    }
+    if (cancelled) {
+      painter.LayWaiting();
+      ReportProgress(ctx, 101, 100, 2, 2);
+      return;
     }
   }
   painter.LayWaiting();
