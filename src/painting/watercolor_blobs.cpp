@@ -94,12 +94,14 @@ struct WaitingBlob {
 };
 
 // The seeds and rays of the blobs are found in order on the calling thread; each reads the
-// painting only at its seed candidates and inside its box. A blob found waits to be laid, and
-// the blobs waiting are laid side by side: their boxes never meet, since a read where a
-// waiting blob lies first lays that blob on the calling thread (rays cast over one are cast
-// again), and a blob reads and writes the painting only inside its box. Each blob is drawn and
-// grained on a scratch picture of its own, so the pixels its polygon leaves outside the box
-// land nowhere.
+// painting only at its seed candidates and inside its box. A blob found waits to be laid; the
+// waiting blobs are handed out in a batch and laid side by side while the calling thread goes
+// on finding the next ones. No two of them meet: a read where a waiting blob lies first lays
+// that blob on the calling thread (rays cast over one are cast again), a read where a blob
+// handed out lies ends the calling thread's tries until the batch is laid (that try is made
+// again from its first draw), and a blob reads and writes the painting only inside its box.
+// Each blob is drawn and grained on a scratch picture of its own, so the pixels its polygon
+// leaves outside the box land nowhere.
 class BlobPainter {
  public:
   BlobPainter(const Bitmap& src, Bitmap& dst, int k)
