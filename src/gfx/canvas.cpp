@@ -254,13 +254,30 @@ void Canvas::Polygon(std::span<const TPoint> pts) {
     }
     minY = std::max(minY, 0);
     maxY = std::min(maxY, bmp_->Height());
+    // Edge i (from point i to the next) crosses the centres of rows min(y) to max(y) - 1 of its
+    // ends. Taken in order of their first row, only the edges crossing a row are visited there;
+    // the crossings are sorted, so the order they are found in does not matter.
+    struct Edge {
+      int first, end, i;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(pts.size());
+    for (int i = 0; i < n; ++i) {
+      const int ay = pts[i].y, by = pts[(i + 1) % n].y;
+      if (ay != by && std::max(ay, by) > minY) edges.push_back({std::min(ay, by), std::max(ay, by), i});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.first < r.first; });
+    std::vector<Edge> crossing;
+    std::size_t nextEdge = 0;
     std::vector<double> xs;
     for (int y = minY; y < maxY; ++y) {
       const double sy = y + 0.5;
+      while (nextEdge < edges.size() && edges[nextEdge].first <= y) crossing.push_back(edges[nextEdge++]);
+      std::erase_if(crossing, [y](const Edge& e) { return e.end <= y; });
+      if (crossing.empty() && nextEdge == edges.size()) break;
       xs.clear();
-      for (int i = 0; i < n; ++i) {
-        const TPoint a = pts[i], b = pts[(i + 1) % n];
-        if ((a.y <= sy) == (b.y <= sy)) continue;
+      for (const Edge& e : crossing) {
+        const TPoint a = pts[e.i], b = pts[(e.i + 1) % n];
         xs.push_back(a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
       }
       std::sort(xs.begin(), xs.end());

@@ -5,13 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_runtime.h"
 #include "effects/sobel_sketches.h"
+#include "gfx/batch_cells.h"
 #include "gfx/color.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -39,8 +46,13 @@ inline int Distance3(const std::uint8_t* p, int b, int g, int r) {
 }
 
 // A step of `len` along a ray. The table holds single-precision values; their product with a
-// whole number is exact in double precision.
-inline int Along(float direction, int len) { return Floor(static_cast<double>(direction) * len); }
+// whole number is exact in double precision. Rounded down without a call: truncation, one
+// less where that went up.
+inline int Along(float direction, int len) {
+  const double v = static_cast<double>(direction) * len;
+  const int t = static_cast<int>(v);
+  return t - (v < t);
+}
 
 struct Box {
   int left;
@@ -71,27 +83,53 @@ struct Blob {
   int diff = 0;
 };
 
+// A blob whose seed, rays and draws are made, waiting to be laid: the draws of its fade and
+// of its box's jitter are replayed from the generator's state before them.
+struct WaitingBlob {
+  Blob blob;
+  Box box;
+  std::array<TPoint, kRays> vertices;
+  std::uint32_t fadeSeed = 0;
+  bool laid = false;  // laid already because a later blob read where it lies
+};
+
+// The seeds and rays of the blobs are found in order on the calling thread; each reads the
+// painting only at its seed candidates and inside its box. A blob found waits to be laid; the
+// waiting blobs are handed out in a batch and laid side by side while the calling thread goes
+// on finding the next ones. No two of them meet: a read where a waiting blob lies first lays
+// that blob on the calling thread (rays cast over one are cast again), a read where a blob
+// handed out lies ends the calling thread's tries until the batch is laid (that try is made
+// again from its first draw), and a blob reads and writes the painting only inside its box.
+// Each blob is drawn and grained on a scratch picture of its own, so the pixels its polygon
+// leaves outside the box land nowhere.
 class BlobPainter {
  public:
-  BlobPainter(const Bitmap& src, Bitmap& dst, Bitmap& sn, int k)
-      : src_(src), dst_(dst), sn_(sn), w_(src.Width()), h_(src.Height()), k_(k) {}
+  BlobPainter(const Bitmap& src, Bitmap& dst, int k)
+      : src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), k_(k),
+        waitingCells_(src.Width(), src.Height()), handedCells_(src.Width(), src.Height()) {}
 
   // Up to ten candidates for a seed point; false when none was taken. Within the first
   // sweeps a candidate on painted paper is drawn again up to four times, to cover the white
   // first.
   bool FindSeed(bool whiteFirst, int limit, Blob& blob) {
     if (w_ < 1 || h_ < 1) return false;  // no pixel to start from
+    auto painting = [&](int x, int y) {
+      LayWhereRead({x, y, x, y});
+      return Dst(x, y);
+    };
     for (int count = 0;;) {
       int x = Random(w_ - 1);
       int y = Random(h_ - 1);
+      const std::uint8_t* d = painting(x, y);
       if (whiteFirst) {
-        for (int again = 0; again < 4 && Sum3(Dst(x, y)) < 765; ++again) {
+        for (int again = 0; again < 4 && !blocked_ && Sum3(d) < 765; ++again) {
           x = Random(w_ - 1);
           y = Random(h_ - 1);
+          d = painting(x, y);
         }
       }
+      if (blocked_) return false;
       const std::uint8_t* s = Src(x, y);
-      const std::uint8_t* d = Dst(x, y);
       blob.x = x;
       blob.y = y;
       blob.b = s[0];
@@ -101,6 +139,16 @@ class BlobPainter {
       if (Sum3(d) == 765 && Sum3(s) < 700) return true;
       if (++count == kCandidates) return false;
       if (blob.diff > limit) return true;
+    }
+  }
+
+  // The rays on the painting as the blobs before left it.
+  Box CastRaysInOrder(const Directions& dirs, const Blob& blob, int reach, std::array<TPoint, kRays>& vertices) {
+    const std::uint32_t before = RandSeed;
+    for (;;) {
+      const Box box = CastRays(dirs, blob, reach, vertices);
+      if (!LayWhereRead(box) || blocked_) return box;
+      RandSeed = before;
     }
   }
 
@@ -136,54 +184,163 @@ class BlobPainter {
     return {minX, minY, maxX, maxY};
   }
 
-  // Draws the blob on Sn over a fresh copy of the painting, grains it and blends it into dst.
-  void Lay(const Blob& blob, const Box& box, const std::array<TPoint, kRays>& vertices) {
-    const int bpp = 3;
+  // Keeps the blob to be laid with the others waiting, and moves the generator on past the
+  // draws of its fade and its box's jitter.
+  void Wait(const Blob& blob, const Box& box, const std::array<TPoint, kRays>& vertices) {
+    WaitingBlob& w = waiting_.emplace_back();
+    w.blob = blob;
+    w.box = box;
+    w.vertices = vertices;
+    w.fadeSeed = RandSeed;
+    std::uint64_t area = 0;
     if (!box.Empty()) {
-      const std::size_t bytes = static_cast<std::size_t>(box.right - box.left + 1) * bpp;
-      for (int y = box.top; y <= box.bottom; ++y) std::memcpy(Sn(box.left, y), Dst(box.left, y), bytes);
+      area = static_cast<std::uint64_t>(box.right - box.left + 1) * (box.bottom - box.top + 1);
+      waitingCells_.MarkChanged(box.left, box.top, box.right, box.bottom);
     }
-    Canvas& c = sn_.canvas();
+    SkipRandomDraws(1 + area);
+    waitingPixels_ += area;
+  }
+
+  // Enough waits that a cancel would have to wait for them.
+  bool Full() const { return waiting_.size() >= kMaxWaiting || waitingPixels_ >= kMaxWaitingPixels; }
+
+  // Whether a read since the blobs were handed out met one of them: the try is to be made again
+  // once they are laid.
+  bool Blocked() const { return blocked_; }
+
+  void LayWaiting() {
+    LayWaitingAlongside(nullptr);
+  }
+
+  // Hands the waiting blobs out to be laid. When given, the calling thread meanwhile runs
+  // `alongside`, in which further blobs may be found and wait, until a read meets one handed out
+  // (Blocked()); then it lays too.
+  void LayWaitingAlongside(const std::function<void()>* alongside) {
+    // A large blob is laid in bands of rows, so that no thread is left with much more than
+    // the others.
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      const Box& box = waiting_[i].box;
+      if (box.Empty() || waiting_[i].laid) continue;
+      const int rows = std::max(kBandRows, kBandPixels / (box.right - box.left + 1));
+      for (int top = box.top; top <= box.bottom; top += rows)
+        bands.push_back({static_cast<int>(i), top, std::min(box.bottom, top + rows - 1)});
+    }
+    if (bands.empty()) return Clear();
+    handed_.swap(waiting_);
+    std::swap(handedCells_, waitingCells_);
+    Clear();
+    std::atomic<std::size_t> next{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    bool alongsideRan = false;  // only the calling thread reads and sets it
+    ParallelFor(alongside ? ThreadCount() : static_cast<int>(bands.size()), 1, [&](int begin, int end) {
+      if (alongside && !alongsideRan && std::this_thread::get_id() == caller) {
+        alongsideRan = true;
+        (*alongside)();
+      }
+      Bitmap sn = TakeScratch();
+      if (alongside) {
+        for (std::size_t i = next++; i < bands.size(); i = next++) LayBand(bands[i], sn);
+      } else {
+        for (int i = begin; i < end; ++i) LayBand(bands[i], sn);
+      }
+      GiveBackScratch(std::move(sn));
+    });
+    handed_.clear();
+    handedCells_.NextBatch();
+    blocked_ = false;
+  }
+
+ private:
+  struct Band {
+    int blob;
+    int top;
+    int bottom;
+  };
+  void LayBand(const Band& b, Bitmap& sn) { Lay(handed_[b.blob], b.top, b.bottom, sn); }
+
+  void Clear() {
+    waiting_.clear();
+    waitingPixels_ = 0;
+    waitingCells_.NextBatch();
+  }
+
+  // Lays at once the waiting blobs whose boxes meet the rectangle; true when there were any.
+  bool LayWhereRead(const Box& r) {
+    if (!handed_.empty() && !r.Empty() && handedCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) blocked_ = true;
+    if (blocked_) return false;
+    if (waiting_.empty() || r.Empty() || !waitingCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) return false;
+    bool any = false;
+    for (WaitingBlob& w : waiting_) {
+      const Box& b = w.box;
+      if (w.laid || b.Empty() || b.right < r.left || r.right < b.left || b.bottom < r.top || r.bottom < b.top) continue;
+      Lay(w, b.top, b.bottom, callerScratch_);
+      w.laid = true;
+      any = true;
+    }
+    return any;
+  }
+
+  static constexpr std::size_t kMaxWaiting = 32;
+  static constexpr std::uint64_t kMaxWaitingPixels = 1u << 22;
+  static constexpr int kBandRows = 8;
+  static constexpr int kBandPixels = 16384;
+
+  // Rows top..bottom of the blob's box: draws the blob over a copy of the painting there,
+  // grains it and blends it into dst. Each pixel is the same whatever the bands: the polygon is
+  // filled row by row, and the outline's pixels do not depend on where the picture ends.
+  void Lay(const WaitingBlob& w, int top, int bottom, Bitmap& sn) {
+    const Blob& blob = w.blob;
+    const Box& box = w.box;
+    std::uint32_t seed = w.fadeSeed;
+    const int fade = RandomFrom(seed, 30 - blob.diff * 30 / 765) + 5;
+    const int bw = box.right - box.left + 1, bh = box.bottom - box.top + 1, rows = bottom - top + 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(bw) * 3;
+    // A scratch larger than the band keeps what the polygon draws beyond it, which is never read.
+    if (sn.Width() < bw || sn.Height() < rows) sn = Bitmap(std::max(bw, sn.Width()), std::max(rows, sn.Height()));
+    for (int y = 0; y < rows; ++y) std::memcpy(sn.ScanLine(y), Dst(box.left, top + y), rowBytes);
+    std::array<TPoint, kRays> local;
+    for (int i = 0; i < kRays; ++i) local[i] = {w.vertices[i].x - box.left, w.vertices[i].y - top};
+    Canvas& c = sn.canvas();
     const TColor colour = RGB(blob.r, blob.g, blob.b);
     c.Pen.Color = colour;
     c.Pen.Style = PenStyle::psSolid;
     c.Brush.Color = colour;
     c.Brush.Style = BrushStyle::bsSolid;
-    c.Polygon(vertices);
+    c.Polygon(local);
 
-    if (std::abs(box.left - box.right) + std::abs(box.top - box.bottom) >= 20) Grain(blob, box);
+    if (std::abs(box.left - box.right) + std::abs(box.top - box.bottom) >= 20)
+      Grain(blob, box.left, box.right, top, bottom, sn);
 
-    const int fade = Random(30 - blob.diff * 30 / 765) + 5;
-    if (box.Empty()) return;
-    // The box takes one draw per pixel, column by column. Drawn first in that order, they are
-    // then used row by row, which walks the pictures along their rows.
-    const int bw = box.right - box.left + 1, bh = box.bottom - box.top + 1;
-    jitter_.resize(static_cast<std::size_t>(bw) * bh);
-    for (std::uint8_t& r : jitter_) r = static_cast<std::uint8_t>(Random(5));
-    for (int py = box.top; py <= box.bottom; ++py) {
+    // The box takes one draw per pixel, column by column; used row by row, a row's draws lie
+    // bh draws apart.
+    const RandomDrawsAhead nextColumn(static_cast<std::uint64_t>(bh));
+    std::uint32_t rowSeed = RandSeedAfter(seed, static_cast<std::uint64_t>(top - box.top));
+    for (int py = top; py <= bottom; ++py) {
+      rowSeed = NextRandomState(rowSeed);
+      std::uint32_t draw = rowSeed;
       const std::int64_t oy = py - blob.y;
       std::uint8_t* d = Dst(box.left, py);
-      const std::uint8_t* s = Sn(box.left, py);
-      const std::uint8_t* jitter = jitter_.data() + (py - box.top);
-      for (int px = box.left; px <= box.right; ++px, d += 3, s += 3, jitter += bh) {
+      const std::uint8_t* s = sn.ScanLine(py - top);
+      for (int px = box.left; px <= box.right; ++px, d += 3, s += 3, draw = nextColumn(draw)) {
         // Where Sn equals the painting the blend changes nothing.
         if (d[0] == s[0] && d[1] == s[1] && d[2] == s[2]) continue;
         const std::int64_t ox = px - blob.x;
         const int dist = static_cast<int>(std::floor(std::sqrt(static_cast<double>(oy * oy + ox * ox))));
-        const int a = ClampInt(fade + dist / 6 + *jitter, 0, 90);
+        const int a = ClampInt(fade + dist / 6 + DrawValue(draw, 5), 0, 90);
         for (int ch = 0; ch < 3; ++ch) d[ch] = static_cast<std::uint8_t>((a * d[ch] + (100 - a) * s[ch]) / 100);
       }
     }
   }
 
- private:
-  void Grain(const Blob& blob, const Box& box) {
+  // sn holds rows top..bottom of columns left..right, its first row and column at (left, top).
+  static void Grain(const Blob& blob, int left, int right, int top, int bottom, Bitmap& sn) {
     const int mean = WatercolorTextureTable.Mean();
-    for (int py = box.top; py <= box.bottom; ++py) {
+    for (int py = top; py <= bottom; ++py) {
       const int ty = py % 767;
-      std::uint8_t* s = Sn(box.left, py);
-      int tx = (box.left + blob.r) % 1023;
-      for (int px = box.left; px <= box.right; ++px, s += 3, tx = tx == 1022 ? 0 : tx + 1) {
+      std::uint8_t* s = sn.ScanLine(py - top);
+      int tx = (left + blob.r) % 1023;
+      for (int px = left; px <= right; ++px, s += 3, tx = tx == 1022 ? 0 : tx + 1) {
         if (s[0] != blob.b || s[1] != blob.g || s[2] != blob.r) continue;
         const int t = WatercolorTextureTable.At(tx, ty);
         const int delta = (mean - t) * 64 / 255;
@@ -194,17 +351,38 @@ class BlobPainter {
     }
   }
 
+  // Scratch pictures are handed from one lay to the next, so that a run allocates about one
+  // for each thread.
+  Bitmap TakeScratch() {
+    std::lock_guard<std::mutex> lock(scratchMutex_);
+    if (scratch_.empty()) return Bitmap();
+    Bitmap sn = std::move(scratch_.back());
+    scratch_.pop_back();
+    return sn;
+  }
+  void GiveBackScratch(Bitmap&& sn) {
+    std::lock_guard<std::mutex> lock(scratchMutex_);
+    scratch_.push_back(std::move(sn));
+  }
+
   const std::uint8_t* Src(int x, int y) const { return src_.ScanLine(y) + x * 3; }
   std::uint8_t* Dst(int x, int y) { return dst_.ScanLine(y) + x * 3; }
-  std::uint8_t* Sn(int x, int y) { return sn_.ScanLine(y) + x * 3; }
 
+  std::mutex scratchMutex_;
+  std::vector<Bitmap> scratch_;
   const Bitmap& src_;
   Bitmap& dst_;
-  Bitmap& sn_;
   int w_;
   int h_;
   int k_;
-  std::vector<std::uint8_t> jitter_;
+  std::vector<WaitingBlob> waiting_;
+  Bitmap callerScratch_;
+  std::uint64_t waitingPixels_ = 0;
+  BatchCells waitingCells_;
+  // The blobs being laid while the calling thread goes on, and their cells.
+  std::vector<WaitingBlob> handed_;
+  BatchCells handedCells_;
+  bool blocked_ = false;
 };
 
 // Lightens through the luminance, more where a colour is dull, and adds a little brightness.
@@ -212,46 +390,53 @@ class BlobPainter {
 void LiftLights(Bitmap& dst, int tb4) {
   const int divisor = (255 - tb4) * 32 + 2;
   const int added = tb4 / 5;
-  // The result depends on the colour alone: a small cache of the last colour seen at each slot.
+  // The result depends on the colour alone: a small cache of the last colour seen at each slot,
+  // one for each range of rows.
   constexpr std::size_t kSlots = 1u << 16;
-  std::vector<std::uint32_t> keys(kSlots, 0xFFFFFFFFu), values(kSlots);
-  for (int y = 0; y < dst.Height(); ++y) {
-    std::uint8_t* p = dst.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
-      const std::size_t slot = (key * 2654435761u) >> 16;
-      if (keys[slot] != key) {
-        int hue = 0, lum = 0, sat = 0;
-        ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
-        if (tb4 > 0) {
-          const int t = std::max(((240 - sat) * 2 + (lum - 128) / 2) * 255 / divisor, 0);
-          lum = std::min(lum + t, 240);
+  const int h = dst.Height(), threads = std::max(1, ThreadCount());
+  ParallelFor(h, std::max(RowGrain(dst.Width()), (h + threads - 1) / threads), [&](int begin, int end) {
+    std::vector<std::uint32_t> keys(kSlots, 0xFFFFFFFFu), values(kSlots);
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* p = dst.ScanLine(y);
+      for (int x = 0; x < dst.Width(); ++x, p += 3) {
+        const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+        const std::size_t slot = (key * 2654435761u) >> 16;
+        if (keys[slot] != key) {
+          int hue = 0, lum = 0, sat = 0;
+          ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
+          if (tb4 > 0) {
+            const int t = std::max(((240 - sat) * 2 + (lum - 128) / 2) * 255 / divisor, 0);
+            lum = std::min(lum + t, 240);
+          }
+          const TColor back = ColorHLSToRGB(hue, lum, sat);
+          keys[slot] = key;
+          values[slot] = static_cast<std::uint32_t>(std::min(GetBValue(back) + added, 255)) |
+                         static_cast<std::uint32_t>(std::min(GetGValue(back) + added, 255)) << 8 |
+                         static_cast<std::uint32_t>(std::min(GetRValue(back) + added, 255)) << 16;
         }
-        const TColor back = ColorHLSToRGB(hue, lum, sat);
-        keys[slot] = key;
-        values[slot] = static_cast<std::uint32_t>(std::min(GetBValue(back) + added, 255)) |
-                       static_cast<std::uint32_t>(std::min(GetGValue(back) + added, 255)) << 8 |
-                       static_cast<std::uint32_t>(std::min(GetRValue(back) + added, 255)) << 16;
+        const std::uint32_t v = values[slot];
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p[2] = static_cast<std::uint8_t>(v >> 16);
       }
-      const std::uint32_t v = values[slot];
-      p[0] = static_cast<std::uint8_t>(v);
-      p[1] = static_cast<std::uint8_t>(v >> 8);
-      p[2] = static_cast<std::uint8_t>(v >> 16);
     }
-  }
+  });
 }
 
 // Lays the pencil hatching over the painting as a multiply of strength tb3; the last column
 // and row are left out.
 void BlendOutline(Bitmap& dst, const Bitmap& outline, int tb3) {
-  for (int y = 0; y <= dst.Height() - 2; ++y) {
-    std::uint8_t* d = dst.ScanLine(y);
-    const std::uint8_t* o = outline.ScanLine(y);
-    for (int x = 0; x <= dst.Width() - 2; ++x, d += 3, o += 3) {
-      const int g = (std::max<int>(o[0], 20) + std::max<int>(o[1], 20) + std::max<int>(o[2], 20)) / 3;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - tb3) + tb3 * (d[c] * g / 255)) / 255);
+  ParallelFor(dst.Height() - 1, RowGrain(dst.Width()), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* d = dst.ScanLine(y);
+      const std::uint8_t* o = outline.ScanLine(y);
+      for (int x = 0; x <= dst.Width() - 2; ++x, d += 3, o += 3) {
+        const int g = (std::max<int>(o[0], 20) + std::max<int>(o[1], 20) + std::max<int>(o[2], 20)) / 3;
+        for (int c = 0; c < 3; ++c)
+          d[c] = static_cast<std::uint8_t>((d[c] * (255 - tb3) + tb3 * (d[c] * g / 255)) / 255);
+      }
     }
-  }
+  });
 }
 
 void DrawDoubleFrame(Canvas& c) {
@@ -291,7 +476,6 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
   RandSeed = 1969;
   const Directions dirs;
 
-  Bitmap sn(dst);
   ReportProgress(ctx, 0, 100, 1, 2);
 
   Bitmap outline(w, h);
@@ -303,48 +487,87 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
   const int whiteFirstSweeps = tb1 * 12;
   const int spread = 105 - tb5;
 
-  BlobPainter painter(src, dst, sn, k);
+  BlobPainter painter(src, dst, k);
   std::array<TPoint, kRays> vertices;
   // What the result pane has not seen yet: all of it at first, then the boxes of new blobs.
   Box unshown{0, 0, w - 1, h - 1};
 
-  for (int j = 0; j <= lastSweep; ++j) {
-    const int reach = (185000 - 2 * j) / 100;
-    for (int n = 0; n <= perSweep; ++n) {
-      const int limit = Random(spread * 6) + spread * 2;
-      Blob blob;
-      if (painter.FindSeed(j < whiteFirstSweeps, limit, blob)) {
-        const Box box = painter.CastRays(dirs, blob, reach, vertices);
-        painter.Lay(blob, box, vertices);
-        unshown.Include(box);
+  int j = 0, n = 0;
+  // One try; false when it read where a blob handed out to be laid lies, with nothing done.
+  auto tryOnce = [&]() -> bool {
+    const std::uint32_t start = RandSeed;
+    const int limit = Random(spread * 6) + spread * 2;
+    Blob blob;
+    const bool found = painter.FindSeed(j < whiteFirstSweeps, limit, blob);
+    Box box = kNoBox;
+    if (found) box = painter.CastRaysInOrder(dirs, blob, (185000 - 2 * j) / 100, vertices);
+    if (painter.Blocked()) {
+      RandSeed = start;
+      return false;
+    }
+    if (found) {
+      painter.Wait(blob, box, vertices);
+      unshown.Include(box);
+    }
+    return true;
+  };
+  auto next = [&] {
+    if (++n > perSweep) {
+      n = 0;
+      ++j;
+    }
+  };
+  bool cancelled = false;
+  // While the blobs handed out are laid, the tries of the sweeps that show nothing go on.
+  const std::function<void()> alongside = [&] {
+    while (j <= lastSweep && j % 25 != 0 && !painter.Full()) {
+      if (!tryOnce()) return;
+      if (ctx.CancelRequested()) {
+        cancelled = true;
+        return;
       }
+      next();
+    }
+  };
 
-      if (j % 25 == 0) {
-        ReportProgress(ctx, j, tb1 * 100, 2, 2);
-        ctx.ProcessMessages();
-        if (j % 50 == 0 && !ctx.Form1.RetouchMode) {
-          if (!preview) {
+  while (j <= lastSweep) {
+    tryOnce();  // nothing is handed out here
+    if (j % 25 == 0) {
+      ReportProgress(ctx, j, tb1 * 100, 2, 2);
+      ctx.ProcessMessages();
+      if (j % 50 == 0 && !ctx.Form1.RetouchMode) {
+        if (!preview) {
+          // The pane paints at a bounded rate: the blobs waiting are laid for it only when it
+          // would show them at once, and what it missed stays in `unshown` for the next time.
+          if (ctx.Form1.PartialResultDue()) {
+            painter.LayWaiting();
             if (ctx.Form1.Running && !unshown.Empty()) {
               ctx.Form1.Image2().canvas().BitBlt(unshown.left, unshown.top, unshown.right - unshown.left + 1,
                                                  unshown.bottom - unshown.top + 1, dst, unshown.left, unshown.top);
               unshown = kNoBox;
             }
             ctx.Form1.RefreshImage2();
-          } else {
-            ShowInPreview(ctx, dst);
-            DrawDoubleFrame(previewCanvas);
-            ctx.Form4.RefreshImage2();
           }
+        } else {
+          painter.LayWaiting();
+          ShowInPreview(ctx, dst);
+          DrawDoubleFrame(previewCanvas);
+          ctx.Form4.RefreshImage2();
         }
       }
-
-      if (ctx.CancelRequested()) {
-        ReportProgress(ctx, 101, 100, 2, 2);
-        return;
-      }
+    }
+    cancelled = ctx.CancelRequested();
+    if (!cancelled) {
+      next();
+      if (painter.Full()) painter.LayWaitingAlongside(&alongside);
+    }
+    if (cancelled) {
+      painter.LayWaiting();
+      ReportProgress(ctx, 101, 100, 2, 2);
+      return;
     }
   }
-  sn = Bitmap();
+  painter.LayWaiting();
 
   LiftLights(dst, tb4);
   // Without edge intensity the blend weight is 0 and the outline changes nothing.

@@ -149,6 +149,33 @@ TEST(CanvasPolygon, FillsPixelsWhoseCentreLiesInside) {
   }
 }
 
+// Many edges that start above the picture, end below it, run level or cross one another: a
+// pixel is filled where a ray from its centre to the left meets an odd number of edges.
+TEST(CanvasPolygon, FillsByTheEvenOddRuleWhereEdgesCross) {
+  const std::vector<TPoint> points = {{20, -6}, {26, 12}, {45, 12}, {29, 21}, {36, 38}, {20, 27}, {3, 38},
+                                      {11, 21}, {-4, 12}, {14, 12}, {33, 4},  {8, 4},   {27, 24}, {20, 8}};
+  Bitmap b(40, 30);
+  b.canvas().Brush.Color = kRed;
+  b.canvas().Pen.Style = PenStyle::psClear;
+  b.canvas().Polygon(points);
+  const Grid g = Picture(b);
+  const int n = static_cast<int>(points.size());
+  int filled = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const double sx = x + 0.5, sy = y + 0.5;
+      int crossings = 0;
+      for (int i = 0; i < n; ++i) {
+        const TPoint a = points[i], c = points[(i + 1) % n];
+        if ((a.y <= sy) == (c.y <= sy)) continue;
+        crossings += a.x + (sy - a.y) * (c.x - a.x) / static_cast<double>(c.y - a.y) <= sx;
+      }
+      EXPECT_EQ(g[y][x], crossings % 2 ? 'r' : '.') << x << "," << y;
+      filled += crossings % 2;
+    }
+  EXPECT_GT(filled, 200);
+}
+
 TEST(CanvasEllipse, FiveByFiveCircle) {
   Bitmap b(7, 7);
   b.canvas().Brush.Color = kRed;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
+#include "painting/watercolor_blobs.h"
 #include "painting/watercolor_diffusion.h"
 #include "painting/region_growing.h"
 #include "support/test_pictures.h"
@@ -118,6 +120,11 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          Painting10StrokesPreview(ctx, src, dst, 20, 120, 10, 200, 60);
        },
        true},
+      // Large blobs on the larger crop: many a seed or ray reads where a waiting blob lies, and
+      // the largest are laid in several bands of rows.
+      {"Painting 9", 27, {3, 220, 60, 40, 90},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { WatercolorBlobs(ctx, src, dst, 3, 220, 60, 40, 90); },
+       false, true},
       // Small photo, large strokes: many cross the bands' edges.
       {"Pencil sketch 4", 23, {20, 100, 25, 10, 140},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { NewPencilSketch(ctx, src, dst, 20, 40, 60, 10, 140); }},
@@ -261,6 +268,20 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
   }
 }
 
+// A cancel at each of the polls ends the run alike with one thread and eight, before the end of
+// the whole run; `taken` names what the run takes in order, for the messages.
+void ExpectCancelsEndAlike(const EffectCase& c, const Bitmap& photo, std::initializer_list<int> polls,
+                           const std::string& taken) {
+  const Outcome whole = RunWithThreads(c, photo, 1, false);
+  for (const int poll : polls) {
+    const Outcome one = RunWithThreads(c, photo, 1, false, poll);
+    const Outcome eight = RunWithThreads(c, photo, 8, false, poll);
+    EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
+    EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
+    EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the " << taken;
+  }
+}
+
 // Painting 10 draws and measures the small strokes of a t ahead of their turn; a cancel in
 // the middle of them leaves the picture and the generator as the strokes taken so far left
 // them, whatever the number of threads.
@@ -270,14 +291,19 @@ TEST(ThreadCount, Painting10CancelledAmongStrokesDrawnAheadEndsAlikeWithOneThrea
                                 Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130);
                               }};
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
-  const Outcome whole = RunWithThreads(painting10, photo, 1, false);
-  for (const int poll : {400, 1500, 4000}) {
-    const Outcome one = RunWithThreads(painting10, photo, 1, false, poll);
-    const Outcome eight = RunWithThreads(painting10, photo, 8, false, poll);
-    EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
-    EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
-    EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the strokes";
-  }
+  ExpectCancelsEndAlike(painting10, photo, {400, 1500, 4000}, "strokes");
+}
+
+// Painting 9 lays its blobs after their turn; a cancel while some wait lays them first, so the
+// picture and the generator are those of the blobs taken so far, whatever the number of threads.
+TEST(ThreadCount, Painting9CancelledWhileBlobsWaitEndsAlikeWithOneThreadAndEight) {
+  // No outline layer, so the polls are one after it and one at each try of sweeps 0, 25, 50...:
+  // polls 6 and 9 come in sweep 25, with the blobs of the sweeps before waiting.
+  const EffectCase painting9{"Painting 9", 27, {3, 220, 60, 0, 90}, [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+                               WatercolorBlobs(ctx, src, dst, 3, 220, 60, 0, 90);
+                             }};
+  const Bitmap photo = PhotoCrop("building.jpg", 200, 120, 400, 300);
+  ExpectCancelsEndAlike(painting9, photo, {6, 9}, "blobs");
 }
 
 // Emergence measures its attempts ahead of their turn; a cancel among them leaves the picture
@@ -288,14 +314,7 @@ TEST(ThreadCount, EmergenceCancelledAmongAttemptsDrawnAheadEndsAlikeWithOneThrea
                                RandomPolygons(ctx, src, dst);
                              }};
   const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
-  const Outcome whole = RunWithThreads(emergence, photo, 1, false);
-  for (const int poll : {700, 3000}) {
-    const Outcome one = RunWithThreads(emergence, photo, 1, false, poll);
-    const Outcome eight = RunWithThreads(emergence, photo, 8, false, poll);
-    EXPECT_TRUE(one.picture.SamePixels(eight.picture)) << "cancel at poll " << poll;
-    EXPECT_EQ(one.seed, eight.seed) << "cancel at poll " << poll;
-    EXPECT_FALSE(one.picture.SamePixels(whole.picture)) << "cancel at poll " << poll << " came after the attempts";
-  }
+  ExpectCancelsEndAlike(emergence, photo, {700, 3000}, "attempts");
 }
 
 }  // namespace
