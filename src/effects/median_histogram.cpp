@@ -20,11 +20,9 @@ std::int32_t MedianLastIndex = 0;
 
 namespace {
 
-// Rows or columns polled for a cancel and then filtered side by side; a thread takes at least
-// kColumnGrain neighbouring columns, so that no two threads write into one cache line often.
+// Rows or columns polled for a cancel and then filtered side by side.
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
-constexpr int kColumnGrain = 32;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -63,6 +61,35 @@ struct RankTracker {
     return a;
   }
 };
+
+// One row of windows sliding right over the `count` rows `rows` (pixels `bpp` bytes apart,
+// `width` pixels wide): the window of output column x covers the columns x + first to x + last
+// that lie in [0, width), and pick(tracker, n) gives a channel's value from its counts of the
+// window's n values. Each step trades one column for the next, so the counts stay in the
+// nearest cache however wide the row is.
+template <typename Pick>
+void SlideRowOfWindows(const std::uint8_t* const* rows, int count, int bpp, int width, int first, int last, int x0,
+                       int x1, std::array<RankTracker, 3>& channels, std::uint8_t* out, Pick pick) {
+  auto column = [&](int px, auto change) {
+    if (px < 0 || px >= width) return;
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t* p = rows[k] + px * bpp;
+      for (int c = 0; c < 3; ++c) change(channels[c], p[c]);
+    }
+  };
+  auto add = [](RankTracker& t, int v) { t.Add(v); };
+  auto remove = [](RankTracker& t, int v) { t.Remove(v); };
+  for (auto& t : channels) t.Clear();
+  for (int px = x0 + first; px <= x0 + last; ++px) column(px, add);
+  for (int x = x0; x < x1; ++x) {
+    if (x > x0) {
+      column(x + first - 1, remove);
+      column(x + last, add);
+    }
+    const int n = (std::min(x + last, width - 1) - std::max(x + first, 0) + 1) * count;
+    for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(pick(channels[c], n));
+  }
+}
 
 // Windows up to this side take their rank from a network of minimum and maximum steps over
 // column-sorted values (rank_network.h); larger ones slide a histogram.
@@ -234,26 +261,17 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
 
 // Columns [begin, end) of rows [rowBegin, rowEnd) of the clipped median for r = 1 or 2 and
 // 24-bit pictures. Full windows, (2r + 1)^2 values, take their middle from the network over the
-// columns sorted once per row; the clipped ones near the border sort their few values.
+// columns sorted once per row; the clipped ones near the border sort their few values, each
+// row's right after its full windows, while the row's source lines are still in the cache.
 void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end, int rowBegin,
                                    int rowEnd) {
   const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
   const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
-  if (first < last && h >= s) {
-    const int pitch = (last - first + 2 * r) * 3;
-    // Side 3 sorts its columns in registers.
-    std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
-    std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
-    for (int y = std::max(r, rowBegin); y < std::min(h - r, rowEnd); ++y) {
-      for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
-      if (r == 1) {
-        SortAndSelectOfThree(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3);
-        continue;
-      }
-      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
-                            (last - first) * 3);
-    }
-  }
+  const bool full = first < last && h >= s;
+  const int pitch = full ? (last - first + 2 * r) * 3 : 0;
+  // Side 3 sorts its columns in registers.
+  std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
+  std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
   std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
   auto clipped = [&](int x, int y) {
     const int x0 = std::max(x - r, 0), x1 = std::min(x + r, w - 1);
@@ -277,12 +295,18 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
     }
   };
   for (int y = rowBegin; y < rowEnd; ++y) {
-    if (y >= r && y < h - r && h >= s) {
-      for (int x = begin; x < std::min(end, first); ++x) clipped(x, y);
-      for (int x = std::max(begin, std::max(last, first)); x < end; ++x) clipped(x, y);
-    } else {
+    if (!full || y < r || y >= h - r) {
       for (int x = begin; x < end; ++x) clipped(x, y);
+      continue;
     }
+    for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
+    if (r == 1)
+      SortAndSelectOfThree(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3);
+    else
+      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
+                            (last - first) * 3);
+    for (int x = begin; x < first; ++x) clipped(x, y);
+    for (int x = last; x < end; ++x) clipped(x, y);
   }
 }
 
@@ -346,32 +370,15 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
     // Each row's window slides one column at a time, trading one column of s values for the
     // next, and keeps its rank's level by counting: the same level a fresh count of every
     // window would find.
-    filterRows = [&](int begin, int end) {
+    filterRows = [&, pw](int begin, int end) {
       std::array<RankTracker, 3> channels;
       std::array<const std::uint8_t*, 11> rows{};
       for (int i = begin; i < end; ++i) {
         const int y = i - offset;
         if (y < 0 || y >= h) continue;
         for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
-        for (auto& t : channels) t.Clear();
-        for (int k = 0; k < s; ++k)
-          for (int px = offset; px < offset + s; ++px)
-            for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
-
-        std::uint8_t* out = result.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-          if (x > 0) {
-            const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
-            for (int k = 0; k < s; ++k) {
-              const std::uint8_t* r = rows[k];
-              for (int c = 0; c < 3; ++c) {
-                channels[c].Remove(r[leave + c]);
-                channels[c].Add(r[enter + c]);
-              }
-            }
-          }
-          for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
-        }
+        SlideRowOfWindows(rows.data(), s, 3, pw, offset, offset + s - 1, 0, w, channels, result.ScanLine(y),
+                          [rank](RankTracker& t, int) { return t.Seek(rank); });
       }
     };
   }
@@ -463,42 +470,23 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
   // A negative size would leave the window empty, without a middle.
   const int r = std::max(size / 2, 0);
 
-  // Down each column the clipped window trades its top row for a new bottom one. The median
-  // is the value at index (n - 1) / 2 of the sorted window, and for an even n also the one
-  // after it, exactly as sorting every window would find them.
-  // Each column keeps its own window; the columns of a range step down the rows together, so
-  // the picture is read row by row.
-  std::function<void(int, int)> filterColumns = [&](int begin, int end) {
-    std::vector<std::array<RankTracker, 3>> windows(static_cast<std::size_t>(end - begin));
-    auto forEachColumn = [&](int y, auto change) {
-      const std::uint8_t* row = bmp.ScanLine(y);
-      for (int x = begin; x < end; ++x) {
-        auto& channels = windows[x - begin];
-        for (int px = std::max(x - r, 0); px <= std::min(x + r, w - 1); ++px)
-          for (int c = 0; c < 3; ++c) change(channels[c], row[px * bpp + c]);
-      }
-    };
-    auto add = [](RankTracker& t, int v) { t.Add(v); };
-    auto remove = [](RankTracker& t, int v) { t.Remove(v); };
-    for (int y = 0; y <= std::min(r, h - 1); ++y) forEachColumn(y, add);
-
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) {
-        if (y - r - 1 >= 0) forEachColumn(y - r - 1, remove);
-        if (y + r < h) forEachColumn(y + r, add);
-      }
-      const int rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
-      std::uint8_t* out = result.ScanLine(y);
-      for (int x = begin; x < end; ++x) {
-        const int n = (std::min(x + r, w - 1) - std::max(x - r, 0) + 1) * rows;
-        const int middle = (n - 1) / 2 + 1;  // rank counted from 1
-        auto& channels = windows[x - begin];
-        for (int c = 0; c < 3; ++c) {
-          const int low = channels[c].Seek(middle);
-          const int value = n % 2 == 1 ? low : (low + channels[c].Next(middle)) / 2;
-          out[x * 3 + c] = static_cast<std::uint8_t>(value);
-        }
-      }
+  // Each row's clipped window slides right, trading its left column for a new right one. The
+  // median is the value at index (n - 1) / 2 of the sorted window, and for an even n also the
+  // one after it, exactly as sorting every window would find them. The columns of a slice are
+  // polled first; then the slice's rows are filtered on every thread, each row from the
+  // slice's first column, so a cancel leaves exactly the columns before it filtered.
+  auto filterRows = [&](int x0, int x1, int begin, int end) {
+    std::array<RankTracker, 3> channels;
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(2 * r + 1));
+    for (int y = begin; y < end; ++y) {
+      const int y0 = std::max(y - r, 0), y1 = std::min(y + r, h - 1);
+      for (int py = y0; py <= y1; ++py) rows[py - y0] = bmp.ScanLine(py);
+      SlideRowOfWindows(rows.data(), y1 - y0 + 1, bpp, w, -r, r, x0, x1, channels, result.ScanLine(y),
+                        [](RankTracker& t, int n) {
+                          const int middle = (n - 1) / 2 + 1;  // rank counted from 1
+                          const int low = t.Seek(middle);
+                          return n % 2 == 1 ? low : (low + t.Next(middle)) / 2;
+                        });
     }
   };
   // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
@@ -518,7 +506,11 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       ClippedMedianColumnsByNetwork(bmp, result, r, 0, stoppedAt, begin, end);
     });
   } else {
-    finished = ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, poll);
+    for (int x0 = 0; x0 < w && finished; x0 += kColumnSlice) {
+      int x1 = x0;
+      while (x1 < std::min(w, x0 + kColumnSlice) && (finished = poll(x1))) ++x1;
+      if (x1 > x0) ParallelFor(h, RowGrain(x1 - x0), [&](int begin, int end) { filterRows(x0, x1, begin, end); });
+    }
   }
   if (!finished)
     for (int y = 0; y < h; ++y)
