@@ -123,13 +123,6 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   }
 }
 
-// Asks for the cache lines of a row the next window row reads first, to arrive while the
-// current one is filtered: the square 3 x 3 filter waits for memory about as long as it
-// computes, and its border columns would otherwise take the wait before the row's lanes.
-void AskForRow(const std::uint8_t* row, int bytes) {
-  for (int b = 0; b < bytes; b += 64) __builtin_prefetch(row + b);
-}
-
 // The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
 // their three rows: the square filter's rank 3 and the clipped filter's middle, 4.
 LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
@@ -138,6 +131,23 @@ LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const
     case 3: SortAndSelectFourthOfNine<3>(rows, out, bytes); break;
     case 4: SortAndSelectMiddleOfNine<3>(rows, out, bytes); break;
     default: break;
+  }
+}
+
+// SortAndSelectOfThree a chunk at a time, asking for the lines of `ahead` (a row the next call
+// reads first, `aheadBytes` long, or null) a few at a time between the chunks: the lines arrive
+// while the row is filtered, and the requests never all wait for free line buffers at once.
+void SortAndSelectOfThreeAskingAhead(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes,
+                                     const std::uint8_t* ahead, int aheadBytes) {
+  constexpr int kChunk = 512;
+  for (int q0 = 0; q0 < bytes; q0 += kChunk) {
+    const int q1 = std::min(bytes, q0 + kChunk);
+    if (ahead) {
+      const int a1 = q1 == bytes ? aheadBytes : std::min(aheadBytes, q1);
+      for (int b = q0; b < a1; b += 64) __builtin_prefetch(ahead + b);
+    }
+    const std::array<const std::uint8_t*, 3> from{rows[0] + q0, rows[1] + q0, rows[2] + q0};
+    SortAndSelectOfThree(rank, from.data(), out + q0, q1 - q0);
   }
 }
 
@@ -163,10 +173,67 @@ void SortAndSelectInChunks(int s, int rank, const std::uint8_t* const* rows, std
   }
 }
 
+// Sorts N values in place through the sorting network for their count: no branch depends on
+// the values, whose order a border window's few values would otherwise make the processor
+// guess wrong about half the time. Inlined with constant indices, the values stay in registers.
+template <int N>
+[[gnu::always_inline]] inline void SortFew(std::array<std::uint8_t, N>& v) {
+  using namespace rank_network;
+  static_assert(Sorts(kSort<N>, N), "the network must sort every input");
+  ApplyAll<kSortNetwork<N>>(v, std::make_index_sequence<kSortNetwork<N>.count>{});
+  const std::array<std::uint8_t, N> wires = v;
+  for (int m = 0; m < N; ++m) v[m] = wires[kSort<N>.order[m]];
+}
+
+template <int N>
+void SortFewAt(std::uint8_t* v) {
+  std::array<std::uint8_t, N> a;
+  std::copy_n(v, N, a.begin());
+  SortFew<N>(a);
+  std::copy_n(a.begin(), N, v);
+}
+
 // Sorts a few values in place.
 void SortSmall(std::uint8_t* v, int n) {
-  for (int i = 1; i < n; ++i)
-    for (int k = i; k > 0 && v[k - 1] > v[k]; --k) std::swap(v[k - 1], v[k]);
+  switch (n) {
+    case 2: SortFewAt<2>(v); break;
+    case 3: SortFewAt<3>(v); break;
+    case 4: SortFewAt<4>(v); break;
+    case 5: SortFewAt<5>(v); break;
+    case 6: SortFewAt<6>(v); break;
+    case 7: SortFewAt<7>(v); break;
+    case 8: SortFewAt<8>(v); break;
+    case 9: SortFewAt<9>(v); break;
+    default: std::sort(v, v + n); break;
+  }
+}
+
+// The middle value of a clipped window of Rows x Cols values, and for an even count the mean of
+// the two middle ones rounded down: `rows` are the window's rows, `at` the byte of its first
+// column and channel, its columns `step` bytes apart.
+template <int Rows, int Cols>
+int MiddleOfWindow(const std::uint8_t* const* rows, int at, int step) {
+  constexpr int n = Rows * Cols;
+  std::array<std::uint8_t, n> v;
+  for (int i = 0; i < Rows; ++i)
+    for (int j = 0; j < Cols; ++j) v[i * Cols + j] = rows[i][at + j * step];
+  SortFew<n>(v);
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// MiddleOfWindow for the shapes a 3 x 3 window takes at the border.
+int MiddleOfClippedThree(int rowCount, int columnCount, const std::uint8_t* const* rows, int at, int step) {
+  switch (rowCount * 4 + columnCount) {
+    case 1 * 4 + 1: return rows[0][at];
+    case 1 * 4 + 2: return MiddleOfWindow<1, 2>(rows, at, step);
+    case 1 * 4 + 3: return MiddleOfWindow<1, 3>(rows, at, step);
+    case 2 * 4 + 1: return MiddleOfWindow<2, 1>(rows, at, step);
+    case 2 * 4 + 2: return MiddleOfWindow<2, 2>(rows, at, step);
+    case 2 * 4 + 3: return MiddleOfWindow<2, 3>(rows, at, step);
+    case 3 * 4 + 1: return MiddleOfWindow<3, 1>(rows, at, step);
+    case 3 * 4 + 2: return MiddleOfWindow<3, 2>(rows, at, step);
+    default: return MiddleOfWindow<3, 3>(rows, at, step);
+  }
 }
 
 // The square filter through the widened copy without making it: the copy's column X and row Y
@@ -192,9 +259,9 @@ struct WidenedSource {
 // result's inner columns lie on three of the source's columns (or white rows), taken from the
 // rows as they stand; the first and last column's windows reach into the repeated or white
 // columns and sort their nine values outright.
-void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, int end,
-                       const std::vector<std::uint8_t>& white) {
+void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int begin, int end, const std::vector<std::uint8_t>& white) {
   constexpr int s = 3;
+  constexpr int kRank = (s * s - 1) / 2 - 1;  // counted from 0
   const int w = src.Width(), h = src.Height();
   const int offset = s - (s >> 1);
   const WidenedSource wide{src, s};
@@ -213,12 +280,14 @@ void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, i
           for (int m = 0; m < s; ++m)
             v[k * s + m] = sx >= 0 && sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m])[sx * 3 + c] : 255;
         }
-        SortSmall(v.data(), s * s);
-        out[x * 3 + c] = v[rank];
+        SortFew<s * s>(v);
+        out[x * 3 + c] = v[kRank];
       }
     }
-    if (const int next = wide.Row(i + s); next >= 0 && i + 1 < end) AskForRow(src.ScanLine(next), w * 3);
-    if (w > 2) SortAndSelectOfThree(rank, rows.data(), out + 3, (w - 2) * 3);
+    const int next = i + 1 < end ? wide.Row(i + s) : -1;
+    if (w > 2)
+      SortAndSelectOfThreeAskingAhead(kRank, rows.data(), out + 3, (w - 2) * 3, next >= 0 ? src.ScanLine(next) : nullptr,
+                                      w * 3);
   }
 }
 
@@ -273,15 +342,23 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
   std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
   std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
   std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
+  std::array<const std::uint8_t*, kLargestNetworkSide> windowRows{};
   auto clipped = [&](int x, int y) {
     const int x0 = std::max(x - r, 0), x1 = std::min(x + r, w - 1);
     const int y0 = std::max(y - r, 0), y1 = std::min(y + r, h - 1);
+    if (r == 1) {
+      for (int py = y0; py <= y1; ++py) windowRows[py - y0] = bmp.ScanLine(py);
+      for (int c = 0; c < 3; ++c)
+        result.ScanLine(y)[x * 3 + c] =
+            static_cast<std::uint8_t>(MiddleOfClippedThree(y1 - y0 + 1, x1 - x0 + 1, windowRows.data(), x0 * 3 + c, 3));
+      return;
+    }
     for (int c = 0; c < 3; ++c) {
       int n = 0;
       for (int py = y0; py <= y1; ++py)
         for (int px = x0; px <= x1; ++px) v[n++] = bmp.ScanLine(py)[px * 3 + c];
-      // The middle value, and for an even count the largest of those below it; the few values
-      // of a 3 x 3 window's clipped rest are sorted outright.
+      // The middle value, and for an even count the largest of those below it; few values are
+      // sorted outright.
       int value;
       if (n <= 9) {
         SortSmall(v.data(), n);
@@ -301,7 +378,9 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
     }
     for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
     if (r == 1)
-      SortAndSelectOfThree(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3);
+      SortAndSelectOfThreeAskingAhead(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3,
+                                      y + 1 < rowEnd && y + 2 < h ? bmp.ScanLine(y + 2) + (first - r) * 3 : nullptr,
+                                      pitch);
     else
       SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
                             (last - first) * 3);
@@ -356,7 +435,7 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
     white.assign(static_cast<std::size_t>(w) * 3, 255);
     filterRows = [&](int begin, int end) {
       if (s == 3)
-        MedianRowsOfThree(src, result, rank - 1, begin, end, white);
+        MedianRowsOfThree(src, result, begin, end, white);
       else
         MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white);
     };
