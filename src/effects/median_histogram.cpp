@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -134,21 +135,38 @@ LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const
   }
 }
 
-// SortAndSelectOfThree a chunk at a time, asking for the lines of `ahead` (a row the next call
-// reads first, `aheadBytes` long, or null) a few at a time between the chunks: the lines arrive
-// while the row is filtered, and the requests never all wait for free line buffers at once.
-void SortAndSelectOfThreeAskingAhead(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes,
-                                     const std::uint8_t* ahead, int aheadBytes) {
+// The middles of the clipped filter's 3 x 3 windows on two neighbouring output rows at once,
+// out0's from rows[0..3) and out1's from rows[1..4). (The square filter's fourth of nine gains
+// nothing from the same: its network's two windows spill registers.)
+LIMNARA_WIDE_LANES void SortAndSelectTwoMiddlesOfThree(const std::uint8_t* const* rows, std::uint8_t* out0,
+                                                       std::uint8_t* out1, int bytes) {
+  rank_network::SortAndSelectTwoMiddlesOfNine<3>(rows, out0, out1, bytes);
+}
+
+// Calls kernel(q0, q1) over [0, bytes) a chunk at a time, asking for the lines of the rows
+// `ahead` (rows the next call reads first, `aheadBytes` long each, null where none) a few at a
+// time between the chunks: the lines arrive while the row is filtered, and the requests never
+// all wait for free line buffers at once.
+template <typename Kernel>
+void InChunksAskingAhead(int bytes, std::initializer_list<const std::uint8_t*> ahead, int aheadBytes, Kernel kernel) {
   constexpr int kChunk = 512;
   for (int q0 = 0; q0 < bytes; q0 += kChunk) {
     const int q1 = std::min(bytes, q0 + kChunk);
-    if (ahead) {
-      const int a1 = q1 == bytes ? aheadBytes : std::min(aheadBytes, q1);
-      for (int b = q0; b < a1; b += 64) __builtin_prefetch(ahead + b);
-    }
+    const int a1 = q1 == bytes ? aheadBytes : std::min(aheadBytes, q1);
+    for (const std::uint8_t* row : ahead)
+      if (row)
+        for (int b = q0; b < a1; b += 64) __builtin_prefetch(row + b);
+    kernel(q0, q1);
+  }
+}
+
+// SortAndSelectOfThree through InChunksAskingAhead.
+void SortAndSelectOfThreeAskingAhead(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes,
+                                     const std::uint8_t* ahead, int aheadBytes) {
+  InChunksAskingAhead(bytes, {ahead}, aheadBytes, [&](int q0, int q1) {
     const std::array<const std::uint8_t*, 3> from{rows[0] + q0, rows[1] + q0, rows[2] + q0};
     SortAndSelectOfThree(rank, from.data(), out + q0, q1 - q0);
-  }
+  });
 }
 
 // Output bytes [0, bytes) of one row of windows of side s: the rank's value over the columns of
@@ -371,9 +389,29 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
       result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
     }
   };
+  auto borders = [&](int y) {
+    for (int x = begin; x < first; ++x) clipped(x, y);
+    for (int x = last; x < end; ++x) clipped(x, y);
+  };
   for (int y = rowBegin; y < rowEnd; ++y) {
     if (!full || y < r || y >= h - r) {
       for (int x = begin; x < end; ++x) clipped(x, y);
+      continue;
+    }
+    if (r == 1 && y + 1 < std::min(rowEnd, h - r)) {
+      // Two rows of full windows at once, sharing their two middle rows.
+      std::array<const std::uint8_t*, 4> four{};
+      for (int m = 0; m < 4; ++m) four[m] = bmp.ScanLine(y - 1 + m) + (first - 1) * 3;
+      auto next = [&](int py) { return py < std::min(h, rowEnd + 1) ? bmp.ScanLine(py) + (first - 1) * 3 : nullptr; };
+      std::uint8_t* out0 = result.ScanLine(y) + first * 3;
+      std::uint8_t* out1 = result.ScanLine(y + 1) + first * 3;
+      InChunksAskingAhead((last - first) * 3, {next(y + 3), next(y + 4)}, pitch, [&](int q0, int q1) {
+        const std::array<const std::uint8_t*, 4> from{four[0] + q0, four[1] + q0, four[2] + q0, four[3] + q0};
+        SortAndSelectTwoMiddlesOfThree(from.data(), out0 + q0, out1 + q0, q1 - q0);
+      });
+      borders(y);
+      borders(y + 1);
+      ++y;
       continue;
     }
     for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
@@ -384,8 +422,7 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
     else
       SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
                             (last - first) * 3);
-    for (int x = begin; x < first; ++x) clipped(x, y);
-    for (int x = last; x < end; ++x) clipped(x, y);
+    borders(y);
   }
 }
 
