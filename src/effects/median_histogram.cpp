@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -20,11 +21,9 @@ std::int32_t MedianLastIndex = 0;
 
 namespace {
 
-// Rows or columns polled for a cancel and then filtered side by side; a thread takes at least
-// kColumnGrain neighbouring columns, so that no two threads write into one cache line often.
+// Rows or columns polled for a cancel and then filtered side by side.
 constexpr int kMedianSlice = 64;
 constexpr int kColumnSlice = 512;
-constexpr int kColumnGrain = 32;
 
 // The counts of one sliding window in one channel, with the level of a chosen rank kept up to
 // date as values come and go. The level of rank k (counted from 1) is the smallest a whose
@@ -64,6 +63,35 @@ struct RankTracker {
   }
 };
 
+// One row of windows sliding right over the `count` rows `rows` (pixels `bpp` bytes apart,
+// `width` pixels wide): the window of output column x covers the columns x + first to x + last
+// that lie in [0, width), and pick(tracker, n) gives a channel's value from its counts of the
+// window's n values. Each step trades one column for the next, so the counts stay in the
+// nearest cache however wide the row is.
+template <typename Pick>
+void SlideRowOfWindows(const std::uint8_t* const* rows, int count, int bpp, int width, int first, int last, int x0,
+                       int x1, std::array<RankTracker, 3>& channels, std::uint8_t* out, Pick pick) {
+  auto column = [&](int px, auto change) {
+    if (px < 0 || px >= width) return;
+    for (int k = 0; k < count; ++k) {
+      const std::uint8_t* p = rows[k] + px * bpp;
+      for (int c = 0; c < 3; ++c) change(channels[c], p[c]);
+    }
+  };
+  auto add = [](RankTracker& t, int v) { t.Add(v); };
+  auto remove = [](RankTracker& t, int v) { t.Remove(v); };
+  for (auto& t : channels) t.Clear();
+  for (int px = x0 + first; px <= x0 + last; ++px) column(px, add);
+  for (int x = x0; x < x1; ++x) {
+    if (x > x0) {
+      column(x + first - 1, remove);
+      column(x + last, add);
+    }
+    const int n = (std::min(x + last, width - 1) - std::max(x + first, 0) + 1) * count;
+    for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(pick(channels[c], n));
+  }
+}
+
 // Windows up to this side take their rank from a network of minimum and maximum steps over
 // column-sorted values (rank_network.h); larger ones slide a histogram.
 constexpr int kLargestNetworkSide = 5;
@@ -96,13 +124,6 @@ LIMNARA_WIDE_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* so
   }
 }
 
-// Asks for the cache lines of a row the next window row reads first, to arrive while the
-// current one is filtered: the square 3 x 3 filter waits for memory about as long as it
-// computes, and its border columns would otherwise take the wait before the row's lanes.
-void AskForRow(const std::uint8_t* row, int bytes) {
-  for (int b = 0; b < bytes; b += 64) __builtin_prefetch(row + b);
-}
-
 // The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
 // their three rows: the square filter's rank 3 and the clipped filter's middle, 4.
 LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
@@ -112,6 +133,40 @@ LIMNARA_WIDE_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const
     case 4: SortAndSelectMiddleOfNine<3>(rows, out, bytes); break;
     default: break;
   }
+}
+
+// The middles of the clipped filter's 3 x 3 windows on two neighbouring output rows at once,
+// out0's from rows[0..3) and out1's from rows[1..4). (The square filter's fourth of nine gains
+// nothing from the same: its network's two windows spill registers.)
+LIMNARA_WIDE_LANES void SortAndSelectTwoMiddlesOfThree(const std::uint8_t* const* rows, std::uint8_t* out0,
+                                                       std::uint8_t* out1, int bytes) {
+  rank_network::SortAndSelectTwoMiddlesOfNine<3>(rows, out0, out1, bytes);
+}
+
+// Calls kernel(q0, q1) over [0, bytes) a chunk at a time, asking for the lines of the rows
+// `ahead` (rows the next call reads first, `aheadBytes` long each, null where none) a few at a
+// time between the chunks: the lines arrive while the row is filtered, and the requests never
+// all wait for free line buffers at once.
+template <typename Kernel>
+void InChunksAskingAhead(int bytes, std::initializer_list<const std::uint8_t*> ahead, int aheadBytes, Kernel kernel) {
+  constexpr int kChunk = 512;
+  for (int q0 = 0; q0 < bytes; q0 += kChunk) {
+    const int q1 = std::min(bytes, q0 + kChunk);
+    const int a1 = q1 == bytes ? aheadBytes : std::min(aheadBytes, q1);
+    for (const std::uint8_t* row : ahead)
+      if (row)
+        for (int b = q0; b < a1; b += 64) __builtin_prefetch(row + b);
+    kernel(q0, q1);
+  }
+}
+
+// SortAndSelectOfThree through InChunksAskingAhead.
+void SortAndSelectOfThreeAskingAhead(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes,
+                                     const std::uint8_t* ahead, int aheadBytes) {
+  InChunksAskingAhead(bytes, {ahead}, aheadBytes, [&](int q0, int q1) {
+    const std::array<const std::uint8_t*, 3> from{rows[0] + q0, rows[1] + q0, rows[2] + q0};
+    SortAndSelectOfThree(rank, from.data(), out + q0, q1 - q0);
+  });
 }
 
 // Output bytes [0, bytes) of one row of windows of side s: the rank's value over the columns of
@@ -136,10 +191,67 @@ void SortAndSelectInChunks(int s, int rank, const std::uint8_t* const* rows, std
   }
 }
 
+// Sorts N values in place through the sorting network for their count: no branch depends on
+// the values, whose order a border window's few values would otherwise make the processor
+// guess wrong about half the time. Inlined with constant indices, the values stay in registers.
+template <int N>
+[[gnu::always_inline]] inline void SortFew(std::array<std::uint8_t, N>& v) {
+  using namespace rank_network;
+  static_assert(Sorts(kSort<N>, N), "the network must sort every input");
+  ApplyAll<kSortNetwork<N>>(v, std::make_index_sequence<kSortNetwork<N>.count>{});
+  const std::array<std::uint8_t, N> wires = v;
+  for (int m = 0; m < N; ++m) v[m] = wires[kSort<N>.order[m]];
+}
+
+template <int N>
+void SortFewAt(std::uint8_t* v) {
+  std::array<std::uint8_t, N> a;
+  std::copy_n(v, N, a.begin());
+  SortFew<N>(a);
+  std::copy_n(a.begin(), N, v);
+}
+
 // Sorts a few values in place.
 void SortSmall(std::uint8_t* v, int n) {
-  for (int i = 1; i < n; ++i)
-    for (int k = i; k > 0 && v[k - 1] > v[k]; --k) std::swap(v[k - 1], v[k]);
+  switch (n) {
+    case 2: SortFewAt<2>(v); break;
+    case 3: SortFewAt<3>(v); break;
+    case 4: SortFewAt<4>(v); break;
+    case 5: SortFewAt<5>(v); break;
+    case 6: SortFewAt<6>(v); break;
+    case 7: SortFewAt<7>(v); break;
+    case 8: SortFewAt<8>(v); break;
+    case 9: SortFewAt<9>(v); break;
+    default: std::sort(v, v + n); break;
+  }
+}
+
+// The middle value of a clipped window of Rows x Cols values, and for an even count the mean of
+// the two middle ones rounded down: `rows` are the window's rows, `at` the byte of its first
+// column and channel, its columns `step` bytes apart.
+template <int Rows, int Cols>
+int MiddleOfWindow(const std::uint8_t* const* rows, int at, int step) {
+  constexpr int n = Rows * Cols;
+  std::array<std::uint8_t, n> v;
+  for (int i = 0; i < Rows; ++i)
+    for (int j = 0; j < Cols; ++j) v[i * Cols + j] = rows[i][at + j * step];
+  SortFew<n>(v);
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// MiddleOfWindow for the shapes a 3 x 3 window takes at the border.
+int MiddleOfClippedThree(int rowCount, int columnCount, const std::uint8_t* const* rows, int at, int step) {
+  switch (rowCount * 4 + columnCount) {
+    case 1 * 4 + 1: return rows[0][at];
+    case 1 * 4 + 2: return MiddleOfWindow<1, 2>(rows, at, step);
+    case 1 * 4 + 3: return MiddleOfWindow<1, 3>(rows, at, step);
+    case 2 * 4 + 1: return MiddleOfWindow<2, 1>(rows, at, step);
+    case 2 * 4 + 2: return MiddleOfWindow<2, 2>(rows, at, step);
+    case 2 * 4 + 3: return MiddleOfWindow<2, 3>(rows, at, step);
+    case 3 * 4 + 1: return MiddleOfWindow<3, 1>(rows, at, step);
+    case 3 * 4 + 2: return MiddleOfWindow<3, 2>(rows, at, step);
+    default: return MiddleOfWindow<3, 3>(rows, at, step);
+  }
 }
 
 // The square filter through the widened copy without making it: the copy's column X and row Y
@@ -165,9 +277,9 @@ struct WidenedSource {
 // result's inner columns lie on three of the source's columns (or white rows), taken from the
 // rows as they stand; the first and last column's windows reach into the repeated or white
 // columns and sort their nine values outright.
-void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, int end,
-                       const std::vector<std::uint8_t>& white) {
+void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int begin, int end, const std::vector<std::uint8_t>& white) {
   constexpr int s = 3;
+  constexpr int kRank = (s * s - 1) / 2 - 1;  // counted from 0
   const int w = src.Width(), h = src.Height();
   const int offset = s - (s >> 1);
   const WidenedSource wide{src, s};
@@ -186,12 +298,14 @@ void MedianRowsOfThree(const Bitmap& src, Bitmap& result, int rank, int begin, i
           for (int m = 0; m < s; ++m)
             v[k * s + m] = sx >= 0 && sourceRows[m] >= 0 ? src.ScanLine(sourceRows[m])[sx * 3 + c] : 255;
         }
-        SortSmall(v.data(), s * s);
-        out[x * 3 + c] = v[rank];
+        SortFew<s * s>(v);
+        out[x * 3 + c] = v[kRank];
       }
     }
-    if (const int next = wide.Row(i + s); next >= 0 && i + 1 < end) AskForRow(src.ScanLine(next), w * 3);
-    if (w > 2) SortAndSelectOfThree(rank, rows.data(), out + 3, (w - 2) * 3);
+    const int next = i + 1 < end ? wide.Row(i + s) : -1;
+    if (w > 2)
+      SortAndSelectOfThreeAskingAhead(kRank, rows.data(), out + 3, (w - 2) * 3, next >= 0 ? src.ScanLine(next) : nullptr,
+                                      w * 3);
   }
 }
 
@@ -234,36 +348,35 @@ void MedianRowsByNetwork(const Bitmap& src, Bitmap& result, int s, int rank, int
 
 // Columns [begin, end) of rows [rowBegin, rowEnd) of the clipped median for r = 1 or 2 and
 // 24-bit pictures. Full windows, (2r + 1)^2 values, take their middle from the network over the
-// columns sorted once per row; the clipped ones near the border sort their few values.
+// columns sorted once per row; the clipped ones near the border sort their few values, each
+// row's right after its full windows, while the row's source lines are still in the cache.
 void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int begin, int end, int rowBegin,
                                    int rowEnd) {
   const int w = bmp.Width(), h = bmp.Height(), s = 2 * r + 1;
   const int first = std::max(begin, r), last = std::min(end, w - r);  // full windows: [first, last)
-  if (first < last && h >= s) {
-    const int pitch = (last - first + 2 * r) * 3;
-    // Side 3 sorts its columns in registers.
-    std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
-    std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
-    for (int y = std::max(r, rowBegin); y < std::min(h - r, rowEnd); ++y) {
-      for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
-      if (r == 1) {
-        SortAndSelectOfThree(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3);
-        continue;
-      }
-      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
-                            (last - first) * 3);
-    }
-  }
+  const bool full = first < last && h >= s;
+  const int pitch = full ? (last - first + 2 * r) * 3 : 0;
+  // Side 3 sorts its columns in registers.
+  std::vector<std::uint8_t> sorted(r == 1 ? 0 : static_cast<std::size_t>(pitch) * s);
+  std::array<const std::uint8_t*, kLargestNetworkSide> rows{};
   std::array<std::uint8_t, kLargestNetworkSide * kLargestNetworkSide> v{};
+  std::array<const std::uint8_t*, kLargestNetworkSide> windowRows{};
   auto clipped = [&](int x, int y) {
     const int x0 = std::max(x - r, 0), x1 = std::min(x + r, w - 1);
     const int y0 = std::max(y - r, 0), y1 = std::min(y + r, h - 1);
+    if (r == 1) {
+      for (int py = y0; py <= y1; ++py) windowRows[py - y0] = bmp.ScanLine(py);
+      for (int c = 0; c < 3; ++c)
+        result.ScanLine(y)[x * 3 + c] =
+            static_cast<std::uint8_t>(MiddleOfClippedThree(y1 - y0 + 1, x1 - x0 + 1, windowRows.data(), x0 * 3 + c, 3));
+      return;
+    }
     for (int c = 0; c < 3; ++c) {
       int n = 0;
       for (int py = y0; py <= y1; ++py)
         for (int px = x0; px <= x1; ++px) v[n++] = bmp.ScanLine(py)[px * 3 + c];
-      // The middle value, and for an even count the largest of those below it; the few values
-      // of a 3 x 3 window's clipped rest are sorted outright.
+      // The middle value, and for an even count the largest of those below it; few values are
+      // sorted outright.
       int value;
       if (n <= 9) {
         SortSmall(v.data(), n);
@@ -276,13 +389,40 @@ void ClippedMedianColumnsByNetwork(const Bitmap& bmp, Bitmap& result, int r, int
       result.ScanLine(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
     }
   };
+  auto borders = [&](int y) {
+    for (int x = begin; x < first; ++x) clipped(x, y);
+    for (int x = last; x < end; ++x) clipped(x, y);
+  };
   for (int y = rowBegin; y < rowEnd; ++y) {
-    if (y >= r && y < h - r && h >= s) {
-      for (int x = begin; x < std::min(end, first); ++x) clipped(x, y);
-      for (int x = std::max(begin, std::max(last, first)); x < end; ++x) clipped(x, y);
-    } else {
+    if (!full || y < r || y >= h - r) {
       for (int x = begin; x < end; ++x) clipped(x, y);
+      continue;
     }
+    if (r == 1 && y + 1 < std::min(rowEnd, h - r)) {
+      // Two rows of full windows at once, sharing their two middle rows.
+      std::array<const std::uint8_t*, 4> four{};
+      for (int m = 0; m < 4; ++m) four[m] = bmp.ScanLine(y - 1 + m) + (first - 1) * 3;
+      auto next = [&](int py) { return py < std::min(h, rowEnd + 1) ? bmp.ScanLine(py) + (first - 1) * 3 : nullptr; };
+      std::uint8_t* out0 = result.ScanLine(y) + first * 3;
+      std::uint8_t* out1 = result.ScanLine(y + 1) + first * 3;
+      InChunksAskingAhead((last - first) * 3, {next(y + 3), next(y + 4)}, pitch, [&](int q0, int q1) {
+        const std::array<const std::uint8_t*, 4> from{four[0] + q0, four[1] + q0, four[2] + q0, four[3] + q0};
+        SortAndSelectTwoMiddlesOfThree(from.data(), out0 + q0, out1 + q0, q1 - q0);
+      });
+      borders(y);
+      borders(y + 1);
+      ++y;
+      continue;
+    }
+    for (int m = 0; m < s; ++m) rows[m] = bmp.ScanLine(y - r + m) + (first - r) * 3;
+    if (r == 1)
+      SortAndSelectOfThreeAskingAhead(s * s / 2, rows.data(), result.ScanLine(y) + first * 3, (last - first) * 3,
+                                      y + 1 < rowEnd && y + 2 < h ? bmp.ScanLine(y + 2) + (first - r) * 3 : nullptr,
+                                      pitch);
+    else
+      SortAndSelectInChunks(s, s * s / 2, rows.data(), sorted.data(), 0, pitch, pitch, result.ScanLine(y) + first * 3,
+                            (last - first) * 3);
+    borders(y);
   }
 }
 
@@ -332,7 +472,7 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
     white.assign(static_cast<std::size_t>(w) * 3, 255);
     filterRows = [&](int begin, int end) {
       if (s == 3)
-        MedianRowsOfThree(src, result, rank - 1, begin, end, white);
+        MedianRowsOfThree(src, result, begin, end, white);
       else
         MedianRowsByNetwork(src, result, s, rank - 1, begin, end, white);
     };
@@ -346,32 +486,15 @@ void MedianFilter(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, 
     // Each row's window slides one column at a time, trading one column of s values for the
     // next, and keeps its rank's level by counting: the same level a fresh count of every
     // window would find.
-    filterRows = [&](int begin, int end) {
+    filterRows = [&, pw](int begin, int end) {
       std::array<RankTracker, 3> channels;
       std::array<const std::uint8_t*, 11> rows{};
       for (int i = begin; i < end; ++i) {
         const int y = i - offset;
         if (y < 0 || y >= h) continue;
         for (int k = 0; k < s; ++k) rows[k] = padded.ScanLine(i + k);
-        for (auto& t : channels) t.Clear();
-        for (int k = 0; k < s; ++k)
-          for (int px = offset; px < offset + s; ++px)
-            for (int c = 0; c < 3; ++c) channels[c].Add(rows[k][px * 3 + c]);
-
-        std::uint8_t* out = result.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-          if (x > 0) {
-            const int leave = (x + offset - 1) * 3, enter = (x + offset + s - 1) * 3;
-            for (int k = 0; k < s; ++k) {
-              const std::uint8_t* r = rows[k];
-              for (int c = 0; c < 3; ++c) {
-                channels[c].Remove(r[leave + c]);
-                channels[c].Add(r[enter + c]);
-              }
-            }
-          }
-          for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<std::uint8_t>(channels[c].Seek(rank));
-        }
+        SlideRowOfWindows(rows.data(), s, 3, pw, offset, offset + s - 1, 0, w, channels, result.ScanLine(y),
+                          [rank](RankTracker& t, int) { return t.Seek(rank); });
       }
     };
   }
@@ -463,42 +586,23 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
   // A negative size would leave the window empty, without a middle.
   const int r = std::max(size / 2, 0);
 
-  // Down each column the clipped window trades its top row for a new bottom one. The median
-  // is the value at index (n - 1) / 2 of the sorted window, and for an even n also the one
-  // after it, exactly as sorting every window would find them.
-  // Each column keeps its own window; the columns of a range step down the rows together, so
-  // the picture is read row by row.
-  std::function<void(int, int)> filterColumns = [&](int begin, int end) {
-    std::vector<std::array<RankTracker, 3>> windows(static_cast<std::size_t>(end - begin));
-    auto forEachColumn = [&](int y, auto change) {
-      const std::uint8_t* row = bmp.ScanLine(y);
-      for (int x = begin; x < end; ++x) {
-        auto& channels = windows[x - begin];
-        for (int px = std::max(x - r, 0); px <= std::min(x + r, w - 1); ++px)
-          for (int c = 0; c < 3; ++c) change(channels[c], row[px * bpp + c]);
-      }
-    };
-    auto add = [](RankTracker& t, int v) { t.Add(v); };
-    auto remove = [](RankTracker& t, int v) { t.Remove(v); };
-    for (int y = 0; y <= std::min(r, h - 1); ++y) forEachColumn(y, add);
-
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) {
-        if (y - r - 1 >= 0) forEachColumn(y - r - 1, remove);
-        if (y + r < h) forEachColumn(y + r, add);
-      }
-      const int rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
-      std::uint8_t* out = result.ScanLine(y);
-      for (int x = begin; x < end; ++x) {
-        const int n = (std::min(x + r, w - 1) - std::max(x - r, 0) + 1) * rows;
-        const int middle = (n - 1) / 2 + 1;  // rank counted from 1
-        auto& channels = windows[x - begin];
-        for (int c = 0; c < 3; ++c) {
-          const int low = channels[c].Seek(middle);
-          const int value = n % 2 == 1 ? low : (low + channels[c].Next(middle)) / 2;
-          out[x * 3 + c] = static_cast<std::uint8_t>(value);
-        }
-      }
+  // Each row's clipped window slides right, trading its left column for a new right one. The
+  // median is the value at index (n - 1) / 2 of the sorted window, and for an even n also the
+  // one after it, exactly as sorting every window would find them. The columns of a slice are
+  // polled first; then the slice's rows are filtered on every thread, each row from the
+  // slice's first column, so a cancel leaves exactly the columns before it filtered.
+  auto filterRows = [&](int x0, int x1, int begin, int end) {
+    std::array<RankTracker, 3> channels;
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(2 * r + 1));
+    for (int y = begin; y < end; ++y) {
+      const int y0 = std::max(y - r, 0), y1 = std::min(y + r, h - 1);
+      for (int py = y0; py <= y1; ++py) rows[py - y0] = bmp.ScanLine(py);
+      SlideRowOfWindows(rows.data(), y1 - y0 + 1, bpp, w, -r, r, x0, x1, channels, result.ScanLine(y),
+                        [](RankTracker& t, int n) {
+                          const int middle = (n - 1) / 2 + 1;  // rank counted from 1
+                          const int low = t.Seek(middle);
+                          return n % 2 == 1 ? low : (low + t.Next(middle)) / 2;
+                        });
     }
   };
   // A cancel keeps the columns before the one it came at, as a column-by-column walk would,
@@ -518,7 +622,11 @@ Bitmap CreateMedianFiltered(EffectContext& ctx, const Bitmap& bmp, int size) {
       ClippedMedianColumnsByNetwork(bmp, result, r, 0, stoppedAt, begin, end);
     });
   } else {
-    finished = ParallelForPolled(w, kColumnSlice, kColumnGrain, filterColumns, poll);
+    for (int x0 = 0; x0 < w && finished; x0 += kColumnSlice) {
+      int x1 = x0;
+      while (x1 < std::min(w, x0 + kColumnSlice) && (finished = poll(x1))) ++x1;
+      if (x1 > x0) ParallelFor(h, RowGrain(x1 - x0), [&](int begin, int end) { filterRows(x0, x1, begin, end); });
+    }
   }
   if (!finished)
     for (int y = 0; y < h; ++y)

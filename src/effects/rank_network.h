@@ -252,6 +252,42 @@ template <int S, const Network& Net, int Step>
   }
 }
 
+// SortAndSelectByNetwork for S = 3 on two output rows at once: out0 from rows[0..3), out1 from
+// rows[1..4). The second window's columns go in as (rows[3], rows[1], rows[2]), so in both the
+// sort's first step meets the two shared rows, which the compiler then loads and orders once
+// for both windows: of each column's three steps and three loads per window, one step and two
+// loads are shared.
+template <const Network& Net, int Step>
+[[gnu::always_inline]] inline void SortAndSelectTwoRowsOfThree(const std::uint8_t* const* rows,
+                                                               std::uint8_t* __restrict out0,
+                                                               std::uint8_t* __restrict out1, int bytes) {
+  static_assert(Sorts(kSort<3>, 3), "the network must sort every input");
+  static_assert(kSortNetwork<3>.steps[0].lo == 1 && kSortNetwork<3>.steps[0].hi == 2,
+                "the sort of three must order wires 1 and 2 first");
+  const std::uint8_t* const r0 = rows[0];
+  const std::uint8_t* const r1 = rows[1];
+  const std::uint8_t* const r2 = rows[2];
+  const std::uint8_t* const r3 = rows[3];
+  for (int q = 0; q < bytes; ++q) {
+    std::array<std::uint8_t, 9> v0, v1;
+    for (int j = 0; j < 3; ++j) {
+      const int p = q + Step * j;
+      std::array<std::uint8_t, 3> c0{r0[p], r1[p], r2[p]};
+      std::array<std::uint8_t, 3> c1{r3[p], r1[p], r2[p]};
+      ApplyAll<kSortNetwork<3>>(c0, std::make_index_sequence<kSortNetwork<3>.count>{});
+      ApplyAll<kSortNetwork<3>>(c1, std::make_index_sequence<kSortNetwork<3>.count>{});
+      for (int m = 0; m < 3; ++m) {
+        v0[j * 3 + m] = c0[kSort<3>.order[m]];
+        v1[j * 3 + m] = c1[kSort<3>.order[m]];
+      }
+    }
+    ApplyAll<Net>(v0, std::make_index_sequence<Net.count>{});
+    ApplyAll<Net>(v1, std::make_index_sequence<Net.count>{});
+    out0[q] = v0[Net.out];
+    out1[q] = v1[Net.out];
+  }
+}
+
 // The middle of nine values in three sorted columns by the shorter way round: the middle of
 // the largest of the columns' smallest values, the middle of their middle values and the
 // smallest of their largest values (12 minimum and maximum steps where the merges take 20).
@@ -327,6 +363,15 @@ template <int Step>
                                                              std::uint8_t* __restrict out, int bytes) {
   static_assert(Proven<3>(kMiddleOfThreeSortedColumns, 4), "the network must pick the middle of every input");
   SortAndSelectByNetwork<3, kMiddleOfThreeSortedColumns, Step>(rows, out, bytes);
+}
+
+// The middle of each 3 x 3 window on two output rows at once (see SortAndSelectTwoRowsOfThree).
+template <int Step>
+[[gnu::always_inline]] inline void SortAndSelectTwoMiddlesOfNine(const std::uint8_t* const* rows,
+                                                                 std::uint8_t* __restrict out0,
+                                                                 std::uint8_t* __restrict out1, int bytes) {
+  static_assert(Proven<3>(kMiddleOfThreeSortedColumns, 4), "the network must pick the middle of every input");
+  SortAndSelectTwoRowsOfThree<kMiddleOfThreeSortedColumns, Step>(rows, out0, out1, bytes);
 }
 
 }  // namespace limnara::rank_network

@@ -210,11 +210,13 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
          Bitmap large = Tiled(src, 3, 3);
          MedianBilateralPainting(ctx, large, dst, 2, 2);
        }},
+      // The clipped 3 x 3 filter takes its rows two at a time: on a picture twice as wide the
+      // threads' ranges of rows start at either row of a pair and may end on a single row.
       {"medians", 6, {35, 5, 30, 140, 0},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          MedianFilter(ctx, src, dst, 5, 1, 1);
          const Bitmap clipped = CreateMedianFiltered(ctx, dst, 4);
-         dst = clipped;
+         dst = CreateMedianFiltered(ctx, Tiled(clipped, 2, 1), 3);
        }},
       // The shapes' windows are measured side by side, a batch of attempts at a time.
       {"Pixelation", 10, {40, 160, 70, 0, 120},
