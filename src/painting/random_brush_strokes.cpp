@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -110,25 +106,6 @@ Mark CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
   }
   return mark;
 }
-
-// The marks by number, the oldest dropped once no trial needs them. A mark stays where it is
-// while others come and go, so the trials being scored hold it by its address.
-class Marks {
- public:
-  void Push(Mark mark) { held_.push_back(std::make_unique<const Mark>(std::move(mark))); }
-  const Mark& Current() const { return *held_.back(); }
-  std::size_t CurrentIndex() const { return first_ + held_.size() - 1; }
-  void KeepFrom(std::size_t index) {
-    for (; first_ < index; ++first_) held_.pop_front();
-  }
-  void DropAfter(std::size_t index) {
-    while (CurrentIndex() > index) held_.pop_back();
-  }
-
- private:
-  std::deque<std::unique_ptr<const Mark>> held_;
-  std::size_t first_ = 0;
-};
 
 // The part of a run of a mark centred at (x, y) that lies in the columns and rows
 // [lo, hiX] x [lo, hiY]: its first pixel and length, or a length of 0.
@@ -284,10 +261,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
-  // The marks of the strokes of the batches not yet taken, the current one last: a batch may
-  // change the brush.
-  Marks marks;
-  marks.Push(CollectMark(brush, half, stride));
+  // The marks of the strokes of a batch, the current one last: a batch may change the brush.
+  std::vector<std::unique_ptr<const Mark>> marks;
+  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
 
   // The sheet's cells scaled to the current size, kept while the size holds: most brush
   // changes then copy a small square instead of copying a cell and scaling it. brushCell is
@@ -316,6 +292,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // An empty picture has no position to paint at.
   bool painting = w > 0 && h > 0;
 
+  // The draws of a position search, kept so that a search made ahead of the strokes before it
+  // can be checked against what those strokes painted.
+  std::vector<TPoint> reads;
   DifferingPixels differing(srcRows, dstRows, w, tol);
   auto differs = [&](int px, int py) { return differing.At(px, py); };
   // The draws do not depend on what the search finds, so the positions a few draws ahead are
@@ -324,7 +303,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int x, y;
     std::uint32_t seedAfter;
   };
-  auto search = [&](int& x, int& y, std::vector<TPoint>* keep) {
+  auto search = [&](int& x, int& y, bool keep) {
     std::array<Candidate, kSearchAhead> ahead;
     std::uint32_t seed = RandSeed;
     auto draw = [&](Candidate& c) {
@@ -339,7 +318,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       x = c.x;
       y = c.y;
       RandSeed = c.seedAfter;
-      if (keep) keep->push_back({x, y});
+      if (keep) reads.push_back({x, y});
       if (differs(x, y)) return true;
       draw(c);
     }
@@ -392,7 +371,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   auto notePainted = [&](int left, int top, int extent) {
     if (!stream.empty()) paintedSinceStream.MarkChanged(left, top, left + extent - 1, top + extent - 1);
   };
-  auto searchStream = [&](int& x, int& y, std::vector<TPoint>* keep) {
+  auto searchStream = [&](int& x, int& y, bool keep) {
     if (!onStream()) fillStream();
     for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
       if (streamUsed == stream.size()) fillStream();
@@ -402,7 +381,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       y = c.y;
       RandSeed = c.seedAfter;
       if (paintedSinceStream.AnyChanged(x, y, x, y)) hit = differs(x, y);
-      if (keep) keep->push_back({x, y});
+      if (keep) reads.push_back({x, y});
       if (hit) return true;
     }
     return false;
@@ -505,8 +484,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       DrawPreviewProgress(ctx, 200 - (curSize - minSize));
     }
   };
-  // Whether the stroke just taken has the windows' turn at its end.
-  auto strokeEvents = [&] { return j % 2000 == 0 || (preview && j % 25000 == 0); };
   auto nextJ = [&](int current) {
     if (!firstLevel) return current + 1;
     return Random(100) <= 15 ? current + 1 : current;
@@ -521,7 +498,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     std::uint32_t seedBefore;
     std::size_t markBefore;  // the mark current before it, and the brush cell then
     int brushBefore;
-    const Mark* mark;  // the mark it is scored with
+    std::size_t mark;  // the mark it is scored with
     std::size_t streamBefore;  // where in the stream its search began, and which stream
     std::uint32_t epochBefore;
     int jBefore;
@@ -573,7 +550,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
     brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
     patch.SetSize(curSize, curSize);
-    marks.Push(CollectMark(brush, half, stride));
+    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
     if (showNow) brushShown();
   };
 
@@ -585,7 +562,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   double areaTaken = 0, batchEnds = 0;
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks.Current().pixels, 1);
+    const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks.back()->pixels, 1);
     const double between = areaTaken / (batchEnds + 1) / (static_cast<double>(curSize) * curSize);
     const std::size_t least = static_cast<std::size_t>(threads) * 8;
     return std::clamp<std::size_t>(std::min(perBatch, static_cast<std::size_t>(between * kBatchShareOfEnds)), least,
@@ -597,42 +574,31 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     areaTaken = areaTaken * kFade + static_cast<double>(taken) * curSize * curSize;
     batchEnds = batchEnds * kFade + (cut ? 1 : 0);
   };
+  std::vector<Trial> batch;
   struct Square {
     int left, top;
   };
-  // The strokes a take painted, each also noted in coarse cells that are looked at first.
-  struct Painted {
-    std::vector<Square> squares;
-    BatchCells cells;
-    void Clear() {
-      squares.clear();
-      cells.NextBatch();
-    }
-  };
-  Painted painted{{}, BatchCells(threads > 1 ? w : 0, threads > 1 ? h : 0)};
-  Painted paintedBefore{{}, BatchCells(threads > 1 ? w : 0, threads > 1 ? h : 0)};
-  auto overlaps = [&](const Painted& p, int px, int py, int extent) {
-    if (p.squares.empty() || !p.cells.AnyChanged(px, py, px + extent - 1, py + extent - 1)) return false;
-    for (const Square& q : p.squares)
+  std::vector<Square> painted;
+  // The cells the strokes of the batch painted, looked at before the squares themselves.
+  BatchCells paintedInBatch(threads > 1 ? w : 0, threads > 1 ? h : 0);
+  auto overlapsPainted = [&](int px, int py, int extent) {
+    if (painted.empty() || !paintedInBatch.AnyChanged(px, py, px + extent - 1, py + extent - 1)) return false;
+    for (const Square& q : painted)
       if (px < q.left + curSize && q.left < px + extent && py < q.top + curSize && q.top < py + extent) return true;
     return false;
   };
 
-  // A batch of trials, and the draws of their position searches, kept so that a search made
-  // ahead of the strokes before it can be checked against what those strokes painted.
-  struct Batch {
-    std::vector<Trial> trials;
-    std::vector<TPoint> reads;
-  };
-  // Trials up to `limit` from the state the routine stands at, with the generator and the
-  // counter left after the last; the custom brush's box is read as each new brush is made.
-  auto searchBatch = [&](Batch& b, std::size_t limit, bool fromStream, int& counter) {
-    b.trials.clear();
-    b.reads.clear();
-    while (b.trials.size() < limit) {
-      Trial t{RandSeed, marks.CurrentIndex(), brushCell, nullptr, streamUsed, paintedSinceStream.Batch(), counter,
-              counter, 0, 0, false, false, 0, {}};
-      t.j = nextJ(counter);
+  std::size_t scoredSincePoll = 0;
+  while (painting && curSize >= minSize + 5) {
+    batch.clear();
+    reads.clear();
+    const std::size_t batchLimit = batchSize();
+    const bool fromStream = streaming && !firstLevel;
+    // The batch starts with the current mark alone.
+    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+    while (batch.size() < batchLimit) {
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, false, 0, {}};
+      t.j = nextJ(j);
       // A change of size, and a change of brush while the first level's draws come between
       // the positions, are done by the stroke alone. Past the first level a new brush is made
       // here, ahead of the strokes before it: what it draws does not depend on them, it shows
@@ -642,119 +608,55 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         RandSeed = t.seedBefore;
         break;
       }
-      t.found = fromStream ? searchStream(t.x, t.y, &b.reads) : search(t.x, t.y, &b.reads);
-      t.readsEnd = b.reads.size();
-      counter = t.j;
+      t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
+      t.readsEnd = reads.size();
+      j = t.j;
       t.newBrush = newBrush && t.found;
       if (t.newBrush) changeBrush(false);
-      t.mark = &marks.Current();
-      b.trials.push_back(t);
+      t.mark = marks.size() - 1;
+      batch.push_back(t);
       if (!t.found) break;
     }
-  };
-  // Where the strokes end before trial t: t is made again from the state it began with.
-  auto setBack = [&](const Trial& t) {
-    RandSeed = t.seedBefore;
-    j = t.jBefore;
-    if (paintedSinceStream.Batch() == t.epochBefore)
-      streamUsed = t.streamBefore;
-    else
-      stream.clear();
-    marks.DropAfter(t.markBefore);
-    brushCell = t.brushBefore;
-  };
-
-  // While a batch is scored, the calling thread searches the next one on the painting as it
-  // stands (the batch being scored not yet painted): its reads are checked against the strokes
-  // of both takes, and it is dropped wherever the batch before it ends early.
-  Batch current, ahead;
-  bool searchedAhead = false;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::size_t scoredSincePoll = 0;
-  while (painting && curSize >= minSize + 5) {
-    const bool fromStream = streaming && !firstLevel;
-    if (searchedAhead) {
-      std::swap(current, ahead);
-      std::swap(painted, paintedBefore);
-      searchedAhead = false;
-    } else {
-      // The batch starts with the current mark alone.
-      marks.KeepFrom(marks.CurrentIndex());
-      paintedBefore.Clear();
-      int counter = j;
-      searchBatch(current, batchSize(), fromStream, counter);
-    }
-    painted.Clear();
-    std::vector<Trial>& batch = current.trials;
-    const std::vector<TPoint>& reads = current.reads;
 
     if (!batch.empty()) {
-      const std::uint32_t batchEnd = RandSeed;
-      // The next batch goes on from this one's last trial, past the first level only.
-      const bool searchAhead = fromStream && threads > 1 && batch.back().found && batch.back().j < quota;
-      std::atomic<bool> aheadTaken{!searchAhead};
-      const std::size_t aheadLimit = batchSize();
-      int aheadCounter = batch.back().j;
-      auto searchNext = [&] {
-        if (aheadTaken.exchange(true)) return;
-        marks.KeepFrom(batch.front().markBefore);
-        searchBatch(ahead, aheadLimit, true, aheadCounter);
-        searchedAhead = true;
-      };
-      const bool scoreFirst = firstLevel;
       ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        if (std::this_thread::get_id() == caller) searchNext();
-        if (batch[begin].found) prefetchStart(*batch[begin].mark, batch[begin].x, batch[begin].y);
+        if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
         for (int i = begin; i < end; ++i) {
-          if (i + 1 < end && batch[i + 1].found) prefetchStart(*batch[i + 1].mark, batch[i + 1].x, batch[i + 1].y);
-          if (batch[i].found) batch[i].outcome = score(*batch[i].mark, batch[i].x, batch[i].y, scoreFirst);
+          if (i + 1 < end && batch[i + 1].found)
+            prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
+          if (batch[i].found) batch[i].outcome = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
         }
       });
-      searchNext();
-      // Where the strokes go on after this batch: the next batch's state once it was searched.
-      const std::uint32_t resume = RandSeed;
-      // The batch ends before trial i (or the next batch before its first): i is made again, the
-      // generator where `seed` says.
-      auto endBefore = [&](std::size_t i, std::uint32_t seed) {
-        if (i < batch.size())
-          setBack(batch[i]);
-        else if (searchedAhead && !ahead.trials.empty())
-          setBack(ahead.trials.front());
-        searchedAhead = false;
-        RandSeed = seed;
-      };
-      // The windows' turns come with the generator where the stroke leaves it. Should they
-      // move it, or tick the custom brush, the strokes after stroke i are made again.
-      auto windowsTurn = [&](std::size_t i, const std::function<void()>& turn) {
-        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
-        const bool customBrush = ctx.Form4.CheckBox5();
-        RandSeed = seedAfter;
-        turn();
-        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
-          endBefore(i + 1, RandSeed);
-          return false;
-        }
-        RandSeed = resume;
-        return true;
+      const std::uint32_t batchEnd = RandSeed;
+      painted.clear();
+      paintedInBatch.NextBatch();
+      // Where the batch ends before trial t: t is made again from the state it began with.
+      auto setBack = [&](const Trial& t) {
+        RandSeed = t.seedBefore;
+        j = t.jBefore;
+        if (paintedSinceStream.Batch() == t.epochBefore)
+          streamUsed = t.streamBefore;
+        else
+          stream.clear();
+        marks.resize(t.markBefore + 1);
+        brushCell = t.brushBefore;
       };
       std::size_t readsBegin = 0;
       std::size_t cutAt = batch.size();
       for (std::size_t i = 0; i < batch.size(); ++i) {
         Trial& t = batch[i];
-        bool same = true;
-        if (!painted.squares.empty() || !paintedBefore.squares.empty()) {
+        if (!painted.empty()) {
+          bool same = true;
           for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-            const TPoint at = reads[r];
             const bool last = r + 1 == t.readsEnd;
-            if ((overlaps(painted, at.x, at.y, 1) || overlaps(paintedBefore, at.x, at.y, 1)) &&
-                differs(at.x, at.y) != (last && t.found))
+            if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
               same = false;
           }
-        }
-        if (!same) {
-          endBefore(i, t.seedBefore);
-          cutAt = i;
-          break;
+          if (!same) {
+            setBack(t);
+            cutAt = i;
+            break;
+          }
         }
         readsBegin = t.readsEnd;
         j = t.j;
@@ -765,44 +667,48 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         }
         if (!t.found) {
           painting = false;
-          searchedAhead = false;
           break;
         }
-        if (t.newBrush && !windowsTurn(i, brushShown)) {
-          cutAt = i + 1;
-          break;
-        }
+        // The windows' turns come with the generator where the stroke leaves it. Should they
+        // move it, or tick the custom brush, the strokes after this one are made again.
+        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
+        const bool customBrush = ctx.Form4.CheckBox5();
+        RandSeed = seedAfter;
+        if (t.newBrush) brushShown();
         const int left = t.x - half, top = t.y - half;
-        if (overlaps(painted, left, top, curSize)) t.outcome = score(*t.mark, t.x, t.y, firstLevel);
+        const Mark& mark = *marks[t.mark];
+        if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
-          paint(*t.mark, t.x, t.y, t.outcome);
+          paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
-          if (threads > 1) {
-            painted.squares.push_back({left, top});
-            painted.cells.MarkChanged(left, top, left + curSize - 1, top + curSize - 1);
+          if (batchLimit > 1) {
+            painted.push_back({left, top});
+            paintedInBatch.MarkChanged(left, top, left + curSize - 1, top + curSize - 1);
           }
         }
-        if (strokeEvents() && !windowsTurn(i, afterStroke)) {
-          cutAt = i + 1;
+        afterStroke();
+        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
+          if (i + 1 < batch.size()) {
+            const std::uint32_t moved = RandSeed;
+            setBack(batch[i + 1]);
+            cutAt = i + 1;
+            RandSeed = moved;
+          }
           break;
         }
+        RandSeed = batchEnd;
       }
       // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
       // second: the windows are also polled after each batch once enough mark pixels were
       // scored since the last poll.
       noteBatch(cutAt, cutAt < batch.size());
-      scoredSincePoll += batch.size() * marks.Current().pixels;
+      scoredSincePoll += batch.size() * marks.back()->pixels;
       if (scoredSincePoll >= kPixelsBetweenPolls) {
         scoredSincePoll = 0;
-        auto poll = [&] { ctx.ProcessMessages(); };
-        if (cutAt == batch.size())
-          windowsTurn(batch.size() - 1, poll);
-        else
-          poll();
+        ctx.ProcessMessages();
       }
       continue;
     }
-    searchedAhead = false;
 
     // The stroke that changes the size or the brush, alone.
     j = nextJ(j);
@@ -813,7 +719,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     int x = 0, y = 0;
-    if (!(streaming && !firstLevel ? searchStream(x, y, nullptr) : search(x, y, nullptr))) break;
+    if (!(streaming && !firstLevel ? searchStream(x, y, false) : search(x, y, false))) break;
 
     if (j >= quota) {
       firstLevel = false;
@@ -827,13 +733,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     if (j % 500 == 0) {
-      marks.KeepFrom(marks.CurrentIndex());
+      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
       changeBrush(true);
     }
 
-    const Outcome o = score(marks.Current(), x, y, firstLevel);
+    const Outcome o = score(*marks.back(), x, y, firstLevel);
     if (o.paint) {
-      paint(marks.Current(), x, y, o);
+      paint(*marks.back(), x, y, o);
       notePainted(x - half, y - half, curSize);
     }
     afterStroke();
