@@ -36,6 +36,9 @@ constexpr std::size_t kRunsAhead = 8;
 constexpr int kSearchAhead = 8;
 // Positions drawn ahead of the searches at a time, side by side.
 constexpr int kStreamLength = 1 << 15;
+// The share of the trials seen lately between two early ends of a batch that a batch holds:
+// about an eighth of what is scored is lost that way.
+constexpr double kBatchShareOfEnds = 0.25;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
@@ -161,6 +164,49 @@ LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict d, const std::uint8_t*
     d[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8));
 }
 
+// Whether the red of each pixel of the painting still differs from the picture's by the
+// tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
+// mostly stays in the cache in place of a byte of each of two pictures.
+class DifferingPixels {
+ public:
+  DifferingPixels(const std::vector<const std::uint8_t*>& srcRows, const std::vector<std::uint8_t*>& dstRows, int width,
+                  int tol)
+      : srcRows_(srcRows), dstRows_(dstRows), tol_(tol), words_((std::max(width, 0) + 63) / 64),
+        bits_(static_cast<std::size_t>(words_) * srcRows.size(), 0) {
+    // Each row has words of its own, so rows can be worked out side by side.
+    const int height = static_cast<int>(srcRows.size());
+    ParallelFor(height, RowGrain(width), [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) Update(y, 0, width - 1);
+    });
+  }
+
+  bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
+  void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
+
+  // Columns x0..x1 of row y of the painting changed.
+  void Update(int y, int x0, int x1) {
+    const std::uint8_t* s = srcRows_[y];
+    const std::uint8_t* d = dstRows_[y];
+    std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
+    for (int x = x0; x <= x1; ++x) {
+      const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+      if (std::abs(s[x * 3 + 2] - d[x * 3 + 2]) >= tol_)
+        row[x >> 6] |= bit;
+      else
+        row[x >> 6] &= ~bit;
+    }
+  }
+
+ private:
+  const std::uint64_t* Word(int x, int y) const { return &bits_[static_cast<std::size_t>(y) * words_ + (x >> 6)]; }
+
+  const std::vector<const std::uint8_t*>& srcRows_;
+  const std::vector<std::uint8_t*>& dstRows_;
+  int tol_;
+  int words_;
+  std::vector<std::uint64_t> bits_;
+};
+
 }  // namespace
 
 void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
@@ -249,7 +295,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // The draws of a position search, kept so that a search made ahead of the strokes before it
   // can be checked against what those strokes painted.
   std::vector<TPoint> reads;
-  auto differs = [&](int px, int py) { return std::abs(srcRows[py][px * 3 + 2] - dstRows[py][px * 3 + 2]) >= tol; };
+  DifferingPixels differing(srcRows, dstRows, w, tol);
+  auto differs = [&](int px, int py) { return differing.At(px, py); };
   // The draws do not depend on what the search finds, so the positions a few draws ahead are
   // made on a copy of the generator and their bytes asked for before they are looked at.
   struct Candidate {
@@ -263,8 +310,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       c.x = RandomFrom(seed, w);
       c.y = RandomFrom(seed, h);
       c.seedAfter = seed;
-      __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
-      __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+      differing.Prefetch(c.x, c.y);
     };
     for (Candidate& c : ahead) draw(c);
     for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
@@ -305,8 +351,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         c.x = RandomFrom(at, w);
         c.y = RandomFrom(at, h);
         c.seedAfter = at;
-        __builtin_prefetch(srcRows[c.y] + c.x * 3 + 2);
-        __builtin_prefetch(dstRows[c.y] + c.x * 3 + 2);
+        differing.Prefetch(c.x, c.y);
       }
       for (int i = begin; i < end; ++i) streamDiffers[i] = differs(stream[i].x, stream[i].y);
     });
@@ -424,6 +469,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
       BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour,
                c.length * 3);
+      const int sx = x + r.bx - half + c.skip;
+      differing.Update(y + r.by - half, sx, sx + c.length - 1);
     }
   };
   // What every stroke ends with, painted or not.
@@ -458,12 +505,19 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int j;
     int x, y;
     bool found;
+    bool newBrush;  // made ahead in the search, shown at its turn
     std::size_t readsEnd;
     Outcome outcome;
   };
+  // What a new brush shows: the windows' turn and the progress.
+  auto brushShown = [&] {
+    ctx.ProcessMessages();
+    if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+  };
   // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
-  // current size and turned by a random angle; its mark becomes the current one.
-  auto changeBrush = [&] {
+  // current size and turned by a random angle; its mark becomes the current one. A brush made
+  // ahead of its stroke's turn shows itself at that turn.
+  auto changeBrush = [&](bool showNow) {
     firstLevel = false;
     if (ctx.Form4.CheckBox5()) {
       brushCell = heldCell = kCustomBrush;
@@ -497,24 +551,38 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
     patch.SetSize(curSize, curSize);
     marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
-    ctx.ProcessMessages();
-    if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
+    if (showNow) brushShown();
   };
 
   const int threads = ThreadCount();
   // Small marks are quick to score: more of them in a batch keep the threads busy for longer
-  // than it takes to hand the batch out.
+  // than it takes to hand the batch out. But the trials scored after the one a batch ends at are
+  // lost, so a batch is kept to a part of the trials seen lately between two such ends; those
+  // come about as often per square pixel tried at every size.
+  double areaTaken = 0, batchEnds = 0;
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 18) / std::max<std::size_t>(marks.back()->pixels, 1);
-    return std::clamp<std::size_t>(perBatch, static_cast<std::size_t>(threads) * 8, 4096);
+    const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks.back()->pixels, 1);
+    const double between = areaTaken / (batchEnds + 1) / (static_cast<double>(curSize) * curSize);
+    const std::size_t least = static_cast<std::size_t>(threads) * 8;
+    return std::clamp<std::size_t>(std::min(perBatch, static_cast<std::size_t>(between * kBatchShareOfEnds)), least,
+                                   16384);
+  };
+  // How a batch went: the trials taken, and whether it ended before its last one.
+  auto noteBatch = [&](std::size_t taken, bool cut) {
+    constexpr double kFade = 0.97;
+    areaTaken = areaTaken * kFade + static_cast<double>(taken) * curSize * curSize;
+    batchEnds = batchEnds * kFade + (cut ? 1 : 0);
   };
   std::vector<Trial> batch;
   struct Square {
     int left, top;
   };
   std::vector<Square> painted;
+  // The cells the strokes of the batch painted, looked at before the squares themselves.
+  BatchCells paintedInBatch(threads > 1 ? w : 0, threads > 1 ? h : 0);
   auto overlapsPainted = [&](int px, int py, int extent) {
+    if (painted.empty() || !paintedInBatch.AnyChanged(px, py, px + extent - 1, py + extent - 1)) return false;
     for (const Square& q : painted)
       if (px < q.left + curSize && q.left < px + extent && py < q.top + curSize && q.top < py + extent) return true;
     return false;
@@ -529,13 +597,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     // The batch starts with the current mark alone.
     if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, 0, {}};
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, false, 0, {}};
       t.j = nextJ(j);
       // A change of size, and a change of brush while the first level's draws come between
       // the positions, are done by the stroke alone. Past the first level a new brush is made
-      // here, ahead of the strokes before it: what it draws and shows does not depend on them
-      // (the windows are not polled between them), and it is made again should the batch end
-      // before it.
+      // here, ahead of the strokes before it: what it draws does not depend on them, it shows
+      // itself at its stroke's turn, and it is made again should the batch end before it.
       const bool newBrush = t.j % 500 == 0;
       if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
         RandSeed = t.seedBefore;
@@ -544,11 +611,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
       t.readsEnd = reads.size();
       j = t.j;
-      if (newBrush && t.found) changeBrush();
+      t.newBrush = newBrush && t.found;
+      if (t.newBrush) changeBrush(false);
       t.mark = marks.size() - 1;
       batch.push_back(t);
-      // The events of a stroke's end run with the generator where the stroke left it.
-      if (!t.found || t.j % 2000 == 0 || (preview && t.j % 25000 == 0)) break;
+      if (!t.found) break;
     }
 
     if (!batch.empty()) {
@@ -560,9 +627,24 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (batch[i].found) batch[i].outcome = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
         }
       });
+      const std::uint32_t batchEnd = RandSeed;
       painted.clear();
+      paintedInBatch.NextBatch();
+      // Where the batch ends before trial t: t is made again from the state it began with.
+      auto setBack = [&](const Trial& t) {
+        RandSeed = t.seedBefore;
+        j = t.jBefore;
+        if (paintedSinceStream.Batch() == t.epochBefore)
+          streamUsed = t.streamBefore;
+        else
+          stream.clear();
+        marks.resize(t.markBefore + 1);
+        brushCell = t.brushBefore;
+      };
       std::size_t readsBegin = 0;
-      for (Trial& t : batch) {
+      std::size_t cutAt = batch.size();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        Trial& t = batch[i];
         if (!painted.empty()) {
           bool same = true;
           for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
@@ -571,14 +653,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
               same = false;
           }
           if (!same) {
-            RandSeed = t.seedBefore;
-            j = t.jBefore;
-            if (paintedSinceStream.Batch() == t.epochBefore)
-              streamUsed = t.streamBefore;
-            else
-              stream.clear();
-            marks.resize(t.markBefore + 1);
-            brushCell = t.brushBefore;
+            setBack(t);
+            cutAt = i;
             break;
           }
         }
@@ -593,19 +669,39 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           painting = false;
           break;
         }
+        // The windows' turns come with the generator where the stroke leaves it. Should they
+        // move it, or tick the custom brush, the strokes after this one are made again.
+        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
+        const bool customBrush = ctx.Form4.CheckBox5();
+        RandSeed = seedAfter;
+        if (t.newBrush) brushShown();
         const int left = t.x - half, top = t.y - half;
         const Mark& mark = *marks[t.mark];
         if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
           paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
-          if (batchLimit > 1) painted.push_back({left, top});
+          if (batchLimit > 1) {
+            painted.push_back({left, top});
+            paintedInBatch.MarkChanged(left, top, left + curSize - 1, top + curSize - 1);
+          }
         }
         afterStroke();
+        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
+          if (i + 1 < batch.size()) {
+            const std::uint32_t moved = RandSeed;
+            setBack(batch[i + 1]);
+            cutAt = i + 1;
+            RandSeed = moved;
+          }
+          break;
+        }
+        RandSeed = batchEnd;
       }
       // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
       // second: the windows are also polled after each batch once enough mark pixels were
       // scored since the last poll.
+      noteBatch(cutAt, cutAt < batch.size());
       scoredSincePoll += batch.size() * marks.back()->pixels;
       if (scoredSincePoll >= kPixelsBetweenPolls) {
         scoredSincePoll = 0;
@@ -638,7 +734,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
 
     if (j % 500 == 0) {
       if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-      changeBrush();
+      changeBrush(true);
     }
 
     const Outcome o = score(*marks.back(), x, y, firstLevel);
