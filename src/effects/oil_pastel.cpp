@@ -106,6 +106,11 @@ class Stamp {
   std::vector<int> columnFrom_, rowFrom_;
 };
 
+// Columns left..right and rows top..bottom of a stamp's square, both ends included.
+struct KeptSquare {
+  int left, top, right, bottom;
+};
+
 // Whether a stamp is kept, and the mean source colour it is tinted with.
 struct StampScore {
   bool keep = false;
@@ -128,24 +133,6 @@ struct Attempt {
 struct StampBuild {
   Stamp stamp;
   Bitmap s, p;
-};
-
-// Columns left..right and rows top..bottom of a stamp's square, both ends included.
-struct KeptSquare {
-  int left, top, right, bottom;
-};
-
-// The searches of a batch, made before its scores: its attempts in order, every point their
-// searches looked at, and the stamps its 500th attempts build.
-struct SearchedBatch {
-  std::vector<Attempt> attempts;
-  std::vector<TPoint> reads;
-  std::vector<StampBuild> builds;
-  std::int64_t first = 0;        // the attempt number j of its first attempt
-  std::uint32_t seedAfter = 0;   // the generator after its searches
-  std::uint32_t checkSince = 0;  // stamps kept from this batch of cells on may change its reads
-  bool firstChecked = false;     // made while the batch before was scored: its first search is checked too
-  bool endedLong = false;        // it ended before a search too long to check
 };
 
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
@@ -180,7 +167,6 @@ class OilPastel {
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
-  void SearchBatch(SearchedBatch& b, std::int64_t first, std::int64_t perSize, bool checkFirst);
   bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
   bool NearKept(int x, int y) const;
   void MarkKept(int x, int y);
@@ -215,11 +201,9 @@ class OilPastel {
   std::uint32_t aheadFrom_ = 0;
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
-  SearchedBatch batch_;
-  // The next batch, searched while this one is scored; it holds once this batch is taken whole.
-  SearchedBatch ahead_;
-  bool aheadReady_ = false;
-  bool lastBatchKept_ = false;
+  std::vector<Attempt> batch_;
+  std::vector<StampBuild> builds_;
+  std::vector<TPoint> reads_;
   // Where a stamp kept in the current batch lies: cells, then the squares themselves.
   BatchCells kept_{0, 0};
   std::vector<KeptSquare> keptSquares_;
@@ -280,7 +264,6 @@ void OilPastel::Run() {
       if (end == BatchEnd::NoPoint) break;
       continue;
     }
-    aheadReady_ = false;
     ++j;
     if (ctx_.CancelRequested()) return cancelled();
     int x, y;
@@ -362,22 +345,37 @@ bool OilPastel::Differs(int x, int y) const {
 // as it stands, the scores are computed side by side, and the attempts are then taken in
 // their order. An attempt near a stamp kept earlier in the batch is scored again; where such a
 // stamp changed what a later search read, the batch ends there and that attempt starts the
-// next one with the generator as it was. While the scores are computed the calling thread
-// makes the next batch's searches, to be checked the same way against the stamps this batch
-// keeps. Returns with j at the last attempt taken.
+// next one with the generator as it was. Returns with j at the last attempt taken.
 BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
-  if (aheadReady_ && ahead_.first == j + 1) {
-    std::swap(batch_, ahead_);
-    RandSeed = batch_.seedAfter;
-  } else {
-    SearchBatch(batch_, j + 1, perSize, false);
+  batch_.clear();
+  reads_.clear();
+  builds_.clear();
+  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
+  const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
+  // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
+  const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
+  for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
+    Attempt a;
+    a.seedBefore = RandSeed;
+    // Nothing of the batch is drawn before its first attempt: that search needs no check.
+    const Search search = ChoosePoint(a.x, a.y, batch_.empty() ? nullptr : &reads_);
+    if (search == Search::TooLong) {
+      RandSeed = a.seedBefore;
+      reads_.resize(batch_.back().readsEnd);
+      break;
+    }
+    a.found = search == Search::Found;
+    a.readsEnd = reads_.size();
+    a.stamp = static_cast<int>(builds_.size()) - 1;
+    // Every 500th attempt lays a fresh stamp; its angle is the only draw of the new stamp.
+    if (a.found && next % 500 == 0) {
+      builds_.push_back(BuildStamp(size_));
+      a.newStamp = true;
+      ++a.stamp;
+    }
+    batch_.push_back(a);
+    if (!a.found) break;
   }
-  aheadReady_ = false;
-  const std::vector<Attempt>& attempts = batch_.attempts;
-  const int count = static_cast<int>(attempts.size());
-  const std::int64_t nextFirst = batch_.first + count;
-  const bool searchAhead =
-      threads_ > 1 && count > 0 && attempts.back().found && !batch_.endedLong && nextFirst < perSize;
 
   // The next batch most often stamps where its first search starts: that square is fetched
   // while this batch works.
@@ -385,36 +383,26 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const int nextX = RandomFrom(seed, w_);
   PrefetchSquare(nextX, RandomFrom(seed, h_));
 
-  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? stamp_ : batch_.builds[a.stamp].stamp; };
-  auto score = [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      Attempt& a = batch_.attempts[i];
-      if (i + 1 < end && attempts[i + 1].found) PrefetchSquare(attempts[i + 1].x, attempts[i + 1].y);
-      if (a.found) a.score = Score(stampOf(a), a.x, a.y);
-    }
-  };
-  if (searchAhead) {
-    // The drawing does not change while the scores are computed, so the searches read it as
-    // the batch found it; the generator stands after this batch's searches until it is taken.
-    ParallelForBeside(count, 1, score, [&] {
-      SearchBatch(ahead_, nextFirst, perSize, true);
-      RandSeed = batch_.seedAfter;
-    });
-  } else if (count == 1) {
-    score(0, 1);
+  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? stamp_ : builds_[a.stamp].stamp; };
+  const int count = static_cast<int>(batch_.size());
+  if (count == 1) {
+    if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
   } else {
-    ParallelFor(count, 1, score);
+    ParallelFor(count, 1, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
+        if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
+      }
+    });
   }
 
   kept_.NextBatch();
   keptSquares_.clear();
   bool kept = false;
-  // The searches of a batch made ahead read the drawing before the batch before it was taken.
-  bool checkReads = batch_.firstChecked && lastBatchKept_;
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
-    const Attempt& a = attempts[i];
-    if (checkReads && !SearchStillHolds(a, readsBegin)) {
+    const Attempt& a = batch_[i];
+    if (kept && !SearchStillHolds(a, readsBegin)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
     }
@@ -426,14 +414,13 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     }
     if (!a.found) return BatchEnd::NoPoint;
     if (a.newStamp) {
-      AdoptStamp(std::move(batch_.builds[a.stamp]));
+      AdoptStamp(std::move(builds_[a.stamp]));
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     }
     if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(stamp_, a.x, a.y) : a.score)) {
       MarkKept(a.x, a.y);
       kept = true;
-      checkReads = true;
     }
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
@@ -444,65 +431,20 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     }
     // Messages may have moved the smallest size past the current one: the stamping ends.
     if (a.newStamp && !GoesOn()) {
-      if (i + 1 < count) RandSeed = attempts[i + 1].seedBefore;
+      if (i + 1 < count) RandSeed = batch_[i + 1].seedBefore;
       return BatchEnd::Taken;
     }
   }
-  lastBatchKept_ = kept;
-  aheadReady_ = searchAhead && !ahead_.attempts.empty();
   return BatchEnd::Taken;
 }
 
-// The searches of the attempts from `first` on, one after another on the drawing as it
-// stands, up to a batch's size or the end of the size's attempts. With `checkFirst` the first
-// search's points are kept for checking too.
-void OilPastel::SearchBatch(SearchedBatch& b, std::int64_t first, std::int64_t perSize, bool checkFirst) {
-  b.attempts.clear();
-  b.reads.clear();
-  b.builds.clear();
-  b.first = first;
-  b.firstChecked = checkFirst;
-  b.endedLong = false;
-  b.checkSince = kept_.Batch() + 1;
-  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
-  const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
-  // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
-  const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
-  for (std::int64_t next = first; b.attempts.size() < limit && next < perSize; ++next) {
-    Attempt a;
-    a.seedBefore = RandSeed;
-    // Nothing of the batch is drawn before its first attempt: that search needs no check,
-    // unless it is made before the batch before it is taken.
-    const bool checked = checkFirst || !b.attempts.empty();
-    const Search search = ChoosePoint(a.x, a.y, checked ? &b.reads : nullptr);
-    if (search == Search::TooLong) {
-      RandSeed = a.seedBefore;
-      b.reads.resize(b.attempts.empty() ? 0 : b.attempts.back().readsEnd);
-      b.endedLong = true;
-      break;
-    }
-    a.found = search == Search::Found;
-    a.readsEnd = b.reads.size();
-    a.stamp = static_cast<int>(b.builds.size()) - 1;
-    // Every 500th attempt lays a fresh stamp; its angle is the only draw of the new stamp.
-    if (a.found && next % 500 == 0) {
-      b.builds.push_back(BuildStamp(size_));
-      a.newStamp = true;
-      ++a.stamp;
-    }
-    b.attempts.push_back(a);
-    if (!a.found) break;
-  }
-  b.seedAfter = RandSeed;
-}
-
 // The search made ahead takes the same point now when every point it looked at still differs,
-// or not, as it did then. Only a stamp kept since the search was made can have changed a
-// point, and only within the cells it marked.
+// or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
+// within the cells it marked.
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
-    const int x = batch_.reads[r].x, y = batch_.reads[r].y;
-    if (!kept_.AnyChangedSince(x, y, x, y, batch_.checkSince)) continue;
+    const int x = reads_[r].x, y = reads_[r].y;
+    if (!kept_.AnyChanged(x, y, x, y)) continue;
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
@@ -510,7 +452,8 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const
 
 // Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
 // reads: its square and the row and column before it. The cells rule out most attempts at
-// once; a stamp much smaller than a cell is then tested against the kept squares themselves.
+// once; those in a marked cell are tested against the kept squares themselves, since a small
+// stamp covers a small part of its cells.
 bool OilPastel::NearKept(int x, int y) const {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
   const int right = left + stamp_.Width() - 1, bottom = top + stamp_.Height() - 1;

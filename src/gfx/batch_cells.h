@@ -30,10 +30,8 @@ class BatchCells {
   }
 
   // Whether a pixel of columns x0..x1 and rows y0..y1 may have changed in this batch.
-  bool AnyChanged(int x0, int y0, int x1, int y1) const { return AnyChangedSince(x0, y0, x1, y1, batch_); }
-  // The same over batch `first` and those after it, for work read ahead of more than one batch.
-  bool AnyChangedSince(int x0, int y0, int x1, int y1, std::uint32_t first) const {
-    return Cells(*this, x0, y0, x1, y1, [&](const std::uint32_t& cell) { return cell >= first; });
+  bool AnyChanged(int x0, int y0, int x1, int y1) const {
+    return Cells(*this, x0, y0, x1, y1, [&](const std::uint32_t& cell) { return cell == batch_; });
   }
 
  private:

@@ -70,17 +70,16 @@ class Pool {
     wanted_ = threads > 0 ? threads : DefaultThreads();
   }
 
-  void Run(int count, int grain, const std::function<void(int, int)>& body,
-           const std::function<void()>* beside = nullptr) {
+  void Run(int count, int grain, const std::function<void(int, int)>& body) {
+    if (count <= 0) return;
     grain = std::max(grain, 1);
     const int threads = Threads();
     std::unique_lock<std::mutex> submit(submitMutex_, std::defer_lock);
-    if (count <= 0 || threads <= 1 || count <= grain || insideParallelWork || !submit.try_lock()) {
+    if (threads <= 1 || count <= grain || insideParallelWork || !submit.try_lock()) {
       const bool outer = insideParallelWork;
       insideParallelWork = true;
       try {
-        if (beside) (*beside)();
-        if (count > 0) body(0, count);
+        body(0, count);
       } catch (...) {
         insideParallelWork = outer;
         throw;
@@ -104,14 +103,6 @@ class Pool {
     wake_.notify_all();
 
     insideParallelWork = true;
-    std::exception_ptr besideError;
-    if (beside) {
-      try {
-        (*beside)();
-      } catch (...) {
-        besideError = std::current_exception();
-      }
-    }
     job.Work();
     insideParallelWork = false;
     for (int spin = 0; spin < kSpins && job.finished.load() != job.chunks; ++spin) Pause();
@@ -120,7 +111,6 @@ class Pool {
       done_.wait(lock, [&] { return job.finished.load() == job.chunks && busyWorkers_ == 0; });
       job_ = nullptr;
     }
-    if (besideError) std::rethrow_exception(besideError);
     if (job.error) std::rethrow_exception(job.error);
   }
 
@@ -199,11 +189,6 @@ void SetThreadCount(int threads) { ThePool().SetThreads(threads); }
 
 void ParallelFor(int count, int grain, const std::function<void(int, int)>& body) {
   ThePool().Run(count, grain, body);
-}
-
-void ParallelForBeside(int count, int grain, const std::function<void(int, int)>& body,
-                       const std::function<void()>& beside) {
-  ThePool().Run(count, grain, body, &beside);
 }
 
 bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int, int)>& body,

@@ -20,14 +20,6 @@ void SetThreadCount(int threads);
 // thread alone. The first exception a body throws is thrown again here once every range ended.
 void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
 
-// ParallelFor whose calling thread first runs `beside` while the workers start on the ranges,
-// and then takes its part of what is left. `beside` must touch nothing the body writes, and the
-// body nothing `beside` writes; with one thread it runs before all the ranges. Parallel work
-// started inside `beside` runs on the calling thread alone. An exception from `beside` is
-// thrown again once every range ended.
-void ParallelForBeside(int count, int grain, const std::function<void(int begin, int end)>& body,
-                       const std::function<void()>& beside);
-
 // ParallelFor in consecutive slices of `slice` items, for loops that poll the windows once
 // per item: before a slice is worked on, the calling thread calls poll(i) for each of its items
 // in order. When poll(i) returns false, only the items before i are worked on and the call

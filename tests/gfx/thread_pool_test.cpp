@@ -69,40 +69,6 @@ TEST_F(ThreadPoolTest, AnExceptionReachesTheCallerAfterEveryRangeEnded) {
   EXPECT_EQ(again.load(), 50);
 }
 
-TEST_F(ThreadPoolTest, WorkBesideRunsOnceOnTheCallingThreadWhileEveryRangeRuns) {
-  for (const int threads : {1, 8}) {
-    for (const int count : {0, 1, 300}) {
-      SetThreadCount(threads);
-      const auto caller = std::this_thread::get_id();
-      std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
-      int besideRuns = 0;
-      bool besideOnCaller = false, nestedOnCaller = true;
-      ParallelForBeside(
-          count, 1,
-          [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) ++hits[i];
-          },
-          [&] {
-            ++besideRuns;
-            besideOnCaller = std::this_thread::get_id() == caller;
-            // Work started beside the ranges does not wait for the pool they hold.
-            ParallelFor(50, 1, [&](int, int) { nestedOnCaller = nestedOnCaller && std::this_thread::get_id() == caller; });
-          });
-      EXPECT_EQ(besideRuns, 1) << threads << " " << count;
-      EXPECT_TRUE(besideOnCaller) << threads << " " << count;
-      EXPECT_TRUE(nestedOnCaller) << threads << " " << count;
-      for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << threads << " " << count << " " << i;
-    }
-  }
-  SetThreadCount(8);
-  std::atomic<int> ran{0};
-  EXPECT_THROW(ParallelForBeside(
-                   200, 1, [&](int begin, int end) { ran += end - begin; },
-                   [] { throw std::runtime_error("out of memory"); }),
-               std::runtime_error);
-  EXPECT_EQ(ran.load(), 200);
-}
-
 TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePollSaysSo) {
   SetThreadCount(8);
   std::vector<int> polls;
