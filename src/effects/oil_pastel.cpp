@@ -106,6 +106,11 @@ class Stamp {
   std::vector<int> columnFrom_, rowFrom_;
 };
 
+// Columns left..right and rows top..bottom of a stamp's square, both ends included.
+struct KeptSquare {
+  int left, top, right, bottom;
+};
+
 // Whether a stamp is kept, and the mean source colour it is tinted with.
 struct StampScore {
   bool keep = false;
@@ -199,8 +204,9 @@ class OilPastel {
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
-  // Where a stamp kept in the current batch lies.
+  // Where a stamp kept in the current batch lies: cells, then the squares themselves.
   BatchCells kept_{0, 0};
+  std::vector<KeptSquare> keptSquares_;
 };
 
 void OilPastel::Run() {
@@ -391,6 +397,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   }
 
   kept_.NextBatch();
+  keptSquares_.clear();
   bool kept = false;
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
@@ -444,15 +451,23 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const
 }
 
 // Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
-// reads: its square and the row and column before it.
+// reads: its square and the row and column before it. The cells rule out most attempts at
+// once; those in a marked cell are tested against the kept squares themselves, since a small
+// stamp covers a small part of its cells.
 bool OilPastel::NearKept(int x, int y) const {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  return kept_.AnyChanged(left - 1, top - 1, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+  const int right = left + stamp_.Width() - 1, bottom = top + stamp_.Height() - 1;
+  if (!kept_.AnyChanged(left - 1, top - 1, right, bottom)) return false;
+  for (const KeptSquare& k : keptSquares_)
+    if (k.left <= right && left - 1 <= k.right && k.top <= bottom && top - 1 <= k.bottom) return true;
+  return false;
 }
 
 void OilPastel::MarkKept(int x, int y) {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  kept_.MarkChanged(left, top, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+  const int right = left + stamp_.Width() - 1, bottom = top + stamp_.Height() - 1;
+  kept_.MarkChanged(left, top, right, bottom);
+  keptSquares_.push_back({left, top, right, bottom});
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for

@@ -163,6 +163,9 @@ TEST_F(OilPastelTest, StampsKeepTheirPixelsWithOneThreadOrEight) {
       {{3, 40, 60, 100, 60}, 200, 100, 120, 90, 0x6ba5133fba6ed89full, 1164715422u},
       {{0, 200, 20, 100, 200}, 100, 60, 160, 110, 0x9b7296fe34a53e39ull, 348022668u},
       {{10, 60, 100, 30, 255}, 300, 200, 90, 140, 0x88c5174481be6cddull, 1857913803u},
+      // Batches of many attempts, whose squares often meet a stamp kept earlier in the batch
+      // or share a cell with one without meeting it.
+      {{0, 60, 100, 100, 200}, 150, 120, 300, 200, 0xbcf79a0dbf069f64ull, 1824404811u},
   };
   for (const Case& c : cases) {
     for (const int threads : {1, 8}) {
