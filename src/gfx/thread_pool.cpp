@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,12 @@ thread_local bool insideParallelWork = false;
 // A few microseconds of waiting in a busy loop: long enough to catch the next batch of a
 // quick loop, short enough to cost little where the machine has other work.
 constexpr int kSpins = 300;
+// How long an idle worker looks for the next job before it sleeps. The ordered searches
+// (strokes, stamps, blobs) hand out a batch every few hundred microseconds, with their
+// calling thread's own part in between; a sleeping worker takes about a hundred microseconds
+// to wake on a virtual machine, which they would pay at every batch. Counted in time, since a
+// pause instruction lasts 10 to 140 cycles depending on the processor.
+constexpr auto kWorkerSpin = std::chrono::microseconds(250);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -143,7 +150,11 @@ class Pool {
     for (;;) {
       Job* job = nullptr;
       // Work often comes in quick succession: look for it a little before sleeping.
-      for (int spin = 0; spin < kSpins && generation_.load() == seen && !stopping_.load(); ++spin) Pause();
+      const auto until = std::chrono::steady_clock::now() + kWorkerSpin;
+      for (int spin = 1; generation_.load() == seen && !stopping_.load(); ++spin) {
+        Pause();
+        if (spin % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
+      }
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && job_ != nullptr); });
