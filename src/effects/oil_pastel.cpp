@@ -106,11 +106,6 @@ class Stamp {
   std::vector<int> columnFrom_, rowFrom_;
 };
 
-// Columns left..right and rows top..bottom of a stamp's square, both ends included.
-struct KeptSquare {
-  int left, top, right, bottom;
-};
-
 // Whether a stamp is kept, and the mean source colour it is tinted with.
 struct StampScore {
   bool keep = false;
@@ -204,9 +199,8 @@ class OilPastel {
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
-  // Where a stamp kept in the current batch lies: cells, then the squares themselves.
-  BatchCells kept_{0, 0};
-  std::vector<KeptSquare> keptSquares_;
+  // Where the stamps kept in the current batch lie.
+  BatchRects kept_{0, 0};
 };
 
 void OilPastel::Run() {
@@ -246,7 +240,7 @@ void OilPastel::Run() {
   stamp_.Collect(s_, src_.Stride(), p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  kept_ = BatchCells(w_, h_);
+  kept_ = BatchRects(w_, h_);
 
   std::int64_t j = 0;
   StartPreviewProgress(ctx_);
@@ -397,7 +391,6 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   }
 
   kept_.NextBatch();
-  keptSquares_.clear();
   bool kept = false;
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
@@ -444,7 +437,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (!kept_.AnyChanged(x, y, x, y)) continue;
+    if (!kept_.Cells().AnyChanged(x, y, x, y)) continue;
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
@@ -456,18 +449,12 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const
 // stamp covers a small part of its cells.
 bool OilPastel::NearKept(int x, int y) const {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  const int right = left + stamp_.Width() - 1, bottom = top + stamp_.Height() - 1;
-  if (!kept_.AnyChanged(left - 1, top - 1, right, bottom)) return false;
-  for (const KeptSquare& k : keptSquares_)
-    if (k.left <= right && left - 1 <= k.right && k.top <= bottom && top - 1 <= k.bottom) return true;
-  return false;
+  return kept_.AnyMeets(left - 1, top - 1, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
 }
 
 void OilPastel::MarkKept(int x, int y) {
   const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  const int right = left + stamp_.Width() - 1, bottom = top + stamp_.Height() - 1;
-  kept_.MarkChanged(left, top, right, bottom);
-  keptSquares_.push_back({left, top, right, bottom});
+  kept_.Add(left, top, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for

@@ -57,4 +57,43 @@ class BatchCells {
   std::uint32_t batch_ = 0;
 };
 
+// The rectangles a batch changed, looked up through their cells first: the cells rule out most
+// tests at once, and the rectangles answer exactly where a small rectangle covers little of its
+// cells.
+class BatchRects {
+ public:
+  BatchRects(int width, int height) : cells_(width, height) {}
+
+  // Begins the next batch, with no rectangle yet.
+  void NextBatch() {
+    cells_.NextBatch();
+    rects_.clear();
+  }
+  bool Empty() const { return rects_.empty(); }
+  // The cells of the rectangles: "changed" for any pixel of a cell one of them reaches.
+  const BatchCells& Cells() const { return cells_; }
+
+  // Columns x0..x1 and rows y0..y1 (inclusive) changed in this batch.
+  void Add(int x0, int y0, int x1, int y1) {
+    cells_.MarkChanged(x0, y0, x1, y1);
+    rects_.push_back({x0, y0, x1, y1});
+  }
+
+  // Whether columns x0..x1 and rows y0..y1 (inclusive) meet a rectangle of this batch inside
+  // the picture.
+  bool AnyMeets(int x0, int y0, int x1, int y1) const {
+    if (rects_.empty() || !cells_.AnyChanged(x0, y0, x1, y1)) return false;
+    for (const Rect& r : rects_)
+      if (r.x0 <= x1 && x0 <= r.x1 && r.y0 <= y1 && y0 <= r.y1) return true;
+    return false;
+  }
+
+ private:
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  BatchCells cells_;
+  std::vector<Rect> rects_;
+};
+
 }  // namespace limnara

@@ -575,17 +575,10 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     batchEnds = batchEnds * kFade + (cut ? 1 : 0);
   };
   std::vector<Trial> batch;
-  struct Square {
-    int left, top;
-  };
-  std::vector<Square> painted;
-  // The cells the strokes of the batch painted, looked at before the squares themselves.
-  BatchCells paintedInBatch(threads > 1 ? w : 0, threads > 1 ? h : 0);
+  // The squares the strokes of the batch painted.
+  BatchRects painted(threads > 1 ? w : 0, threads > 1 ? h : 0);
   auto overlapsPainted = [&](int px, int py, int extent) {
-    if (painted.empty() || !paintedInBatch.AnyChanged(px, py, px + extent - 1, py + extent - 1)) return false;
-    for (const Square& q : painted)
-      if (px < q.left + curSize && q.left < px + extent && py < q.top + curSize && q.top < py + extent) return true;
-    return false;
+    return painted.AnyMeets(px, py, px + extent - 1, py + extent - 1);
   };
 
   std::size_t scoredSincePoll = 0;
@@ -628,8 +621,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         }
       });
       const std::uint32_t batchEnd = RandSeed;
-      painted.clear();
-      paintedInBatch.NextBatch();
+      painted.NextBatch();
       // Where the batch ends before trial t: t is made again from the state it began with.
       auto setBack = [&](const Trial& t) {
         RandSeed = t.seedBefore;
@@ -645,7 +637,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       std::size_t cutAt = batch.size();
       for (std::size_t i = 0; i < batch.size(); ++i) {
         Trial& t = batch[i];
-        if (!painted.empty()) {
+        if (!painted.Empty()) {
           bool same = true;
           for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
             const bool last = r + 1 == t.readsEnd;
@@ -681,10 +673,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         if (t.outcome.paint) {
           paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
-          if (batchLimit > 1) {
-            painted.push_back({left, top});
-            paintedInBatch.MarkChanged(left, top, left + curSize - 1, top + curSize - 1);
-          }
+          if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
         }
         afterStroke();
         if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
