@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +85,39 @@ struct ColumnTable {
   int single = 0;
 };
 
+// Ranges of target rows handed out one at a time to whichever thread asks first, largest first:
+// each a share of the rows still left, down to pieces of about 64 K pixels. A thread that starts
+// late, or that the machine stops for a while, then holds up only a small piece at the end,
+// where fixed ranges of a quarter of a thread's share had kept the others waiting for it.
+class RowPieces {
+ public:
+  RowPieces(int rows, int width) : threads_(std::max(1, std::min(ThreadCount(), rows))) {
+    // One thread takes all rows at once.
+    const int smallest = threads_ == 1 ? rows : std::max(1, 65536 / std::max(1, width));
+    for (int begin = 0; begin < rows;) {
+      const int left = rows - begin;
+      const int size = std::min(left, std::max(smallest, (left + 2 * threads_ - 1) / (2 * threads_)));
+      bounds_.push_back(begin);
+      begin += size;
+    }
+    bounds_.push_back(rows);
+  }
+  int Threads() const { return threads_; }
+  // The next piece's rows [begin, end); false when none is left.
+  bool Next(int& begin, int& end) const {
+    const int k = next_.fetch_add(1);
+    if (k + 1 >= static_cast<int>(bounds_.size())) return false;
+    begin = bounds_[k];
+    end = bounds_[k + 1];
+    return true;
+  }
+
+ private:
+  int threads_;
+  std::vector<int> bounds_;
+  mutable std::atomic<int> next_{0};
+};
+
 // A source row laid out in the target's columns, worked out once per source row and read in
 // order by every target row that uses it: each target byte's left source byte and its right
 // neighbour's. Where source rows are shared (enlarging), the step from the left byte to the
@@ -156,9 +190,8 @@ LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, cons
 template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Step>
 LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
                                         const std::uint8_t* __restrict l0, const Step* __restrict l1,
-                                        const std::uint32_t* __restrict frac,
-                                        const std::uint32_t* __restrict fracSum, std::uint32_t wLower,
-                                        std::uint8_t* __restrict out, int bytes) {
+                                        const std::uint32_t* __restrict frac, const std::uint32_t* __restrict fracSum,
+                                        std::uint32_t wLower, std::uint8_t* __restrict out, int bytes) {
   const int w = static_cast<int>(wLower);
   for (int q = 0; q < bytes; ++q) {
     const std::uint32_t fw = frac[q] * wLower;
@@ -217,7 +250,8 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
     while (columns.single < pixels && columns.lefts[columns.single] + 4 <= sourceBytes) ++columns.single;
   }
   const bool within = !columns.reach.empty();
-  ParallelFor(dst.Height(), RowGrain(dw), [&](int begin, int end) {
+  const RowPieces rowPieces(dst.Height(), dw);
+  ParallelFor(rowPieces.Threads(), 1, [&](int, int) {
     SpreadRow spread[2];
     for (SpreadRow& s : spread) {
       if (within) {
@@ -246,48 +280,50 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
       return s;
     };
     std::vector<std::uint8_t> line(db == 3 ? 0 : bytes);
+    int begin = 0, end = 0;
     // Rows are reached one by one, so a one-row target needs no second row.
-    for (int r = begin; r < end; ++r) {
-      const BilinearRow row = rowOf(r);
-      const SpreadRow& upper = spreadOf(row.upper, row.lower);
-      const SpreadRow& lower = spreadOf(row.lower, row.upper);
-      // Source rows that the next target row will spread and this one does not hold are
-      // asked for from memory a little at a time while this row blends, so that they arrive in
-      // the background (shrinking, each target row reads rows of its own).
-      const std::uint8_t* ahead[2] = {nullptr, nullptr};
-      if (r + 1 < end) {
-        const BilinearRow next = rowOf(r + 1);
-        if (next.upper != row.upper && next.upper != row.lower) ahead[0] = from.ScanLine(next.upper);
-        if (next.lower != row.upper && next.lower != row.lower && next.lower != next.upper)
-          ahead[1] = from.ScanLine(next.lower);
+    while (rowPieces.Next(begin, end))
+      for (int r = begin; r < end; ++r) {
+        const BilinearRow row = rowOf(r);
+        const SpreadRow& upper = spreadOf(row.upper, row.lower);
+        const SpreadRow& lower = spreadOf(row.lower, row.upper);
+        // Source rows that the next target row will spread and this one does not hold are
+        // asked for from memory a little at a time while this row blends, so that they arrive in
+        // the background (shrinking, each target row reads rows of its own).
+        const std::uint8_t* ahead[2] = {nullptr, nullptr};
+        if (r + 1 < end) {
+          const BilinearRow next = rowOf(r + 1);
+          if (next.upper != row.upper && next.upper != row.lower) ahead[0] = from.ScanLine(next.upper);
+          if (next.lower != row.upper && next.lower != row.lower && next.lower != next.upper)
+            ahead[1] = from.ScanLine(next.lower);
+        }
+        std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
+        // The next rows' source lines are asked for a piece at a time: small pieces keep each
+        // burst of requests within what the processor can have on the way from memory at once,
+        // where a larger burst would wait for free places.
+        constexpr int kPiece = 512;
+        const int pieces = (bytes + kPiece - 1) / kPiece;
+        const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
+        for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {
+          for (const std::uint8_t* a : ahead)
+            if (a)
+              for (int k = piece * linesPerPiece * 64; k < std::min(sourceBytes, (piece + 1) * linesPerPiece * 64);
+                   k += 64)
+                __builtin_prefetch(a + k);
+          const int n = std::min(kPiece, bytes - q);
+          const std::uint32_t* frac = columns.frac.data() + q;
+          const std::uint32_t* fracSum = columns.fracSum.data() + q;
+          if (wide)
+            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.step.get() + q, lower.left.get() + q,
+                                              lower.step.get() + q, frac, fracSum, row.wLower, out + q, n);
+          else
+            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
+                                              lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
+        }
+        // A 32-bit target keeps its alpha.
+        if (db != 3)
+          for (int i = 0; i < dw; ++i) std::memcpy(dst.ScanLine(r) + i * db, out + i * 3, 3);
       }
-      std::uint8_t* out = db == 3 ? dst.ScanLine(r) : line.data();
-      // The next rows' source lines are asked for a piece at a time: small pieces keep each
-      // burst of requests within what the processor can have on the way from memory at once,
-      // where a larger burst would wait for free places.
-      constexpr int kPiece = 512;
-      const int pieces = (bytes + kPiece - 1) / kPiece;
-      const int linesPerPiece = (sourceBytes / 64 + pieces) / pieces;
-      for (int q = 0, piece = 0; q < bytes; q += kPiece, ++piece) {
-        for (const std::uint8_t* a : ahead)
-          if (a)
-            for (int k = piece * linesPerPiece * 64; k < std::min(sourceBytes, (piece + 1) * linesPerPiece * 64);
-                 k += 64)
-              __builtin_prefetch(a + k);
-        const int n = std::min(kPiece, bytes - q);
-        const std::uint32_t* frac = columns.frac.data() + q;
-        const std::uint32_t* fracSum = columns.fracSum.data() + q;
-        if (wide)
-          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.step.get() + q, lower.left.get() + q,
-                                            lower.step.get() + q, frac, fracSum, row.wLower, out + q, n);
-        else
-          BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
-                                            lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
-      }
-      // A 32-bit target keeps its alpha.
-      if (db != 3)
-        for (int i = 0; i < dw; ++i) std::memcpy(dst.ScanLine(r) + i * db, out + i * 3, 3);
-    }
   });
 }
 
@@ -383,8 +419,7 @@ SinCos AngleSinCos(int angleDeg) {
 }
 
 RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
-  return {std::abs(Round(h * sc.s)) + std::abs(Round(w * sc.c)),
-          std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
+  return {std::abs(Round(h * sc.s)) + std::abs(Round(w * sc.c)), std::abs(Round(w * sc.s)) + std::abs(Round(h * sc.c))};
 }
 
 // Where n neighbouring target pixels of one row read the source, as byte offsets from its first
@@ -392,8 +427,8 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
 // vector lane does the same double-precision steps a pixel alone would, so the lanes give the
 // same positions. Every picture's bytes can be counted in an int.
 static_assert(kMaxPicturePixels * 4 + static_cast<std::int64_t>(kMaxPictureSide) * 4 < (std::int64_t{1} << 31));
-LIMNARA_WIDE_LANES void SourceOffsets(const double* __restrict uc, const double* __restrict us, double vs,
-                                      double vc, int halfW, int halfH, int stride, int bytesPerPixel, int n,
+LIMNARA_WIDE_LANES void SourceOffsets(const double* __restrict uc, const double* __restrict us, double vs, double vc,
+                                      int halfW, int halfH, int stride, int bytesPerPixel, int n,
                                       int* __restrict offsets) {
   for (int x = 0; x < n; ++x) {
     const int sx = halfW + (RoundSmall(uc[x] - vs) - 1) / 2;
@@ -453,7 +488,12 @@ class RotationMap {
   // (left, top) on, and its rows and columns count from there.
   RotationMap(int w, int h, int dw, int dh, const SinCos& sc, int left = 0, int top = 0, int columns = -1,
               int rows = -1)
-      : w_(w), h_(h), s_(sc.s), c_(sc.c), uc_(columns < 0 ? dw : columns), us_(uc_.size()),
+      : w_(w),
+        h_(h),
+        s_(sc.s),
+        c_(sc.c),
+        uc_(columns < 0 ? dw : columns),
+        us_(uc_.size()),
         spans_(rows < 0 ? std::max(dh, 0) : rows) {
     offX_ = (dw - w) / 2 + (w >> 1) - left;
     offY_ = (dh - h) / 2 + (h >> 1) - top;
@@ -644,8 +684,8 @@ int FillPolled(const RotationMap& map, const Bitmap& src, Bitmap& dst, Poll poll
 // Target columns [j0, j1) of target row t of a quarter turn: pixel j comes from the source row
 // `rows[j - j0]`, at byte `column` of it.
 template <int SB, int DB>
-void TurnTileRow(const std::uint8_t* const* rows, std::ptrdiff_t column, std::uint8_t* out, int n,
-                 bool rowEnds, const std::uint8_t* lastPixel) {
+void TurnTileRow(const std::uint8_t* const* rows, std::ptrdiff_t column, std::uint8_t* out, int n, bool rowEnds,
+                 const std::uint8_t* lastPixel) {
   if constexpr (SB == 3 && DB == 3) {
     // Four bytes at a time, each pixel's fourth byte rewritten by the next pixel; the row's own
     // last pixel, and the source's very last one, byte by byte.
@@ -749,7 +789,8 @@ void TurnIntoBox(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDe
     std::uint8_t* row = dst.ScanLine(y);
     const int oy = y + top;
     const int kept = oy < old.Height() ? std::clamp(old.Width() - left, 0, w) : 0;
-    if (kept > 0) std::memcpy(row, old.ScanLine(oy) + static_cast<std::size_t>(left) * 3, static_cast<std::size_t>(kept) * 3);
+    if (kept > 0)
+      std::memcpy(row, old.ScanLine(oy) + static_cast<std::size_t>(left) * 3, static_cast<std::size_t>(kept) * 3);
     std::memset(row + 3 * kept, 255, static_cast<std::size_t>(w - kept) * 3);
   }
 }
