@@ -91,9 +91,11 @@ struct ColumnTable {
 // where fixed ranges of a quarter of a thread's share had kept the others waiting for it.
 class RowPieces {
  public:
-  RowPieces(int rows, int width) : threads_(std::max(1, std::min(ThreadCount(), rows))) {
+  // No more threads than grains of rows: a sprite stays on the calling thread.
+  RowPieces(int rows, int width)
+      : threads_(std::max(1, std::min(ThreadCount(), (rows + RowGrain(width) - 1) / RowGrain(width)))) {
     // One thread takes all rows at once.
-    const int smallest = threads_ == 1 ? rows : std::max(1, 65536 / std::max(1, width));
+    const int smallest = threads_ == 1 ? rows : std::max(RowGrain(width), 65536 / std::max(1, width));
     for (int begin = 0; begin < rows;) {
       const int left = rows - begin;
       const int size = std::min(left, std::max(smallest, (left + 2 * threads_ - 1) / (2 * threads_)));
