@@ -83,6 +83,14 @@ struct ColumnTable {
   std::vector<int> lefts;
   std::vector<std::uint8_t> reach;
   int single = 0;
+  // Runs of up to five pixels of `lefts` that lie side by side in the source, each copied
+  // with one sixteen-byte move that the next run partly overwrites: enlarging, most target
+  // pixels take the source pixel after their neighbour's, so a row takes about a third of the
+  // moves. `runFrom` and `runTo` are each run's first byte in the source row and in the
+  // laid-out row; the runs cover the first `runPixels` pixels, as far as sixteen bytes from a
+  // run's start stay inside the source row.
+  std::vector<int> runFrom, runTo;
+  int runPixels = 0;
 };
 
 // Ranges of target rows handed out one at a time to whichever thread asks first, largest first:
@@ -161,8 +169,12 @@ LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std:
 void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l) {
   const int pixels = static_cast<int>(columns.lefts.size()), single = columns.single;
   const int* __restrict left = columns.lefts.data();
-  for (int i = 0; i < single; ++i) std::memcpy(l + i * 3, src + left[i], 4);
-  for (int i = single; i < pixels; ++i)
+  const int runs = static_cast<int>(columns.runFrom.size()), runPixels = columns.runPixels;
+  const int* __restrict runFrom = columns.runFrom.data();
+  const int* __restrict runTo = columns.runTo.data();
+  for (int k = 0; k < runs; ++k) std::memcpy(l + runTo[k], src + runFrom[k], 16);
+  for (int i = runPixels; i < single; ++i) std::memcpy(l + i * 3, src + left[i], 4);
+  for (int i = std::max(runPixels, single); i < pixels; ++i)
     for (int c = 0; c < 3; ++c) l[i * 3 + c] = src[left[i] + c];
 }
 
@@ -250,6 +262,14 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         for (int c = 0; c < 3; ++c) columns.reach[i * 3 + c] = static_cast<std::uint8_t>(k);
     }
     while (columns.single < pixels && columns.lefts[columns.single] + 4 <= sourceBytes) ++columns.single;
+    int& i = columns.runPixels;
+    while (i < pixels && columns.lefts[i] + 16 <= sourceBytes) {
+      int k = 1;
+      while (k < 5 && i + k < pixels && columns.lefts[i + k] == columns.lefts[i] + 3 * k) ++k;
+      columns.runFrom.push_back(columns.lefts[i]);
+      columns.runTo.push_back(i * 3);
+      i += k;
+    }
   }
   const bool within = !columns.reach.empty();
   const RowPieces rowPieces(dst.Height(), dw);
@@ -257,8 +277,9 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
     SpreadRow spread[2];
     for (SpreadRow& s : spread) {
       if (within) {
-        // Cleared, so that the lanes past the laid-out pixels read set bytes (never used).
-        s.left = std::make_unique<std::uint8_t[]>(bytes + 7);
+        // Cleared, so that the lanes past the laid-out pixels read set bytes (never used); room
+        // for the last run's sixteen bytes.
+        s.left = std::make_unique<std::uint8_t[]>(bytes + 16);
       } else {
         s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
         s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
