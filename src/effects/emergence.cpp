@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -81,10 +82,25 @@ void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
   }
   const std::int64_t last = xr - 1.0 > bw - 1 ? bw - 1 : Nearest(xr) - 1;
   std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+  // The sum of two singles worked out in double precision and kept in single is the sum in
+  // single precision (a double holds more than twice a single's digits), so the step is made
+  // in single precision at once. Colours and steps far below what a truncation fails on stay
+  // so over the span, which then needs no test per pixel.
+  constexpr float kSmall = 16777216.0f;
+  bool small = last - first < (std::int64_t{1} << 30);
+  for (int i = 0; i < 3; ++i) small = small && std::fabs(cur[i]) < kSmall && std::fabs(d[i]) < kSmall;
+  if (small) {
+    for (std::int64_t x = first; x <= last; ++x) {
+      std::uint8_t* p = row + 3 * x;
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::int64_t>(cur[i]) & 0xFF);
+      for (int i = 0; i < 3; ++i) cur[i] += d[i];
+    }
+    return;
+  }
   for (std::int64_t x = first; x <= last; ++x) {
     std::uint8_t* p = row + 3 * x;
     for (int i = 0; i < 3; ++i) p[i] = TruncByte(cur[i]);
-    for (int i = 0; i < 3; ++i) cur[i] = Single(static_cast<double>(cur[i]) + d[i]);
+    for (int i = 0; i < 3; ++i) cur[i] += d[i];
   }
 }
 
@@ -139,24 +155,101 @@ void ShadeTriangle(EffectContext& ctx, Bitmap& bmp, const TShadedTriangle& trian
 
 namespace {
 
-// Over a run of n pixels, those where the trial has the colour (c0, c1, c2): the source's
-// distance to the painting goes to `before`, its distance to the trial to `after`. Without a
-// branch per pixel, so that it runs in wide vector lanes.
-LIMNARA_WIDE_LANES void SumColourMatches(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                         const std::uint8_t* __restrict t, int n, int c0, int c1, int c2,
-                                         std::int64_t& before, std::int64_t& after) {
-  // At most 500 pixels of at most 765 each: the sums of a run fit in 32 bits.
+// Over a run of bytes, those the polygon covers (a mask byte of 255): the source's distance to
+// the painting goes to `before`, its distance to the polygon's colour, repeated in `colour`
+// pixel by pixel, to `after`. Byte by byte, without a branch, so that it runs in wide vector
+// lanes.
+LIMNARA_WIDE_LANES void SumCovered(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                                   const std::uint8_t* __restrict m, const std::uint8_t* __restrict colour, int n,
+                                   std::int64_t& before, std::int64_t& after) {
+  // At most 500 pixels of three bytes of at most 255: the sums of a run fit in 32 bits.
   std::int32_t b = 0, a = 0;
   for (int i = 0; i < n; ++i) {
-    const int t0 = t[3 * i], t1 = t[3 * i + 1], t2 = t[3 * i + 2];
-    const int s0 = s[3 * i], s1 = s[3 * i + 1], s2 = s[3 * i + 2];
-    const int match = -static_cast<int>((t0 == c0) & (t1 == c1) & (t2 == c2));
-    b += match & (std::abs(s0 - d[3 * i]) + std::abs(s1 - d[3 * i + 1]) + std::abs(s2 - d[3 * i + 2]));
-    a += match & (std::abs(s0 - t0) + std::abs(s1 - t1) + std::abs(s2 - t2));
+    const int v = s[i];
+    b += m[i] & std::abs(v - d[i]);
+    a += m[i] & std::abs(v - colour[i]);
   }
   before += b;
   after += a;
 }
+
+// Over a run of n bytes, the source's distance to the painting goes to `before` and its
+// distance to the trial to `after`, in wide vector lanes.
+LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                                     const std::uint8_t* __restrict t, int n, std::int64_t& before,
+                                     std::int64_t& after) {
+  // At most 500 pixels of three bytes of at most 255: the sums of a run fit in 32 bits.
+  std::int32_t b = 0, a = 0;
+  for (int i = 0; i < n; ++i) {
+    b += std::abs(s[i] - d[i]);
+    a += std::abs(s[i] - t[i]);
+  }
+  before += b;
+  after += a;
+}
+
+// The pixels a trial's polygon paints inside the part of its square it can paint (box), a
+// mask byte for each of their three bytes, with the columns of each row between the first
+// and the last it covers.
+class PolygonCover {
+ public:
+  void Start(const TRect& box, const int colour[3]) {
+    box_ = box;
+    const std::size_t w = static_cast<std::size_t>(std::max(box.Width(), 0)), h = static_cast<std::size_t>(std::max(box.Height(), 0));
+    mask_.assign(3 * w * h, 0);
+    first_.assign(h, box.right);
+    end_.assign(h, box.left);
+    colour_.resize(3 * w);
+    for (std::size_t i = 0; i < 3 * w; ++i) colour_[i] = static_cast<std::uint8_t>(colour[i % 3]);
+  }
+  // Columns x0..x1-1 of row y, in picture coordinates; what lies outside the box is left out.
+  void Mark(int y, int x0, int x1) {
+    if (y < box_.top || y >= box_.bottom) return;
+    x0 = std::max(x0, box_.left);
+    x1 = std::min(x1, box_.right);
+    if (x0 >= x1) return;
+    const std::size_t row = static_cast<std::size_t>(y - box_.top);
+    std::memset(At(x0, y), 255, 3 * static_cast<std::size_t>(x1 - x0));
+    first_[row] = std::min(first_[row], x0);
+    end_[row] = std::max(end_[row], x1);
+  }
+  // One pixel of the outline, in picture coordinates.
+  void Mark(int y, int x) {
+    if (y < box_.top || y >= box_.bottom || x < box_.left || x >= box_.right) return;
+    std::uint8_t* m = At(x, y);
+    m[0] = m[1] = m[2] = 255;
+    const std::size_t row = static_cast<std::size_t>(y - box_.top);
+    first_[row] = std::min(first_[row], x);
+    end_[row] = std::max(end_[row], x + 1);
+  }
+  // Row y's columns from the first covered to the one after the last (first >= end: none).
+  int First(int y) const { return first_[static_cast<std::size_t>(y - box_.top)]; }
+  int End(int y) const { return end_[static_cast<std::size_t>(y - box_.top)]; }
+  const std::uint8_t* At(int x, int y) const {
+    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  }
+  std::uint8_t* At(int x, int y) {
+    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  }
+  // The polygon's colour from column x on.
+  const std::uint8_t* Colour(int x) const { return colour_.data() + 3 * (x - box_.left); }
+  // The covered pixels of Dst take the polygon's colour.
+  void Lay(const std::vector<std::uint8_t*>& rows) const {
+    for (int y = box_.top; y < box_.bottom; ++y) {
+      const int from = First(y), to = End(y);
+      if (to <= from) continue;
+      const std::uint8_t* m = At(from, y);
+      const std::uint8_t* c = Colour(from);
+      std::uint8_t* p = rows[static_cast<std::size_t>(y)] + 3 * from;
+      for (int i = 0; i < 3 * (to - from); ++i) p[i] = static_cast<std::uint8_t>((c[i] & m[i]) | (p[i] & ~m[i]));
+    }
+  }
+
+ private:
+  TRect box_;
+  std::vector<std::uint8_t> mask_, colour_;
+  std::vector<int> first_, end_;
+};
 
 enum class Pieces { Polygons, Triangles };
 
@@ -184,7 +277,7 @@ class Emergence {
     std::uint32_t seedAfter = 0;
     std::vector<TPoint> points;  // the points the search read
     PolygonTrial trial{};
-    Bitmap scratch;
+    PolygonCover cover;
   };
 
   void BuildEdgeMap();
@@ -195,9 +288,9 @@ class Emergence {
   // The search for a point; the points it reads go to `read` when given.
   bool Search(int c, int& x, int& y, std::vector<TPoint>* read) const;
   PolygonTrial DrawPolygon(int x, int y, int range, int half) const;
-  // Whether the polygon brings the trial square closer to the source; `scratch` then holds
-  // the square with the polygon on it.
-  bool Measure(const PolygonTrial& trial, int range, Bitmap& scratch) const;
+  // Whether the polygon brings the trial square closer to the source; `cover` then holds the
+  // pixels it paints.
+  bool Measure(const PolygonTrial& trial, int range, PolygonCover& cover) const;
   void LayPolygon(int x, int y, int range, int half);
   // The attempts ahead: drawn in order on the calling thread, their trials measured side by
   // side, and taken in order as long as no polygon laid since changed what one of them read.
@@ -236,6 +329,7 @@ class Emergence {
   std::vector<std::uint8_t*> dstRows_;
   std::vector<std::uint8_t> edges_;
   Bitmap scratch_;
+  PolygonCover cover_;
   bool drawAhead_ = false;
   std::vector<DrawnAttempt> ahead_;  // the first aheadCount_ are drawn; the others keep their room
   std::size_t aheadCount_ = 0, nextAhead_ = 0, aheadSize_ = 16;
@@ -412,8 +506,7 @@ void Emergence::LayDrawnAhead() {
   ParallelFor(static_cast<int>(toLay_.size()), grain, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const DrawnAttempt& a = ahead_[toLay_[i]];
-      dst_.canvas().BitBlt(a.trial.box.left, a.trial.box.top, a.trial.box.Width(), a.trial.box.Height(), a.scratch,
-                           a.trial.box.left - a.trial.left, a.trial.box.top - a.trial.top);
+      a.cover.Lay(dstRows_);
     }
   });
   toLay_.clear();
@@ -449,7 +542,7 @@ void Emergence::DrawAhead(int c, int k, int multiplier, int base) {
   ParallelFor(static_cast<int>(aheadCount_), 1, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       DrawnAttempt& a = ahead_[i];
-      if (a.found) a.better = Measure(a.trial, RangeOf(a.c), a.scratch);
+      if (a.found) a.better = Measure(a.trial, RangeOf(a.c), a.cover);
     }
   });
   RandSeed = seed;
@@ -528,40 +621,48 @@ Emergence::PolygonTrial Emergence::DrawPolygon(int x, int y, int range, int half
   return t;
 }
 
-bool Emergence::Measure(const PolygonTrial& t, int range, Bitmap& scratch) const {
-  const TRect& box = t.box;
-  LoadScratch(scratch, range, t.left, t.top, box);
-  const TColor p = RGB(t.colour[2], t.colour[1], t.colour[0]);
-  scratch.canvas().Brush.Color = p;
-  scratch.canvas().Pen.Color = p;
+bool Emergence::Measure(const PolygonTrial& t, int range, PolygonCover& cover) const {
+  // The polygon is worked out as the scratch square of the trial would take it: drawn there
+  // with its corners shifted by the square's top left, clipped to the square, and laid back
+  // only within the box. Elsewhere in the box the square would hold the painting's own
+  // pixels, which add the same to both sums and lay what is there already, so only the
+  // polygon's pixels are compared and laid.
+  cover.Start(t.box, t.colour);
   TPoint shifted[4];
   for (int i = 0; i < 4; ++i) shifted[i] = {t.corners[i].x - t.left, t.corners[i].y - t.top};
-  scratch.canvas().Polygon(shifted);
+  ScanPolygonFill(shifted, range, [&](int y, int x0, int x1) {
+    cover.Mark(y + t.top, std::max(x0, 0) + t.left, std::min(x1, range) + t.left);
+  });
+  for (int i = 0; i < 4; ++i) {
+    const TPoint a = shifted[i], b = shifted[(i + 1) % 4];
+    ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < range && y < range) cover.Mark(y + t.top, x + t.left);
+    });
+  }
 
-  // Only the polygon's pixels (and copied pixels that had its colour already) are compared.
   std::int64_t before = 0, after = 0;
-  const int fromX = std::max(t.left, box.left), toX = std::min(t.right, box.right);
-  for (int j = std::max(t.top, box.top); toX > fromX && j < std::min(t.bottom, box.bottom); ++j) {
-    const std::uint8_t* sp = srcRows_[j] + 3 * fromX;
-    const std::uint8_t* dp = dstRows_[j] + 3 * fromX;
-    const std::uint8_t* tp = scratch.ScanLine(j - t.top) + 3 * (fromX - t.left);
-    SumColourMatches(sp, dp, tp, toX - fromX, t.colour[0], t.colour[1], t.colour[2], before, after);
+  const TRect& box = t.box;
+  for (int j = std::max(t.top, box.top); j < std::min(t.bottom, box.bottom); ++j) {
+    const int fromX = std::max(t.left, cover.First(j)), toX = std::min(t.right, cover.End(j));
+    if (toX <= fromX) continue;
+    SumCovered(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, cover.At(fromX, j), cover.Colour(fromX),
+               3 * (toX - fromX), before, after);
   }
   return after < before;
 }
 
 void Emergence::LayPolygon(int x, int y, int range, int half) {
   const PolygonTrial t = DrawPolygon(x, y, range, half);
-  const TColor p = RGB(t.colour[2], t.colour[1], t.colour[0]);
   if (range > 500) {
+    const TColor p = RGB(t.colour[2], t.colour[1], t.colour[0]);
     Canvas& canvas = dst_.canvas();
     canvas.Brush.Color = p;
     canvas.Pen.Color = p;
     canvas.Polygon(t.corners);
     return;
   }
-  if (Measure(t, range, scratch_)) {
-    DrawScratchBack(t.left, t.top, t.box);
+  if (Measure(t, range, cover_)) {
+    cover_.Lay(dstRows_);
     Accepted();
   } else {
     Refused();
@@ -599,16 +700,9 @@ void Emergence::LayTriangle(int x, int y, int range, int half) {
   // Pixels the triangle left alone add the same to both sums, so only its box is summed.
   std::int64_t before = -static_cast<std::int64_t>(tb1_ / 8) * range, after = 0;
   const int fromX = std::max(left, box.left), toX = std::min(right, box.right);
-  for (int j = std::max(top, box.top); j < std::min(bottom, box.bottom); ++j) {
-    const std::uint8_t* s = srcRows_[j] + 3 * fromX;
-    const std::uint8_t* d = dstRows_[j] + 3 * fromX;
-    const std::uint8_t* t = scratch_.ScanLine(j - top) + 3 * (fromX - left);
-    const int count = 3 * (toX - fromX);
-    for (int i = 0; i < count; ++i) {
-      before += std::abs(s[i] - d[i]);
-      after += std::abs(s[i] - t[i]);
-    }
-  }
+  for (int j = std::max(top, box.top); toX > fromX && j < std::min(bottom, box.bottom); ++j)
+    SumDistances(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, scratch_.ScanLine(j - top) + 3 * (fromX - left),
+                 3 * (toX - fromX), before, after);
   if (after < before) {
     DrawScratchBack(left, top, box);
     Accepted();

@@ -8,6 +8,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -91,24 +92,8 @@ void Canvas::LineTo(int x, int y) {
   const TPoint from = PenPos;
   PenPos = {x, y};
   if (Pen.Style == PenStyle::psClear) return;
-  // Bresenham, the end point left out.
-  int x0 = from.x, y0 = from.y;
-  const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-  const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-  int err = dx + dy;
   int phase = 0;
-  while (x0 != x || y0 != y) {
-    PlotPen(x0, y0, phase);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  ForEachLinePixel(from.x, from.y, x, y, [&](int px, int py) { PlotPen(px, py, phase); });
 }
 
 void Canvas::Rectangle(int l, int t, int r, int b) {
@@ -242,52 +227,67 @@ void Canvas::WideEllipse(int l, int t, int r, int b) {
   }
 }
 
+// Built for wide lanes too: there the rounding up of each crossing is one instruction.
+LIMNARA_WIDE_LANES void ScanPolygonFill(std::span<const TPoint> pts, int height,
+                                        const std::function<void(int y, int x0, int x1)>& run) {
+  const int n = static_cast<int>(pts.size());
+  if (n < 3) return;
+  // Even-odd scan conversion at pixel centres: a pixel is filled when its centre lies inside.
+  int minY = pts[0].y, maxY = pts[0].y;
+  for (const TPoint& p : pts) {
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  minY = std::max(minY, 0);
+  maxY = std::min(maxY, height);
+  // Edge i (from point i to the next) crosses the centres of rows min(y) to max(y) - 1 of its
+  // ends. Taken in order of their first row, only the edges crossing a row are visited there;
+  // the crossings are sorted, so the order they are found in does not matter.
+  struct Edge {
+    int first, end, i;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(pts.size());
+  for (int i = 0; i < n; ++i) {
+    const int ay = pts[i].y, by = pts[(i + 1) % n].y;
+    if (ay != by && std::max(ay, by) > minY) edges.push_back({std::min(ay, by), std::max(ay, by), i});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.first < r.first; });
+  std::vector<Edge> crossing;
+  std::size_t nextEdge = 0;
+  std::vector<double> xs;
+  for (int y = minY; y < maxY; ++y) {
+    const double sy = y + 0.5;
+    while (nextEdge < edges.size() && edges[nextEdge].first <= y) crossing.push_back(edges[nextEdge++]);
+    std::erase_if(crossing, [y](const Edge& e) { return e.end <= y; });
+    if (crossing.empty() && nextEdge == edges.size()) break;
+    xs.clear();
+    for (const Edge& e : crossing) {
+      const TPoint a = pts[e.i], b = pts[(e.i + 1) % n];
+      xs.push_back(a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+    }
+    // A row of a few crossings (two for most rows of a polygon of four corners) is sorted by
+    // insertion: equal values are alike, so any sort gives the same order.
+    if (xs.size() <= 8) {
+      for (std::size_t k = 1; k < xs.size(); ++k) {
+        const double v = xs[k];
+        std::size_t j = k;
+        for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+    } else {
+      std::sort(xs.begin(), xs.end());
+    }
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
+      run(y, static_cast<int>(std::ceil(xs[k] - 0.5)), static_cast<int>(std::ceil(xs[k + 1] - 0.5)));
+  }
+}
+
 void Canvas::Polygon(std::span<const TPoint> pts) {
   const int n = static_cast<int>(pts.size());
   if (n < 2) return;
-  if (Brush.Style != BrushStyle::bsClear && n >= 3) {
-    // Even-odd scan conversion at pixel centres: a pixel is filled when its centre lies inside.
-    int minY = pts[0].y, maxY = pts[0].y;
-    for (const TPoint& p : pts) {
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    minY = std::max(minY, 0);
-    maxY = std::min(maxY, bmp_->Height());
-    // Edge i (from point i to the next) crosses the centres of rows min(y) to max(y) - 1 of its
-    // ends. Taken in order of their first row, only the edges crossing a row are visited there;
-    // the crossings are sorted, so the order they are found in does not matter.
-    struct Edge {
-      int first, end, i;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(pts.size());
-    for (int i = 0; i < n; ++i) {
-      const int ay = pts[i].y, by = pts[(i + 1) % n].y;
-      if (ay != by && std::max(ay, by) > minY) edges.push_back({std::min(ay, by), std::max(ay, by), i});
-    }
-    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.first < r.first; });
-    std::vector<Edge> crossing;
-    std::size_t nextEdge = 0;
-    std::vector<double> xs;
-    for (int y = minY; y < maxY; ++y) {
-      const double sy = y + 0.5;
-      while (nextEdge < edges.size() && edges[nextEdge].first <= y) crossing.push_back(edges[nextEdge++]);
-      std::erase_if(crossing, [y](const Edge& e) { return e.end <= y; });
-      if (crossing.empty() && nextEdge == edges.size()) break;
-      xs.clear();
-      for (const Edge& e : crossing) {
-        const TPoint a = pts[e.i], b = pts[(e.i + 1) % n];
-        xs.push_back(a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
-      }
-      std::sort(xs.begin(), xs.end());
-      for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-        const int x0 = static_cast<int>(std::ceil(xs[k] - 0.5));
-        const int x1 = static_cast<int>(std::ceil(xs[k + 1] - 0.5));
-        HLine(x0, x1, y, Brush.Color);
-      }
-    }
-  }
+  if (Brush.Style != BrushStyle::bsClear)
+    ScanPolygonFill(pts, bmp_->Height(), [&](int y, int x0, int x1) { HLine(x0, x1, y, Brush.Color); });
   if (Pen.Style != PenStyle::psClear) {
     const TPoint saved = PenPos;
     MoveTo(pts[0].x, pts[0].y);
@@ -363,6 +363,41 @@ void Canvas::CopyRect(const TRect& dstR, const Bitmap& src, const TRect& srcR) {
   for (int x = x0; x < x1; ++x) {
     const int sx = srcR.left + static_cast<int>(static_cast<std::int64_t>(x - dstR.left) * sw / dw);
     columns[x - x0] = sx < 0 || sx >= src.Width() ? -1 : sx;
+  }
+  // A stretch close to 1:1 (a routine's 200 x 200 picture shown in the preview's 198 x 198,
+  // many times a run) takes its source columns one after another, with a skip or a repeat
+  // now and then: between two 24-bit pictures each row is then a few runs copied whole.
+  struct Run {
+    int x, sx, n;
+  };
+  std::vector<Run> runs;
+  if (sb == 3 && db == 3) {
+    for (int x = x0; x < x1;) {
+      const int sx = columns[x - x0];
+      if (sx < 0) {
+        ++x;
+        continue;
+      }
+      int n = 1;
+      while (x + n < x1 && columns[x + n - x0] == sx + n) ++n;
+      runs.push_back({x, sx, n});
+      x += n;
+    }
+  }
+  // Rows copied in runs cost a few memory copies each: only a large picture is worth waking
+  // the other threads for.
+  const bool byRuns = !runs.empty() && runs.size() * 8 <= columns.size();
+  if (byRuns) {
+    ParallelFor(y1 - y0, 16 * RowGrain(x1 - x0), [&](int begin, int end) {
+      for (int y = y0 + begin; y < y0 + end; ++y) {
+        const int sy = srcR.top + static_cast<int>(static_cast<std::int64_t>(y - dstR.top) * sh / dh);
+        if (sy < 0 || sy >= src.Height()) continue;
+        const std::uint8_t* srow = src.ScanLine(sy);
+        std::uint8_t* drow = dst.ScanLine(y);
+        for (const Run& r : runs) std::memcpy(drow + 3 * r.x, srow + 3 * r.sx, 3 * static_cast<std::size_t>(r.n));
+      }
+    });
+    return;
   }
   ParallelFor(y1 - y0, RowGrain(x1 - x0), [&](int begin, int end) {
     for (int y = y0 + begin; y < y0 + end; ++y) {

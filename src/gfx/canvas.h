@@ -33,6 +33,32 @@ struct TRect {
 
 inline TRect Rect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
 
+// The pixels of a line from (x0, y0) to (x1, y1) in the order LineTo draws them (Bresenham,
+// the end point left out), unclipped: plot(x, y) for each.
+template <class Plot>
+void ForEachLinePixel(int x0, int y0, int x1, int y1, Plot&& plot) {
+  const int dx = x0 < x1 ? x1 - x0 : x0 - x1, dy = -(y0 < y1 ? y1 - y0 : y0 - y1);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (x0 != x1 || y0 != y1) {
+    plot(x0, y0);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+// The runs a polygon's fill covers on a picture `height` rows high, as Polygon fills them
+// (even-odd at pixel centres): run(y, x0, x1) for columns x0..x1-1 of row y, unclipped
+// across; x0 may be x1 or more, a run without pixels.
+void ScanPolygonFill(std::span<const TPoint> points, int height, const std::function<void(int y, int x0, int x1)>& run);
+
 enum class PenStyle { psSolid, psDot, psClear };
 enum class BrushStyle { bsSolid, bsClear };
 enum class FillStyle { fsSurface, fsBorder };

@@ -383,8 +383,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
 
   // With more than one thread, a stroke's walk is measured first (where it stops depends on
   // the source alone) and strokes are painted later, several at once in bands of rows, each
-  // band taking the strokes in their order.
-  const bool deferred = ThreadCount() > 1 && roomForStrokes;
+  // band taking the strokes in their order. A small picture (the preview's, a retouch patch)
+  // keeps the serial walk: there a batch is little work, and waking the other threads for
+  // each costs more than they save.
+  constexpr std::int64_t kDeferredArea = std::int64_t{1} << 19;
+  const bool deferred = ThreadCount() > 1 && roomForStrokes && static_cast<std::int64_t>(w) * h >= kDeferredArea;
   PendingStrokes pending(std::max(w, 1), std::max(h, 1));
 
   // The run of a stamp row centred on column cx that lies inside the picture, up to the

@@ -185,9 +185,13 @@ class PassSearch {
   // gains enough; the best one is then in best.
   bool Choose(TAngledRect& best) {
     // One thread measures the candidates on the scratch canvas itself, wiping each before the
-    // next: it sees what the views rebuild, without building them.
-    const bool onScratch = ThreadCount() == 1;
-    ParallelFor(static_cast<int>(cands_.size()), 1, [&](int begin, int end) {
+    // next: it sees what the views rebuild, without building them. So does a small model (the
+    // preview's, a retouch patch's): there a pass's candidates nearly all meet, each view would
+    // copy back most of the earlier ones' wipes, and the whole pass takes a few milliseconds.
+    constexpr std::int64_t kSharedModelArea = std::int64_t{1} << 16;
+    const bool onScratch =
+        ThreadCount() == 1 || static_cast<std::int64_t>(dst_.Width()) * dst_.Height() < kSharedModelArea;
+    auto measureRange = [&](int begin, int end) {
       Bitmap view(1, 1);
       // The best gain so far among this range's own candidates, a bound for the next ones.
       std::int64_t bound = 0;
@@ -202,7 +206,11 @@ class PassSearch {
         }
         if (c.gain / c.n > 128) bound = std::max(bound, c.gain);
       }
-    });
+    };
+    if (onScratch)
+      measureRange(0, static_cast<int>(cands_.size()));
+    else
+      ParallelFor(static_cast<int>(cands_.size()), 1, measureRange);
     std::int64_t bestGain = 0;
     bool accepted = false;
     for (const Candidate& c : cands_) {

@@ -316,6 +316,31 @@ TEST(CanvasStretchDraw, LargeStretchesAreTheSameOnEveryNumberOfThreads) {
   EXPECT_EQ(alone.canvas().Pixel(290, 899), clWhite);
 }
 
+TEST(CanvasStretchDraw, NearlyEqualSizesTakeTheNearestPixel) {
+  // Close to 1:1 a row is copied in runs of source columns: shrinking by two columns,
+  // enlarging by two, and a source rectangle reaching past the source's left and top edges
+  // onto a target hanging over its own left edge.
+  Bitmap src(200, 60);
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x) src.canvas().SetPixel(x, y, RGB(x, 4 * y, (x * y) % 251));
+  struct Case {
+    TRect dstR, srcR;
+  };
+  for (const Case& c : {Case{{1, 1, 199, 59}, {0, 0, 200, 60}}, Case{{0, 0, 202, 60}, {0, 0, 200, 60}},
+                        Case{{-5, 2, 190, 58}, {-3, -2, 194, 60}}}) {
+    Bitmap out(200, 60);
+    out.canvas().CopyRect(c.dstR, src, c.srcR);
+    const int dw = c.dstR.Width(), dh = c.dstR.Height(), sw = c.srcR.Width(), sh = c.srcR.Height();
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x) {
+        const bool inside = x >= c.dstR.left && x < c.dstR.right && y >= c.dstR.top && y < c.dstR.bottom;
+        const int sx = c.srcR.left + (x - c.dstR.left) * sw / dw, sy = c.srcR.top + (y - c.dstR.top) * sh / dh;
+        const bool fromSource = inside && sx >= 0 && sy >= 0 && sx < src.Width() && sy < src.Height();
+        ASSERT_EQ(out.canvas().Pixel(x, y), fromSource ? src.canvas().Pixel(sx, sy) : clWhite) << x << "," << y;
+      }
+  }
+}
+
 TEST(CanvasCopyRect, SameSizeIsAPlainCopy) {
   const Bitmap src = FromGrid({"rgb", "b#r", "grb"});
   Bitmap b(4, 4);

@@ -112,9 +112,14 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       {"Painting 7, custom brush", 15, {5, 60, 40, 30, 200},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 60, 40, 30, 200); },
        false, false, true},
-      // Many strokes that run over their budget and stop part of the way.
-      {"Painting 10", 28, {50, 50, 50, 130, 130},
-       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130); }},
+      // Many strokes that run over their budget and stop part of the way, on a picture large
+      // enough for the strokes to be drawn ahead (the schedule stopped early to keep it short).
+      {"Painting 10", 28, {150, 50, 50, 130, 130},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+         Bitmap big = Tiled(src, 5, 5);
+         Painting10Strokes(ctx, big, dst, 150, 50, 50, 130, 130);
+       }},
+      // On a small picture the strokes are walked one by one whatever the number of threads.
       {"Painting 10, doubled strokes", 28, {20, 120, 10, 200, 60},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          Painting10StrokesPreview(ctx, src, dst, 20, 120, 10, 200, 60);
@@ -129,12 +134,14 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
       {"Pencil sketch 4", 23, {20, 100, 25, 10, 140},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { NewPencilSketch(ctx, src, dst, 20, 40, 60, 10, 140); }},
       // Strokes searched at full size (the retouch brush's way): many candidates of a pass
-      // overlap one another and the strokes kept before them.
+      // overlap one another and the strokes kept before them. The larger crop's model is
+      // large enough for the candidates to be measured side by side.
       {"Painting 4", 7, {20, 80, 10, 0, 2},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
          ctx.Form1.RetouchMode = true;
          Painting4Strokes(ctx, src, dst, 20, 80, 0, 10, 2, 1, true);
-       }},
+       },
+       false, true},
       // A picture smaller than a round's strokes reach: nearly every stroke meets others, and
       // many start with the brush over the canvas's edge.
       {"Painting 2", 5, {135, 80, 25, 135, 135},
@@ -292,7 +299,8 @@ TEST(ThreadCount, Painting10CancelledAmongStrokesDrawnAheadEndsAlikeWithOneThrea
                               [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
                                 Painting10Strokes(ctx, src, dst, 50, 50, 50, 130, 130);
                               }};
-  const Bitmap photo = PhotoCrop("building.jpg", 300, 180, 180, 130);
+  // Large enough for the strokes to be drawn ahead.
+  const Bitmap photo = Tiled(PhotoCrop("building.jpg", 300, 180, 180, 130), 5, 5);
   ExpectCancelsEndAlike(painting10, photo, {400, 1500, 4000}, "strokes");
 }
 
