@@ -228,6 +228,9 @@ void OilPastel::Run() {
   Bitmap outline(w_, h_);
   DrawSobelHatching(ctx_, src_, outline, 4, 180, 20);
 
+  // Stamps land at random places, each of their rows a picture's width from the last.
+  PreferLargePages(src_);
+  PreferLargePages(dst_);
   srcRows_ = RowsOf(src_);
   dstRows_ = RowsOf(dst_);
 

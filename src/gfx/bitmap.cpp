@@ -7,6 +7,15 @@
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+// Without the header's page advice, asking for large pages would quietly do nothing, as it once
+// did for a whole round after a merge dropped the include.
+#ifndef MADV_HUGEPAGE
+#error "the system headers do not name MADV_HUGEPAGE"
+#endif
+#endif
+
 #include "gfx/thread_pool.h"
 
 
