@@ -9,8 +9,8 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-// Without the header's page advice, asking for large pages would quietly do nothing, as it once
-// did for a whole round after a merge dropped the include.
+// Without the header's page advice, asking for large pages would quietly do nothing: stop here
+// rather than build a program that never gets them.
 #ifndef MADV_HUGEPAGE
 #error "the system headers do not name MADV_HUGEPAGE"
 #endif
