@@ -67,16 +67,111 @@ struct MarkRun {
   }
 };
 
+// A mark row's bytes are scored in pieces of this many, whole pieces from the row's first
+// mark pixel on: the brushes' rows hold a few short runs each, and a row read as one stretch
+// of whole pieces takes a few wide vector steps where its runs took a call and a byte loop
+// each.
+constexpr int kPiece = 16;
+
+// A row of the mark as one stretch of bytes, from its first mark pixel to its last, rounded up
+// to whole pieces.
+struct MarkRow {
+  int pieces;
+  std::ptrdiff_t offset;  // of the first byte, from the pixel the square is centred on
+  std::size_t at;         // of the first byte in the mark's stretch bytes
+
+  void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
+    const std::ptrdiff_t last = offset + pieces * kPiece - 1;
+    for (std::ptrdiff_t a = offset; a < last; a += 64) {
+      __builtin_prefetch(srcCentre + a);
+      __builtin_prefetch(dstCentre + a);
+    }
+    __builtin_prefetch(srcCentre + last);
+    __builtin_prefetch(dstCentre + last);
+  }
+};
+
 // The mark's pixels: those of the brush whose red level is below kOutsideMark, row by row
 // by rising column. Each pixel's level is kept once per colour channel, as is its complement
 // (what the mean colour weighs), so a run's bytes blend channel by channel.
+//
+// The same pixels as whole rows of bytes: `inMark` is all ones on every byte of a mark pixel
+// and zero elsewhere (between the runs and past the last), `blue`, `green` and `red` the same
+// on one channel only; `weight` and `rest` are what the painting's and the colour's bytes are
+// multiplied by: the level and its complement where the mark paints, 256 and 0 where it only
+// scores (the outermost ring), 0 and 0 off the mark.
 struct Mark {
   std::vector<MarkRun> runs;
   std::vector<std::uint8_t> level;
   std::vector<std::uint8_t> rest;  // 255 - level
+  std::vector<MarkRow> rows;
+  std::vector<std::uint8_t> inMark, blue, green, red;
+  std::vector<std::uint16_t> rowWeight, rowRest;
   std::size_t pixels = 0;
   int width = 0;
 };
+
+// Zero bytes to sum against: a sum of bytes written as their differences from zero takes the
+// same wide vector steps as the differences themselves, eight bytes summed in one.
+constexpr std::array<std::uint8_t, 4096> kZeroBytes{};
+
+// Over the rows of a mark whose pixels all lie where the scores look: the sums of the
+// picture's bytes of each colour channel and the sum of the differences between picture and
+// painting. The last piece of a row may reach past the picture's row into the next, its bytes
+// there left out by the masks.
+LIMNARA_WIDE_LANES int SumOverMarkRows(const Mark& mark, const std::uint8_t* srcCentre, const std::uint8_t* dstCentre,
+                                       std::size_t ahead, int& sumB, int& sumG, int& sumR) {
+  int b = 0, g = 0, r = 0, sum = 0;
+  const std::size_t rows = mark.rows.size();
+  const std::uint8_t* __restrict zero = kZeroBytes.data();
+  for (std::size_t k = 0; k < rows; ++k) {
+    if (k + ahead < rows) mark.rows[k + ahead].Prefetch(srcCentre, dstCentre);
+    const MarkRow& row = mark.rows[k];
+    const std::uint8_t* __restrict s = srcCentre + row.offset;
+    const std::uint8_t* __restrict d = dstCentre + row.offset;
+    const std::uint8_t* __restrict in = mark.inMark.data() + row.at;
+    const std::uint8_t* __restrict xb = mark.blue.data() + row.at;
+    const std::uint8_t* __restrict xg = mark.green.data() + row.at;
+    const std::uint8_t* __restrict xr = mark.red.data() + row.at;
+    const int bytes = row.pieces * kPiece;
+    for (int i = 0; i < bytes; ++i) {
+      b += std::abs((s[i] & xb[i]) - zero[i]);
+      g += std::abs((s[i] & xg[i]) - zero[i]);
+      r += std::abs((s[i] & xr[i]) - zero[i]);
+      sum += std::abs((s[i] & in[i]) - (d[i] & in[i]));
+    }
+  }
+  sumB += b;
+  sumG += g;
+  sumR += r;
+  return sum;
+}
+
+// Over the same rows, the differences from the picture of the painting with the mark's colour
+// laid over it (each byte (painting x weight + colour x rest) >> 8, within 16 bits), until
+// they reach `limit`. `colour` holds the colour's three channels over a row, repeated.
+LIMNARA_WIDE_LANES int SumOverMarkRowsBlended(const Mark& mark, const std::uint8_t* srcCentre,
+                                              const std::uint8_t* dstCentre, const std::uint16_t* colour,
+                                              int limit) {
+  int after = 0;
+  for (const MarkRow& row : mark.rows) {
+    const std::uint8_t* __restrict s = srcCentre + row.offset;
+    const std::uint8_t* __restrict d = dstCentre + row.offset;
+    const std::uint8_t* __restrict in = mark.inMark.data() + row.at;
+    const std::uint16_t* __restrict weight = mark.rowWeight.data() + row.at;
+    const std::uint16_t* __restrict rest = mark.rowRest.data() + row.at;
+    const std::uint16_t* __restrict c = colour;
+    const int bytes = row.pieces * kPiece;
+    int sum = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const auto v = static_cast<std::uint8_t>(static_cast<std::uint16_t>(d[i] * weight[i] + c[i] * rest[i]) >> 8);
+      sum += std::abs((s[i] & in[i]) - v);
+    }
+    after += sum;
+    if (after >= limit) break;
+  }
+  return after;
+}
 
 Mark CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
   Mark mark;
@@ -103,6 +198,34 @@ Mark CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
       mark.pixels += static_cast<std::size_t>(run.length);
       mark.runs.push_back(run);
     }
+  }
+  // The rows as stretches of whole pieces, from the runs.
+  for (std::size_t i = 0; i < mark.runs.size();) {
+    const MarkRun& first = mark.runs[i];
+    std::size_t end = i;
+    while (end < mark.runs.size() && mark.runs[end].by == first.by) ++end;
+    const MarkRun& lastRun = mark.runs[end - 1];
+    const int bytes = (lastRun.bx + lastRun.length - first.bx) * 3;
+    MarkRow row{(bytes + kPiece - 1) / kPiece, first.offset, mark.inMark.size()};
+    const std::size_t size = static_cast<std::size_t>(row.pieces) * kPiece;
+    mark.inMark.resize(row.at + size, 0);
+    mark.blue.resize(row.at + size, 0);
+    mark.green.resize(row.at + size, 0);
+    mark.red.resize(row.at + size, 0);
+    mark.rowWeight.resize(row.at + size, 0);
+    mark.rowRest.resize(row.at + size, 0);
+    for (; i < end; ++i) {
+      const MarkRun& r = mark.runs[i];
+      for (int p = 0; p < r.length * 3; ++p) {
+        const std::size_t at = row.at + static_cast<std::size_t>((r.bx - first.bx) * 3 + p);
+        const std::uint8_t b = mark.level[r.byte + static_cast<std::size_t>(p)];
+        mark.inMark[at] = 0xFF;
+        (p % 3 == 0 ? mark.blue : p % 3 == 1 ? mark.green : mark.red)[at] = 0xFF;
+        mark.rowWeight[at] = r.paint ? b : 256;
+        mark.rowRest[at] = r.paint ? static_cast<std::uint16_t>(255 - b) : 0;
+      }
+    }
+    mark.rows.push_back(row);
   }
   return mark;
 }
@@ -405,9 +528,39 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
     return row.data();
   };
+  // The same colour as 16-bit bytes over a brush row and a piece beyond.
+  auto wideColourRow = [&](const Mark& mark, const Outcome& o) {
+    thread_local std::vector<std::uint16_t> row;
+    row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3 + kPiece);
+    for (std::size_t i = 0; i + 3 <= row.size(); i += 3) {
+      row[i] = static_cast<std::uint16_t>(o.mB);
+      row[i + 1] = static_cast<std::uint16_t>(o.mG);
+      row[i + 2] = static_cast<std::uint16_t>(o.mR);
+    }
+    return row.data();
+  };
   auto score = [&](const Mark& mark, int x, int y, bool firstLevel) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
+    // Where the whole square lies where the scores look (off the picture's border), the mark
+    // is scored row by row.
+    const int left = x - half, top = y - half;
+    if (left >= 1 && top >= 1 && left + mark.width <= w - 1 && top + mark.width <= h - 1) {
+      int sumR = 0, sumG = 0, sumB = 0;
+      int before = firstLevel ? 300'000 : (precision - 255) * half;
+      before += SumOverMarkRows(mark, srcCentre, dstCentre, kRunsAhead, sumB, sumG, sumR);
+      Outcome o;
+      const int n = static_cast<int>(mark.pixels);
+      if (n > 0) {
+        o.mR = sumR / n;
+        o.mG = sumG / n;
+        o.mB = sumB / n;
+      }
+      if (before < 0) before = 0;
+      const int limit = (before / 1024) * gain;
+      o.paint = SumOverMarkRowsBlended(mark, srcCentre, dstCentre, wideColourRow(mark, o), limit) < limit;
+      return o;
+    }
 
     // The mean colour and the score before the stroke cover the same pixels: those of the
     // mark off the picture's own border, which is painted but never scored.
@@ -456,8 +609,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   auto prefetchStart = [&](const Mark& mark, int x, int y) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::size_t runs = std::min(mark.runs.size(), kRunsAhead);
-    for (std::size_t i = 0; i < runs; ++i) mark.runs[i].Prefetch(srcCentre, dstCentre);
+    const std::size_t rows = std::min(mark.rows.size(), kRunsAhead);
+    for (std::size_t i = 0; i < rows; ++i) mark.rows[i].Prefetch(srcCentre, dstCentre);
   };
   auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     std::uint8_t* dstCentre = dstRows[y] + x * 3;
