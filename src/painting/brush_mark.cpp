@@ -150,6 +150,9 @@ Mark CollectMark(const Bitmap& brush, std::ptrdiff_t stride) {
   Mark mark;
   mark.width = brush.Width();
   mark.half = half;
+  const std::size_t area = static_cast<std::size_t>(brush.Width()) * static_cast<std::size_t>(brush.Height());
+  mark.level.reserve(area * 3);
+  mark.rest.reserve(area * 3);
   const int last = brush.Width() - 2;
   for (int by = 0; by < brush.Height(); ++by) {
     const std::uint8_t* row = brush.ScanLine(by);
@@ -173,34 +176,46 @@ Mark CollectMark(const Bitmap& brush, std::ptrdiff_t stride) {
       mark.runs.push_back(run);
     }
   }
-  // The rows as stretches of whole pieces, from the runs.
+  // The rows as stretches of whole pieces, from the runs: first where each row lies, then its
+  // bytes (the brush changes every few hundred strokes, so this is kept quick).
+  std::size_t total = 0;
   for (std::size_t i = 0; i < mark.runs.size();) {
     const MarkRun& first = mark.runs[i];
     std::size_t end = i;
     while (end < mark.runs.size() && mark.runs[end].by == first.by) ++end;
     const MarkRun& lastRun = mark.runs[end - 1];
     const int bytes = (lastRun.bx + lastRun.length - first.bx) * 3;
-    MarkRow row{(bytes + kPiece - 1) / kPiece, first.offset, mark.inMark.size()};
+    const MarkRow row{(bytes + kPiece - 1) / kPiece, first.offset, total};
     const std::size_t size = static_cast<std::size_t>(row.pieces) * kPiece;
     if (size > kZeroBytes.size()) mark.rowsFit = false;
-    mark.inMark.resize(row.at + size, 0);
-    mark.blue.resize(row.at + size, 0);
-    mark.green.resize(row.at + size, 0);
-    mark.red.resize(row.at + size, 0);
-    mark.rowWeight.resize(row.at + size, 0);
-    mark.rowRest.resize(row.at + size, 0);
-    for (; i < end; ++i) {
+    total += size;
+    mark.rows.push_back(row);
+    i = end;
+  }
+  mark.inMark.assign(total, 0);
+  mark.blue.assign(total, 0);
+  mark.green.assign(total, 0);
+  mark.red.assign(total, 0);
+  mark.rowWeight.assign(total, 0);
+  mark.rowRest.assign(total, 0);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < mark.runs.size(); ++k) {
+    const MarkRun& first = mark.runs[i];
+    for (; i < mark.runs.size() && mark.runs[i].by == first.by; ++i) {
       const MarkRun& r = mark.runs[i];
-      for (int p = 0; p < r.length * 3; ++p) {
-        const std::size_t at = row.at + static_cast<std::size_t>((r.bx - first.bx) * 3 + p);
-        const std::uint8_t b = mark.level[r.byte + static_cast<std::size_t>(p)];
-        mark.inMark[at] = 0xFF;
-        (p % 3 == 0 ? mark.blue : p % 3 == 1 ? mark.green : mark.red)[at] = 0xFF;
-        mark.rowWeight[at] = r.paint ? b : 256;
-        mark.rowRest[at] = r.paint ? static_cast<std::uint16_t>(255 - b) : 0;
+      std::size_t at = mark.rows[k].at + static_cast<std::size_t>(r.bx - first.bx) * 3;
+      for (int q = 0; q < r.length; ++q, at += 3) {
+        const std::uint8_t b = mark.level[r.byte + static_cast<std::size_t>(q) * 3];
+        const std::uint16_t weight = r.paint ? b : 256;
+        const std::uint16_t rest = r.paint ? static_cast<std::uint16_t>(255 - b) : 0;
+        mark.blue[at] = mark.green[at + 1] = mark.red[at + 2] = 0xFF;
+        for (std::size_t c = at; c < at + 3; ++c) {
+          mark.inMark[c] = 0xFF;
+          mark.rowWeight[c] = weight;
+          mark.rowRest[c] = rest;
+        }
       }
     }
-    mark.rows.push_back(row);
   }
   return mark;
 }
