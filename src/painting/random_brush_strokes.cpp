@@ -62,12 +62,18 @@ class DifferingPixels {
     const std::uint8_t* s = srcRows_[y];
     const std::uint8_t* d = dstRows_[y];
     std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
-    for (int x = x0; x <= x1; ++x) {
-      const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-      if (std::abs(s[x * 3 + 2] - d[x * 3 + 2]) >= tol_)
-        row[x >> 6] |= bit;
-      else
-        row[x >> 6] &= ~bit;
+    // A word at a time, its bits gathered without a branch: whether a pixel still differs is
+    // as good as random along a painted run.
+    for (int x = x0; x <= x1;) {
+      const int word = x >> 6;
+      const int end = std::min(x1, word * 64 + 63);
+      std::uint64_t changed = 0, differs = 0;
+      for (; x <= end; ++x) {
+        const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+        changed |= bit;
+        differs |= std::abs(s[x * 3 + 2] - d[x * 3 + 2]) >= tol_ ? bit : 0;
+      }
+      row[word] = (row[word] & ~changed) | differs;
     }
   }
 
@@ -264,6 +270,19 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   using Outcome = MarkOutcome;
   auto score = [&](const Mark& mark, int x, int y, bool firstLevel) { return scores.Score(mark, x, y, firstLevel); };
   auto prefetchStart = [&](const Mark& mark, int x, int y) { scores.PrefetchStart(mark, x, y); };
+  // The bytes a stroke that paints will change, and the bits of the map they move, asked for
+  // while the strokes before it are taken: the scores read them on other cores.
+  auto prefetchPaint = [&](const Mark& mark, int x, int y) {
+    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
+    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
+    for (const MarkRun& r : mark.runs) {
+      if (!r.paint) continue;
+      const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
+      if (c.length == 0) continue;
+      r.Prefetch(srcCentre, dstCentre);
+      differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+    }
+  };
   auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     PaintMark(mark, dstRows, w, h, x, y, o);
     for (const MarkRun& r : mark.runs) {
@@ -435,6 +454,18 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         brushCell = t.brushBefore;
       };
       std::size_t readsBegin = 0;
+      // The next stroke of the batch that paints, as it was scored, is asked for ahead.
+      std::size_t nextPainting = 0;
+      auto askNextPainting = [&](std::size_t after) {
+        nextPainting = std::max(nextPainting, after);
+        while (nextPainting < batch.size() && !(batch[nextPainting].found && batch[nextPainting].outcome.paint))
+          ++nextPainting;
+        if (nextPainting < batch.size()) {
+          const Trial& n = batch[nextPainting];
+          prefetchPaint(*marks[n.mark], n.x, n.y);
+        }
+      };
+      askNextPainting(0);
       std::size_t cutAt = batch.size();
       for (std::size_t i = 0; i < batch.size(); ++i) {
         Trial& t = batch[i];
@@ -472,6 +503,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const Mark& mark = *marks[t.mark];
         if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
+          if (i >= nextPainting) askNextPainting(i + 1);
           paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
           if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
