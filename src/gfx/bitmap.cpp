@@ -222,7 +222,9 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy) {
 }
 
 void PreferLargePages(Bitmap& bmp) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // On Linux the request is always made: a lost header then fails the build instead of
+  // quietly leaving every picture on small pages.
+#if defined(__linux__)
   const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
   const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), last = end & ~(kHugePage - 1);

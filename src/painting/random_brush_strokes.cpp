@@ -15,23 +15,18 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
-#include "gfx/wide_lanes.h"
+#include "painting/brush_mark.h"
 
 namespace limnara {
 
 namespace {
 
-// Brush pixels at or above this red level lie outside the mark.
-constexpr int kOutsideMark = 250;
 constexpr std::int64_t kMaxBudget = 700'000'000;
 // A position search gives up after this many draws without a pixel that still differs
 // enough (at least this many, and four per pixel of the picture): a picture that already
 // matches its painting everywhere, such as a white one, would otherwise be searched forever.
 constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
-// How many runs ahead of the one being scored the painting's and the picture's bytes are
-// asked for.
-constexpr std::size_t kRunsAhead = 8;
 // How many positions ahead of the one looked at a position search draws.
 constexpr int kSearchAhead = 8;
 // Positions drawn ahead of the searches at a time, side by side.
@@ -42,127 +37,6 @@ constexpr double kBatchShareOfEnds = 0.25;
 // Mark pixels scored between two polls of the windows at the least: about a fiftieth of a
 // second of scoring on one core.
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
-
-// A run of neighbouring mark pixels of one brush row, all painted or all left as they are
-// (the outermost ring of the square gets no paint). Walking the mark run by run reads the
-// picture and the painting a row of bytes at a time.
-struct MarkRun {
-  int bx;
-  int by;
-  int length;
-  bool paint;
-  std::ptrdiff_t offset;  // of the first pixel, from the pixel the square is centred on
-  std::size_t byte;       // of the first pixel's first channel in the mark's level bytes
-
-  // The runs lie on rows far apart: asking for the bytes of a run a few ahead of the one
-  // being read hides most of the wait for them.
-  void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
-    const std::ptrdiff_t last = offset + length * 3 - 1;
-    for (std::ptrdiff_t at = offset; at < last; at += 64) {
-      __builtin_prefetch(srcCentre + at);
-      __builtin_prefetch(dstCentre + at);
-    }
-    __builtin_prefetch(srcCentre + last);
-    __builtin_prefetch(dstCentre + last);
-  }
-};
-
-// The mark's pixels: those of the brush whose red level is below kOutsideMark, row by row
-// by rising column. Each pixel's level is kept once per colour channel, as is its complement
-// (what the mean colour weighs), so a run's bytes blend channel by channel.
-struct Mark {
-  std::vector<MarkRun> runs;
-  std::vector<std::uint8_t> level;
-  std::vector<std::uint8_t> rest;  // 255 - level
-  std::size_t pixels = 0;
-  int width = 0;
-};
-
-Mark CollectMark(const Bitmap& brush, int half, std::ptrdiff_t stride) {
-  Mark mark;
-  mark.width = brush.Width();
-  const int last = brush.Width() - 2;
-  for (int by = 0; by < brush.Height(); ++by) {
-    const std::uint8_t* row = brush.ScanLine(by);
-    const bool paintedRow = by >= 1 && by <= last;
-    for (int bx = 0; bx < brush.Width();) {
-      if (row[bx * 3 + 2] >= kOutsideMark) {
-        ++bx;
-        continue;
-      }
-      const bool paint = paintedRow && bx >= 1 && bx <= last;
-      MarkRun run{bx, by, 0, paint, (by - half) * stride + (bx - half) * 3, mark.level.size()};
-      for (; bx < brush.Width() && row[bx * 3 + 2] < kOutsideMark && (paintedRow && bx >= 1 && bx <= last) == paint;
-           ++bx, ++run.length) {
-        const std::uint8_t b = row[bx * 3 + 2];
-        for (int c = 0; c < 3; ++c) {
-          mark.level.push_back(b);
-          mark.rest.push_back(static_cast<std::uint8_t>(255 - b));
-        }
-      }
-      mark.pixels += static_cast<std::size_t>(run.length);
-      mark.runs.push_back(run);
-    }
-  }
-  return mark;
-}
-
-// The part of a run of a mark centred at (x, y) that lies in the columns and rows
-// [lo, hiX] x [lo, hiY]: its first pixel and length, or a length of 0.
-struct Clipped {
-  int skip;
-  int length;
-};
-inline Clipped ClipRun(const MarkRun& r, int x, int y, int half, int lo, int hiX, int hiY) {
-  const int sy = y + r.by - half;
-  if (sy < lo || sy > hiY) return {0, 0};
-  const int sx = x + r.bx - half;
-  const int skip = std::max(0, lo - sx);
-  const int end = std::min(r.length, hiX - sx + 1);
-  return {skip, std::max(0, end - skip)};
-}
-
-// The sums of the bytes of each colour channel over a run of pixels.
-inline void SumChannels(const std::uint8_t* s, int pixels, int& sumB, int& sumG, int& sumR) {
-  int b = 0, g = 0, r = 0;
-  for (int i = 0; i < pixels; ++i, s += 3) {
-    b += s[0];
-    g += s[1];
-    r += s[2];
-  }
-  sumB += b;
-  sumG += g;
-  sumR += r;
-}
-
-LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes) {
-  int sum = 0;
-  for (int i = 0; i < bytes; ++i) sum += std::abs(s[i] - d[i]);
-  return sum;
-}
-
-// The differences from the picture of the painting with the mark's colour laid over the run:
-// each channel (painting x level + colour x (255 - level)) >> 8, which stays within 16 bits.
-LIMNARA_WIDE_LANES int SumOfBlendedDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                               const std::uint8_t* __restrict level,
-                                               const std::uint8_t* __restrict rest,
-                                               const std::uint8_t* __restrict colour, int bytes) {
-  int sum = 0;
-  for (int i = 0; i < bytes; ++i) {
-    const std::uint16_t v =
-        static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8);
-    sum += std::abs(s[i] - v);
-  }
-  return sum;
-}
-
-// The mark's colour laid over a run of the painting, as SumOfBlendedDifferences weighs it.
-LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict d, const std::uint8_t* __restrict level,
-                                 const std::uint8_t* __restrict rest, const std::uint8_t* __restrict colour,
-                                 int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    d[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8));
-}
 
 // Whether the red of each pixel of the painting still differs from the picture's by the
 // tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
@@ -188,12 +62,18 @@ class DifferingPixels {
     const std::uint8_t* s = srcRows_[y];
     const std::uint8_t* d = dstRows_[y];
     std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
-    for (int x = x0; x <= x1; ++x) {
-      const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-      if (std::abs(s[x * 3 + 2] - d[x * 3 + 2]) >= tol_)
-        row[x >> 6] |= bit;
-      else
-        row[x >> 6] &= ~bit;
+    // A word at a time, its bits gathered without a branch: whether a pixel still differs is
+    // as good as random along a painted run.
+    for (int x = x0; x <= x1;) {
+      const int word = x >> 6;
+      const int end = std::min(x1, word * 64 + 63);
+      std::uint64_t changed = 0, differs = 0;
+      for (; x <= end; ++x) {
+        const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+        changed |= bit;
+        differs |= std::abs(s[x * 3 + 2] - d[x * 3 + 2]) >= tol_ ? bit : 0;
+      }
+      row[word] = (row[word] & ~changed) | differs;
     }
   }
 
@@ -217,7 +97,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   bool firstLevel = ctx.Form4.Effect() == TEffectKind::Painting7;
   RandSeed = 1969;
 
-  const int gain = precision * 2 + 514;
   const int tol = (255 - precision) / 10;
   const int topSize = ctx.Form4.CheckBox6() ? maxSize * 194 / 100 + 5 : maxSize + 6;
   if (minSize >= maxSize) minSize = maxSize;
@@ -263,7 +142,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   Bitmap patch(brush.Width(), brush.Height());
   // The marks of the strokes of a batch, the current one last: a batch may change the brush.
   std::vector<std::unique_ptr<const Mark>> marks;
-  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
+  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
 
   // The sheet's cells scaled to the current size, kept while the size holds: most brush
   // changes then copy a small square instead of copying a cell and scaling it. brushCell is
@@ -387,90 +266,31 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
-  // Whether the mark at (x, y) brings the painting closer, and the colour it paints with. It
-  // reads the painting only inside the mark's square.
-  struct Outcome {
-    bool paint = false;
-    int mR = 0, mG = 0, mB = 0;
-  };
-  // The mark's colour repeated over a brush row, channel by channel.
-  // Each thread keeps its own row, refilled for every stroke.
-  auto colourRow = [&](const Mark& mark, const Outcome& o) {
-    thread_local std::vector<std::uint8_t> row;
-    row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
-    for (std::size_t i = 0; i < row.size(); i += 3) {
-      row[i] = static_cast<std::uint8_t>(o.mB);
-      row[i + 1] = static_cast<std::uint8_t>(o.mG);
-      row[i + 2] = static_cast<std::uint8_t>(o.mR);
-    }
-    return row.data();
-  };
-  auto score = [&](const Mark& mark, int x, int y, bool firstLevel) {
+  const MarkScores scores(srcRows, dstRows, w, h, precision);
+  using Outcome = MarkOutcome;
+  auto score = [&](const Mark& mark, int x, int y, bool firstLevel) { return scores.Score(mark, x, y, firstLevel); };
+  auto prefetchStart = [&](const Mark& mark, int x, int y) { scores.PrefetchStart(mark, x, y); };
+  // The bytes a stroke that paints will change, and the bits of the map they move, asked for
+  // while the strokes before it are taken: the scores read them on other cores.
+  auto prefetchPaint = [&](const Mark& mark, int x, int y) {
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
-
-    // The mean colour and the score before the stroke cover the same pixels: those of the
-    // mark off the picture's own border, which is painted but never scored.
-    auto scored = [&](const MarkRun& r) { return ClipRun(r, x, y, half, 1, w - 2, h - 2); };
-    int sumR = 0, sumG = 0, sumB = 0, n = 0;
-    int before = firstLevel ? 300'000 : (precision - 255) * half;
-    const std::size_t runs = mark.runs.size();
-    for (std::size_t i = 0; i < runs; ++i) {
-      if (i + kRunsAhead < runs) mark.runs[i + kRunsAhead].Prefetch(srcCentre, dstCentre);
-      const MarkRun& r = mark.runs[i];
-      const Clipped c = scored(r);
-      if (c.length == 0) continue;
-      const std::ptrdiff_t at = r.offset + c.skip * 3;
-      SumChannels(srcCentre + at, c.length, sumB, sumG, sumR);
-      n += c.length;
-      before += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
-    }
-    Outcome o;
-    if (n > 0) {
-      o.mR = sumR / n;
-      o.mG = sumG / n;
-      o.mB = sumB / n;
-    }
-    const std::uint8_t* colour = colourRow(mark, o);
-    int after = 0;
-    if (before < 0) before = 0;
-    const int limit = (before / 1024) * gain;
-
-    // The score after the stroke only grows, so the walk stops once it reaches the limit.
-    for (const MarkRun& r : mark.runs) {
-      const Clipped c = scored(r);
-      if (c.length == 0) continue;
-      const std::ptrdiff_t at = r.offset + c.skip * 3;
-      const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
-      if (r.paint)
-        after += SumOfBlendedDifferences(srcCentre + at, dstCentre + at, mark.level.data() + byte,
-                                         mark.rest.data() + byte, colour, c.length * 3);
-      else
-        after += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
-      if (after >= limit) break;
-    }
-    o.paint = after < limit;
-    return o;
-  };
-  // The first runs of the next stroke's mark are asked for while a stroke is scored.
-  auto prefetchStart = [&](const Mark& mark, int x, int y) {
-    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
-    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::size_t runs = std::min(mark.runs.size(), kRunsAhead);
-    for (std::size_t i = 0; i < runs; ++i) mark.runs[i].Prefetch(srcCentre, dstCentre);
-  };
-  auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
-    std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    const std::uint8_t* colour = colourRow(mark, o);
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
-      const Clipped c = ClipRun(r, x, y, half, 0, w - 1, h - 1);
+      const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
-      const std::size_t byte = r.byte + static_cast<std::size_t>(c.skip) * 3;
-      BlendRun(dstCentre + r.offset + c.skip * 3, mark.level.data() + byte, mark.rest.data() + byte, colour,
-               c.length * 3);
-      const int sx = x + r.bx - half + c.skip;
-      differing.Update(y + r.by - half, sx, sx + c.length - 1);
+      r.Prefetch(srcCentre, dstCentre);
+      differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+    }
+  };
+  auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
+    PaintMark(mark, dstRows, w, h, x, y, o);
+    for (const MarkRun& r : mark.runs) {
+      if (!r.paint) continue;
+      const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
+      if (c.length == 0) continue;
+      const int sx = x + r.bx - mark.half + c.skip;
+      differing.Update(y + r.by - mark.half, sx, sx + c.length - 1);
     }
   };
   // What every stroke ends with, painted or not.
@@ -550,7 +370,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
     brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
     patch.SetSize(curSize, curSize);
-    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, half, stride)));
+    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
     if (showNow) brushShown();
   };
 
@@ -634,6 +454,18 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         brushCell = t.brushBefore;
       };
       std::size_t readsBegin = 0;
+      // The next stroke of the batch that paints, as it was scored, is asked for ahead.
+      std::size_t nextPainting = 0;
+      auto askNextPainting = [&](std::size_t after) {
+        nextPainting = std::max(nextPainting, after);
+        while (nextPainting < batch.size() && !(batch[nextPainting].found && batch[nextPainting].outcome.paint))
+          ++nextPainting;
+        if (nextPainting < batch.size()) {
+          const Trial& n = batch[nextPainting];
+          prefetchPaint(*marks[n.mark], n.x, n.y);
+        }
+      };
+      askNextPainting(0);
       std::size_t cutAt = batch.size();
       for (std::size_t i = 0; i < batch.size(); ++i) {
         Trial& t = batch[i];
@@ -671,6 +503,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const Mark& mark = *marks[t.mark];
         if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
         if (t.outcome.paint) {
+          if (i >= nextPainting) askNextPainting(i + 1);
           paint(mark, t.x, t.y, t.outcome);
           notePainted(left, top, curSize);
           if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
