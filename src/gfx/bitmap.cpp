@@ -9,11 +9,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-// Without the header's page advice, asking for large pages would quietly do nothing: stop here
-// rather than build a program that never gets them.
-#ifndef MADV_HUGEPAGE
-#error "the system headers do not name MADV_HUGEPAGE"
-#endif
 #endif
 
 #include "gfx/thread_pool.h"
