@@ -84,13 +84,22 @@ void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, 
   // row; its first 9 pixels are that row's first 9, the picture's width after them that row.
   // Here and below, ranges of at least four times the usual grain: a preview's crop then stays
   // on the calling thread, where waking the pool would cost more than the pass.
-  Bitmap padded(pw, ph);
+  // Each padded row is written once, on the thread that fills it.
+  Bitmap padded = Bitmap::ForOverwrite(pw, ph);
   ParallelFor(ph, 4 * RowGrain(pw), [&](int begin, int end) {
     for (int py = begin; py < end; ++py) {
       const int from = py >= 9 && py < h + 9 ? py - 9 : (py < h ? py : -1);
-      if (from < 0) continue;  // white
-      const std::uint8_t* s = bmp.ScanLine(from);
       std::uint8_t* d = padded.ScanLine(py);
+      if (from < 0) {
+        std::memset(d, 0xFF, static_cast<std::size_t>(pw) * 3);
+        continue;
+      }
+      // The right band, and on a picture narrower than 9 the left band's end, stay white.
+      if (w < 9)
+        std::memset(d, 0xFF, static_cast<std::size_t>(pw) * 3);
+      else
+        std::memset(d + (w + 9) * 3, 0xFF, 9 * 3);
+      const std::uint8_t* s = bmp.ScanLine(from);
       auto copy = [&](std::uint8_t* to, int pixels) {
         if (bpp == 3) {
           std::memcpy(to, s, static_cast<std::size_t>(pixels) * 3);

@@ -28,12 +28,23 @@ constexpr int kOutsideMark = 245;
 constexpr int kOrientations = 10;
 
 struct TMatch {
-  std::int32_t Error = kNoStroke;
-  std::uint8_t Orientation = 0;
-  std::uint8_t Red = 0;
-  std::uint8_t Green = 0;
-  std::uint8_t Blue = 0;
+  std::int32_t Error;
+  std::uint8_t Orientation;
+  std::uint8_t Red;
+  std::uint8_t Green;
+  std::uint8_t Blue;
 };
+constexpr TMatch kNoMatch{.Error = kNoStroke, .Orientation = 0, .Red = 0, .Green = 0, .Blue = 0};
+
+// A record for each of w x h pixels, none holding a stroke; the pages are first touched on
+// every core.
+std::unique_ptr<TMatch[]> NoMatches(int w, int h) {
+  auto grid = std::make_unique_for_overwrite<TMatch[]>(static_cast<std::size_t>(w) * h);
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    std::fill(grid.get() + static_cast<std::size_t>(begin) * w, grid.get() + static_cast<std::size_t>(end) * w, kNoMatch);
+  });
+  return grid;
+}
 
 // One pixel of a brush mark: its place in the orientation square, its red level and its
 // byte offset in the source from the pixel the square is centred on.
@@ -143,7 +154,7 @@ struct StrokeCanvas {
   int w, h, size, half;
   const std::uint8_t* srcBase;
   std::ptrdiff_t srcStride;
-  std::vector<TMatch> grid;
+  std::unique_ptr<TMatch[]> grid;
   std::vector<std::uint8_t> edge;
   std::vector<std::uint8_t*> dstRows{};
   std::array<Orientation, kOrientations> orientations{};
@@ -258,16 +269,24 @@ bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
   EffectContext& ctx = c.ctx;
   const int w = c.w, h = c.h, half = c.half;
   int cooldown = 0;
+  // The generator's state is kept in a local between the looks at the windows and the
+  // stamps' draws; a pixel's two draws are taken from one state side by side.
+  constexpr RandomDrawsAhead kTwoDraws(2);
+  std::uint32_t seed = RandSeed;
   for (int y = 0; y < h; ++y) {
+    RandSeed = seed;
     if (!c.preview && c.plan.searchPass > 0 && y % 10 == 0) ReportProgress(ctx, y, h, c.plan.searchPass, c.plan.passes);
+    seed = RandSeed;
     const bool innerRow = y - half >= 0 && y + half - 1 <= h - 2;
     for (int x = 0; x < w; ++x) {
-      const int threshold = ink + Random(ink / 8);
+      const int threshold = ink + DrawValue(NextRandomState(seed), ink / 8);
+      seed = kTwoDraws(seed);
       const int e = c.Edge(x, y);
       if (e >= 5) cooldown = 0;
       if (cooldown > 0) --cooldown;
-      const int r = Random(range);
+      const int r = DrawValue(seed, range);
       if (r < 97 - e || cooldown != 0) continue;
+      RandSeed = seed;
       if (ctx.CancelRequested()) return false;
 
       TMatch& match = c.Match(x, y);
@@ -277,7 +296,9 @@ bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
       if (match.Error > threshold) continue;
       if (match.Error <= threshold / 8) cooldown = cooldownLength;
       StampJittered(c, x, y, e, match);
+      seed = RandSeed;
     }
+    RandSeed = seed;
     if (y % 15 == 0) {
       if (y % 45 == 0) ctx.Form1.RefreshImage2();
       ctx.ProcessMessages();
@@ -288,7 +309,9 @@ bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
       if (c.plan.previewBar) DrawPreviewProgress(ctx, y * 150 / h);
       if (!c.retouch) ctx.Form4.RefreshImage2();
     }
+    seed = RandSeed;
   }
+  RandSeed = seed;
   return true;
 }
 
@@ -402,7 +425,7 @@ std::unique_ptr<PlannedBrushstrokes::Strokes> PrepareStrokes(EffectContext& ctx,
             .half = size / 2,
             .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
             .srcStride = src.Stride(),
-            .grid = std::vector<TMatch>(static_cast<std::size_t>(w) * h),
+            .grid = NoMatches(w, h),
             .edge = EdgeMap(src, w, h)},
       .limit = 0,
       .strokesPerCell = strokesPerCell});
