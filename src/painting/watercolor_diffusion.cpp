@@ -344,8 +344,7 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   // A slider moved during the run raises the cancel request, so one reading serves throughout.
   const Sliders s{ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4)};
 
-  // A new picture is white.
-  outline = Bitmap(w, h);
+  MakeWhitePaper(outline, w, h);
   outline.canvas().Pen.Color = clWhite;
   outline.canvas().Brush.Color = clWhite;
   // The outline's strokes are decided here, in their place among the draws and messages, and
@@ -354,7 +353,7 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   PlannedBrushstrokes planned;
   bool outlinePlanned = false;
   {
-    Bitmap hatching(w, h);
+    Bitmap hatching;
     const int edge = s.edge;
     if (edge > 10) {
       DrawSobelHatching(ctx, src, hatching, 15, edge / 20 + 180, edge / 20 + 15);
