@@ -186,7 +186,9 @@ void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& 
   // Most of an outline's hatching is white paper.
   if (inner && !c.orientations[0].ink.empty() &&
       WhiteSquare(centre - half * c.srcStride - half * 3, c.srcStride, c.size)) {
-    if (match.Error > 0) match = {.Error = 0, .Orientation = 0, .Red = 255, .Green = 255, .Blue = 255};
+    // The search looks at each pixel once, so its record holds no stroke yet; it is written
+    // without being read, which on a large picture would wait for memory.
+    match = {.Error = 0, .Orientation = 0, .Red = 255, .Green = 255, .Blue = 255};
     return;
   }
   for (int j = 0; j < kOrientations; ++j) {
