@@ -70,8 +70,9 @@ void ContrastBlock(Bitmap& bmp, int left, int top, int right, int bottom, int& l
 namespace {
 
 // EnhanceContrast against `average` (blue, green, red); poll(y) is called on the calling
-// thread before row y is worked on, and at the end with the last row's number.
-void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, const std::function<void(int)>& poll) {
+// thread before row y is worked on, and at the end with the last row's number. When it returns
+// false the rows from y on are left as they are.
+void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, const std::function<bool(int)>& poll) {
   const int w = bmp.Width(), h = bmp.Height();
   if (w < 2 || h < 2) return;  // only the last row or column: nothing is processed
   const int bpp = bmp.BytesPerPixel();
@@ -147,11 +148,7 @@ void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, 
       }
     }
   };
-  ParallelForPolled(h - 1, 100, 16, rows, [&](int y) {
-    poll(y);
-    return true;
-  });
-  poll(h - 1);
+  if (ParallelForPolled(h - 1, 100, 16, rows, poll)) poll(h - 1);
 }
 
 }  // namespace
@@ -163,11 +160,13 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // holds the next row, or at the end.
   ContrastAgainst(average, bmp, amount, [&](int y) {
     if (y >= 1 && (y + 4) % 25 == 0 && ctx.Form1.Running) ctx.ProcessMessages();
+    return true;
   });
 }
 
-void EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount) {
-  ContrastAgainst(averageBgr, bmp, amount, [](int) {});
+bool EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount, const std::atomic<bool>& stop) {
+  ContrastAgainst(averageBgr, bmp, amount, [&](int) { return !stop.load(std::memory_order_relaxed); });
+  return !stop.load();
 }
 
 void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {

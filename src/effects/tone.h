@@ -4,6 +4,7 @@
 // that local contrast measures against. Every formula works per channel in integers and
 // clamps to a byte at the end.
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "effects/effect_context.h"
@@ -17,8 +18,9 @@ namespace limnara {
 // run is going; never stops early.
 void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount);
 // The same against the given average colour (blue, green, red), without a look at the
-// windows: for work that runs off the calling thread.
-void EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount);
+// windows: for work that runs off the calling thread. Once `stop` is seen set, within about a
+// hundred rows, the rows left stay as they are and the result is false.
+bool EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount, const std::atomic<bool>& stop);
 
 // Pushes each channel away from the pixel's grey (R + G + B) / 3 by amount percent; -100 turns
 // the picture grey. Polls after every row (messages only outside the preview) and stops on a

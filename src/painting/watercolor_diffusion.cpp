@@ -330,7 +330,7 @@ void SweepBesideOutline(PlannedBrushstrokes& planned, Bitmap& outline, const std
       std::atomic<bool>& done;
       ~Done() { done = true; }
     } done{outlineDone};
-    if (planned.Paint(stop) && !stop.load()) EnhanceContrastQuietly(average, outline, 35);
+    if (planned.Paint(stop)) EnhanceContrastQuietly(average, outline, 35, stop);
   });
 }
 
