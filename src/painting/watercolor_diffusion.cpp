@@ -331,11 +331,12 @@ void SweepBesideOutline(PlannedBrushstrokes& planned, Bitmap& outline, const std
       ~Done() { done = true; }
     } done{outlineDone};
     if (planned.Paint(stop)) EnhanceContrastQuietly(average, outline, 35, stop);
+    // The strokes' records are not needed for the rest of the walk.
+    planned = PlannedBrushstrokes();
   });
 }
 
 void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline) {
-  
   ReportProgress(ctx, 0, 100, 1, 4);
 
   Bitmap converted;
