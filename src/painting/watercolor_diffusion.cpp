@@ -330,9 +330,10 @@ void SweepBesideOutline(PlannedBrushstrokes& planned, Bitmap& outline, const std
       std::atomic<bool>& done;
       ~Done() { done = true; }
     } done{outlineDone};
-    if (planned.Paint(stop)) EnhanceContrastQuietly(average, outline, 35, stop);
-    // The strokes' records are not needed for the rest of the walk.
+    const bool painted = planned.Paint(stop);
+    // The strokes' records are needed no more; the contrast's copy takes their place.
     planned = PlannedBrushstrokes();
+    if (painted) EnhanceContrastQuietly(average, outline, 35, stop);
   });
 }
 
