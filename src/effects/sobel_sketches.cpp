@@ -1,19 +1,30 @@
 #include "effects/sobel_sketches.h"
 
 #include <array>
+#include <cstdint>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
 void MakeWhitePaper(Bitmap& dst, int width, int height) {
-  if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
+  // A new picture's pixels are written once, on every core.
+  if (dst.Empty())
+    dst = Bitmap::ForOverwrite(std::max(width, 0), std::max(height, 0));
+  else if (dst.Format() != PixelFormat::pf24bit)
+    dst.SetPixelFormat(PixelFormat::pf24bit);
   dst.SetSize(width, height);
-  dst.Fill(clWhite);
+  ParallelFor(dst.Height(), RowGrain(width), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) std::memset(dst.ScanLine(y), 0xFF, static_cast<std::size_t>(width) * 3);
+  });
 }
 
 SobelRows::SobelRows(const Bitmap& src, int y) : src_(src), y_(y), buffer_(static_cast<std::size_t>(src.Width()) * 3) {
@@ -58,6 +69,13 @@ const EdgeAngles& EdgeAngleTable() {
 StrokeTarget::StrokeTarget(Bitmap& dst)
     : rows_(dst.Height()), lastX_(dst.Width() > 0 ? dst.Width() - 1 : 0), lastY_(dst.Height() > 0 ? dst.Height() - 1 : 0) {
   for (int y = 0; y < dst.Height(); ++y) rows_[y] = dst.ScanLine(y);
+}
+
+StrokeTarget StrokeTarget::Band(int top, int bottom) const {
+  StrokeTarget band = *this;
+  band.top_ = std::max(top, 0);
+  band.bandRows_ = std::max(std::min(bottom, lastY_) - band.top_, 0);
+  return band;
 }
 
 void DrawSketchStroke(StrokeTarget& dst, int x, int y, double cosA, double sinA, int n, int s0) {
@@ -109,27 +127,80 @@ bool PollEvery20Rows(EffectContext& ctx, int y) {
 
 }  // namespace
 
+namespace {
+
+// An edge pixel of a row of the hatching, its stroke drawn later.
+struct EdgePixel {
+  int x;
+  std::int16_t gx4;
+  std::int16_t gy4;
+};
+
+// The strokes' lengths and strengths of the hatching.
+struct HatchingStroke {
+  int length;
+  int darkening;
+  int Steps(int magnitude) const { return (magnitude >> 2) * length / 50; }
+  int Strength(int magnitude) const { return (magnitude >> 1) * length / 50 - darkening; }
+};
+
+}  // namespace
+
 void DrawSobelHatching(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int threshold, int intensity,
                        int length) {
   const int w = src.Width(), h = src.Height();
   MakeWhitePaper(dst, w, h);
   StrokeTarget target(dst);
   const EdgeAngles& angles = EdgeAngleTable();
-  const int darkening = (150 - intensity) / 4;
+  const HatchingStroke stroke{length, (150 - intensity) / 4};
   if (w >= 3 && h >= 3) {
-    SobelRows rows(src, 1);
-    for (int y = 1; y <= h - 2; ++y) {
-      if (y > 1) rows.Next();
-      for (int x = 1; x <= w - 2; ++x) {
-        const SobelGradient g = rows.At(x);
-        if (!g.IsEdge(threshold)) continue;
-        const int n = (g.magnitude >> 2) * length / 50;
-        const int s0 = (g.magnitude >> 1) * length / 50 - darkening;
-        DrawEdgeStroke(target, x, y, angles(g.gx4, g.gy4), n, s0);
+    // Every stroke only darkens, stopping at 0, so the order in which they are drawn does not
+    // matter: the edge pixels of each row are found on every core (the windows polled for a
+    // slice of rows first), then the strokes are drawn in bands of rows, each band taking
+    // every stroke that can reach it.
+    const int rows = h - 2;
+    std::vector<std::vector<EdgePixel>> edges(static_cast<std::size_t>(rows));
+    std::vector<int> reach(static_cast<std::size_t>(rows), 0);
+    auto find = [&](int begin, int end) {
+      SobelRows sobel(src, begin + 1);
+      for (int k = begin; k < end; ++k) {
+        if (k > begin) sobel.Next();
+        std::vector<EdgePixel>& row = edges[static_cast<std::size_t>(k)];
+        int farthest = 0;
+        for (int x = 1; x <= w - 2; ++x) {
+          const SobelGradient g = sobel.At(x);
+          if (!g.IsEdge(threshold)) continue;
+          const int s0 = stroke.Strength(g.magnitude);
+          if (s0 <= 0) continue;
+          row.push_back({x, static_cast<std::int16_t>(g.gx4), static_cast<std::int16_t>(g.gy4)});
+          farthest = std::max(farthest, std::min(stroke.Steps(g.magnitude), s0 - 1) + 1);
+        }
+        reach[static_cast<std::size_t>(k)] = farthest;
       }
+    };
+    // Row y's progress and polls come after its strokes; a cancel there keeps rows 1..y.
+    bool cancelled = false;
+    auto pollAfterRow = [&](int y) {
       if (!ctx.PreviewMode()) ReportProgress(ctx, y * 100 / h, 99, 1, 2);
-      if (PollEvery20Rows(ctx, y)) return;
-    }
+      cancelled = PollEvery20Rows(ctx, y);
+      return !cancelled;
+    };
+    if (ParallelForPolled(rows, 64, 8, find, [&](int k) { return k == 0 || pollAfterRow(k); })) pollAfterRow(h - 2);
+    int farthest = 0;
+    for (const int r : reach) farthest = std::max(farthest, r);
+    ParallelFor(h, std::max(RowGrain(w), 2 * farthest + 8), [&](int top, int bottom) {
+      StrokeTarget band = target.Band(top, bottom);
+      const int first = std::max(1, top - farthest), last = std::min(h - 2, bottom - 1 + farthest);
+      for (int y = first; y <= last; ++y) {
+        const int r = reach[static_cast<std::size_t>(y - 1)];
+        if (y + r < top || y - r >= bottom) continue;
+        for (const EdgePixel& e : edges[static_cast<std::size_t>(y - 1)]) {
+          const int magnitude = static_cast<int>(static_cast<unsigned>(std::abs(e.gx4) + std::abs(e.gy4)) >> 1);
+          DrawEdgeStroke(band, e.x, y, angles(e.gx4, e.gy4), stroke.Steps(magnitude), stroke.Strength(magnitude));
+        }
+      }
+    });
+    if (cancelled) return;
   }
   ApplyFinishing(ctx, dst, dst);
 }

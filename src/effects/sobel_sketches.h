@@ -85,10 +85,12 @@ const EdgeAngles& EdgeAngleTable();
 class StrokeTarget {
  public:
   explicit StrokeTarget(Bitmap& dst);
+  // The same picture with strokes kept to rows top..bottom - 1 (and above the last row).
+  StrokeTarget Band(int top, int bottom) const;
   // Darkens each channel of (x, y) by e, stopping at 0, when the pixel may be touched.
   void Darken(int x, int y, int e) {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(lastX_) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(lastY_))
+        static_cast<unsigned>(y - top_) >= static_cast<unsigned>(bandRows_))
       return;
     std::uint8_t* p = rows_[y] + 3 * x;
     for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] > e ? p[c] - e : 0);
@@ -99,6 +101,8 @@ class StrokeTarget {
   std::vector<std::uint8_t*> rows_;
   int lastX_;  // width - 1: columns 0..width - 2 take strokes
   int lastY_;
+  int top_ = 0;
+  int bandRows_ = lastY_;
 };
 
 // A stroke through (x, y) with direction cos a, sin a, at most n + 1 steps and start strength

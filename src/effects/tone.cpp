@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -66,7 +67,12 @@ void ContrastBlock(Bitmap& bmp, int left, int top, int right, int bottom, int& l
 
 }  // namespace
 
-void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
+namespace {
+
+// EnhanceContrast against `average` (blue, green, red); poll(y) is called on the calling
+// thread before row y is worked on, and at the end with the last row's number. When it returns
+// false the rows from y on are left as they are.
+void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, const std::function<bool(int)>& poll) {
   const int w = bmp.Width(), h = bmp.Height();
   if (w < 2 || h < 2) return;  // only the last row or column: nothing is processed
   const int bpp = bmp.BytesPerPixel();
@@ -79,13 +85,22 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
   // row; its first 9 pixels are that row's first 9, the picture's width after them that row.
   // Here and below, ranges of at least four times the usual grain: a preview's crop then stays
   // on the calling thread, where waking the pool would cost more than the pass.
-  Bitmap padded(pw, ph);
+  // Each padded row is written once, on the thread that fills it.
+  Bitmap padded = Bitmap::ForOverwrite(pw, ph);
   ParallelFor(ph, 4 * RowGrain(pw), [&](int begin, int end) {
     for (int py = begin; py < end; ++py) {
       const int from = py >= 9 && py < h + 9 ? py - 9 : (py < h ? py : -1);
-      if (from < 0) continue;  // white
-      const std::uint8_t* s = bmp.ScanLine(from);
       std::uint8_t* d = padded.ScanLine(py);
+      if (from < 0) {
+        std::memset(d, 0xFF, static_cast<std::size_t>(pw) * 3);
+        continue;
+      }
+      // The right band, and on a picture narrower than 9 the left band's end, stay white.
+      if (w < 9)
+        std::memset(d, 0xFF, static_cast<std::size_t>(pw) * 3);
+      else
+        std::memset(d + (w + 9) * 3, 0xFF, 9 * 3);
+      const std::uint8_t* s = bmp.ScanLine(from);
       auto copy = [&](std::uint8_t* to, int pixels) {
         if (bpp == 3) {
           std::memcpy(to, s, static_cast<std::size_t>(pixels) * 3);
@@ -98,9 +113,6 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
       copy(d + 9 * 3, w);
     }
   });
-
-  // Blue, green, red in the order the pixels store them.
-  const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
 
   // Sums over the window's 9 rows for every padded column, kept as the window moves down a
   // range of rows; the window sum then slides along the row. Integer sums, so identical to
@@ -136,16 +148,25 @@ void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
       }
     }
   };
+  if (ParallelForPolled(h - 1, 100, 16, rows, poll)) poll(h - 1);
+}
+
+}  // namespace
+
+void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount) {
+  // Blue, green, red in the order the pixels store them.
+  const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
   // Messages are processed after every 25th row while a run is going: before the slice that
   // holds the next row, or at the end.
-  auto pollAfter = [&](int y) {
-    if ((y + 5) % 25 == 0 && ctx.Form1.Running) ctx.ProcessMessages();
-  };
-  ParallelForPolled(h - 1, 100, 16, rows, [&](int y) {
-    if (y >= 1) pollAfter(y - 1);
+  ContrastAgainst(average, bmp, amount, [&](int y) {
+    if (y >= 1 && (y + 4) % 25 == 0 && ctx.Form1.Running) ctx.ProcessMessages();
     return true;
   });
-  pollAfter(h - 2);
+}
+
+bool EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount, const std::atomic<bool>& stop) {
+  ContrastAgainst(averageBgr, bmp, amount, [&](int) { return !stop.load(std::memory_order_relaxed); });
+  return !stop.load();
 }
 
 void AdjustSaturation(EffectContext& ctx, Bitmap& bmp, int amount) {
@@ -182,12 +203,16 @@ void ContrastAroundLevel(Bitmap& bmp, int level, int amount) {
   MapChannels(bmp, table);
 }
 
-void AdjustBrightness(Bitmap& bmp, int amount) {
-  bmp.SetPixelFormat(PixelFormat::pf24bit);
+std::array<std::uint8_t, 256> BrightnessTable(int amount) {
   ByteTable table;
   for (int c = 0; c < 256; ++c)
     table[c] = static_cast<std::uint8_t>(ClampByte(amount <= 0 ? c + amount * c / 100 : c + amount * (255 - c) / 100));
-  MapChannels(bmp, table);
+  return table;
+}
+
+void AdjustBrightness(Bitmap& bmp, int amount) {
+  bmp.SetPixelFormat(PixelFormat::pf24bit);
+  MapChannels(bmp, BrightnessTable(amount));
 }
 
 void LocalContrastBlocks(EffectContext& ctx, Bitmap& bmp, int strength) {

@@ -3,6 +3,10 @@
 // contrast around a fixed level or by blocks, brightness, saturation, and the average colour
 // that local contrast measures against. Every formula works per channel in integers and
 // clamps to a byte at the end.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 #include "effects/effect_context.h"
 #include "gfx/bitmap.h"
 
@@ -13,6 +17,10 @@ namespace limnara {
 // last row and column keep their values. Processes pending messages every 25 rows while a
 // run is going; never stops early.
 void EnhanceContrast(EffectContext& ctx, Bitmap& bmp, int amount);
+// The same against the given average colour (blue, green, red), without a look at the
+// windows: for work that runs off the calling thread. Once `stop` is seen set, within about a
+// hundred rows, the rows left stay as they are and the result is false.
+bool EnhanceContrastQuietly(const std::int64_t (&averageBgr)[3], Bitmap& bmp, int amount, const std::atomic<bool>& stop);
 
 // Pushes each channel away from the pixel's grey (R + G + B) / 3 by amount percent; -100 turns
 // the picture grey. Polls after every row (messages only outside the preview) and stops on a
@@ -24,6 +32,8 @@ void ContrastAroundLevel(Bitmap& bmp, int level, int amount);
 
 // Towards black for amount <= 0, towards white above; amount is -100..100. Makes bmp 24-bit.
 void AdjustBrightness(Bitmap& bmp, int amount);
+// AdjustBrightness's value of each channel value, for passes that do more to each pixel.
+std::array<std::uint8_t, 256> BrightnessTable(int amount);
 
 // Contrast of strength / 2 around a level that runs along each row of 10 x 10 blocks, in two
 // passes, the second shifted by half a block. Blocks that reach past a small picture cover

@@ -190,6 +190,11 @@ void Bitmap::Assign(const Bitmap& other) {
 void Bitmap::Fill(TColor color) {
   const std::uint8_t b = GetBValue(color), g = GetGValue(color), r = GetRValue(color);
   const int bpp = BytesPerPixel();
+  // A grey (white paper, mostly) is one byte repeated.
+  if (b == g && g == r && (bpp == 3 || b == 255)) {
+    for (int y = 0; y < height_; ++y) std::memset(ScanLine(y), b, static_cast<std::size_t>(width_) * bpp);
+    return;
+  }
   for (int y = 0; y < height_; ++y) {
     std::uint8_t* p = ScanLine(y);
     for (int x = 0; x < width_; ++x, p += bpp) {

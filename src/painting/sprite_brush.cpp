@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "effects/tone.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -25,12 +28,23 @@ constexpr int kOutsideMark = 245;
 constexpr int kOrientations = 10;
 
 struct TMatch {
-  std::int32_t Error = kNoStroke;
-  std::uint8_t Orientation = 0;
-  std::uint8_t Red = 0;
-  std::uint8_t Green = 0;
-  std::uint8_t Blue = 0;
+  std::int32_t Error;
+  std::uint8_t Orientation;
+  std::uint8_t Red;
+  std::uint8_t Green;
+  std::uint8_t Blue;
 };
+constexpr TMatch kNoMatch{.Error = kNoStroke, .Orientation = 0, .Red = 0, .Green = 0, .Blue = 0};
+
+// A record for each of w x h pixels, none holding a stroke; the pages are first touched on
+// every core.
+std::unique_ptr<TMatch[]> NoMatches(int w, int h) {
+  auto grid = std::make_unique_for_overwrite<TMatch[]>(static_cast<std::size_t>(w) * h);
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    std::fill(grid.get() + static_cast<std::size_t>(begin) * w, grid.get() + static_cast<std::size_t>(end) * w, kNoMatch);
+  });
+  return grid;
+}
 
 // One pixel of a brush mark: its place in the orientation square, its red level and its
 // byte offset in the source from the pixel the square is centred on.
@@ -61,20 +75,22 @@ Orientation CollectInk(const Bitmap& bmp, int half, int srcStride) {
 // The local edge strength: how far each pixel lies from the mean of its eight neighbours.
 std::vector<std::uint8_t> EdgeMap(const Bitmap& src, int w, int h) {
   std::vector<std::uint8_t> edge(static_cast<std::size_t>(w) * h, 0);
-  for (int y = 1; y <= h - 2; ++y) {
-    const std::uint8_t* up = src.ScanLine(y - 1);
-    const std::uint8_t* mid = src.ScanLine(y);
-    const std::uint8_t* down = src.ScanLine(y + 1);
-    for (int x = 1; x <= w - 2; ++x) {
-      int total = 0;
-      for (int c = 0; c < 3; ++c) {
-        const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
-        const int n = (up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r]) / 8;
-        total += std::abs(mid[m] - n);
+  ParallelFor(std::max(h - 2, 0), RowGrain(w), [&](int begin, int end) {
+    for (int y = begin + 1; y <= end; ++y) {
+      const std::uint8_t* up = src.ScanLine(y - 1);
+      const std::uint8_t* mid = src.ScanLine(y);
+      const std::uint8_t* down = src.ScanLine(y + 1);
+      for (int x = 1; x <= w - 2; ++x) {
+        int total = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
+          const int n = (up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r]) / 8;
+          total += std::abs(mid[m] - n);
+        }
+        edge[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(total / 3);
       }
-      edge[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(total / 3);
     }
-  }
+  });
   return edge;
 }
 
@@ -121,30 +137,60 @@ std::array<Orientation, kOrientations> TurnBrush(EffectContext& ctx, const Bitma
   return orientations;
 }
 
+// A stroke of the search as it was drawn: its pixel and the jitter of its stamp.
+struct SearchStamp {
+  int x;
+  int y;
+  int dx;
+  int dy;
+};
+
 // One call's pictures, brush and per-pixel records, shared by its two phases.
 struct StrokeCanvas {
   EffectContext& ctx;
-  const BrushProgressPlan& plan;
-  Bitmap& dst;
+  BrushProgressPlan plan;
+  // Null while the strokes are only planned: they are then kept in `planned`.
+  Bitmap* dst;
   int w, h, size, half;
   const std::uint8_t* srcBase;
   std::ptrdiff_t srcStride;
-  std::vector<TMatch> grid;
+  std::unique_ptr<TMatch[]> grid;
   std::vector<std::uint8_t> edge;
   std::vector<std::uint8_t*> dstRows{};
   std::array<Orientation, kOrientations> orientations{};
   bool preview = false;
   bool retouch = false;
+  std::vector<SearchStamp> planned{};
 
   TMatch& Match(int x, int y) { return grid[static_cast<std::size_t>(y) * w + x]; }
   int Edge(int x, int y) const { return edge[static_cast<std::size_t>(y) * w + x]; }
 };
+
+// Whether the size x size square whose top left pixel is `p` is white: every mark inside it
+// then matches with no error, the first orientation the one kept.
+bool WhiteSquare(const std::uint8_t* p, std::ptrdiff_t stride, int size) {
+  const int bytes = size * 3;
+  for (int row = 0; row < size; ++row, p += stride) {
+    std::uint8_t all = 0xFF;
+    for (int i = 0; i < bytes; ++i) all &= p[i];
+    if (all != 0xFF) return false;
+  }
+  return true;
+}
 
 // Keeps in `match` the orientation whose mark, filled with the mean colour of the source under
 // it, differs least from the source; `inner` says that every mark pixel lies in the picture.
 void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& match) {
   const std::uint8_t* centre = c.srcBase + y * c.srcStride + x * 3;
   const int w = c.w, h = c.h, half = c.half;
+  // Most of an outline's hatching is white paper.
+  if (inner && !c.orientations[0].ink.empty() &&
+      WhiteSquare(centre - half * c.srcStride - half * 3, c.srcStride, c.size)) {
+    // The search looks at each pixel once, so its record holds no stroke yet; it is written
+    // without being read, which on a large picture would wait for memory.
+    match = {.Error = 0, .Orientation = 0, .Red = 255, .Green = 255, .Blue = 255};
+    return;
+  }
   for (int j = 0; j < kOrientations; ++j) {
     const std::vector<InkPixel>& inkPixels = c.orientations[j].ink;
     int sumR = 0, sumG = 0, sumB = 0, count = 0;
@@ -192,12 +238,8 @@ void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& 
   }
 }
 
-// Stamps the matched mark at (x, y), jittered by up to half of 14 - edge pixels.
-void StampJittered(StrokeCanvas& c, int x, int y, int e, const TMatch& match) {
-  const int clamped = std::min(e, 12);
-  const int g = 14 - clamped;
-  const int dx = Random(g) - g / 2;
-  const int dy = Random(g) - g / 2;
+// Stamps the matched mark at (x, y), moved by (dx, dy).
+void StampMoved(StrokeCanvas& c, int x, int y, int dx, int dy, const TMatch& match) {
   const int ax = std::abs(dx), ay = std::abs(dy);
   const int size = c.size, half = c.half;
   for (const InkPixel& p : c.orientations[match.Orientation].ink) {
@@ -210,22 +252,43 @@ void StampJittered(StrokeCanvas& c, int x, int y, int e, const TMatch& match) {
   }
 }
 
+// Stamps the matched mark at (x, y), jittered by up to half of 14 - edge pixels, or only keeps
+// the stroke when the strokes are planned.
+void StampJittered(StrokeCanvas& c, int x, int y, int e, const TMatch& match) {
+  const int clamped = std::min(e, 12);
+  const int g = 14 - clamped;
+  const int dx = Random(g) - g / 2;
+  const int dy = Random(g) - g / 2;
+  if (c.dst == nullptr)
+    c.planned.push_back({x, y, dx, dy});
+  else
+    StampMoved(c, x, y, dx, dy, match);
+}
+
 // Phase 1: tries strokes across the whole picture, keeps the best per pixel and stamps it.
 // Returns false when the run was cancelled.
 bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
   EffectContext& ctx = c.ctx;
   const int w = c.w, h = c.h, half = c.half;
   int cooldown = 0;
+  // The generator's state is kept in a local between the looks at the windows and the
+  // stamps' draws; a pixel's two draws are taken from one state side by side.
+  constexpr RandomDrawsAhead kTwoDraws(2);
+  std::uint32_t seed = RandSeed;
   for (int y = 0; y < h; ++y) {
+    RandSeed = seed;
     if (!c.preview && c.plan.searchPass > 0 && y % 10 == 0) ReportProgress(ctx, y, h, c.plan.searchPass, c.plan.passes);
+    seed = RandSeed;
     const bool innerRow = y - half >= 0 && y + half - 1 <= h - 2;
     for (int x = 0; x < w; ++x) {
-      const int threshold = ink + Random(ink / 8);
+      const int threshold = ink + DrawValue(NextRandomState(seed), ink / 8);
+      seed = kTwoDraws(seed);
       const int e = c.Edge(x, y);
       if (e >= 5) cooldown = 0;
       if (cooldown > 0) --cooldown;
-      const int r = Random(range);
+      const int r = DrawValue(seed, range);
       if (r < 97 - e || cooldown != 0) continue;
+      RandSeed = seed;
       if (ctx.CancelRequested()) return false;
 
       TMatch& match = c.Match(x, y);
@@ -235,18 +298,22 @@ bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
       if (match.Error > threshold) continue;
       if (match.Error <= threshold / 8) cooldown = cooldownLength;
       StampJittered(c, x, y, e, match);
+      seed = RandSeed;
     }
+    RandSeed = seed;
     if (y % 15 == 0) {
       if (y % 45 == 0) ctx.Form1.RefreshImage2();
       ctx.ProcessMessages();
     }
-    if (c.preview && c.plan.showInPreview && y % 10 == 0) {
-      ShowInPreview(ctx, c.dst);
+    if (c.preview && c.plan.showInPreview && c.dst != nullptr && y % 10 == 0) {
+      ShowInPreview(ctx, *c.dst);
       ctx.ProcessMessages();
       if (c.plan.previewBar) DrawPreviewProgress(ctx, y * 150 / h);
       if (!c.retouch) ctx.Form4.RefreshImage2();
     }
+    seed = RandSeed;
   }
+  RandSeed = seed;
   return true;
 }
 
@@ -280,8 +347,9 @@ void Restamp(StrokeCanvas& c, int px, int py, int rank) {
 // worst accepted first and best last. Repeatedly taking the block's lowest error, the earlier
 // pixel of the column-by-column scan winning ties, is the same as sorting the recorded pixels
 // by (error, scan position); blocks never overlap and no block holds pixel (0, 0), so the
-// used-marks of the picking cannot reach another block. Returns false when cancelled.
-bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell) {
+// used-marks of the picking cannot reach another block. Returns false when cancelled. With
+// `stop` given, the windows are left alone and only `stop` ends it early.
+bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell, const std::atomic<bool>* stop = nullptr) {
   EffectContext& ctx = c.ctx;
   const int w = c.w, h = c.h, size = c.size, half = c.half;
   std::vector<std::pair<int, int>> candidates;
@@ -300,8 +368,12 @@ bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell) {
       std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(picks), candidates.end());
       for (std::size_t n = picks; n-- > 0;)
         Restamp(c, x0 + candidates[n].second / size, y0 + candidates[n].second % size, static_cast<int>(n));
+      if (stop != nullptr) {
+        if (stop->load(std::memory_order_relaxed)) return false;
+        continue;
+      }
       if (c.preview && c.plan.showInPreview) {
-        ShowInPreview(ctx, c.dst);
+        ShowInPreview(ctx, *c.dst);
         if (c.plan.previewBar) DrawPreviewProgress(ctx, 150 + (h - gy * size) * 50 / h);
         if (!c.retouch) ctx.Form4.RefreshImage2();
       }
@@ -318,9 +390,20 @@ bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell) {
 
 }  // namespace
 
-void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
-                       int pass, const BrushProgressPlan& plan) {
-  if (ctx.CancelRequested()) return;
+struct PlannedBrushstrokes::Strokes {
+  StrokeCanvas c;
+  int limit;
+  int strokesPerCell;
+};
+
+namespace {
+
+// Everything of one call up to its stroke search: the seeding, the edge map, the turned brush.
+// Null when a cancel request was already set.
+std::unique_ptr<PlannedBrushstrokes::Strokes> PrepareStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst,
+                                                             int size, int strokesPerCell, int pass,
+                                                             const BrushProgressPlan& plan) {
+  if (ctx.CancelRequested()) return nullptr;
   // Sizes below 2 would leave no block and no half, and above 256 the ink measure would pass
   // 32 bits; every caller passes 8 to 78.
   size = std::clamp(size, 2, 256);
@@ -329,40 +412,97 @@ void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int
   StartPreviewProgress(ctx);
   RandSeed = 1969;
 
-  Bitmap converted;
-  const Bitmap& src = As24Bit(srcIn, converted);
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
   // Both pictures have one size in every caller; a mismatch paints only what they share.
   const int w = std::max(std::min(src.Width(), dst.Width()), 0);
   const int h = std::max(std::min(src.Height(), dst.Height()), 0);
 
-  StrokeCanvas c{.ctx = ctx,
-                 .plan = plan,
-                 .dst = dst,
-                 .w = w,
-                 .h = h,
-                 .size = size,
-                 .half = size / 2,
-                 .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
-                 .srcStride = src.Stride(),
-                 .grid = std::vector<TMatch>(static_cast<std::size_t>(w) * h),
-                 .edge = EdgeMap(src, w, h)};
+  auto strokes = std::make_unique<PlannedBrushstrokes::Strokes>(PlannedBrushstrokes::Strokes{
+      .c = {.ctx = ctx,
+            .plan = plan,
+            .dst = &dst,
+            .w = w,
+            .h = h,
+            .size = size,
+            .half = size / 2,
+            .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
+            .srcStride = src.Stride(),
+            .grid = NoMatches(w, h),
+            .edge = EdgeMap(src, w, h)},
+      .limit = 0,
+      .strokesPerCell = strokesPerCell});
+  StrokeCanvas& c = strokes->c;
   ctx.ProcessMessages();
 
   c.orientations = TurnBrush(ctx, LoadBrush(ctx, pass), size, src.Stride());
   std::int64_t inkSum = 0;
   for (const InkPixel& p : c.orientations[0].ink) inkSum += 255 - p.b;
   const int ink = static_cast<int>(inkSum * (125 - ctx.TB(5)) / 5);
+  strokes->limit = ink;
 
   c.preview = ctx.PreviewMode();
   c.retouch = ctx.Form1.RetouchMode;
-  const int cooldownLength = 33 - ctx.TB(2) / 8;
   c.dstRows.resize(h);
   for (int y = 0; y < h; ++y) c.dstRows[y] = dst.ScanLine(y);
+  return strokes;
+}
 
-  if (!SearchStrokes(c, ink, range, cooldownLength)) return;
-  if (!RestampBlocks(c, ink * 2 / 5, strokesPerCell)) return;
+// The stroke search of a prepared call; true when it was not cancelled. Leaves in `limit` the
+// error limit of the restamping.
+bool SearchPrepared(PlannedBrushstrokes::Strokes& strokes, int range) {
+  const int ink = strokes.limit;
+  strokes.limit = ink * 2 / 5;
+  return SearchStrokes(strokes.c, ink, range, 33 - strokes.c.ctx.TB(2) / 8);
+}
+
+}  // namespace
+
+void PaintBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
+                       int pass, const BrushProgressPlan& plan) {
+  Bitmap converted;
+  const Bitmap& src = As24Bit(srcIn, converted);
+  const std::unique_ptr<PlannedBrushstrokes::Strokes> strokes =
+      PrepareStrokes(ctx, src, dst, size, strokesPerCell, pass, plan);
+  if (strokes == nullptr || !SearchPrepared(*strokes, range)) return;
+  if (!RestampBlocks(strokes->c, strokes->limit, strokesPerCell)) return;
   ctx.ProcessMessages();
+}
+
+PlannedBrushstrokes::PlannedBrushstrokes() = default;
+PlannedBrushstrokes::PlannedBrushstrokes(std::unique_ptr<Strokes> strokes) : strokes_(std::move(strokes)) {}
+PlannedBrushstrokes::~PlannedBrushstrokes() = default;
+PlannedBrushstrokes::PlannedBrushstrokes(PlannedBrushstrokes&&) noexcept = default;
+PlannedBrushstrokes& PlannedBrushstrokes::operator=(PlannedBrushstrokes&&) noexcept = default;
+
+bool PlannedBrushstrokes::Paint(const std::atomic<bool>& stop) {
+  if (strokes_ == nullptr) return true;
+  StrokeCanvas& c = strokes_->c;
+  // The search's order; only the painting waits until now.
+  for (std::size_t i = 0; i < c.planned.size(); ++i) {
+    if (i % 4096 == 0 && stop.load(std::memory_order_relaxed)) return false;
+    const SearchStamp& st = c.planned[i];
+    StampMoved(c, st.x, st.y, st.dx, st.dy, c.Match(st.x, st.y));
+  }
+  return RestampBlocks(c, strokes_->limit, strokes_->strokesPerCell, &stop);
+}
+
+bool PlanBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int size, int strokesPerCell, int range,
+                      int pass, const BrushProgressPlan& plan, PlannedBrushstrokes& planned) {
+  planned = PlannedBrushstrokes();
+  Bitmap converted;
+  const Bitmap& src = As24Bit(srcIn, converted);
+  std::unique_ptr<PlannedBrushstrokes::Strokes> strokes =
+      PrepareStrokes(ctx, src, dst, size, strokesPerCell, pass, plan);
+  if (strokes == nullptr) return false;
+  Bitmap* target = strokes->c.dst;
+  strokes->c.dst = nullptr;
+  if (!SearchPrepared(*strokes, range)) return false;
+  ctx.ProcessMessages();
+  // What painting needs of the source is in the records now.
+  strokes->c.srcBase = nullptr;
+  strokes->c.dst = target;
+  planned = PlannedBrushstrokes(std::move(strokes));
+  return true;
 }
 
 void ExpressivePainting(EffectContext& ctx, Bitmap& src, Bitmap& dst) {

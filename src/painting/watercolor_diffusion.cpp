@@ -1,9 +1,13 @@
 #include "painting/watercolor_diffusion.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -239,59 +243,97 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
   return finished;
 }
 
-// Pushes every channel 12 % away from the pixel's grey.
-void LiftColours(Bitmap& dst) {
+// The brightness change, then every channel pushed 12 % away from the pixel's grey, in one
+// pass.
+void BrightenAndLiftColours(Bitmap& dst, int brightness) {
+  const std::array<std::uint8_t, 256> table = BrightnessTable(brightness);
   const int w = dst.Width();
   ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       std::uint8_t* p = dst.ScanLine(y);
       for (int x = 0; x < w; ++x, p += 3) {
-        const int a = (p[0] + p[1] + p[2]) / 3;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + (p[c] - a) * 12 / 100));
+        const int b = table[p[0]], g = table[p[1]], r = table[p[2]];
+        const int a = (b + g + r) / 3;
+        p[0] = static_cast<std::uint8_t>(ClampByte(b + (b - a) * 12 / 100));
+        p[1] = static_cast<std::uint8_t>(ClampByte(g + (g - a) * 12 / 100));
+        p[2] = static_cast<std::uint8_t>(ClampByte(r + (r - a) * 12 / 100));
       }
     }
   });
 }
 
-// Darkens the painting by the outline layer wherever the layer holds a stroke.
-void BlendOutline(Bitmap& dst, const Bitmap& outline, int edge) {
-  const int w = dst.Width();
-  ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      std::uint8_t* d = dst.ScanLine(y);
-      const std::uint8_t* o = outline.ScanLine(y);
-      for (int x = 0; x < w; ++x, d += 3, o += 3) {
-        if (o[2] >= 254) continue;
-        for (int c = 0; c < 3; ++c) {
-          const int m = d[c] * o[c] / 255;
-          d[c] = static_cast<std::uint8_t>((d[c] * (255 - edge) + m * edge) / 255);
-        }
-      }
-    }
-  });
-}
-
-// The watercolour paper's grain, the texture's mean level leaving a colour as it is. The
-// texture's last column and row are never used.
-void AddPaperGrain(Bitmap& dst, int strength) {
+// Darkens the painting by the outline layer wherever the layer holds a stroke (with `outline`
+// given), then adds the watercolour paper's grain, the texture's mean level leaving a colour as
+// it is; one pass. The texture's last column and row are never used.
+void BlendOutlineAndAddGrain(Bitmap& dst, const Bitmap* outline, int edge, int strength) {
   const int mean = WatercolorTextureTable.Mean();
   // Each channel of each pixel makes two draws whose value is always 0; only the generator's
   // state is left to account for.
   SkipRandomDraws(static_cast<std::uint64_t>(dst.Width()) * static_cast<std::uint64_t>(dst.Height()) * 6u);
-  std::vector<int> shift(256);
+  std::array<int, 256> shift{};
   for (int t = 0; t < 256; ++t) shift[t] = (mean - t) * strength / 255;
   const int w = dst.Width();
   ParallelFor(dst.Height(), RowGrain(w), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
-      std::uint8_t* p = dst.ScanLine(y);
+      std::uint8_t* d = dst.ScanLine(y);
+      if (outline != nullptr) {
+        const std::uint8_t* o = outline->ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+          if (o[x * 3 + 2] >= 254) continue;
+          for (int c = 0; c < 3; ++c) {
+            std::uint8_t& v = d[x * 3 + c];
+            const int m = v * o[x * 3 + c] / 255;
+            v = static_cast<std::uint8_t>((v * (255 - edge) + m * edge) / 255);
+          }
+        }
+      }
       const int ty = y % 767;
       int tx = 0;
-      for (int x = 0; x < w; ++x, p += 3) {
+      for (int x = 0; x < w; ++x, d += 3) {
         const int delta = shift[WatercolorTextureTable.At(tx, ty)];
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(ClampByte(p[c] + delta));
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(ClampByte(d[c] + delta));
         if (++tx == 1023) tx = 0;
       }
     }
+  });
+}
+
+// Runs `sweeps` on the calling thread while another thread paints `outline`, the planned
+// strokes and then their contrast, and returns once both are done. The sweeps are handed the
+// test that ends them early: the outline is painted, so that what remains of the walk no longer
+// holds the pool; they return false when cancelled, which stops the outline. With one thread
+// the two run one after the other.
+void SweepBesideOutline(PlannedBrushstrokes& planned, Bitmap& outline, const std::int64_t (&average)[3],
+                        const std::function<bool(const std::function<bool()>& goOn)>& sweeps) {
+  std::atomic<bool> stop{false}, walkStarted{false}, outlineTaken{false}, outlineDone{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  bool walkRan = false;  // only the calling thread reads and sets it
+  // Two ranges more than the workers: a worker left without work waits until the walk has
+  // started before it takes another, so the calling thread always finds one for the walk.
+  ParallelFor(ThreadCount() + 1, 1, [&](int, int) {
+    if (std::this_thread::get_id() == caller && !walkRan) {
+      walkRan = true;
+      walkStarted = true;
+      try {
+        // A cancelled walk wants the outline no more.
+        if (!sweeps([&] { return !outlineDone.load(); })) stop = true;
+      } catch (...) {
+        stop = true;
+        throw;
+      }
+    }
+    if (outlineTaken.exchange(true)) {
+      while (!walkStarted.load() && !outlineDone.load()) std::this_thread::yield();
+      return;
+    }
+    struct Done {
+      std::atomic<bool>& done;
+      ~Done() { done = true; }
+    } done{outlineDone};
+    const bool painted = planned.Paint(stop);
+    // The strokes' records are needed no more; the contrast's copy takes their place.
+    planned = PlannedBrushstrokes();
+    if (painted) EnhanceContrastQuietly(average, outline, 35, stop);
   });
 }
 
@@ -304,12 +346,16 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   // A slider moved during the run raises the cancel request, so one reading serves throughout.
   const Sliders s{ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4)};
 
-  outline = Bitmap(w, h);
+  MakeWhitePaper(outline, w, h);
   outline.canvas().Pen.Color = clWhite;
   outline.canvas().Brush.Color = clWhite;
-  outline.canvas().FillRect({0, 0, w, h});
+  // The outline's strokes are decided here, in their place among the draws and messages, and
+  // painted while the walk runs: the walk goes on from the generator's state they leave and
+  // only the blend at the end reads the outline.
+  PlannedBrushstrokes planned;
+  bool outlinePlanned = false;
   {
-    Bitmap hatching(w, h);
+    Bitmap hatching;
     const int edge = s.edge;
     if (edge > 10) {
       DrawSobelHatching(ctx, src, hatching, 15, edge / 20 + 180, edge / 20 + 15);
@@ -317,13 +363,14 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
       EnhanceContrast(ctx, hatching, 35);
       ReportProgress(ctx, 100, 100, 2, 4);
       ctx.ProcessMessages();
-      // The outline strokes fill phase 3 of the bar; the preview shows only the finished picture.
-      PaintBrushstrokes(ctx, hatching, outline, 10, 100, 100, 2, {.restampPass = 3, .passes = 4});
-      ctx.ProcessMessages();
-      EnhanceContrast(ctx, outline, 35);
+      // The strokes' search fills phase 3 of the bar; the preview shows only the finished picture.
+      outlinePlanned =
+          PlanBrushstrokes(ctx, hatching, outline, 10, 100, 100, 2, {.searchPass = 3, .passes = 4}, planned);
       ctx.ProcessMessages();
     }
   }
+  // The outline's contrast is taken against the average colour as it stands now.
+  const std::int64_t average[3] = {ctx.Form1.AverageBlue, ctx.Form1.AverageGreen, ctx.Form1.AverageRed};
 
   // Dst is the source's size whatever it held.
   if (dst.Format() != PixelFormat::pf24bit) dst.SetPixelFormat(PixelFormat::pf24bit);
@@ -335,39 +382,49 @@ void Paint(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, Bitmap& outline
   const bool preview = ctx.PreviewMode();
   Walk walk;
   const int sweeps = s.strength;
-  for (int i = 0; i <= sweeps; ++i) {
-    if (preview && sweeps > 0) {
-      ShowInPreview(ctx, dst);
-      DrawPreviewProgress(ctx, i * (200 / sweeps));
-    } else {
-      ReportProgress(ctx, (sweeps + i) / 2, sweeps, 4, 4);
-    }
-    ctx.ProcessMessages();
-
-    if (!Sweep(ctx, dst, walk, s)) {
-      outline = Bitmap();
-      ReportProgress(ctx, 101, 100, 4, 4);
-      return;
-    }
-
-    if (i >= 3 && !ctx.Form1.RetouchMode) {
-      if (preview && !ctx.Form1.Running) {
+  int i = 0;
+  bool cancelled = false;
+  const auto runSweeps = [&](const std::function<bool()>& goOn) {
+    for (; i <= sweeps && !cancelled && goOn(); ++i) {
+      if (preview && sweeps > 0) {
         ShowInPreview(ctx, dst);
-        ctx.Form4.RefreshImage2();
+        DrawPreviewProgress(ctx, i * (200 / sweeps));
       } else {
-        // A picture of 200 pixels on a side is taken for the preview's and left out.
-        if (ctx.Form1.Running && w != 200 && h != 200) ctx.Form1.Image2().canvas().Draw(0, 0, dst);
-        ctx.Form1.RefreshImage2();
+        ReportProgress(ctx, (sweeps + i) / 2, sweeps, 4, 4);
       }
+      ctx.ProcessMessages();
+
+      if (!Sweep(ctx, dst, walk, s)) {
+        cancelled = true;
+        return false;
+      }
+
+      if (i >= 3 && !ctx.Form1.RetouchMode) {
+        if (preview && !ctx.Form1.Running) {
+          ShowInPreview(ctx, dst);
+          ctx.Form4.RefreshImage2();
+        } else {
+          // A picture of 200 pixels on a side is taken for the preview's and left out.
+          if (ctx.Form1.Running && w != 200 && h != 200) ctx.Form1.Image2().canvas().Draw(0, 0, dst);
+          ctx.Form1.RefreshImage2();
+        }
+      }
+      ctx.ProcessMessages();
     }
-    ctx.ProcessMessages();
+    return !cancelled;
+  };
+  if (outlinePlanned) SweepBesideOutline(planned, outline, average, runSweeps);
+  planned = PlannedBrushstrokes();
+  runSweeps([] { return true; });
+  if (cancelled) {
+    outline = Bitmap();
+    ReportProgress(ctx, 101, 100, 4, 4);
+    return;
   }
 
-  AdjustBrightness(dst, (s.lightness - 127) / 3);
-  LiftColours(dst);
+  BrightenAndLiftColours(dst, (s.lightness - 127) / 3);
   EnhanceContrast(ctx, dst, 25);
-  if (s.edge > 10) BlendOutline(dst, outline, s.edge);
-  AddPaperGrain(dst, s.grain);
+  BlendOutlineAndAddGrain(dst, s.edge > 10 ? &outline : nullptr, s.edge, s.grain);
 
   ReportProgress(ctx, 101, 100, 4, 4);
   outline = Bitmap();

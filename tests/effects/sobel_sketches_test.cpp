@@ -9,6 +9,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
@@ -272,4 +273,34 @@ TEST_F(SobelTest, HatchingReportsTheFirstOfTwoPasses) {
   EXPECT_LE(host.form1.progressPositions.back(), 50);
   EXPECT_TRUE(host.form1.displayRunning);
   EXPECT_EQ(host.application.polls, 12);  // rows 20, 40, ..., 240
+}
+
+// The strokes of many bands of rows cross into their neighbours; with one thread or eight the
+// hatching is the same, and a cancel at the first poll (after row 20) keeps only the strokes
+// of rows 1 to 20, which reach no further than 26 rows down, without the finishing.
+TEST_F(SobelTest, HatchingIsTheSameOnAnyThreadsAndACancelKeepsTheRowsBeforeIt) {
+  const Bitmap src = PhotoCrop(100, 50, 400, 300);
+  host.form1.Running = true;
+  host.form4.texture = true;
+  Bitmap full[2], cancelled[2];
+  const int threads[2] = {1, 8};
+  for (int t = 0; t < 2; ++t) {
+    SetThreadCount(threads[t]);
+    host.application.cancelAtPoll = -1;
+    host.form2.CancelRequested = false;
+    DrawSobelHatching(ctx, src, full[t], 4, 180, 20);
+    host.application.polls = 0;
+    host.application.cancelAtPoll = 1;
+    DrawSobelHatching(ctx, src, cancelled[t], 4, 180, 20);
+    EXPECT_EQ(host.application.polls, 1);
+  }
+  SetThreadCount(0);
+  EXPECT_TRUE(full[0].SamePixels(full[1]));
+  EXPECT_TRUE(cancelled[0].SamePixels(cancelled[1]));
+  Bitmap rest(400, 300 - 47);
+  rest.canvas().BitBlt(0, 0, 400, 300 - 47, cancelled[1], 0, 47);
+  EXPECT_TRUE(AllWhite(rest));
+  Bitmap top(400, 21);
+  top.canvas().BitBlt(0, 0, 400, 21, cancelled[1], 0, 0);
+  EXPECT_FALSE(AllWhite(top));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <set>
 
 #include "effects/effect_runtime.h"
@@ -11,6 +13,7 @@
 #include "support/test_pictures.h"
 
 using namespace limnara;
+using test::AllWhite;
 using test::PhotoCrop;
 using test::PixelAt;
 using test::Uniform;
@@ -91,6 +94,44 @@ TEST_F(SpriteBrushTest, RepeatsWhateverTheGeneratorHeldBefore) {
   PaintBrushstrokes(ctx, src, second, 28, 199, 104, 1);
   EXPECT_TRUE(first.SamePixels(second));
   EXPECT_FALSE(first.SamePixels(src));
+}
+
+// Planned first and painted later without a look at the windows, the strokes are those of one call:
+// the same canvas and the same generator state after the planning. Most of a hatching is white
+// paper, and a square of it matches at once; the photograph's squares do not.
+TEST_F(SpriteBrushTest, PlannedStrokesPaintedLaterAreThoseOfOneCall) {
+  Bitmap hatching = Uniform(120, 90, clWhite);
+  hatching.canvas().Pen.Color = RGB(60, 60, 60);
+  hatching.canvas().Brush.Color = RGB(150, 150, 150);
+  hatching.canvas().Ellipse(20, 15, 90, 70);
+  const Bitmap sources[] = {hatching, PhotoCrop("coffee.png", 200, 100, 120, 90)};
+  for (const Bitmap& src : sources) {
+    Bitmap once = Uniform(120, 90, clWhite), later = Uniform(120, 90, clWhite);
+    PaintBrushstrokes(ctx, src, once, 10, 100, 100, 2);
+    const std::uint32_t after = RandSeed;
+    PlannedBrushstrokes planned;
+    {
+      const Bitmap copy = src;  // the source may go once the strokes are planned
+      ASSERT_TRUE(PlanBrushstrokes(ctx, copy, later, 10, 100, 100, 2, {}, planned));
+    }
+    EXPECT_EQ(RandSeed, after);
+    EXPECT_TRUE(AllWhite(later));
+    std::atomic<bool> stop{false};
+    const int polls = host.application.polls;
+    EXPECT_TRUE(planned.Paint(stop));
+    EXPECT_EQ(host.application.polls, polls);
+    EXPECT_TRUE(later.SamePixels(once));
+    EXPECT_FALSE(AllWhite(later));
+
+    Bitmap stopped = Uniform(120, 90, clWhite);
+    ASSERT_TRUE(PlanBrushstrokes(ctx, src, stopped, 10, 100, 100, 2, {}, planned));
+    stop = true;
+    EXPECT_FALSE(planned.Paint(stop));
+  }
+  host.form2.CancelRequested = true;
+  Bitmap dst = Uniform(120, 90, clWhite);
+  PlannedBrushstrokes planned;
+  EXPECT_FALSE(PlanBrushstrokes(ctx, hatching, dst, 10, 100, 100, 2, {}, planned));
 }
 
 TEST_F(SpriteBrushTest, CancelOnEntryChangesNothing) {

@@ -17,6 +17,7 @@
 #include "effects/tone.h"
 #include "gfx/color.h"
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"
 
@@ -192,6 +193,36 @@ TEST_F(WatercolorDiffusionTest, CancelStopsTheSweepsAndKeepsTheBusyFlag) {
   EXPECT_FALSE(host.form1.displayRunning);
   EXPECT_EQ(host.application.polls, 3);
   EXPECT_EQ(dst.Width(), 60);
+}
+
+// The outline's strokes are painted beside the walk: a cancel while they are searched, early in
+// the walk or late in it ends the run alike with one thread and eight, the generator where the
+// walk left it.
+TEST_F(WatercolorDiffusionTest, CancelWithTheOutlineEndsAlikeOnAnyThreads) {
+  const Bitmap src = PhotoCrop("coffee.png", 230, 130, 120, 90);
+  host.form1.Running = true;
+  Run(src, {90, 110, 6, 140, 50});
+  const int polls = host.application.polls;
+  for (const int cancelAt : {2, 40, polls - 5}) {
+    Bitmap dst[2];
+    std::uint32_t seed[2] = {0, 0};
+    int pollsMade[2] = {0, 0};
+    const int threads[2] = {1, 8};
+    for (int t = 0; t < 2; ++t) {
+      SetThreadCount(threads[t]);
+      host.application.polls = 0;
+      host.application.cancelAtPoll = cancelAt;
+      host.form1.Running = true;
+      dst[t] = Run(src, {90, 110, 6, 140, 50});
+      seed[t] = RandSeed;
+      EXPECT_TRUE(host.form1.Running) << cancelAt;
+      pollsMade[t] = host.application.polls;
+    }
+    SetThreadCount(0);
+    EXPECT_TRUE(dst[0].SamePixels(dst[1])) << cancelAt;
+    EXPECT_EQ(seed[0], seed[1]) << cancelAt;
+    EXPECT_EQ(pollsMade[0], pollsMade[1]) << cancelAt;
+  }
 }
 
 // After the third sweep a full run shows its painting in the result pane, except on a picture
