@@ -1,7 +1,7 @@
 // limnara-window-bench: the windows' own times, on the offscreen platform.
 //
 //   limnara-window-bench draw    [--effects 15,23] [--in PICTURE] [--megapixels M] [--threads T] [--repeat R]
-//                                [--pairs 1]
+//                                [--pairs 1] [--rest MS]
 //   limnara-window-bench preview [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench cancel  [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench poll    [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T] [--budget S]
@@ -13,6 +13,9 @@
 //   machine), the repaints of the panes and of the preview during the run, and whether both runs
 //   gave the same pixels. With --repeat the two runs take turns R times and the medians count,
 //   with the median of the pairs' ratios; --pairs 1 also prints each pair on the error stream.
+//   The Draw! run starts after the main loop has waited for the run timer (400 ms), the
+//   headless run right after the Draw! run: --rest MS lets the headless run wait as long
+//   first, so that both start from a machine that has rested (cores and caches cool down).
 // preview: from a slider move by one step to the end of the preview tick that shows it, and the
 //   part of it the tick spends computing, at preview zoom 100 % and 25 %.
 // cancel: from the cancel command, handled a second into a full run, to the run stored.
@@ -36,6 +39,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -90,12 +94,13 @@ struct Options {
   double budgetS = 30;
   int repeat = 1;
   bool pairs = false;
+  int restMs = 0;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: limnara-window-bench draw|preview|cancel|poll [--effects E,E...] [--in PICTURE] "
-               "[--megapixels M] [--threads T] [--repeat R] [--pairs 1] [--budget S]\n");
+               "[--megapixels M] [--threads T] [--repeat R] [--pairs 1] [--rest MS] [--budget S]\n");
   std::exit(2);
 }
 
@@ -119,6 +124,8 @@ Options Parse(int argc, char** argv) {
       o.threads = std::atoi(value.c_str());
     } else if (flag == "--repeat") {
       o.repeat = std::max(1, std::atoi(value.c_str()));
+    } else if (flag == "--rest") {
+      o.restMs = std::max(0, std::atoi(value.c_str()));
     } else if (flag == "--pairs") {
       o.pairs = std::atoi(value.c_str()) != 0;
     } else if (flag == "--budget") {
@@ -266,6 +273,7 @@ void Draw(const Options& o, const Bitmap& picture) {
       Bitmap headless;
       draws.push_back(Ms(tickEnd - tickStart) / 1000);
       CpuTimes headlessCpu;
+      if (o.restMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.restMs));
       headlessRuns.push_back(HeadlessRun(effect, picture, seed, headless, headlessCpu) / 1000);
       ratios.push_back(draws.back() / headlessRuns.back());
       extras.push_back((draws.back() - headlessRuns.back()) * 1000);
