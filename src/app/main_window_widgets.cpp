@@ -58,7 +58,9 @@ const QImage& PicturePane::ComposedGround() const {
 const QImage& PicturePane::ScreenCopy(const Bitmap& bmp, const QRect& part) const {
   if (screenCopy_.size() != part.size()) screenCopy_ = QImage(part.size(), QImage::Format_RGB32);
   const int w = part.width();
-  ParallelFor(part.height(), RowGrain(w), [&](int begin, int end) {
+  // A pane of ordinary size is converted on this thread alone (a quarter of a millisecond):
+  // waking the pool for it would cost what it saves; a very large pane is shared out.
+  ParallelFor(part.height(), 16 * RowGrain(w), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* s = bmp.ScanLine(part.top() + y) + 3 * static_cast<std::size_t>(part.left());
       auto* d = reinterpret_cast<QRgb*>(screenCopy_.scanLine(y));
