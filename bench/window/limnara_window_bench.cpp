@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -72,8 +73,10 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // CPU time of the calling thread and of the whole process, in ms: steadier than the wall clock
 // on a shared machine, since a thread that waits for a core does not count.
+// Also the page faults of the whole process (fresh memory costs a fault and a clearing a page).
 struct CpuTimes {
   double thread = 0, process = 0;
+  long faults = 0;
 };
 CpuTimes CpuNow() {
   const auto ms = [](clockid_t clock) {
@@ -81,9 +84,13 @@ CpuTimes CpuNow() {
     clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
   };
-  return {ms(CLOCK_THREAD_CPUTIME_ID), ms(CLOCK_PROCESS_CPUTIME_ID)};
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {ms(CLOCK_THREAD_CPUTIME_ID), ms(CLOCK_PROCESS_CPUTIME_ID), usage.ru_minflt + usage.ru_majflt};
 }
-CpuTimes operator-(const CpuTimes& a, const CpuTimes& b) { return {a.thread - b.thread, a.process - b.process}; }
+CpuTimes operator-(const CpuTimes& a, const CpuTimes& b) {
+  return {a.thread - b.thread, a.process - b.process, a.faults - b.faults};
+}
 
 struct Options {
   std::string command;
@@ -281,10 +288,11 @@ void Draw(const Options& o, const Bitmap& picture) {
       same = same && drawn.SamePixels(headless);
       if (o.pairs)
         std::fprintf(stderr,
-                     "pair %d %d: Draw! %.1f ms (CPU: main thread %.1f, process %.1f), headless %.1f ms (%.1f, "
-                     "%.1f), %d pane repaints\n",
-                     effect, turn, draws.back() * 1000, drawCpu.thread, drawCpu.process, headlessRuns.back() * 1000,
-                     headlessCpu.thread, headlessCpu.process, paneRepaints);
+                     "pair %d %d: Draw! %.1f ms (CPU: main thread %.1f, process %.1f; %ld page faults), headless "
+                     "%.1f ms (%.1f, %.1f; %ld), %d pane repaints\n",
+                     effect, turn, draws.back() * 1000, drawCpu.thread, drawCpu.process, drawCpu.faults,
+                     headlessRuns.back() * 1000, headlessCpu.thread, headlessCpu.process, headlessCpu.faults,
+                     paneRepaints);
     }
     std::printf("| %d | %s | %.3f | %.3f | %.2f | %.1f | %.1f | %d | %d | %s |\n", effect,
                 std::string(EffectName(effect)).c_str(), Median(draws), Median(headlessRuns), Median(ratios),
