@@ -1,6 +1,7 @@
 // limnara-window-bench: the windows' own times, on the offscreen platform.
 //
 //   limnara-window-bench draw    [--effects 15,23] [--in PICTURE] [--megapixels M] [--threads T] [--repeat R]
+//                                [--pairs 1] [--rest MS]
 //   limnara-window-bench preview [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench cancel  [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T]
 //   limnara-window-bench poll    [--effects 4,7] [--in PICTURE] [--megapixels M] [--threads T] [--budget S]
@@ -8,9 +9,13 @@
 // draw: "Draw!" through the drawing-parameters window, from the run timer's tick to the result
 //   shown and stored in the history (its snapshot may still be encoding beside the window,
 //   which is not counted), beside the same run on the headless host (the run of limnara-bench);
-//   also the repaints of the panes and of the preview during the run, and whether both runs
+//   also the extra CPU time of the main thread (steadier than the wall clock on a shared
+//   machine), the repaints of the panes and of the preview during the run, and whether both runs
 //   gave the same pixels. With --repeat the two runs take turns R times and the medians count,
-//   with the median of the pairs' ratios.
+//   with the median of the pairs' ratios; --pairs 1 also prints each pair on the error stream.
+//   The Draw! run starts after the main loop has waited for the run timer (400 ms), the
+//   headless run right after the Draw! run: --rest MS lets the headless run wait as long
+//   first, so that both start from a machine that has rested (cores and caches cool down).
 // preview: from a slider move by one step to the end of the preview tick that shows it, and the
 //   part of it the tick spends computing, at preview zoom 100 % and 25 %.
 // cancel: from the cancel command, handled a second into a full run, to the run stored.
@@ -30,9 +35,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -63,6 +71,27 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// CPU time of the calling thread and of the whole process, in ms: steadier than the wall clock
+// on a shared machine, since a thread that waits for a core does not count.
+// Also the page faults of the whole process (fresh memory costs a fault and a clearing a page).
+struct CpuTimes {
+  double thread = 0, process = 0;
+  long faults = 0;
+};
+CpuTimes CpuNow() {
+  const auto ms = [](clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {ms(CLOCK_THREAD_CPUTIME_ID), ms(CLOCK_PROCESS_CPUTIME_ID), usage.ru_minflt + usage.ru_majflt};
+}
+CpuTimes operator-(const CpuTimes& a, const CpuTimes& b) {
+  return {a.thread - b.thread, a.process - b.process, a.faults - b.faults};
+}
+
 struct Options {
   std::string command;
   std::vector<int> effects;
@@ -71,12 +100,14 @@ struct Options {
   int threads = 0;
   double budgetS = 30;
   int repeat = 1;
+  bool pairs = false;
+  int restMs = 0;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: limnara-window-bench draw|preview|cancel|poll [--effects E,E...] [--in PICTURE] "
-               "[--megapixels M] [--threads T] [--repeat R] [--budget S]\n");
+               "[--megapixels M] [--threads T] [--repeat R] [--pairs 1] [--rest MS] [--budget S]\n");
   std::exit(2);
 }
 
@@ -100,6 +131,10 @@ Options Parse(int argc, char** argv) {
       o.threads = std::atoi(value.c_str());
     } else if (flag == "--repeat") {
       o.repeat = std::max(1, std::atoi(value.c_str()));
+    } else if (flag == "--rest") {
+      o.restMs = std::max(0, std::atoi(value.c_str()));
+    } else if (flag == "--pairs") {
+      o.pairs = std::atoi(value.c_str()) != 0;
     } else if (flag == "--budget") {
       o.budgetS = std::atof(value.c_str());
     } else {
@@ -173,7 +208,7 @@ void WaitForQuietPreview() {
 }
 
 // The same full run on the headless host: the run limnara-bench times.
-double HeadlessRun(int effect, const Bitmap& picture, std::uint32_t seed, Bitmap& result) {
+double HeadlessRun(int effect, const Bitmap& picture, std::uint32_t seed, Bitmap& result, CpuTimes& cpu) {
   HeadlessHost host;
   host.form1.partialResultDue = false;
   host.form1.source = picture;
@@ -185,9 +220,11 @@ double HeadlessRun(int effect, const Bitmap& picture, std::uint32_t seed, Bitmap
   host.form4.EffectIndex = effect;
   host.form4.SetSlots(ParamDefaults(effect));
   RandSeed = seed;
+  const CpuTimes cpuStart = CpuNow();
   const Clock::time_point start = Clock::now();
   RunEffectWrapper(host.Context(), effect);
   const double ms = Ms(Clock::now() - start);
+  cpu = CpuNow() - cpuStart;
   result = host.form1.result;
   return ms;
 }
@@ -200,12 +237,12 @@ double Median(std::vector<double> values) {
 
 void Draw(const Options& o, const Bitmap& picture) {
   std::printf(
-      "| # | effect | Draw! s | headless s | ratio | Draw! - headless ms | pane repaints | preview repaints | same pixels "
-      "|\n");
+      "| # | effect | Draw! s | headless s | ratio | Draw! - headless ms | main thread's CPU, Draw! - headless ms | "
+      "pane repaints | preview repaints | same pixels |\n");
   PaintCounter pane(Form1->PaintBox2), preview(Form4->Image2_);
   for (const int effect : o.effects) {
     if (!EffectAvailable(effect)) continue;
-    std::vector<double> draws, headlessRuns, ratios, extras;
+    std::vector<double> draws, headlessRuns, ratios, extras, cpuExtras;
     int paneRepaints = 0, previewRepaints = 0;
     bool same = true;
     for (int turn = 0; turn < o.repeat; ++turn) {
@@ -216,8 +253,10 @@ void Draw(const Options& o, const Bitmap& picture) {
       const int steps = Form1->HistoryCount;
       const std::uint32_t seed = 1;
       Clock::time_point tickStart{}, tickEnd{};
+      CpuTimes drawCpu;
       Runs->Timer1->OnTimer = [&] {
         const bool armed = Runs->Timer1->Interval() != 0;
+        const CpuTimes cpuStart = CpuNow();
         const Clock::time_point start = Clock::now();
         if (armed) RandSeed = seed;
         Runs->Timer1Timer();
@@ -225,6 +264,7 @@ void Draw(const Options& o, const Bitmap& picture) {
         if (armed && Runs->Timer1->Interval() == 0) {
           tickStart = start;
           tickEnd = Clock::now();
+          drawCpu = CpuNow() - cpuStart;
         }
       };
       pane.count = preview.count = 0;
@@ -239,14 +279,24 @@ void Draw(const Options& o, const Bitmap& picture) {
       const Bitmap drawn = Form1->Image2();
       Bitmap headless;
       draws.push_back(Ms(tickEnd - tickStart) / 1000);
-      headlessRuns.push_back(HeadlessRun(effect, picture, seed, headless) / 1000);
+      CpuTimes headlessCpu;
+      if (o.restMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.restMs));
+      headlessRuns.push_back(HeadlessRun(effect, picture, seed, headless, headlessCpu) / 1000);
       ratios.push_back(draws.back() / headlessRuns.back());
       extras.push_back((draws.back() - headlessRuns.back()) * 1000);
+      cpuExtras.push_back(drawCpu.thread - headlessCpu.thread);
       same = same && drawn.SamePixels(headless);
+      if (o.pairs)
+        std::fprintf(stderr,
+                     "pair %d %d: Draw! %.1f ms (CPU: main thread %.1f, process %.1f; %ld page faults), headless "
+                     "%.1f ms (%.1f, %.1f; %ld), %d pane repaints\n",
+                     effect, turn, draws.back() * 1000, drawCpu.thread, drawCpu.process, drawCpu.faults,
+                     headlessRuns.back() * 1000, headlessCpu.thread, headlessCpu.process, headlessCpu.faults,
+                     paneRepaints);
     }
-    std::printf("| %d | %s | %.3f | %.3f | %.2f | %.1f | %d | %d | %s |\n", effect,
+    std::printf("| %d | %s | %.3f | %.3f | %.2f | %.1f | %.1f | %d | %d | %s |\n", effect,
                 std::string(EffectName(effect)).c_str(), Median(draws), Median(headlessRuns), Median(ratios),
-                Median(extras), paneRepaints, previewRepaints, same ? "yes" : "no");
+                Median(extras), Median(cpuExtras), paneRepaints, previewRepaints, same ? "yes" : "no");
     std::fflush(stdout);
   }
   Form4->hide();

@@ -186,7 +186,6 @@ void TForm1::ProgressBegin() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   progressValue_ = 0;
-  if (progressPaints_) progressPaints_->PaintedNow();
   taskbarPercent_ = -1;
   ProgressBar1->show();
   Label3->show();
@@ -212,22 +211,23 @@ void TForm1::ProgressShow(int position) {
   MainWindowServices::ProgressShow(position);
   const int percent = std::clamp(position, 0, 100);
   if (!progressPaints_)
-    progressPaints_ = std::make_unique<RepaintPacer>([this] { ProgressBar1->setValue(progressValue_); });
+    progressPaints_ = std::make_unique<RepaintPacer>([this] {
+      ProgressBar1->setValue(progressValue_);
+      if (Label3->text() != percentText_) Label3->setText(percentText_);
+    });
   progressValue_ = percent;
+  if (position != percentShown_ || percentText_.isEmpty()) {
+    percentShown_ = position;
+    percentText_ = QString::number(position) + QLatin1Char('%');
+  }
   progressPaints_->Request();
-  Label3->setText(QString::number(position) + QLatin1Char('%'));
   // The taskbar's button hears of a change only: each message is a round trip on the bus.
   if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
   taskbarPercent_ = percent;
   ClearUpperVectorState();
 }
 
-int TForm1::ShownPercent() const {
-  QString text = Label3->text();
-  text.chop(1);
-  int value = 0;
-  return ParseDecimal(text, value) ? value : 0;
-}
+int TForm1::ShownPercent() const { return percentShown_; }
 
 int TForm1::StopPercent() const {
   int value = 100;
@@ -294,7 +294,7 @@ void TForm1::SetEffectLabel(const QString& label) {
 
 bool TForm1::RunDisplayShown() const { return !ProgressBar1->isHidden() || !ActionMainMenuBar2->isHidden(); }
 
-QString TForm1::PercentText() const { return Label3->text(); }
+QString TForm1::PercentText() const { return percentText_; }
 
 int TForm1::ProgressPosition() const {
   if (progressPaints_) progressPaints_->Flush();
@@ -315,7 +315,11 @@ void TForm1::ResetStopMarker() {
 void TForm1::Timer1Timer() { runs_->Timer1Timer(); }
 void TForm1::Canceloperation1Click() { runs_->Canceloperation1Click(); }
 void TForm1::Saveinprogress1Click() { runs_->Saveinprogress1Click(); }
-void TForm1::PercentTimerTimer() { runs_->PercentTimerTimer(); }
+void TForm1::PercentTimerTimer() {
+  // The stop question is asked about the percentage the window shows.
+  if (progressPaints_) progressPaints_->Flush();
+  runs_->PercentTimerTimer();
+}
 
 // --- start-up, idle and close ---
 

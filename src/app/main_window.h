@@ -413,10 +413,15 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // The source's displayed size changed when a run showed the pictures at their own size: the
   // close repaints the source pane, whose zoom goes back.
   bool sourceZoomedForRun_ = false;
-  // The progress bar's value: QProgressBar repaints at once at every change, so a run's
-  // progress calls set it at a bounded rate.
+  // The progress bar's value and the percentage beside it: QProgressBar repaints at once at
+  // every change, and a new text repaints the label and the panel under it at the next pass of
+  // the message loop, so a run's progress calls (one per row for some routines) show at a
+  // bounded rate. The percentage a routine last reported is kept here for the stop marker's
+  // comparison, which does not wait for the display.
   std::unique_ptr<RepaintPacer> progressPaints_;
   int progressValue_ = 0;
+  int percentShown_ = 0;
+  QString percentText_;
   // The percentage the taskbar's button shows, -1 for none.
   int taskbarPercent_ = -1;
   // The menu commands with the table line each takes its text from.

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/pane_background.h"
+#include "gfx/thread_pool.h"
 #include "platform/bitmap_image.h"
 #include "platform/event_loop.h"
 #include "platform/window_helpers.h"
@@ -54,6 +55,21 @@ const QImage& PicturePane::ComposedGround() const {
   return ground_.view;
 }
 
+const QImage& PicturePane::ScreenCopy(const Bitmap& bmp, const QRect& part) const {
+  if (screenCopy_.size() != part.size()) screenCopy_ = QImage(part.size(), QImage::Format_RGB32);
+  const int w = part.width();
+  // A pane of ordinary size is converted on this thread alone (a quarter of a millisecond):
+  // waking the pool for it would cost what it saves; a very large pane is shared out.
+  ParallelFor(part.height(), 16 * RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* s = bmp.ScanLine(part.top() + y) + 3 * static_cast<std::size_t>(part.left());
+      auto* d = reinterpret_cast<QRgb*>(screenCopy_.scanLine(y));
+      for (int x = 0; x < w; ++x, s += 3) d[x] = 0xff000000u | (QRgb{s[2]} << 16) | (QRgb{s[1]} << 8) | s[0];
+    }
+  });
+  return screenCopy_;
+}
+
 void PicturePane::PaintPicture(QPainter& p, const QRect& paneRect) const {
   const Bitmap& bmp = image_.Picture;
   const QRect picture = image_.Bounds();
@@ -65,7 +81,10 @@ void PicturePane::PaintPicture(QPainter& p, const QRect& paneRect) const {
     const double sy = static_cast<double>(bmp.Height()) / picture.height();
     const QRectF from((visible.left() - picture.left()) * sx, (visible.top() - picture.top()) * sy,
                       visible.width() * sx, visible.height() * sy);
-    p.drawImage(QRectF(visible), WrapBitmap(bmp), from);
+    if (picture.size() == QSize(bmp.Width(), bmp.Height()) && bmp.Format() == PixelFormat::pf24bit)
+      p.drawImage(visible.topLeft(), ScreenCopy(bmp, visible.translated(-picture.topLeft())));
+    else
+      p.drawImage(QRectF(visible), WrapBitmap(bmp), from);
   }
   p.setPen(Qt::black);
   if (GuideX1 >= 0) p.drawLine(GuideX1, 0, GuideX1, height());

@@ -76,7 +76,14 @@ class PicturePane : public QWidget {
   std::optional<Shown> lastPaint_;
   // The visible part of the picture and the guide lines, over the ground `p` paints on.
   void PaintPicture(QPainter& p, const QRect& paneRect) const;
+  // A 24-bit picture at its own size is drawn from a copy of its visible part in the screen's
+  // format: Qt has no direct path from 24-bit pixels to the screen, and its general path cuts
+  // each paint into bands for threads of its own, which the paint then waits for beside the
+  // program's pool (a millisecond or more a paint on a busy machine). The copy is kept for the
+  // next paint of the same size.
+  const QImage& ScreenCopy(const Bitmap& bmp, const QRect& part) const;
   mutable Ground ground_;
+  mutable QImage screenCopy_;
 };
 
 // The window's client area: lays itself out with the window and paints the frames.

@@ -406,6 +406,30 @@ TEST_F(View, APicturePaneShowsItsPictureOverTheGround) {
   EXPECT_LT(shown.pixelColor(r.center().x(), r.bottom() + 2).red(), ground.red());
 }
 
+// At its own size the pane shows the picture's pixels themselves, whichever part is visible and
+// however the picture is moved in the pane.
+TEST_F(View, APictureAtItsOwnSizeShowsItsPixelsExactly) {
+  LoadLargePicture(700, 900);
+  Bitmap& picture = Form1->Image2();
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) picture.canvas().SetPixel(x, y, RGB(x % 251, y % 241, (x + 3 * y) % 239));
+  for (const QPoint shift : {QPoint(0, 0), QPoint(-123, 57)}) {
+    SCOPED_TRACE(shift.x());
+    Form1->Image2_.Left += shift.x();
+    Form1->Image2_.Top += shift.y();
+    const QImage shown = Form1->PaintBox2->Compose();
+    const QRect r = Form1->Image2_.Bounds().intersected(shown.rect());
+    ASSERT_FALSE(r.isEmpty());
+    ASSERT_LT(r.width(), picture.Width()) << "the pane shows a part of the picture";
+    for (int y = r.top(); y <= r.bottom(); y += 7)
+      for (int x = r.left(); x <= r.right(); x += 5) {
+        const TColor c = picture.canvas().Pixel(x - Form1->Image2_.Left, y - Form1->Image2_.Top);
+        ASSERT_EQ(shown.pixelColor(x, y), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << x << ", " << y;
+      }
+  }
+  Form1->CenterImages();
+}
+
 // The end of a run holds the panes' paints: what would paint them meanwhile (a refresh of the
 // result, the centring, the zoom going back) comes as one paint of each pane.
 TEST_F(View, PaintsAskedForWhileHeldComeAsOnePaintOfEachPane) {

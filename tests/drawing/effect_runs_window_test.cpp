@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -440,7 +441,8 @@ TEST_F(EffectRunsWindowTest, ARunAtOwnSizeLeavesTheSourcePaneUnpainted) {
 }
 
 // A routine may report progress after every row; the bar repaints itself at every change of
-// its value, so a burst of reports must not repaint it each time, and the last value counts.
+// its value and the percentage label at every new text, so a burst of reports must not repaint
+// them each time, and the last value counts.
 TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
   EnsureProgramStarted();
   struct PaintCounter : QObject {
@@ -449,19 +451,31 @@ TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
       if (e->type() == QEvent::Paint) ++paints;
       return false;
     }
-  } counter;
+  } counter, labelCounter;
   Form1->ProgressBegin();
   QCoreApplication::processEvents();
   ASSERT_TRUE(Form1->ProgressBar1->isVisible());
   Form1->ProgressBar1->installEventFilter(&counter);
-  for (int percent = 1; percent <= 60; ++percent) Form1->ProgressShow(percent);
-  QCoreApplication::processEvents();
-  EXPECT_LE(counter.paints, 1);
+  Form1->Label3->installEventFilter(&labelCounter);
+  QElapsedTimer burst;
+  burst.start();
+  for (int percent = 1; percent <= 60; ++percent) {
+    Form1->ProgressShow(percent);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form1->ShownPercent(), percent) << "the stop marker compares the last report at once";
+  }
+  // One paint at once, then one per interval at most however long the burst took.
+  const int allowed = 2 + static_cast<int>(burst.elapsed() / 60);
+  EXPECT_LE(counter.paints, allowed);
+  EXPECT_LE(labelCounter.paints, allowed);
   EXPECT_EQ(Form1->ProgressPosition(), 60) << "the waiting value is what the save-in-progress name gets";
+  EXPECT_EQ(Form1->Label3->text(), QStringLiteral("60%"));
   Form1->ProgressShow(75);
   EXPECT_TRUE(QTest::qWaitFor([] { return Form1->ProgressBar1->value() == 75; }, 5000))
       << "the last report shows without a further one";
+  EXPECT_EQ(Form1->Label3->text(), QStringLiteral("75%"));
   Form1->ProgressBar1->removeEventFilter(&counter);
+  Form1->Label3->removeEventFilter(&labelCounter);
   Form1->ProgressEnd();
   Form1->ProgressBar1->setValue(0);
 }
