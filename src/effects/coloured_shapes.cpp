@@ -38,19 +38,6 @@ std::vector<const std::uint8_t*> RowsOf(const Bitmap& bmp) {
   return rows;
 }
 
-// Blue, green and red sums of n pixels, added to b, g and r.
-inline void ChannelSums(const std::uint8_t* p, int n, int& b, int& g, int& r) {
-  int sb = 0, sg = 0, sr = 0;
-  for (int i = 0; i < n; ++i, p += 3) {
-    sb += p[0];
-    sg += p[1];
-    sr += p[2];
-  }
-  b += sb;
-  g += sg;
-  r += sr;
-}
-
 // Sum of |a - b| over n bytes, all three channels alike.
 inline int AbsDiffSum(const std::uint8_t* a, const std::uint8_t* b, int n) {
   int sum = 0;
@@ -102,7 +89,7 @@ void MeasureDrawing(const SrcRows& srcRows, const DstRows& dstRows, const std::u
   for (int y = win.y0; y <= win.y1; ++y) {
     const std::uint8_t* p = srcRows[y] + 3 * win.x0;
     const std::uint8_t* q = dstRows[y] + 3 * win.x0;
-    ChannelSums(q, pixels, tb, tg, tr);
+    AddChannelSums(q, pixels, tb, tg, tr);
     if constexpr (kSpread) spread += AbsDiffSum(p, meanRow, bytes);
     error += AbsDiffSum(p, q, bytes);
   }
@@ -126,7 +113,7 @@ WindowMeasure MeasureWindow(const SrcRows& srcRows, const DstRows& dstRows, std:
     __builtin_prefetch(dstRows[y] + 3 * win.x0 + bytes - 1);
   }
   int sr = 0, sg = 0, sb = 0;
-  for (int y = win.y0; y <= win.y1; ++y) ChannelSums(srcRows[y] + 3 * win.x0, pixels, sb, sg, sr);
+  for (int y = win.y0; y <= win.y1; ++y) AddChannelSums(srcRows[y] + 3 * win.x0, pixels, sb, sg, sr);
   m.mr = sr / win.count;
   m.mg = sg / win.count;
   m.mb = sb / win.count;

@@ -131,4 +131,17 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
 // as they are. Not for fresh pictures in general: a large page costs far more to clear.
 void PreferLargePages(Bitmap& bmp);
 
+// The blue, green and red sums of n 24-bit pixels from p, added to b, g and r.
+inline void AddChannelSums(const std::uint8_t* p, int n, int& b, int& g, int& r) {
+  int sb = 0, sg = 0, sr = 0;
+  for (int i = 0; i < n; ++i, p += 3) {
+    sb += p[0];
+    sg += p[1];
+    sr += p[2];
+  }
+  b += sb;
+  g += sg;
+  r += sr;
+}
+
 }  // namespace limnara

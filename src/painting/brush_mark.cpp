@@ -14,18 +14,6 @@ namespace {
 // are asked for.
 constexpr std::size_t kRunsAhead = 8;
 
-// The sums of the bytes of each colour channel over a run of pixels.
-inline void SumChannels(const std::uint8_t* s, int pixels, int& sumB, int& sumG, int& sumR) {
-  int b = 0, g = 0, r = 0;
-  for (int i = 0; i < pixels; ++i, s += 3) {
-    b += s[0];
-    g += s[1];
-    r += s[2];
-  }
-  sumB += b;
-  sumG += g;
-  sumR += r;
-}
 
 LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes) {
   int sum = 0;
@@ -266,7 +254,7 @@ MarkOutcome MarkScores::ScoreByRuns(const Mark& mark, int x, int y, bool firstLe
     const Clipped c = scored(r);
     if (c.length == 0) continue;
     const std::ptrdiff_t at = r.offset + c.skip * 3;
-    SumChannels(srcCentre + at, c.length, sumB, sumG, sumR);
+    AddChannelSums(srcCentre + at, c.length, sumB, sumG, sumR);
     n += c.length;
     before += SumOfDifferences(srcCentre + at, dstCentre + at, c.length * 3);
   }
