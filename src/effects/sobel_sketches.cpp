@@ -1,9 +1,9 @@
 #include "effects/sobel_sketches.h"
 
-#include <array>
-#include <cstdint>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

@@ -14,7 +14,6 @@ namespace {
 // are asked for.
 constexpr std::size_t kRunsAhead = 8;
 
-
 LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes) {
   int sum = 0;
   for (int i = 0; i < bytes; ++i) sum += std::abs(s[i] - d[i]);
@@ -106,29 +105,28 @@ LIMNARA_WIDE_LANES int SumOverMarkRowsBlended(const Mark& mark, const std::uint8
   return after;
 }
 
-// The mark's colour repeated over a brush row, channel by channel.
-// Each thread keeps its own row, refilled for every stroke.
-const std::uint8_t* ColourRow(const Mark& mark, const MarkOutcome& o) {
-  thread_local std::vector<std::uint8_t> row;
-  row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
-  for (std::size_t i = 0; i < row.size(); i += 3) {
-    row[i] = static_cast<std::uint8_t>(o.mB);
-    row[i + 1] = static_cast<std::uint8_t>(o.mG);
-    row[i + 2] = static_cast<std::uint8_t>(o.mR);
+// The mark's colour repeated channel by channel over `bytes` values (whole pixels; a last
+// part of a pixel stays as it is). Each thread keeps its own row, refilled for every stroke.
+template <class T>
+const T* RepeatedColour(const MarkOutcome& o, std::size_t bytes) {
+  thread_local std::vector<T> row;
+  row.resize(bytes);
+  for (std::size_t i = 0; i + 3 <= row.size(); i += 3) {
+    row[i] = static_cast<T>(o.mB);
+    row[i + 1] = static_cast<T>(o.mG);
+    row[i + 2] = static_cast<T>(o.mR);
   }
   return row.data();
 }
 
-// The same colour as 16-bit bytes over a brush row and a piece beyond.
+// The colour over a brush row.
+const std::uint8_t* ColourRow(const Mark& mark, const MarkOutcome& o) {
+  return RepeatedColour<std::uint8_t>(o, static_cast<std::size_t>(std::max(mark.width, 0)) * 3);
+}
+
+// The same colour in 16-bit values over a brush row and a piece beyond.
 const std::uint16_t* WideColourRow(const Mark& mark, const MarkOutcome& o) {
-  thread_local std::vector<std::uint16_t> row;
-  row.resize(static_cast<std::size_t>(std::max(mark.width, 0)) * 3 + kPiece);
-  for (std::size_t i = 0; i + 3 <= row.size(); i += 3) {
-    row[i] = static_cast<std::uint16_t>(o.mB);
-    row[i + 1] = static_cast<std::uint16_t>(o.mG);
-    row[i + 2] = static_cast<std::uint16_t>(o.mR);
-  }
-  return row.data();
+  return RepeatedColour<std::uint16_t>(o, static_cast<std::size_t>(std::max(mark.width, 0)) * 3 + kPiece);
 }
 
 }  // namespace

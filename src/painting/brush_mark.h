@@ -12,6 +12,18 @@ namespace limnara {
 // Brush pixels at or above this red level lie outside the mark.
 constexpr int kOutsideMark = 250;
 
+// Asks for bytes offset .. offset + bytes - 1 from both the picture's and the painting's centre.
+inline void PrefetchBoth(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre, std::ptrdiff_t offset,
+                         std::ptrdiff_t bytes) {
+  const std::ptrdiff_t last = offset + bytes - 1;
+  for (std::ptrdiff_t at = offset; at < last; at += 64) {
+    __builtin_prefetch(srcCentre + at);
+    __builtin_prefetch(dstCentre + at);
+  }
+  __builtin_prefetch(srcCentre + last);
+  __builtin_prefetch(dstCentre + last);
+}
+
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are
 // (the outermost ring of the square gets no paint). Walking the mark run by run reads the
 // picture and the painting a row of bytes at a time.
@@ -26,13 +38,7 @@ struct MarkRun {
   // The runs lie on rows far apart: asking for the bytes of a run a few ahead of the one
   // being read hides most of the wait for them.
   void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
-    const std::ptrdiff_t last = offset + length * 3 - 1;
-    for (std::ptrdiff_t at = offset; at < last; at += 64) {
-      __builtin_prefetch(srcCentre + at);
-      __builtin_prefetch(dstCentre + at);
-    }
-    __builtin_prefetch(srcCentre + last);
-    __builtin_prefetch(dstCentre + last);
+    PrefetchBoth(srcCentre, dstCentre, offset, length * 3);
   }
 };
 
@@ -50,13 +56,7 @@ struct MarkRow {
   std::size_t at;         // of the first byte in the mark's stretch bytes
 
   void Prefetch(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre) const {
-    const std::ptrdiff_t last = offset + pieces * kPiece - 1;
-    for (std::ptrdiff_t a = offset; a < last; a += 64) {
-      __builtin_prefetch(srcCentre + a);
-      __builtin_prefetch(dstCentre + a);
-    }
-    __builtin_prefetch(srcCentre + last);
-    __builtin_prefetch(dstCentre + last);
+    PrefetchBoth(srcCentre, dstCentre, offset, static_cast<std::ptrdiff_t>(pieces) * kPiece);
   }
 };
 
