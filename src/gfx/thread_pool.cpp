@@ -32,33 +32,60 @@ inline void Pause() {
 #endif
 }
 
-// One ParallelFor call as the workers see it: ranges are taken by number from `next`.
+// One ParallelFor call as the workers see it. Ranges are taken in order from `next`, largest
+// first: each a share of the items still left, down to a sixteenth of a thread's share (and
+// never below the grain). A thread that starts late, or that the machine stops for a while,
+// then holds up only a small range at the end, while the large ranges early on keep the cost
+// of starting a range (a histogram, a window, a scratch row) as low as fixed ranges did.
+// The ranges depend on the count, the grain and the threads alone, never on timing.
 struct Job {
   const std::function<void(int, int)>* body = nullptr;
   int count = 0;
-  int chunk = 1;
-  int chunks = 0;
+  int grain = 1;
+  int threads = 1;
+  int smallest = 1;
   std::atomic<int> next{0};
   std::atomic<int> finished{0};
   std::exception_ptr error;
   std::mutex errorMutex;
 
-  // Runs ranges until none is left; true when this call ran the last one.
-  bool Work() {
-    bool ranLast = false;
-    for (int i = next.fetch_add(1); i < chunks; i = next.fetch_add(1)) {
-      const int begin = i * chunk;
-      const int end = std::min(count, begin + chunk);
+  void Plan(int items, int minimum, int threadCount) {
+    count = items;
+    grain = minimum;
+    threads = threadCount;
+    smallest = std::max(grain, (count + 16 * threads - 1) / (16 * threads));
+  }
+
+  // The next range [begin, end); false when none is left.
+  bool Take(int& begin, int& end) {
+    int at = next.load(std::memory_order_relaxed);
+    for (;;) {
+      if (at >= count) return false;
+      const int left = count - at;
+      const int size = std::min(left, std::max(smallest, (left + 2 * threads - 1) / (2 * threads)));
+      if (next.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
+        begin = at;
+        end = at + size;
+        return true;
+      }
+    }
+  }
+
+  // Runs ranges until none is left.
+  void Work() {
+    int begin = 0, end = 0;
+    while (Take(begin, end)) {
       try {
         (*body)(begin, end);
       } catch (...) {
         std::lock_guard<std::mutex> lock(errorMutex);
         if (!error) error = std::current_exception();
       }
-      if (finished.fetch_add(1) + 1 == chunks) ranLast = true;
+      finished.fetch_add(end - begin);
     }
-    return ranLast;
   }
+
+  bool Finished() const { return finished.load() == count; }
 };
 
 class Pool {
@@ -98,10 +125,7 @@ class Pool {
 
     Job job;
     job.body = &body;
-    job.count = count;
-    // A few ranges per thread even out ranges of unequal cost.
-    job.chunk = std::max(grain, (count + threads * 4 - 1) / (threads * 4));
-    job.chunks = (count + job.chunk - 1) / job.chunk;
+    job.Plan(count, grain, threads);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -112,10 +136,10 @@ class Pool {
     insideParallelWork = true;
     job.Work();
     insideParallelWork = false;
-    for (int spin = 0; spin < kSpins && job.finished.load() != job.chunks; ++spin) Pause();
+    for (int spin = 0; spin < kSpins && !job.Finished(); ++spin) Pause();
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [&] { return job.finished.load() == job.chunks && busyWorkers_ == 0; });
+      done_.wait(lock, [&] { return job.Finished() && busyWorkers_ == 0; });
       job_ = nullptr;
     }
     if (job.error) std::rethrow_exception(job.error);

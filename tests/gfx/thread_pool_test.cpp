@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace limnara {
@@ -31,6 +32,38 @@ TEST_F(ThreadPoolTest, EveryIndexIsCoveredOnceInRangesOfAtLeastTheGrain) {
     });
     for (int i = 0; i < c.count; ++i) ASSERT_EQ(hits[i].load(), 1) << c.threads << " " << c.count << " " << i;
     EXPECT_EQ(shortRanges.load(), 0) << c.threads << " " << c.count;
+  }
+}
+
+// Ranges go largest first, so a late thread holds up only a small one at the end, and they
+// depend on the count, grain and threads alone. Callers that start one body per thread
+// (count = threads, grain 1) and hand out work themselves need one item per range.
+TEST_F(ThreadPoolTest, RangesShrinkInOrderAndAreTheSameOnEveryCall) {
+  struct Case {
+    int threads, count, grain;
+  };
+  const Case cases[] = {{8, 2880, 3}, {8, 100000, 1}, {8, 1000, 64}, {3, 1001, 10}, {8, 8, 1}, {8, 9, 1}};
+  for (const Case& c : cases) {
+    SetThreadCount(c.threads);
+    auto rangesOfOneCall = [&] {
+      std::vector<std::atomic<int>> endOf(static_cast<std::size_t>(c.count));
+      ParallelFor(c.count, c.grain, [&](int begin, int end) { endOf[begin] = end; });
+      std::vector<std::pair<int, int>> ranges;
+      for (int begin = 0; begin < c.count; begin = endOf[begin]) ranges.emplace_back(begin, endOf[begin].load());
+      return ranges;
+    };
+    const std::vector<std::pair<int, int>> ranges = rangesOfOneCall();
+    for (std::size_t k = 1; k < ranges.size(); ++k)
+      EXPECT_LE(ranges[k].second - ranges[k].first, ranges[k - 1].second - ranges[k - 1].first)
+          << c.threads << " " << c.count << " " << k;
+    if (c.count <= 2 * c.threads) EXPECT_EQ(ranges.size(), static_cast<std::size_t>(c.count));
+    if (c.count >= 64 * c.threads * c.grain) {
+      // The first range is several times the last full one: large early, small at the end.
+      const int first = ranges.front().second - ranges.front().first;
+      const int last = ranges[ranges.size() - 2].second - ranges[ranges.size() - 2].first;
+      EXPECT_GE(first, 4 * last) << c.threads << " " << c.count;
+    }
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(rangesOfOneCall(), ranges) << c.threads << " " << c.count;
   }
 }
 
