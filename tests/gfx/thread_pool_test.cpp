@@ -56,7 +56,9 @@ TEST_F(ThreadPoolTest, RangesShrinkInOrderAndAreTheSameOnEveryCall) {
     for (std::size_t k = 1; k < ranges.size(); ++k)
       EXPECT_LE(ranges[k].second - ranges[k].first, ranges[k - 1].second - ranges[k - 1].first)
           << c.threads << " " << c.count << " " << k;
-    if (c.count <= 2 * c.threads) EXPECT_EQ(ranges.size(), static_cast<std::size_t>(c.count));
+    if (c.count <= 2 * c.threads) {
+      EXPECT_EQ(ranges.size(), static_cast<std::size_t>(c.count));
+    }
     if (c.count >= 64 * c.threads * c.grain) {
       // The first range is several times the last full one: large early, small at the end.
       const int first = ranges.front().second - ranges.front().first;
