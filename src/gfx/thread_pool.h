@@ -15,7 +15,9 @@ int ThreadCount();
 void SetThreadCount(int threads);
 
 // Calls body(begin, end) on consecutive ranges that together cover [0, count) exactly once,
-// each at least `grain` long except the last, and returns when all have ended. A call made
+// each at least `grain` long except the last, and returns when all have ended. The ranges
+// shrink from the first to the last and are the same on every call with the same count, grain
+// and threads; count = ThreadCount() with grain 1 gives one item per range. A call made
 // from inside a body, or while another thread's call holds the pool, runs on the calling
 // thread alone. The first exception a body throws is thrown again here once every range ended.
 void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
