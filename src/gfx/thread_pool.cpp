@@ -77,17 +77,12 @@ class Pool {
     wanted_ = threads > 0 ? threads : DefaultThreads();
   }
 
-  void Run(int count, int grain, const std::function<void(int, int)>& body,
-           const std::function<void()>* beside = nullptr) {
-    if (count <= 0) {
-      if (beside) (*beside)();
-      return;
-    }
+  void Run(int count, int grain, const std::function<void(int, int)>& body) {
+    if (count <= 0) return;
     grain = std::max(grain, 1);
     const int threads = Threads();
     std::unique_lock<std::mutex> submit(submitMutex_, std::defer_lock);
     if (threads <= 1 || count <= grain || insideParallelWork || !submit.try_lock()) {
-      const std::exception_ptr besideError = RunBeside(beside);
       const bool outer = insideParallelWork;
       insideParallelWork = true;
       try {
@@ -97,7 +92,6 @@ class Pool {
         throw;
       }
       insideParallelWork = outer;
-      if (besideError) std::rethrow_exception(besideError);
       return;
     }
     Start(threads - 1);
@@ -115,7 +109,6 @@ class Pool {
     }
     wake_.notify_all();
 
-    const std::exception_ptr besideError = RunBeside(beside);
     insideParallelWork = true;
     job.Work();
     insideParallelWork = false;
@@ -125,23 +118,10 @@ class Pool {
       done_.wait(lock, [&] { return job.finished.load() == job.chunks && busyWorkers_ == 0; });
       job_ = nullptr;
     }
-    if (besideError) std::rethrow_exception(besideError);
     if (job.error) std::rethrow_exception(job.error);
   }
 
  private:
-  // Runs the calling thread's own part of a call, if any; what it throws is handed on once the
-  // ranges ended.
-  static std::exception_ptr RunBeside(const std::function<void()>* beside) {
-    if (!beside) return nullptr;
-    try {
-      (*beside)();
-    } catch (...) {
-      return std::current_exception();
-    }
-    return nullptr;
-  }
-
   static int DefaultThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
   void Start(int workers) {
@@ -220,11 +200,6 @@ void SetThreadCount(int threads) { ThePool().SetThreads(threads); }
 
 void ParallelFor(int count, int grain, const std::function<void(int, int)>& body) {
   ThePool().Run(count, grain, body);
-}
-
-void ParallelForBeside(int count, int grain, const std::function<void(int, int)>& body,
-                       const std::function<void()>& beside) {
-  ThePool().Run(count, grain, body, &beside);
 }
 
 bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int, int)>& body,

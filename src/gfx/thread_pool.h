@@ -20,14 +20,6 @@ void SetThreadCount(int threads);
 // thread alone. The first exception a body throws is thrown again here once every range ended.
 void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
 
-// ParallelFor with the calling thread running beside() meanwhile, in place of taking ranges:
-// the workers take the ranges, and once beside() ends the calling thread takes those left and
-// returns when all have ended. With one thread, inside parallel work or while another call
-// holds the pool, beside() runs first and the ranges after it, on the calling thread. The body
-// and beside() must not wait on each other: either may find the other has not begun.
-void ParallelForBeside(int count, int grain, const std::function<void(int begin, int end)>& body,
-                       const std::function<void()>& beside);
-
 // ParallelFor in consecutive slices of `slice` items, for loops that poll the windows once
 // per item: before a slice is worked on, the calling thread calls poll(i) for each of its items
 // in order. When poll(i) returns false, only the items before i are worked on and the call

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -87,166 +85,6 @@ class DifferingPixels {
   int tol_;
   int words_;
   std::vector<std::uint64_t> bits_;
-};
-
-// The trials of a batch are scored on the workers while the calling thread takes them in
-// order, painting the strokes that paint: each trial is scored once, by a worker or by the
-// calling thread, and no score reads where a stroke is being painted. Before a stroke paints,
-// its square is made known; a worker that then begins a trial reading there leaves it to the
-// calling thread, and the calling thread waits for the trials under way that read there.
-class ScoredAlongside {
- public:
-  enum State : std::uint8_t { kOpen, kScoring, kScored, kLeft };
-  struct Square {
-    int x0, y0, x1, y1;
-  };
-
-  // A batch of `trials` trials of marks `extent` pixels square, on a picture `width` wide,
-  // scored in `ranges` calls of ScoreOpenTrials.
-  void Begin(std::size_t trials, int extent, int width, int ranges) {
-    if (trials > capacity_) {
-      capacity_ = trials;
-      states_ = std::make_unique<std::atomic<std::uint8_t>[]>(trials);
-      squares_ = std::make_unique<Square[]>(trials);
-    }
-    for (std::size_t k = 0; k < trials; ++k) states_[k].store(kOpen, std::memory_order_relaxed);
-    if (static_cast<int>(scoring_.size()) != ranges) scoring_ = std::vector<Slot>(static_cast<std::size_t>(ranges));
-    for (Slot& s : scoring_) s.trial.store(kNone, std::memory_order_relaxed);
-    trials_ = trials;
-    extent_ = extent;
-    width_ = width;
-    squareCount_.store(0, std::memory_order_relaxed);
-    next_.store(0, std::memory_order_relaxed);
-    stopAt_.store(trials, std::memory_order_relaxed);
-    workerCount_.store(0, std::memory_order_relaxed);
-  }
-
-  // Whether a mark centred at (x, y) reads a pixel of the square. A row of a mark is read in
-  // whole pieces, up to five pixels past the square, and at the picture's right edge into the
-  // first pixels of the next row.
-  bool Reads(int x, int y, const Square& q) const {
-    const int left = x - extent_ / 2, top = y - extent_ / 2;
-    const int right = left + extent_ - 1 + kOvershoot, bottom = top + extent_ - 1;
-    const auto meets = [&](int x0, int y0, int x1, int y1) {
-      return q.x0 <= x1 && x0 <= q.x1 && q.y0 <= y1 && y0 <= q.y1;
-    };
-    return meets(left, top, right, bottom) || (right >= width_ && meets(0, top + 1, kOvershoot - 1, bottom + 1));
-  }
-
-  // On a worker: scores the open trials in order, a few at a time, until none is left or the
-  // calling thread stopped the batch. score(k) scores trial k, prefetch(k) asks for its bytes,
-  // at(k) gives its centre (or false where it has none to score).
-  template <class Score, class Prefetch, class At>
-  void ScoreOpenTrials(std::size_t chunk, Score&& score, Prefetch&& prefetch, At&& at) {
-    Slot& slot = scoring_[static_cast<std::size_t>(workerCount_.fetch_add(1)) % scoring_.size()];
-    for (;;) {
-      const std::size_t begin = next_.fetch_add(chunk);
-      const std::size_t end = std::min(begin + chunk, trials_);
-      if (begin >= end) return;
-      prefetch(begin);
-      for (std::size_t k = begin; k < end; ++k) {
-        if (k >= stopAt_.load(std::memory_order_relaxed)) return;
-        if (k + 1 < end) prefetch(k + 1);
-        std::uint8_t open = kOpen;
-        if (!states_[k].compare_exchange_strong(open, kScoring)) continue;
-        int x = 0, y = 0;
-        if (!at(k, x, y)) {
-          states_[k].store(kScored, std::memory_order_release);
-          continue;
-        }
-        slot.trial.store(k);
-        const std::size_t squares = squareCount_.load();
-        bool clear = true;
-        for (std::size_t q = 0; clear && q < squares; ++q) clear = !Reads(x, y, squares_[q]);
-        if (clear) {
-          try {
-            score(k);
-          } catch (...) {
-            // The calling thread scores it in its turn, and the pool hands the error on.
-            slot.trial.store(kNone, std::memory_order_release);
-            states_[k].store(kLeft, std::memory_order_release);
-            throw;
-          }
-        }
-        slot.trial.store(kNone, std::memory_order_release);
-        states_[k].store(clear ? kScored : kLeft, std::memory_order_release);
-      }
-    }
-  }
-
-  // On the calling thread, at trial k's turn: true where it has to score k itself, false where
-  // a worker scored it. While a worker is at k, the calling thread scores open trials further
-  // on (it paints nothing meanwhile, so they need no care), or gives way to the workers.
-  template <class Score, class At>
-  bool ScoreOwn(std::size_t k, Score&& score, At&& at) {
-    // Mostly a worker has scored k long since: a plain load, and the line asked for ahead.
-    if (k + kAskAhead < trials_) __builtin_prefetch(&states_[k + kAskAhead]);
-    std::uint8_t state = states_[k].load(std::memory_order_acquire);
-    if (state == kScored) return false;
-    if (state == kOpen && states_[k].compare_exchange_strong(state, kLeft)) return true;
-    for (int waited = 0; state == kScoring; state = states_[k].load(std::memory_order_acquire)) {
-      const std::size_t other = next_.load(std::memory_order_relaxed) < stopAt_.load(std::memory_order_relaxed)
-                                    ? next_.fetch_add(1)
-                                    : trials_;
-      std::uint8_t open = kOpen;
-      if (other < std::min(trials_, stopAt_.load(std::memory_order_relaxed)) &&
-          states_[other].compare_exchange_strong(open, kScoring)) {
-        int x = 0, y = 0;
-        if (at(other, x, y)) score(other);
-        states_[other].store(kScored, std::memory_order_release);
-      } else if (++waited % 64 == 0) {
-        std::this_thread::yield();
-      } else {
-        Pause();
-      }
-    }
-    return state == kLeft;
-  }
-  // Whether trial k is scored already, by a worker.
-  bool Scored(std::size_t k) const { return states_[k].load(std::memory_order_acquire) == kScored; }
-
-  // On the calling thread, before it paints the square: no score reads there from now on.
-  // at(k) gives trial k's centre.
-  template <class At>
-  void KeepScoresOut(const Square& q, At&& at) {
-    const std::size_t n = squareCount_.load(std::memory_order_relaxed);
-    squares_[n] = q;
-    squareCount_.store(n + 1);
-    for (Slot& s : scoring_) {
-      for (;;) {
-        const std::size_t k = s.trial.load();
-        int x = 0, y = 0;
-        if (k == kNone || !at(k, x, y) || !Reads(x, y, q)) break;
-        Pause();
-      }
-    }
-  }
-
-  // No trial from k on is scored any more.
-  void Stop(std::size_t k) { stopAt_.store(k, std::memory_order_relaxed); }
-
- private:
-  static constexpr int kOvershoot = kPiece / 3;
-  static constexpr std::size_t kAskAhead = 64;
-  static constexpr std::size_t kNone = ~std::size_t{0};
-  struct alignas(64) Slot {
-    std::atomic<std::size_t> trial{kNone};
-  };
-  static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-
-  std::size_t capacity_ = 0, trials_ = 0;
-  int extent_ = 0, width_ = 0;
-  std::unique_ptr<std::atomic<std::uint8_t>[]> states_;
-  std::unique_ptr<Square[]> squares_;
-  std::atomic<std::size_t> squareCount_{0};
-  std::vector<Slot> scoring_;
-  std::atomic<int> workerCount_{0};
-  alignas(64) std::atomic<std::size_t> next_{0};
-  alignas(64) std::atomic<std::size_t> stopAt_{0};
 };
 
 }  // namespace
@@ -559,7 +397,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // The trials' outcomes, apart from the trials: the scores write them on other cores, and
   // the take reads them back, so they are kept to as few lines as can be.
   std::vector<Outcome> outcomes;
-  ScoredAlongside alongside;
   // The squares the strokes of the batch painted.
   BatchRects painted(threads > 1 ? w : 0, threads > 1 ? h : 0);
   auto overlapsPainted = [&](int px, int py, int extent) {
@@ -597,32 +434,17 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     if (!batch.empty()) {
-      const std::size_t n = batch.size();
-      outcomes.resize(n);
+      outcomes.resize(batch.size());
+      ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
+        if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
+        for (int i = begin; i < end; ++i) {
+          if (i + 1 < end && batch[i + 1].found)
+            prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
+          if (batch[i].found) outcomes[i] = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
+        }
+      });
       const std::uint32_t batchEnd = RandSeed;
       painted.NextBatch();
-      alongside.Begin(n, curSize, w, threads);
-      auto centre = [&](std::size_t k, int& x, int& y) {
-        x = batch[k].x;
-        y = batch[k].y;
-        return batch[k].found;
-      };
-      auto scoreTrial = [&](std::size_t k) {
-        outcomes[k] = score(*marks[batch[k].mark], batch[k].x, batch[k].y, firstLevel);
-      };
-      auto prefetchTrial = [&](std::size_t k) {
-        if (batch[k].found) prefetchStart(*marks[batch[k].mark], batch[k].x, batch[k].y);
-      };
-      auto scoreOnWorker = [&](int, int) {
-        alongside.ScoreOpenTrials(std::clamp<std::size_t>(n / (static_cast<std::size_t>(threads) * 8), 1, 64),
-                                  scoreTrial, prefetchTrial, centre);
-      };
-      // The calling thread's own scores come one at a time, with nothing asked for ahead: the
-      // first rows are asked for together just before.
-      auto scoreAtOnce = [&](std::size_t k) {
-        prefetchTrial(k);
-        scoreTrial(k);
-      };
       // Where the batch ends before trial t: t is made again from the state it began with.
       auto setBack = [&](const Trial& t) {
         RandSeed = t.seedBefore;
@@ -634,95 +456,73 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         marks.resize(t.markBefore + 1);
         brushCell = t.brushBefore;
       };
-      // The next stroke of the batch that paints, as a worker scored it, is asked for ahead;
-      // the look goes as far as the trials the workers have scored.
+      std::size_t readsBegin = 0;
+      // The next stroke of the batch that paints, as it was scored, is asked for ahead.
       std::size_t nextPainting = 0;
       auto askNextPainting = [&](std::size_t after) {
         nextPainting = std::max(nextPainting, after);
-        while (nextPainting < n && alongside.Scored(nextPainting)) {
-          const Trial& next = batch[nextPainting];
-          if (next.found && outcomes[nextPainting].paint) {
-            prefetchPaint(*marks[next.mark], next.x, next.y);
-            return;
-          }
+        while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
           ++nextPainting;
+        if (nextPainting < batch.size()) {
+          const Trial& n = batch[nextPainting];
+          prefetchPaint(*marks[n.mark], n.x, n.y);
         }
       };
-      // How the take ended: the trial the batch is made again from (with the generator where
-      // the windows moved it, should they), or a cancel.
-      std::size_t cutAt = n, madeAgainFrom = n;
-      bool keepMovedSeed = false, cancelled = false;
-      std::uint32_t movedSeed = 0;
-      auto takeInOrder = [&] {
-        std::size_t readsBegin = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-          Trial& t = batch[i];
-          if (!painted.Empty()) {
-            bool same = true;
-            for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-              const bool last = r + 1 == t.readsEnd;
-              if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
-                same = false;
-            }
-            if (!same) {
-              cutAt = madeAgainFrom = i;
-              break;
-            }
+      askNextPainting(0);
+      std::size_t cutAt = batch.size();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        Trial& t = batch[i];
+        if (!painted.Empty()) {
+          bool same = true;
+          for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
+            const bool last = r + 1 == t.readsEnd;
+            if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
+              same = false;
           }
-          readsBegin = t.readsEnd;
-          j = t.j;
-          if (ctx.CancelRequested()) {
-            cancelled = true;
+          if (!same) {
+            setBack(t);
+            cutAt = i;
             break;
           }
-          if (!t.found) {
-            painting = false;
-            break;
-          }
-          // The windows' turns come with the generator where the stroke leaves it. Should they
-          // move it, or tick the custom brush, the strokes after this one are made again.
-          const std::uint32_t seedAfter = i + 1 < n ? batch[i + 1].seedBefore : batchEnd;
-          const bool customBrush = ctx.Form4.CheckBox5();
-          RandSeed = seedAfter;
-          if (t.newBrush) brushShown();
-          const int left = t.x - half, top = t.y - half;
-          const Mark& mark = *marks[t.mark];
-          Outcome& outcome = outcomes[i];
-          if (i + 8 < n) __builtin_prefetch(&outcomes[i + 8]);
-          if (alongside.ScoreOwn(i, scoreAtOnce, centre) || overlapsPainted(left, top, curSize)) {
-            prefetchStart(mark, t.x, t.y);
-            outcome = score(mark, t.x, t.y, firstLevel);
-          }
+        }
+        readsBegin = t.readsEnd;
+        j = t.j;
+        if (ctx.CancelRequested()) {
+          settleBrushImage();
+          ReportProgress(ctx, 101, 100, 1, 1);
+          return;
+        }
+        if (!t.found) {
+          painting = false;
+          break;
+        }
+        // The windows' turns come with the generator where the stroke leaves it. Should they
+        // move it, or tick the custom brush, the strokes after this one are made again.
+        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
+        const bool customBrush = ctx.Form4.CheckBox5();
+        RandSeed = seedAfter;
+        if (t.newBrush) brushShown();
+        const int left = t.x - half, top = t.y - half;
+        const Mark& mark = *marks[t.mark];
+        Outcome& outcome = outcomes[i];
+        if (overlapsPainted(left, top, curSize)) outcome = score(mark, t.x, t.y, firstLevel);
+        if (outcome.paint) {
           if (i >= nextPainting) askNextPainting(i + 1);
-          if (outcome.paint) {
-            alongside.KeepScoresOut({left, top, left + curSize - 1, top + curSize - 1}, centre);
-            paint(mark, t.x, t.y, outcome);
-            notePainted(left, top, curSize);
-            if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
-          }
-          afterStroke();
-          if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
-            cutAt = i + 1;
-            if (i + 1 < n) {
-              madeAgainFrom = i + 1;
-              keepMovedSeed = true;
-              movedSeed = RandSeed;
-            }
-            break;
-          }
-          RandSeed = batchEnd;
+          paint(mark, t.x, t.y, outcome);
+          notePainted(left, top, curSize);
+          if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
         }
-        alongside.Stop(0);
-      };
-      ParallelForBeside(threads, 1, scoreOnWorker, takeInOrder);
-      if (cancelled) {
-        settleBrushImage();
-        ReportProgress(ctx, 101, 100, 1, 1);
-        return;
-      }
-      if (madeAgainFrom < n) {
-        setBack(batch[madeAgainFrom]);
-        if (keepMovedSeed) RandSeed = movedSeed;
+        afterStroke();
+        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
+          if (i + 1 < batch.size()) {
+            const std::uint32_t moved = RandSeed;
+            setBack(batch[i + 1]);
+            cutAt = i + 1;
+            RandSeed = moved;
+          }
+          break;
+        }
+        RandSeed = batchEnd;
       }
       // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
       // second: the windows are also polled after each batch once enough mark pixels were

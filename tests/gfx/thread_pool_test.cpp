@@ -69,44 +69,6 @@ TEST_F(ThreadPoolTest, AnExceptionReachesTheCallerAfterEveryRangeEnded) {
   EXPECT_EQ(again.load(), 50);
 }
 
-// The ranges go to the workers while the calling thread runs beside(): each index once, beside()
-// once on the calling thread, with the workers' ranges under way meanwhile where there are
-// workers; its exception reaches the caller once every range ended.
-TEST_F(ThreadPoolTest, WorkBesideTheCallerCoversEveryIndexOnceAndRunsBesideOnTheCaller) {
-  for (const int threads : {1, 8}) {
-    SetThreadCount(threads);
-    const auto caller = std::this_thread::get_id();
-    std::vector<std::atomic<int>> hits(500);
-    std::atomic<int> started{0};
-    int besideRuns = 0;
-    bool besideOnCaller = false, sawWorkers = false;
-    ParallelForBeside(
-        500, 1,
-        [&](int begin, int end) {
-          ++started;
-          for (int i = begin; i < end; ++i) ++hits[i];
-        },
-        [&] {
-          ++besideRuns;
-          besideOnCaller = std::this_thread::get_id() == caller;
-          // With workers the ranges begin while beside() still runs: it waits for one of them.
-          if (threads > 1)
-            for (int spin = 0; spin < 200'000'000 && !sawWorkers; ++spin) sawWorkers = started.load() > 0;
-        });
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(hits[i].load(), 1) << threads << " threads, index " << i;
-    EXPECT_EQ(besideRuns, 1) << threads;
-    EXPECT_TRUE(besideOnCaller) << threads;
-    EXPECT_EQ(sawWorkers, threads > 1);
-
-    std::atomic<int> ran{0};
-    EXPECT_THROW(
-        ParallelForBeside(
-            100, 1, [&](int begin, int end) { ran += end - begin; }, [] { throw std::runtime_error("beside"); }),
-        std::runtime_error);
-    EXPECT_EQ(ran.load(), 100) << threads;
-  }
-}
-
 TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePollSaysSo) {
   SetThreadCount(8);
   std::vector<int> polls;

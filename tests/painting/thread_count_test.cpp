@@ -108,11 +108,6 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        }},
       {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
-      // Batches of many small marks, scored on the workers while strokes of the batch paint;
-      // marks at the right edge read into the next row.
-      {"Painting 7, small marks on a larger picture", 15, {5, 24, 30, 60, 160},
-       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 24, 30, 60, 160); },
-       false, true},
       // The custom brush draws once where a cell of the sheet draws twice.
       {"Painting 7, custom brush", 15, {5, 60, 40, 30, 200},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 60, 40, 30, 200); },
