@@ -1,9 +1,11 @@
 #pragma once
 // Work taken in batches, measured side by side on the picture as it stood when the batch began
 // and then taken in order, has to know whether an earlier item of the same batch changed what
-// a later one read. The picture is divided into cells of 32 x 32 pixels; each cell keeps the
-// number of the last batch that changed a pixel in it. A test may say "changed" for a pixel
-// that was not (its cell was), never the other way round.
+// a later one read. The picture is divided into cells of 32 x 32 pixels; each cell keeps a
+// byte naming the last batch that changed a pixel in it (the cells are looked up at random for
+// every item, so they are kept small enough for the nearest cache; the names go round every
+// 255 batches, the cells cleared then). A test may say "changed" for a pixel that was not (its
+// cell was), never the other way round.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -17,21 +19,27 @@ class BatchCells {
         changedIn_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kSize - 1) >> kShift), 0) {}
 
   // Begins the next batch, in which no cell has changed yet.
-  void NextBatch() { ++batch_; }
+  void NextBatch() {
+    ++batch_;
+    if (++name_ == 0) {
+      std::fill(changedIn_.begin(), changedIn_.end(), std::uint8_t{0});
+      name_ = 1;
+    }
+  }
   // The number of the current batch (0 before the first).
   std::uint32_t Batch() const { return batch_; }
 
   // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture) changed in this batch.
   void MarkChanged(int x0, int y0, int x1, int y1) {
-    Cells(*this, x0, y0, x1, y1, [&](std::uint32_t& cell) {
-      cell = batch_;
+    Cells(*this, x0, y0, x1, y1, [&](std::uint8_t& cell) {
+      cell = name_;
       return false;
     });
   }
 
   // Whether a pixel of columns x0..x1 and rows y0..y1 may have changed in this batch.
   bool AnyChanged(int x0, int y0, int x1, int y1) const {
-    return Cells(*this, x0, y0, x1, y1, [&](const std::uint32_t& cell) { return cell == batch_; });
+    return Cells(*this, x0, y0, x1, y1, [&](const std::uint8_t& cell) { return cell == name_; });
   }
 
  private:
@@ -53,8 +61,9 @@ class BatchCells {
   }
 
   int width_, height_, columns_;
-  std::vector<std::uint32_t> changedIn_;
+  std::vector<std::uint8_t> changedIn_;
   std::uint32_t batch_ = 0;
+  std::uint8_t name_ = 0;  // of the current batch in the cells
 };
 
 // The rectangles a batch changed, looked up through their cells first: the cells rule out most

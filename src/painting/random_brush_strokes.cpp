@@ -327,7 +327,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     bool found;
     bool newBrush;  // made ahead in the search, shown at its turn
     std::size_t readsEnd;
-    Outcome outcome;
   };
   // What a new brush shows: the windows' turn and the progress.
   auto brushShown = [&] {
@@ -395,6 +394,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     batchEnds = batchEnds * kFade + (cut ? 1 : 0);
   };
   std::vector<Trial> batch;
+  // The trials' outcomes, apart from the trials: the scores write them on other cores, and
+  // the take reads them back, so they are kept to as few lines as can be.
+  std::vector<Outcome> outcomes;
   // The squares the strokes of the batch painted.
   BatchRects painted(threads > 1 ? w : 0, threads > 1 ? h : 0);
   auto overlapsPainted = [&](int px, int py, int extent) {
@@ -410,7 +412,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     // The batch starts with the current mark alone.
     if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, false, 0, {}};
+      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, false, 0};
       t.j = nextJ(j);
       // A change of size, and a change of brush while the first level's draws come between
       // the positions, are done by the stroke alone. Past the first level a new brush is made
@@ -432,12 +434,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     if (!batch.empty()) {
+      outcomes.resize(batch.size());
       ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
         if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
         for (int i = begin; i < end; ++i) {
           if (i + 1 < end && batch[i + 1].found)
             prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
-          if (batch[i].found) batch[i].outcome = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
+          if (batch[i].found) outcomes[i] = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
         }
       });
       const std::uint32_t batchEnd = RandSeed;
@@ -458,7 +461,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       std::size_t nextPainting = 0;
       auto askNextPainting = [&](std::size_t after) {
         nextPainting = std::max(nextPainting, after);
-        while (nextPainting < batch.size() && !(batch[nextPainting].found && batch[nextPainting].outcome.paint))
+        while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
           ++nextPainting;
         if (nextPainting < batch.size()) {
           const Trial& n = batch[nextPainting];
@@ -501,10 +504,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         if (t.newBrush) brushShown();
         const int left = t.x - half, top = t.y - half;
         const Mark& mark = *marks[t.mark];
-        if (overlapsPainted(left, top, curSize)) t.outcome = score(mark, t.x, t.y, firstLevel);
-        if (t.outcome.paint) {
+        Outcome& outcome = outcomes[i];
+        if (overlapsPainted(left, top, curSize)) outcome = score(mark, t.x, t.y, firstLevel);
+        if (outcome.paint) {
           if (i >= nextPainting) askNextPainting(i + 1);
-          paint(mark, t.x, t.y, t.outcome);
+          paint(mark, t.x, t.y, outcome);
           notePainted(left, top, curSize);
           if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
         }
