@@ -99,6 +99,19 @@ inline void TakeWithin(std::int64_t& hold, std::int64_t bar, std::int64_t key) {
 #endif
 }
 
+// Keeps the three channels' table bases as pointers of their own. Folded back into the table's
+// address, each read of a neighbour's channel would take an addition more, on the path the
+// next step waits for.
+inline void KeepAsBases(const std::uint16_t*& b, const std::uint16_t*& g, const std::uint16_t*& r) {
+#if defined(__GNUC__)
+  asm("" : "+r"(b), "+r"(g), "+r"(r));
+#else
+  (void)b;
+  (void)g;
+  (void)r;
+#endif
+}
+
 // Asks for the line holding `byteOffset` from p into the cache without forming a pointer
 // outside the picture (the rows looked at lie up to three rows away and may not exist).
 inline void FetchAhead(const std::uint8_t* p, std::ptrdiff_t byteOffset) {
@@ -206,9 +219,10 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     // a slightly farther one win; a difference of 3 or less never counts (its bar is out of
     // reach). Keys and bars are worked out for all eight side by side, so that the choice
     // itself, which the next step waits for, is a compare and a move per try.
-    const std::uint16_t* const closeB = kScaledDistanceTable.data() + 255 - pb;
-    const std::uint16_t* const closeG = kScaledDistanceTable.data() + 255 - pg;
-    const std::uint16_t* const closeR = kScaledDistanceTable.data() + 255 - pr;
+    const std::uint16_t* closeB = kScaledDistanceTable.data() + 255 - pb;
+    const std::uint16_t* closeG = kScaledDistanceTable.data() + 255 - pg;
+    const std::uint16_t* closeR = kScaledDistanceTable.data() + 255 - pr;
+    KeepAsBases(closeB, closeG, closeR);
     std::int64_t keys[8], bars[8];
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
