@@ -80,11 +80,22 @@ inline std::int64_t ScaledWobble(std::uint32_t state) {
   return static_cast<std::int64_t>((std::uint64_t{state} * 3u >> (32 - kDiffShift)) & (3u << kDiffShift));
 }
 
-// The bar of a try of difference `diff` (scaled) and wobble (scaled). A difference of 3 or less
-// wraps below 0 in 32 bits and so lies beyond every held word, which stays below 2^32.
-inline std::int64_t ScaledBar(std::int64_t diff, std::int64_t wobble) {
-  constexpr std::int64_t kLeast = 4 << kDiffShift;
-  return static_cast<std::int64_t>(static_cast<std::uint32_t>(diff - kLeast)) + kLeast + wobble;
+// The least difference that counts, scaled.
+constexpr std::uint32_t kLeast = 4 << kDiffShift;
+
+// kScaledDistanceTable less kLeast, in 32 bits: the blue channel's share read from it gives a
+// try's difference less kLeast, which wraps for a difference of 3 or less.
+constexpr std::array<std::uint32_t, 511> kScaledDistanceBelowLeastTable = [] {
+  std::array<std::uint32_t, 511> t{};
+  for (int i = 0; i < 511; ++i) t[i] = kScaledDistanceTable[i] - kLeast;
+  return t;
+}();
+
+// The bar of a try from its difference less kLeast (32 bits) and its scaled wobble. A
+// difference of 3 or less has wrapped, so its bar lies beyond every held word, which stays
+// below 2^32.
+inline std::int64_t ScaledBar(std::uint32_t diffBelowLeast, std::int64_t wobble) {
+  return std::int64_t{diffBelowLeast} + (std::int64_t{kLeast} + wobble);
 }
 
 // Holds `key` when `bar` is within the held difference. Which neighbour wins is as good as
@@ -102,7 +113,7 @@ inline void TakeWithin(std::int64_t& hold, std::int64_t bar, std::int64_t key) {
 // Keeps the three channels' table bases as pointers of their own. Folded back into the table's
 // address, each read of a neighbour's channel would take an addition more, on the path the
 // next step waits for.
-inline void KeepAsBases(const std::uint16_t*& b, const std::uint16_t*& g, const std::uint16_t*& r) {
+inline void KeepAsBases(const std::uint32_t*& b, const std::uint16_t*& g, const std::uint16_t*& r) {
 #if defined(__GNUC__)
   asm("" : "+r"(b), "+r"(g), "+r"(r));
 #else
@@ -219,7 +230,7 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     // a slightly farther one win; a difference of 3 or less never counts (its bar is out of
     // reach). Keys and bars are worked out for all eight side by side, so that the choice
     // itself, which the next step waits for, is a compare and a move per try.
-    const std::uint16_t* closeB = kScaledDistanceTable.data() + 255 - pb;
+    const std::uint32_t* closeB = kScaledDistanceBelowLeastTable.data() + 255 - pb;
     const std::uint16_t* closeG = kScaledDistanceTable.data() + 255 - pg;
     const std::uint16_t* closeR = kScaledDistanceTable.data() + 255 - pr;
     KeepAsBases(closeB, closeG, closeR);
@@ -227,9 +238,9 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
-      const std::int64_t diff = std::int64_t{closeB[n[0]]} + closeG[n[1]] + closeR[n[2]];
-      keys[k] = diff | k;
-      bars[k] = ScaledBar(diff, ScaledWobble(kTryDraws[k](seed)));
+      const std::uint32_t diffBelowLeast = closeB[n[0]] + closeG[n[1]] + closeR[n[2]];
+      keys[k] = std::int64_t{static_cast<std::uint32_t>(diffBelowLeast + kLeast)} + k;
+      bars[k] = ScaledBar(diffBelowLeast, ScaledWobble(kTryDraws[k](seed)));
     }
     offsets[kNoTry] = -300 + dy * stride;
     std::int64_t hold = std::int64_t{500} << kDiffShift | kNoTry;
