@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "effects/effect_runtime.h"
 #include "gfx/color.h"
 #include "gfx/numeric.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -69,6 +71,23 @@ void ContrastBlock(Bitmap& bmp, int left, int top, int right, int bottom, int& l
 
 namespace {
 
+// The contrast formula on the first `pixels` pixels of a 24-bit row, from each channel's sum
+// over its 9 x 9 window (`windows`, in the row's order) and the centre's value. In 32 bits:
+// the caller takes this only where no product or sum can leave that range.
+LIMNARA_WIDE_LANES void ContrastRowNarrow(const std::uint8_t* __restrict centre, const int* __restrict windows,
+                                          std::uint8_t* __restrict out, int pixels, const int (&average)[3],
+                                          int amount) {
+  for (int x = 0; x < pixels; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const int v = centre[x * 3 + c];
+      const int local = (windows[x * 3 + c] - v) / 80;
+      const int reference = (average[c] + 2 * local) / 3;
+      const int value = v + amount * (v - reference) / 100;
+      out[x * 3 + c] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+    }
+  }
+}
+
 // EnhanceContrast against `average` (blue, green, red); poll(y) is called on the calling
 // thread before row y is worked on, and at the end with the last row's number. When it returns
 // false the rows from y on are left as they are.
@@ -114,11 +133,20 @@ void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, 
     }
   });
 
+  // The local mean stays within 0..255, so with averages and amounts this small the formula's
+  // values fit 32 bits (the callers' averages are colours and their amounts a few hundred).
+  const bool narrow = bpp == 3 && amount >= -16384 && amount <= 16384 &&
+                      std::all_of(std::begin(average), std::end(average),
+                                  [](std::int64_t a) { return a >= -65536 && a <= 65536; });
+  const int narrowAverage[3] = {narrow ? static_cast<int>(average[0]) : 0, narrow ? static_cast<int>(average[1]) : 0,
+                                narrow ? static_cast<int>(average[2]) : 0};
+
   // Sums over the window's 9 rows for every padded column, kept as the window moves down a
   // range of rows; the window sum then slides along the row. Integer sums, so identical to
   // recounting, and each range of rows starts its sums afresh.
   auto rows = [&](int begin, int end) {
     std::vector<int> columnSums(static_cast<std::size_t>(pw) * 3, 0);
+    std::vector<int> windows(narrow ? static_cast<std::size_t>(w) * 3 : 0);
     for (int py = begin + 5; py <= begin + 13; ++py) {
       const std::uint8_t* row = padded.ScanLine(py);
       for (int i = 0; i < pw * 3; ++i) columnSums[i] += row[i];
@@ -135,9 +163,21 @@ void ContrastAgainst(const std::int64_t (&average)[3], Bitmap& bmp, int amount, 
 
       const std::uint8_t* centre = padded.ScanLine(y + 9) + 9 * 3;
       std::uint8_t* out = bmp.ScanLine(y);
-      for (int x = 0; x <= w - 2; ++x) {
+      // Moves the window sums on to pixel x of the row.
+      const auto slideTo = [&](int x) {
         if (x > 0)
           for (int c = 0; c < 3; ++c) s[c] += columnSums[(x + 13) * 3 + c] - columnSums[(x + 4) * 3 + c];
+      };
+      if (narrow) {
+        for (int x = 0; x <= w - 2; ++x) {
+          slideTo(x);
+          for (int c = 0; c < 3; ++c) windows[x * 3 + c] = s[c];
+        }
+        ContrastRowNarrow(centre, windows.data(), out, w - 1, narrowAverage, amount);
+        continue;
+      }
+      for (int x = 0; x <= w - 2; ++x) {
+        slideTo(x);
         for (int c = 0; c < 3; ++c) {
           const int v = centre[x * 3 + c];
           const int local = (s[c] - v) / 80;

@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -62,11 +61,42 @@ constexpr RandomDrawsAhead kTryDraws[8] = {RandomDrawsAhead(1), RandomDrawsAhead
                                            RandomDrawsAhead(4), RandomDrawsAhead(5), RandomDrawsAhead(6),
                                            RandomDrawsAhead(7), RandomDrawsAhead(8)};
 
-// A try as the choice sees it: its difference from bit 32 up and its index (8: none taken)
+// A try as the choice sees it: its difference from bit 4 up and its index (8: none taken)
 // below, so that one move per try carries the choice. Its bar is the difference plus the
-// wobble, from bit 32 up as well: bar <= the held word exactly when bar <= the held difference.
-constexpr int kDiffShift = 32;
+// wobble, from bit 4 up as well: bar <= the held word exactly when bar <= the held difference.
+constexpr int kDiffShift = 4;
 constexpr int kNoTry = 8;
+
+// |v - c| << kDiffShift at [v + 255 - c]: a channel's share of a difference is then one read
+// from a base set once a step by the centre's channel.
+constexpr std::array<std::uint16_t, 511> kScaledDistanceTable = [] {
+  std::array<std::uint16_t, 511> t{};
+  for (int i = 0; i < 511; ++i) t[i] = static_cast<std::uint16_t>((i < 255 ? 255 - i : i - 255) << kDiffShift);
+  return t;
+}();
+
+// DrawValue(state, 3) << kDiffShift: the draw's value sits in bits 32 and 33 of 3 x state.
+inline std::int64_t ScaledWobble(std::uint32_t state) {
+  return static_cast<std::int64_t>((std::uint64_t{state} * 3u >> (32 - kDiffShift)) & (3u << kDiffShift));
+}
+
+// The least difference that counts, scaled.
+constexpr std::uint32_t kLeast = 4 << kDiffShift;
+
+// kScaledDistanceTable less kLeast, in 32 bits: the blue channel's share read from it gives a
+// try's difference less kLeast, which wraps for a difference of 3 or less.
+constexpr std::array<std::uint32_t, 511> kScaledDistanceBelowLeastTable = [] {
+  std::array<std::uint32_t, 511> t{};
+  for (int i = 0; i < 511; ++i) t[i] = kScaledDistanceTable[i] - kLeast;
+  return t;
+}();
+
+// The bar of a try from its difference less kLeast (32 bits) and its scaled wobble. A
+// difference of 3 or less has wrapped, so its bar lies beyond every held word, which stays
+// below 2^32.
+inline std::int64_t ScaledBar(std::uint32_t diffBelowLeast, std::int64_t wobble) {
+  return std::int64_t{diffBelowLeast} + (std::int64_t{kLeast} + wobble);
+}
 
 // Holds `key` when `bar` is within the held difference. Which neighbour wins is as good as
 // random (each of the eight about as often), and the compiler turns a plain choice into
@@ -77,6 +107,19 @@ inline void TakeWithin(std::int64_t& hold, std::int64_t bar, std::int64_t key) {
   asm("cmpq %[bar], %[hold]\n\tcmovgeq %[key], %[hold]" : [hold] "+r"(hold) : [bar] "r"(bar), [key] "rm"(key) : "cc");
 #else
   hold = bar <= hold ? key : hold;
+#endif
+}
+
+// Keeps the three channels' table bases as pointers of their own. Folded back into the table's
+// address, each read of a neighbour's channel would take an addition more, on the path the
+// next step waits for.
+inline void KeepAsBases(const std::uint32_t*& b, const std::uint16_t*& g, const std::uint16_t*& r) {
+#if defined(__GNUC__)
+  asm("" : "+r"(b), "+r"(g), "+r"(r));
+#else
+  (void)b;
+  (void)g;
+  (void)r;
 #endif
 }
 
@@ -172,7 +215,13 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     cg = pg;
     cr = pr;
     if (untilLift == 0) {
-      LiftSaturation(cr, cg, cb);
+      // Through copies: the carried colour's own address is never taken, so it stays in
+      // registers.
+      int r = cr, g = cg, b = cb;
+      LiftSaturation(r, g, b);
+      cr = r;
+      cg = g;
+      cb = b;
       untilLift = liftPeriod;
     }
     --untilLift;
@@ -181,14 +230,17 @@ bool Sweep(EffectContext& ctx, Bitmap& dst, Walk& walk, const Sliders& s) {
     // a slightly farther one win; a difference of 3 or less never counts (its bar is out of
     // reach). Keys and bars are worked out for all eight side by side, so that the choice
     // itself, which the next step waits for, is a compare and a move per try.
+    const std::uint32_t* closeB = kScaledDistanceBelowLeastTable.data() + 255 - pb;
+    const std::uint16_t* closeG = kScaledDistanceTable.data() + 255 - pg;
+    const std::uint16_t* closeR = kScaledDistanceTable.data() + 255 - pr;
+    KeepAsBases(closeB, closeG, closeR);
     std::int64_t keys[8], bars[8];
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
       const std::uint8_t* n = p + offsets[k];
-      const int diff = std::abs(n[0] - pb) + std::abs(n[1] - pg) + std::abs(n[2] - pr);
-      const int wobble = DrawValue(kTryDraws[k](seed), 3);
-      keys[k] = static_cast<std::int64_t>(diff) << kDiffShift | k;
-      bars[k] = static_cast<std::int64_t>((diff + wobble) | (-static_cast<int>(diff <= 3) & 0x10000)) << kDiffShift;
+      const std::uint32_t diffBelowLeast = closeB[n[0]] + closeG[n[1]] + closeR[n[2]];
+      keys[k] = std::int64_t{static_cast<std::uint32_t>(diffBelowLeast + kLeast)} + k;
+      bars[k] = ScaledBar(diffBelowLeast, ScaledWobble(kTryDraws[k](seed)));
     }
     offsets[kNoTry] = -300 + dy * stride;
     std::int64_t hold = std::int64_t{500} << kDiffShift | kNoTry;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "effects/headless_host.h"
 #include "support/headless_fixture.h"
@@ -160,20 +161,34 @@ TEST_F(ToneTest, SaturationInThePreviewPollsNoMessagesButSeesTheCancel) {
   }
 }
 
+// Colour averages and everyday amounts, then averages and amounts whose products need 64 bits
+// (the formula is worked out in 32 bits only where nothing can overflow there), one of them
+// just inside that range.
 TEST_F(ToneTest, EnhanceContrastMatchesRecountingEveryWindow) {
-  host.form1.AverageRed = 90;
-  host.form1.AverageGreen = 160;
-  host.form1.AverageBlue = 30;
-  const std::int64_t average[3] = {30, 160, 90};
+  struct Case {
+    std::int64_t average[3];  // blue, green, red
+    std::initializer_list<int> amounts;
+  };
+  const Case cases[] = {{{30, 160, 90}, {25, 100, 200, -40}},
+                        {{-65536, 65536, 255}, {16384, -16384}},
+                        {{30, 4294967396, 90}, {25, -300}},
+                        {{-4294967196, 160, 90}, {25}},
+                        {{30, 160, 90}, {16385, -16777216}}};
   const Bitmap inputs[] = {Noise(31, 23, 6), Noise(5, 40, 7), Noise(2, 2, 8), Noise(40, 5, 11),
                            PhotoCrop("building.jpg", 200, 150, 64, 48)};
-  for (const Bitmap& in : inputs)
-    for (const int amount : {25, 100, 200, -40}) {
-      Bitmap expected(in), actual(in);
-      EnhanceContrastByRecounting(average, expected, amount);
-      EnhanceContrast(ctx, actual, amount);
-      EXPECT_TRUE(actual.SamePixels(expected)) << in.Width() << "x" << in.Height() << " amount " << amount;
-    }
+  for (const Case& c : cases) {
+    host.form1.AverageBlue = c.average[0];
+    host.form1.AverageGreen = c.average[1];
+    host.form1.AverageRed = c.average[2];
+    for (const Bitmap& in : inputs)
+      for (const int amount : c.amounts) {
+        Bitmap expected(in), actual(in);
+        EnhanceContrastByRecounting(c.average, expected, amount);
+        EnhanceContrast(ctx, actual, amount);
+        EXPECT_TRUE(actual.SamePixels(expected))
+            << in.Width() << "x" << in.Height() << " amount " << amount << " average " << c.average[1];
+      }
+  }
 }
 
 TEST_F(ToneTest, EnhanceContrastKeepsLastRowAndColumnAndThinPictures) {
