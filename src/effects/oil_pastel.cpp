@@ -39,6 +39,7 @@ constexpr int kSquaresAhead = 3;
 // Taking the attempts in order, the calling thread fetches the square of the attempt this many
 // ahead when that attempt's stamp is kept.
 constexpr int kKeptAhead = 16;
+constexpr int kRowBytesAsked = 192;
 
 // The source and the drawing lie side by side in one picture of twice the width, pixel by pixel
 // (the source's first): a stamp reads both under each of its rows, which then share their
@@ -529,20 +530,25 @@ void OilPastel::MarkKept(int x, int y) {
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for
-// memory: the next attempt's rows are fetched while this one is scored.
-void OilPastel::PrefetchSquare(int x, int y, bool forWriting) const {
+// memory: the rows of attempts ahead are fetched while one is scored. A long row needs only its
+// beginning asked for: the processor's own fetching follows a row read from its start. The
+// compiler sees no effect in a routine that only asks for memory and drops its calls, unless it
+// is kept out of its analysis of the callers.
+__attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWriting) const {
   const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
   if (x0 >= x1) return;
+  const int begin = kPairStep * x0, end = kPairStep * x1;
+  const int asked = std::min(end, begin + kRowBytesAsked);
   for (int r = y0; r < y1; ++r) {
-    std::uint8_t* row = pairRows_[r];
+    const std::uint8_t* row = pairRows_[r];
     if (forWriting) {
-      for (int b = kPairStep * x0; b < kPairStep * x1; b += 64) __builtin_prefetch(row + b, 1);
-      __builtin_prefetch(row + kPairStep * x1 - 1, 1);
+      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b, 1);
+      __builtin_prefetch(row + asked - 1, 1);
     } else {
-      for (int b = kPairStep * x0; b < kPairStep * x1; b += 64) __builtin_prefetch(row + b);
-      __builtin_prefetch(row + kPairStep * x1 - 1);
+      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b);
+      __builtin_prefetch(row + asked - 1);
     }
   }
 }
