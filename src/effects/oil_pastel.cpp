@@ -32,7 +32,45 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 // A batch takes no attempt whose search needs more points than this: what such a search read
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
-constexpr int kPointsAhead = 8;
+constexpr int kPointsAhead = 16;
+// A score waits for memory at its first read of each row: a thread fetches the squares of its
+// attempts this many ahead of the one it scores.
+constexpr int kSquaresAhead = 3;
+// Taking the attempts in order, the calling thread fetches the square of the attempt this many
+// ahead when that attempt's stamp is kept.
+constexpr int kKeptAhead = 16;
+constexpr int kRowBytesAsked = 192;
+
+// The source and the drawing lie side by side in one picture of twice the width, pixel by pixel
+// (the source's first): a stamp reads both under each of its rows, which then share their
+// cache lines.
+constexpr int kPairStep = 6;
+constexpr int kDrawing = 3;
+
+// Pixel memory for the pair picture, which may be wider than a picture is allowed to be. Every
+// byte is written before it is read.
+class PairStore {
+ public:
+  PairStore() = default;
+  PairStore(const PairStore&) = delete;
+  PairStore& operator=(const PairStore&) = delete;
+  ~PairStore() { Free(); }
+  std::uint8_t* Allocate(std::size_t bytes) {
+    Free();
+    bytes_ = std::max<std::size_t>(bytes, 1);
+    data_ = static_cast<std::uint8_t*>(AllocatePixelMemory(bytes_));
+    return data_;
+  }
+  void Free() {
+    if (data_) FreePixelMemory(data_, bytes_);
+    data_ = nullptr;
+  }
+  std::uint8_t* Data() const { return data_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 
 std::vector<std::uint8_t*> RowsOf(Bitmap& bmp) {
   std::vector<std::uint8_t*> rows(bmp.Height());
@@ -49,16 +87,24 @@ void Make24Bit(Bitmap& bmp) {
 // stamp's top left corner.
 struct StampPixel {
   int c, r, a;
-  std::ptrdiff_t pictureOffset;  // in Src and Dst, which share their row step
-  std::ptrdiff_t windowOffset;   // where in Dst its patch pixel is copied from
+  std::ptrdiff_t pictureOffset;  // of its source pixel in the pair picture
+  std::ptrdiff_t windowOffset;   // the same for the pixel whose drawing its patch pixel is copied from
   std::ptrdiff_t patchOffset;
   bool blended;  // inside the patch's outermost ring
   bool before;   // within the 2 hw x 2 hh window of the error before the stamp
 };
 
+// What the score of a stamp inside the picture, and its drawing in place, read of a stamp pixel,
+// packed: a large stamp's pixels are read from memory at every attempt.
+struct ScoredPixel {
+  std::int32_t pictureOffset, windowOffset;
+  std::uint8_t a;
+  bool blended, before;
+};
+
 class Stamp {
  public:
-  void Collect(const Bitmap& s, int pictureStride, int patchStride) {
+  void Collect(const Bitmap& s, std::ptrdiff_t pictureStride, int patchStride) {
     width_ = s.Width();
     height_ = s.Height();
     hw_ = width_ >> 1;
@@ -80,18 +126,23 @@ class Stamp {
       for (int c = 0; c < width_; ++c) {
         const int a = row[3 * c + 2];
         if (a >= kStrokeLevel) continue;
-        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + 3 * c,
-                           static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + 3 * columnFrom_[c],
+        pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + kPairStep * c,
+                           static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + kPairStep * columnFrom_[c],
                            static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
                            c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
       }
     }
+    scored_.clear();
+    for (const StampPixel& sp : pixels_)
+      scored_.push_back({static_cast<std::int32_t>(sp.pictureOffset), static_cast<std::int32_t>(sp.windowOffset),
+                         static_cast<std::uint8_t>(sp.a), sp.blended, sp.before});
   }
   int Width() const { return width_; }
   int Height() const { return height_; }
   int HalfWidth() const { return hw_; }
   int HalfHeight() const { return hh_; }
   const std::vector<StampPixel>& Pixels() const { return pixels_; }
+  const std::vector<ScoredPixel>& Scored() const { return scored_; }
   int ColumnFrom(int x) const { return columnFrom_[x]; }
   int RowFrom(int y) const { return rowFrom_[y]; }
   // The patch's columns are the window's own (an even side), or the window's shifted right by
@@ -103,6 +154,7 @@ class Stamp {
   int width_ = 0, height_ = 0, hw_ = 0, hh_ = 0;
   bool plainColumns_ = true, shiftedColumns_ = false;
   std::vector<StampPixel> pixels_;
+  std::vector<ScoredPixel> scored_;
   std::vector<int> columnFrom_, rowFrom_;
 };
 
@@ -167,18 +219,26 @@ class OilPastel {
   void MarkKept(int x, int y);
   bool Interior(int left, int top) const;
   StampScore Score(const Stamp& stamp, int x, int y) const;
+  template <typename Pixel, typename Counts>
+  StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
   bool TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
   void DrawInPlace(int left, int top, const int mean[3]);
-  void PrefetchSquare(int x, int y) const;
+  void PrefetchSquare(int x, int y, bool forWriting = false) const;
   void Outline(const Bitmap& outline);
+  void PairUp();
+  void CopyDrawingOut();
+  std::uint8_t* Drawn(int x, int y) { return pairRows_[y] + kPairStep * x + kDrawing; }
+  void DrawPatch(int left, int top);
 
   EffectContext& ctx_;
   Bitmap& src_;
   Bitmap& dst_;
   int w_ = 0, h_ = 0;
-  std::vector<std::uint8_t*> srcRows_, dstRows_;
+  PairStore pair_;
+  std::ptrdiff_t pairStride_ = 0;
+  std::vector<std::uint8_t*> pairRows_;
   Bitmap s_, p_;
   std::vector<std::uint8_t*> pRows_;
   Stamp stamp_;
@@ -228,11 +288,7 @@ void OilPastel::Run() {
   Bitmap outline(w_, h_);
   DrawSobelHatching(ctx_, src_, outline, 4, 180, 20);
 
-  // Stamps land at random places, each of their rows a picture's width from the last.
-  PreferLargePages(src_);
-  PreferLargePages(dst_);
-  srcRows_ = RowsOf(src_);
-  dstRows_ = RowsOf(dst_);
+  PairUp();
 
   s_ = Bitmap(maxSize_, maxSize_);
   Bitmap& pencil = ctx_.Form1.PencilImage();
@@ -240,7 +296,7 @@ void OilPastel::Run() {
   s_.canvas().StretchDraw({0, 0, maxSize_, maxSize_}, pencil);
   p_ = Bitmap(maxSize_, maxSize_);
   pRows_ = RowsOf(p_);
-  stamp_.Collect(s_, src_.Stride(), p_.Stride());
+  stamp_.Collect(s_, pairStride_, p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
   kept_ = BatchRects(w_, h_);
@@ -250,6 +306,7 @@ void OilPastel::Run() {
   // Without a pixel there is no point to choose.
   const bool canStamp = w_ > 0 && h_ > 0;
   auto cancelled = [&] {
+    CopyDrawingOut();
     ReportProgress(ctx_, 101, 100, 1, 1);
     ctx_.Form1.Running = false;
   };
@@ -273,6 +330,7 @@ void OilPastel::Run() {
     if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     TryStamp(x, y, Score(stamp_, x, y));
     if (ctx_.PreviewMode()) {
+      CopyDrawingOut();
       ShowInPreview(ctx_, dst_);
       DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
     }
@@ -282,6 +340,9 @@ void OilPastel::Run() {
   ReportProgress(ctx_, maxSize_, maxSize_, 2, 2);
   s_ = Bitmap();
   p_ = Bitmap();
+  CopyDrawingOut();
+  pair_.Free();
+  pairRows_.clear();
   Outline(outline);
   outline = Bitmap();
   AdjustSaturation(ctx_, dst_, 10);
@@ -330,12 +391,12 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
 void OilPastel::FetchPointAhead() {
   const int x = RandomFrom(aheadSeed_, w_);
   const int y = RandomFrom(aheadSeed_, h_);
-  __builtin_prefetch(srcRows_[y] + 3 * x + 2);
-  __builtin_prefetch(dstRows_[y] + 3 * x + 2);
+  __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
 }
 
 bool OilPastel::Differs(int x, int y) const {
-  return std::abs(srcRows_[y][3 * x + 2] - dstRows_[y][3 * x + 2]) >= colourTol_;
+  const std::uint8_t* p = pairRows_[y] + kPairStep * x;
+  return std::abs(p[2] - p[kDrawing + 2]) >= colourTol_;
 }
 
 // Attempts are taken in batches: the point searches go ahead one after another on the drawing
@@ -386,8 +447,12 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
   } else {
     ParallelFor(count, 1, [&](int begin, int end) {
+      auto fetch = [&](int i) {
+        if (i < end && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
+      };
+      for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
       for (int i = begin; i < end; ++i) {
-        if (i + 1 < end && batch_[i + 1].found) PrefetchSquare(batch_[i + 1].x, batch_[i + 1].y);
+        fetch(i + kSquaresAhead);
         if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
       }
     });
@@ -403,6 +468,9 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       return BatchEnd::Taken;
     }
     readsBegin = a.readsEnd;
+    // The squares of the stamps to be drawn were last read by other threads.
+    if (i + kKeptAhead < count && batch_[i + kKeptAhead].score.keep)
+      PrefetchSquare(batch_[i + kKeptAhead].x, batch_[i + kKeptAhead].y, true);
     ++j;
     if (ctx_.CancelRequested()) {
       RandSeed = a.seedBefore;
@@ -420,6 +488,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     }
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
+        CopyDrawingOut();
         ShowInPreview(ctx_, dst_);
         DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
       }
@@ -461,19 +530,26 @@ void OilPastel::MarkKept(int x, int y) {
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for
-// memory: the next attempt's rows are fetched while this one is scored.
-void OilPastel::PrefetchSquare(int x, int y) const {
+// memory: the rows of attempts ahead are fetched while one is scored. A long row needs only its
+// beginning asked for: the processor's own fetching follows a row read from its start. The
+// compiler sees no effect in a routine that only asks for memory and drops its calls, unless it
+// is kept out of its analysis of the callers.
+__attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWriting) const {
   const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
   if (x0 >= x1) return;
+  const int begin = kPairStep * x0, end = kPairStep * x1;
+  const int asked = std::min(end, begin + kRowBytesAsked);
   for (int r = y0; r < y1; ++r) {
-    for (int b = 3 * x0; b < 3 * x1; b += 64) {
-      __builtin_prefetch(srcRows_[r] + b);
-      __builtin_prefetch(dstRows_[r] + b);
+    const std::uint8_t* row = pairRows_[r];
+    if (forWriting) {
+      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b, 1);
+      __builtin_prefetch(row + asked - 1, 1);
+    } else {
+      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b);
+      __builtin_prefetch(row + asked - 1);
     }
-    __builtin_prefetch(srcRows_[r] + 3 * x1 - 1);
-    __builtin_prefetch(dstRows_[r] + 3 * x1 - 1);
   }
 }
 
@@ -498,7 +574,7 @@ StampBuild OilPastel::BuildStamp(int size) {
   const int sw = s.Width(), sh = s.Height(), pw = p.Width(), ph = p.Height();
   s.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
   p.SetSize(sw, sh);
-  build.stamp.Collect(s, src_.Stride(), p.Stride());
+  build.stamp.Collect(s, pairStride_, p.Stride());
   return build;
 }
 
@@ -523,24 +599,26 @@ bool OilPastel::Interior(int left, int top) const {
 // only grows, so the walk stops once it cannot be below the limit.
 StampScore OilPastel::Score(const Stamp& stamp, int x, int y) const {
   const int left = x - stamp.HalfWidth(), top = y - stamp.HalfHeight();
-  const std::vector<StampPixel>& pixels = stamp.Pixels();
-  const bool interior = Interior(left, top);
+  const std::ptrdiff_t corner = static_cast<std::ptrdiff_t>(top) * pairStride_ + kPairStep * left;
+  if (Interior(left, top)) return ScoreOver(stamp.Scored(), corner, [](const ScoredPixel&) { return true; });
   // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
-  auto inside = [&](const StampPixel& sp) {
-    if (interior) return true;
+  return ScoreOver(stamp.Pixels(), corner, [&](const StampPixel& sp) {
     const int tx = left + sp.c, ty = top + sp.r;
     return tx > 0 && tx < w_ - 1 && ty > 0 && ty < h_ - 1;
-  };
-  const std::ptrdiff_t corner = static_cast<std::ptrdiff_t>(top) * src_.Stride() + 3 * left;
+  });
+}
+
+template <typename Pixel, typename Counts>
+StampScore OilPastel::ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const {
   // Offsets from the corner are taken only for pixels inside the picture.
-  const std::uint8_t* srcBits = src_.Bits();
-  const std::uint8_t* dstBits = dst_.Bits();
+  const std::uint8_t* srcBits = pair_.Data();
+  const std::uint8_t* dstBits = srcBits + kDrawing;
 
   // The mean source colour under the stamp, and the error of the drawing there so far.
   int sum[3] = {0, 0, 0}, count = 0;
   std::uint32_t e1 = 0;
-  for (const StampPixel& sp : pixels) {
-    if (!inside(sp)) continue;
+  for (const Pixel& sp : pixels) {
+    if (!counts(sp)) continue;
     const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
     sum[0] += s[0];
     sum[1] += s[1];
@@ -557,8 +635,8 @@ StampScore OilPastel::Score(const Stamp& stamp, int x, int y) const {
 
   const std::int64_t limit = static_cast<std::int64_t>(e1 >> 10) * accept_;
   std::uint32_t e2 = 0;
-  for (const StampPixel& sp : pixels) {
-    if (!inside(sp)) continue;
+  for (const Pixel& sp : pixels) {
+    if (!counts(sp)) continue;
     const std::uint8_t* s = srcBits + (corner + sp.pictureOffset);
     const std::uint8_t* d = dstBits + (corner + sp.windowOffset);
     int p[3] = {d[0], d[1], d[2]};
@@ -588,7 +666,7 @@ bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
   // carries over from the attempt before.
   HoldPatch();
   LayPatch(left, top, score.mean);
-  if (score.keep) dst_.canvas().Draw(left, top, p_);
+  if (score.keep) DrawPatch(left, top);
   return score.keep;
 }
 
@@ -599,19 +677,20 @@ bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
 void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
   const int pw = stamp_.Width(), ph = stamp_.Height();
   if (stamp_.ShiftedColumns()) {
+    // Right to left, so that a row moved within itself reads each pixel before it is written.
     for (int r = ph - 1; r >= 0; --r) {
-      const std::uint8_t* from = dstRows_[top + stamp_.RowFrom(r)] + 3 * left;
-      std::uint8_t* to = dstRows_[top + r] + 3 * left;
-      std::memmove(to + 3, from, static_cast<std::size_t>(pw - 1) * 3);
+      const std::uint8_t* from = Drawn(left, top + stamp_.RowFrom(r));
+      std::uint8_t* to = Drawn(left, top + r);
+      for (int c = pw - 1; c >= 1; --c) std::memcpy(to + kPairStep * c, from + kPairStep * (c - 1), 3);
       if (from != to) std::memcpy(to, from, 3);
     }
   } else if (!stamp_.PlainColumns()) {
     LayPatch(left, top, mean);
-    dst_.canvas().Draw(left, top, p_);
+    DrawPatch(left, top);
     return;
   }
-  std::uint8_t* corner = dstRows_[top] + 3 * left;
-  for (const StampPixel& sp : stamp_.Pixels()) {
+  std::uint8_t* corner = Drawn(left, top);
+  for (const ScoredPixel& sp : stamp_.Scored()) {
     if (!sp.blended) continue;
     std::uint8_t* d = corner + sp.pictureOffset;
     for (int k = 0; k < 3; ++k) d[k] = Tint(sp.a, d[k], mean[k]);
@@ -621,8 +700,10 @@ void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
 void OilPastel::HoldPatch() {
   if (patchHeld_) return;
   if (pendingDrawn_) {
-    for (int r = 0; r < stamp_.Height(); ++r)
-      std::memcpy(pRows_[r], dstRows_[pendingTop_ + r] + 3 * pendingLeft_, static_cast<std::size_t>(stamp_.Width()) * 3);
+    for (int r = 0; r < stamp_.Height(); ++r) {
+      const std::uint8_t* from = Drawn(pendingLeft_, pendingTop_ + r);
+      for (int c = 0; c < stamp_.Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
+    }
   } else {
     LayPatch(pendingLeft_, pendingTop_, pendingMean_);
   }
@@ -637,23 +718,21 @@ void OilPastel::LayPatch(int left, int top, const int mean[3]) {
   for (int r = 0; r < ph; ++r) {
     const int sy = top + stamp_.RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
-    const std::uint8_t* from = dstRows_[sy];
+    const std::uint8_t* from = pairRows_[sy] + kDrawing;
     std::uint8_t* to = pRows_[r];
     if (interior && stamp_.PlainColumns()) {
-      std::memcpy(to, from + 3 * left, static_cast<std::size_t>(pw) * 3);
+      for (int c = 0; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c), 3);
       continue;
     }
     if (interior && stamp_.ShiftedColumns()) {
-      std::memcpy(to, from + 3 * left, 3);
-      std::memcpy(to + 3, from + 3 * left, static_cast<std::size_t>(pw - 1) * 3);
+      std::memcpy(to, from + kPairStep * left, 3);
+      for (int c = 1; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c - 1), 3);
       continue;
     }
     for (int c = 0; c < pw; ++c) {
       const int sx = left + stamp_.ColumnFrom(c);
       if (sx < 0 || sx >= w_) continue;
-      to[3 * c] = from[3 * sx];
-      to[3 * c + 1] = from[3 * sx + 1];
-      to[3 * c + 2] = from[3 * sx + 2];
+      std::memcpy(to + 3 * c, from + kPairStep * sx, 3);
     }
   }
   std::uint8_t* patch = p_.Bits();
@@ -661,6 +740,49 @@ void OilPastel::LayPatch(int left, int top, const int mean[3]) {
     if (!sp.blended) continue;
     std::uint8_t* p = patch + sp.patchOffset;
     for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);
+  }
+}
+
+// The pair picture begins with the source and the paper.
+void OilPastel::PairUp() {
+  pairStride_ = static_cast<std::ptrdiff_t>(kPairStep) * w_;
+  const std::size_t bytes = static_cast<std::size_t>(pairStride_) * static_cast<std::size_t>(h_);
+  std::uint8_t* bits = pair_.Allocate(bytes);
+  // Stamps land at random places, each of their rows a picture's width from the last.
+  PreferLargePages(bits, bytes);
+  pairRows_.resize(h_);
+  for (int y = 0; y < h_; ++y) pairRows_[y] = bits + y * pairStride_;
+  ParallelFor(h_, RowGrain(w_), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* s = src_.ScanLine(y);
+      const std::uint8_t* d = dst_.ScanLine(y);
+      std::uint8_t* p = pairRows_[y];
+      for (int x = 0; x < w_; ++x) {
+        std::memcpy(p + kPairStep * x, s + 3 * x, 3);
+        std::memcpy(p + kPairStep * x + kDrawing, d + 3 * x, 3);
+      }
+    }
+  });
+}
+
+// Copies the drawing out of the pair picture into Dst.
+void OilPastel::CopyDrawingOut() {
+  ParallelFor(h_, RowGrain(w_), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* p = pairRows_[y] + kDrawing;
+      std::uint8_t* d = dst_.ScanLine(y);
+      for (int x = 0; x < w_; ++x) std::memcpy(d + 3 * x, p + kPairStep * x, 3);
+    }
+  });
+}
+
+// The patch drawn with its top left corner at (left, top), clipped to the picture.
+void OilPastel::DrawPatch(int left, int top) {
+  const int c0 = std::max(0, -left), c1 = std::min(p_.Width(), w_ - left);
+  const int r0 = std::max(0, -top), r1 = std::min(p_.Height(), h_ - top);
+  for (int r = r0; r < r1; ++r) {
+    std::uint8_t* to = Drawn(left + c0, top + r);
+    for (int c = c0; c < c1; ++c) std::memcpy(to + kPairStep * (c - c0), pRows_[r] + 3 * c, 3);
   }
 }
 

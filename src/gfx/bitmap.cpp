@@ -222,11 +222,15 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy) {
 }
 
 void PreferLargePages(Bitmap& bmp) {
+  PreferLargePages(bmp.Bits(), static_cast<std::size_t>(bmp.Height()) * static_cast<std::size_t>(bmp.Stride()));
+}
+
+void PreferLargePages(std::uint8_t* bytes, std::size_t size) {
   // On Linux the request is always made: a lost header then fails the build instead of
   // quietly leaving every picture on small pages.
 #if defined(__linux__)
-  const auto start = reinterpret_cast<std::uintptr_t>(bmp.Bits());
-  const std::uintptr_t end = start + static_cast<std::uintptr_t>(bmp.Height()) * static_cast<std::uintptr_t>(bmp.Stride());
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+  const std::uintptr_t end = start + size;
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), last = end & ~(kHugePage - 1);
   if (last <= first) return;
   // The synchronous collapse came with Linux 6.1; older headers do not name it, and older
@@ -243,7 +247,8 @@ void PreferLargePages(Bitmap& bmp) {
     madvise(reinterpret_cast<void*>(from), to - from, kCollapse);
   });
 #else
-  (void)bmp;
+  (void)bytes;
+  (void)size;
 #endif
 }
 

@@ -130,6 +130,8 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
 // rows around a walk): each jump then needs no address translation of its own. The pixels stay
 // as they are. Not for fresh pictures in general: a large page costs far more to clear.
 void PreferLargePages(Bitmap& bmp);
+// The same for `size` bytes of pixel memory from `bytes`.
+void PreferLargePages(std::uint8_t* bytes, std::size_t size);
 
 // The blue, green and red sums of n 24-bit pixels from p, added to b, g and r.
 inline void AddChannelSums(const std::uint8_t* p, int n, int& b, int& g, int& r) {

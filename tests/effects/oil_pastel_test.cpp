@@ -110,6 +110,34 @@ TEST_F(OilPastelTest, ACancelEndsTheDisplayAndLeavesTheStampsSoFar) {
   EXPECT_TRUE(dst.SamePixels(Uniform(40, 30, kCream)));
 }
 
+TEST_F(OilPastelTest, ACancelLaterLeavesTheStampsDrawnSoFar) {
+  // Polled at every 500th attempt and at each size: the 30th poll comes after many kept stamps.
+  host.form4.SetSlots({0, 60, 100, 100, 200});
+  Bitmap results[2];
+  for (const int threads : {1, 8}) {
+    SetThreadCount(threads);
+    host.form1.Running = true;
+    host.form2.CancelRequested = false;
+    host.application.polls = 0;
+    host.application.cancelAtPoll = 30;
+    Bitmap src = PhotoCrop("building.jpg", 150, 120, 120, 90);
+    Bitmap& dst = results[threads == 1 ? 0 : 1];
+    dst = Bitmap(120, 90);
+    RandSeed = 4242;
+    OilPastelStrokes(ctx, src, dst);
+    SetThreadCount(0);
+    EXPECT_FALSE(host.form1.Running);
+    EXPECT_FALSE(dst.SamePixels(Uniform(120, 90, kCream))) << threads << " threads";
+  }
+  EXPECT_TRUE(results[0].SamePixels(results[1]));
+  // The cancel came before the end.
+  host.application.cancelAtPoll = -1;
+  Bitmap src = PhotoCrop("building.jpg", 150, 120, 120, 90), whole(120, 90);
+  RandSeed = 4242;
+  OilPastelStrokes(ctx, src, whole);
+  EXPECT_FALSE(whole.SamePixels(results[0]));
+}
+
 TEST_F(OilPastelTest, APictureWithNothingLeftToStampStillEnds) {
   // Every red within ColourTol (25) of the cream paper: no point is ever taken.
   host.form4.SetSlots({0, 200, 20, 100, 0});
