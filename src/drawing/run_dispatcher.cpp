@@ -85,6 +85,8 @@ void RunDispatcher::Timer1Timer() {
   if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
   if (MainForm && MainForm->StrokeRendering) return;
   QScopedValueRollback<bool> inRun(dispatching_, true);
+  // The run's paints and the close's.
+  QtPaintThreadsHeld paintThreads;
   // The tick comes from Qt's event loop, whose code may leave the wide registers in use.
   ClearUpperVectorState();
   Timer1->SetInterval(0);

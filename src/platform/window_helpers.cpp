@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 #include <map>
 #include <vector>
@@ -74,6 +75,24 @@ QCursor CursorFor(ScreenCursor which) {
 
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+namespace {
+int paintThreadHolds = 0;
+int paintThreadsBefore = 0;
+}  // namespace
+
+QtPaintThreadsHeld::QtPaintThreadsHeld() {
+  if (paintThreadHolds++ > 0) return;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  paintThreadsBefore = pool->maxThreadCount();
+  // One, not none: a pool allowed no thread would leave a paint waiting for its bands.
+  pool->setMaxThreadCount(1);
+}
+
+QtPaintThreadsHeld::~QtPaintThreadsHeld() {
+  if (--paintThreadHolds > 0) return;
+  QThreadPool::globalInstance()->setMaxThreadCount(paintThreadsBefore);
+}
 
 void SetFixedLightBackground(QWidget* window, const QColor& background) {
   window->setAutoFillBackground(true);

@@ -50,4 +50,17 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// While a run draws, Qt's painting hands its bands (the style's striped progress bar, a zoomed
+// pane) to one thread of Qt's own pool at most: the run keeps every core busy, and a paint that
+// woke several of those threads waited for each of them to get a core (a progress bar's paint
+// took 0.4 ms of work and 3 to 4 ms of waiting on a loaded machine). Nested holds let go at the
+// outermost one's end.
+class QtPaintThreadsHeld {
+ public:
+  QtPaintThreadsHeld();
+  ~QtPaintThreadsHeld();
+  QtPaintThreadsHeld(const QtPaintThreadsHeld&) = delete;
+  QtPaintThreadsHeld& operator=(const QtPaintThreadsHeld&) = delete;
+};
+
 }  // namespace limnara

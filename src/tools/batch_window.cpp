@@ -20,6 +20,7 @@
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
 #include "effects/tone.h"
+#include "gfx/picture_copy.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
@@ -191,18 +192,6 @@ Bitmap TForm2::ReadPicture(const QString& path) {
 
 void TForm2::OpenImage(const QString& path) { ShowOpenedPicture(ReadPicture(path)); }
 
-void TForm2::ShowOpenedPicture(Bitmap source) {
-  MainForm->SetZoom(100);
-  MainForm->Image2() = source;
-  MainForm->Image1() = std::move(source);
-  MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
-  MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
-  // The effects that lean on the source's average colour must see this picture's, not the
-  // one opened before it.
-  ComputeAverageColor(ProgramContext(), MainForm->Image1());
-  MainForm->FitImagesToPictures();
-}
-
 // While a run draws, the next file of the list is read and the last result written on threads
 // of their own, so that the batch's file work overlaps the runs instead of adding to them.
 // Everything the windows see still happens in the list's order on the windows' thread: a file
@@ -210,8 +199,14 @@ void TForm2::ShowOpenedPicture(Bitmap source) {
 // before the next run starts.
 class TForm2::FileWorkAhead {
  public:
+  explicit FileWorkAhead(Bitmap& result) : result_(result) {}
   ~FileWorkAhead() {
     if (read_.valid()) read_.wait();
+    try {
+      StartPendingWriting();
+    } catch (...) {
+      // No memory for the copy: the conversion is ending with an error already.
+    }
     if (write_.valid()) write_.wait();
   }
 
@@ -231,29 +226,64 @@ class TForm2::FileWorkAhead {
     return ReadPicture(path);
   }
 
-  void StartWriting(const QString& output, const Bitmap& result) {
+  // The result now shown is to be written to `output`. The writing starts when the next file's
+  // picture replaces it (the result's own store handed to the writer, no copy of it made), or,
+  // where none comes, from a copy, so that the result stays shown.
+  void WriteResult(const QString& output) {
     FinishWriting();
-    // A buffer of its own, reused from file to file: the next file's picture replaces the
-    // result while this one is written.
-    picture_ = result;
-    picture_.SetPixelFormat(PixelFormat::pf24bit);
-    write_ = std::async(std::launch::async, [this, file = QFile::encodeName(output).toStdString()] {
-      // By the output's type; a name without one is written as a bitmap.
-      WritePictureByExtension(file, picture_);
-    });
+    pendingOutput_ = output;
+  }
+
+  void HandOverResult() {
+    if (pendingOutput_.isEmpty()) return;
+    picture_ = std::move(result_);
+    StartWriting();
   }
 
   // Waits for the last result's writing; its error, if any, is raised here.
   void FinishWriting() {
+    StartPendingWriting();
     if (write_.valid()) write_.get();
   }
 
  private:
+  void StartPendingWriting() {
+    if (pendingOutput_.isEmpty()) return;
+    AssignOnPool(picture_, result_);
+    StartWriting();
+  }
+
+  void StartWriting() {
+    write_ = std::async(std::launch::async, [this, file = QFile::encodeName(pendingOutput_).toStdString()] {
+      picture_.SetPixelFormat(PixelFormat::pf24bit);
+      // By the output's type; a name without one is written as a bitmap.
+      WritePictureByExtension(file, picture_);
+    });
+    pendingOutput_.clear();
+  }
+
+  Bitmap& result_;
   QString readPath_;
   std::future<Bitmap> read_;
+  QString pendingOutput_;
   Bitmap picture_;
   std::future<void> write_;
 };
+
+void TForm2::ShowOpenedPicture(Bitmap source, FileWorkAhead* files) {
+  MainForm->SetZoom(100);
+  // The last result goes to its writer as it stands, in the moment the new picture replaces it.
+  if (files) files->HandOverResult();
+  MainForm->Image1() = std::move(source);
+  // Into the store the last source leaves when the pictures keep their size.
+  AssignOnPool(MainForm->Image2(), MainForm->Image1());
+  MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
+  MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
+  // The effects that lean on the source's average colour must see this picture's, not the
+  // one opened before it.
+  ComputeAverageColor(ProgramContext(), MainForm->Image1());
+  MainForm->FitImagesToPictures();
+}
 
 QString TForm2::OutputFileName(const QString& path) {
   const QString name = QFileInfo(path).fileName();
@@ -267,7 +297,7 @@ QString TForm2::OutputPath(const QString& path) const { return FolderWithSlash(E
 bool TForm2::SaveImage(const QString& path, FileWorkAhead& files) {
   const QString output = OutputPath(path);
   if (QFileInfo::exists(output) && !CheckBox1->isChecked()) return false;
-  files.StartWriting(output, MainForm->Image2());
+  files.WriteResult(output);
   return true;
 }
 
@@ -299,7 +329,7 @@ void TForm2::Button5Click() {
   }
   int written = 0;
   QStringList skipped;
-  FileWorkAhead files;
+  FileWorkAhead files(MainForm->Image2());
   const auto end = [this, &files] {
     EndConversion();
     files.FinishWriting();
@@ -311,7 +341,7 @@ void TForm2::Button5Click() {
     ListBox1->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
     const QString path = ListBox1->item(i)->text();
     if (i > 0) {
-      ShowOpenedPicture(files.Take(path));
+      ShowOpenedPicture(files.Take(path), &files);
       MainForm->ImageName = path;
       MainForm->OpenPictureDialog1.FileName = path;
     }

@@ -79,7 +79,7 @@ class TForm2 : public QDialog, public BatchServices {
 
  private:
   class FileWorkAhead;
-  void ShowOpenedPicture(Bitmap source);
+  void ShowOpenedPicture(Bitmap source, FileWorkAhead* files = nullptr);
   // False when the output exists and may not be overwritten; otherwise the writing starts.
   bool SaveImage(const QString& path, FileWorkAhead& files);
   void EmptyOutputFolderFromFirst(const QString& path);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 
 #include "gfx/bitmap.h"
+#include "gfx/picture_copy.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 namespace {
@@ -30,6 +33,37 @@ TEST(Bitmap, RowsArePaddedToFourBytes) {
   }
   EXPECT_TRUE(Bitmap().Empty());
   EXPECT_TRUE(Bitmap(0, 5).Empty());
+}
+
+// The pool's copy gives Assign's bytes, whether the target keeps its store or takes a new one
+// (another size, another format, empty), on one thread and on eight; the target's pen and
+// brush stay its own.
+TEST(Bitmap, CopyOnThePoolGivesTheBytesOfAssign) {
+  Bitmap tall(37, 500), wide32(300, 41, PixelFormat::pf32bit);
+  for (Bitmap* b : {&tall, &wide32})
+    for (int y = 0; y < b->Height(); ++y)
+      for (int i = 0; i < b->Width() * b->BytesPerPixel(); ++i)
+        b->ScanLine(y)[i] = static_cast<std::uint8_t>(y * 7 + i * 13);
+  for (const int threads : {1, 8}) {
+    SetThreadCount(threads);
+    for (const Bitmap* from : {&tall, &wide32}) {
+      for (Bitmap to : {Bitmap(), Bitmap(from->Width(), from->Height(), from->Format()), Bitmap(5, 5)}) {
+        to.canvas().Pen.Color = TColor{0x0000C8};
+        Bitmap expected = to;
+        expected.Assign(*from);
+        AssignOnPool(to, *from);
+        EXPECT_EQ(to.Width(), from->Width());
+        EXPECT_EQ(to.Format(), from->Format());
+        ASSERT_EQ(to.ByteCount(), expected.ByteCount());
+        EXPECT_EQ(std::memcmp(to.Bits(), expected.Bits(), to.ByteCount()), 0) << threads;
+        EXPECT_EQ(to.canvas().Pen.Color, TColor{0x0000C8});
+      }
+    }
+    Bitmap emptied(4, 4);
+    AssignOnPool(emptied, Bitmap());
+    EXPECT_TRUE(emptied.Empty());
+  }
+  SetThreadCount(0);
 }
 
 TEST(Bitmap, NewPicturesAreWhiteAndOpaque) {

@@ -152,6 +152,8 @@ TEST_F(BatchWindowTest, ThreeFilesGiveTheHeadlessResultsAndTheExistingOneIsSkipp
   EXPECT_EQ(Form2->ListBox1->count(), 0);
   EXPECT_FALSE(Form2->isVisible());
   EXPECT_FALSE(Form1->Running);
+  // The last result was written from a copy: the pane still shows it.
+  EXPECT_TRUE(Form1->Image2().SamePixels(HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), cIn, cIn, sliders)));
 
   // With overwrite on, the existing one is replaced by the run's result.
   Form2->show();
@@ -186,6 +188,26 @@ TEST_F(BatchWindowTest, AResultThatCannotBeWrittenEndsTheConversionBeforeTheNext
   // Nothing runs later on its own.
   testing::RunLoopUntil([] { return false; }, 300);
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList());
+}
+
+// A result goes to its writer when the next file's picture replaces it: a next file that cannot
+// be read ends the conversion with its error, and the result before it is written all the same.
+TEST_F(BatchWindowTest, AFileThatCannotBeReadStillLeavesTheResultBeforeItWritten) {
+  const Bitmap a = testing::PhotoCrop(0, 0, 96, 72);
+  WritePng(QFile::encodeName(In("a.png")).toStdString(), a);
+  const std::vector<std::uint8_t> broken = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  WriteFileAtomically(QFile::encodeName(In("b.png")).toStdString(), broken);
+  for (const char* name : {"a.png", "b.png"}) Form2->ListBox1->addItem(In(name));
+  Form2->Edit1->setText(out_.path());
+  const SliderValues sliders = ParamDefaults(EffectNumber(TEffectKind::VivifyPhoto));
+  DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto), sliders);
+  EXPECT_ANY_THROW(Form2->Button5Click());
+  const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.png")).toStdString());
+  const Bitmap aOut = HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), aIn, aIn, sliders);
+  EXPECT_EQ(Bytes(Out("a_Limnara.png")), EncodePng(aOut));
+  EXPECT_TRUE(Form1->Image2().SamePixels(aOut));
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList{QStringLiteral("a_Limnara.png")});
+  EXPECT_FALSE(Form1->Running);
 }
 
 TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
