@@ -48,11 +48,16 @@ void* AllocatePixelMemory(std::size_t bytes) {
     const std::lock_guard lock(spare.mutex);
     if (spare.p != nullptr && spare.bytes == rounded) return std::exchange(spare.p, nullptr);
   }
-  // Aligned to the system's large pages, so that a routine that asks for them for its own
-  // pictures (Painting 7) gets whole ones. Asking for them for every picture made each fresh
-  // one cost far more to clear than it saved (Vivify photo at 12 MP: 0.6 s became 4 s).
+  // Aligned to the system's large pages and asked for in them before the first touch: on
+  // this virtual machine every small page's first touch traps into the hypervisor, which on a
+  // 36 MB picture cost 150 to 250 ms of processor time under load, where its 18 large pages
+  // cost 4 to 10 ms, and about 120 ms when the system had handed their memory back to the
+  // host. Only advice: without large pages the store works as any other.
   void* p = std::aligned_alloc(kHugePage, rounded);
   if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
   return p;
 }
 
