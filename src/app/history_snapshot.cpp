@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "gfx/picture_copy.h"
 #include "imageio/picture_files.h"
 
 namespace limnara {
@@ -15,8 +14,7 @@ HistorySnapshot HistorySnapshot::Of(const Bitmap& picture) {
   // The bands are chosen now, for the pool the windows use, so the bytes are those the pool
   // would have made; the thread encodes them one after another and leaves the pool alone.
   const int rows = DefaultJpegBandRows(picture.Height());
-  Bitmap copy;
-  AssignOnPool(copy, picture);
+  Bitmap copy(picture);
   auto encode = [copy = std::move(copy), rows] {
     return rows > 0 ? EncodeJpegInBands(copy, kJpegQuality, rows, true) : EncodeJpeg(copy, kJpegQuality);
   };

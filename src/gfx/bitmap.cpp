@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -38,6 +39,27 @@ SpareStore& Spare() {
 
 std::size_t RoundedLarge(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
+// Rows of a large picture are copied, filled and converted on every core: the first touch of
+// a fresh store (its page faults and their clearing) is most of what such a pass costs, and it
+// divides among the threads like the pass itself. A small picture stays on the calling thread.
+void ForRowsOfLargePicture(int rows, std::size_t rowBytes, const std::function<void(int begin, int end)>& body) {
+  const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
+  if (bytes < kLargeStore) {
+    body(0, rows);
+    return;
+  }
+  const int grain = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(rowBytes, 1)));
+  ParallelFor(rows, grain, body);
+}
+
+void CopyRows(std::uint8_t* to, const std::uint8_t* from, int rows, std::size_t rowBytes) {
+  if (rows <= 0 || rowBytes == 0) return;
+  ForRowsOfLargePicture(rows, rowBytes, [&](int begin, int end) {
+    const std::size_t at = rowBytes * static_cast<std::size_t>(begin);
+    std::memcpy(to + at, from + at, rowBytes * static_cast<std::size_t>(end - begin));
+  });
+}
+
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
@@ -48,11 +70,16 @@ void* AllocatePixelMemory(std::size_t bytes) {
     const std::lock_guard lock(spare.mutex);
     if (spare.p != nullptr && spare.bytes == rounded) return std::exchange(spare.p, nullptr);
   }
-  // Aligned to the system's large pages, so that a routine that asks for them for its own
-  // pictures (Painting 7) gets whole ones. Asking for them for every picture made each fresh
-  // one cost far more to clear than it saved (Vivify photo at 12 MP: 0.6 s became 4 s).
+  // Aligned to the system's large pages and asked for in them before the first touch: on
+  // this virtual machine every small page's first touch traps into the hypervisor, which on a
+  // 36 MB picture cost 150 to 250 ms of processor time under load, where its 18 large pages
+  // cost 4 to 10 ms, and about 120 ms when the system had handed their memory back to the
+  // host. Only advice: without large pages the store works as any other.
   void* p = std::aligned_alloc(kHugePage, rounded);
   if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
   return p;
 }
 
@@ -96,8 +123,10 @@ Bitmap::Bitmap(const Bitmap& other)
       height_(other.height_),
       format_(other.format_),
       stride_(other.stride_),
-      data_(other.data_),
-      canvas_(this) {}
+      data_(other.data_.size()),
+      canvas_(this) {
+  CopyRows(data_.data(), other.data_.data(), height_, static_cast<std::size_t>(stride_));
+}
 
 Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(other.width_),
@@ -146,12 +175,15 @@ void Bitmap::SetSize(int width, int height) {
   const int keepBytes = std::min(width, width_) * BytesPerPixel();
   // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
   const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
-  for (int y = 0; newStride > 0 && y < height; ++y) {
-    std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * newStride;
-    const int kept = y < keepRows ? keepBytes : 0;
-    if (kept > 0) std::memcpy(row, ScanLine(y), kept);
-    std::memset(row + kept, 0xFF, newStride - kept);
-  }
+  if (newStride > 0)
+    ForRowsOfLargePicture(height, static_cast<std::size_t>(newStride), [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * newStride;
+        const int kept = y < keepRows ? keepBytes : 0;
+        if (kept > 0) std::memcpy(row, ScanLine(y), kept);
+        std::memset(row + kept, 0xFF, newStride - kept);
+      }
+    });
   data_ = std::move(fresh);
   width_ = width;
   height_ = height;
@@ -161,18 +193,22 @@ void Bitmap::SetSize(int width, int height) {
 void Bitmap::SetPixelFormat(PixelFormat format) {
   if (format == format_) return;
   const int newStride = StrideFor(width_, format);
-  PixelStore fresh(static_cast<std::size_t>(newStride) * height_, 0xFF);
+  PixelStore fresh(static_cast<std::size_t>(newStride) * height_);
   const int fromBpp = BytesPerPixel();
   const int toBpp = format == PixelFormat::pf32bit ? 4 : 3;
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* s = ScanLine(y);
-    std::uint8_t* d = fresh.data() + static_cast<std::size_t>(y) * newStride;
-    for (int x = 0; x < width_; ++x) {
-      d[x * toBpp] = s[x * fromBpp];
-      d[x * toBpp + 1] = s[x * fromBpp + 1];
-      d[x * toBpp + 2] = s[x * fromBpp + 2];
+  // Every row is whitened first: 24 to 32 bits keeps the white's 255 as the alpha.
+  ForRowsOfLargePicture(height_, static_cast<std::size_t>(newStride), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* s = ScanLine(y);
+      std::uint8_t* d = fresh.data() + static_cast<std::size_t>(y) * newStride;
+      std::memset(d, 0xFF, static_cast<std::size_t>(newStride));
+      for (int x = 0; x < width_; ++x) {
+        d[x * toBpp] = s[x * fromBpp];
+        d[x * toBpp + 1] = s[x * fromBpp + 1];
+        d[x * toBpp + 2] = s[x * fromBpp + 2];
+      }
     }
-  }
+  });
   data_ = std::move(fresh);
   format_ = format;
   stride_ = newStride;
@@ -184,26 +220,31 @@ void Bitmap::Assign(const Bitmap& other) {
   height_ = other.height_;
   format_ = other.format_;
   stride_ = other.stride_;
-  data_ = other.data_;
+  // A store of the same size is written over; the copy of a large one goes on every core.
+  if (data_.size() != other.data_.size()) data_ = PixelStore(other.data_.size());
+  CopyRows(data_.data(), other.data_.data(), height_, static_cast<std::size_t>(stride_));
 }
 
 void Bitmap::Fill(TColor color) {
   const std::uint8_t b = GetBValue(color), g = GetGValue(color), r = GetRValue(color);
   const int bpp = BytesPerPixel();
   // A grey (white paper, mostly) is one byte repeated.
-  if (b == g && g == r && (bpp == 3 || b == 255)) {
-    for (int y = 0; y < height_; ++y) std::memset(ScanLine(y), b, static_cast<std::size_t>(width_) * bpp);
-    return;
-  }
-  for (int y = 0; y < height_; ++y) {
-    std::uint8_t* p = ScanLine(y);
-    for (int x = 0; x < width_; ++x, p += bpp) {
-      p[0] = b;
-      p[1] = g;
-      p[2] = r;
-      if (bpp == 4) p[3] = 255;
+  const bool grey = b == g && g == r && (bpp == 3 || b == 255);
+  ForRowsOfLargePicture(height_, static_cast<std::size_t>(stride_), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      std::uint8_t* p = ScanLine(y);
+      if (grey) {
+        std::memset(p, b, static_cast<std::size_t>(width_) * bpp);
+        continue;
+      }
+      for (int x = 0; x < width_; ++x, p += bpp) {
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        if (bpp == 4) p[3] = 255;
+      }
     }
-  }
+  });
 }
 
 bool Bitmap::SamePixels(const Bitmap& other) const {

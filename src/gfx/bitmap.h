@@ -12,8 +12,9 @@
 
 namespace limnara {
 
-// Pixel memory. Large stores are aligned to the system's 2 MB pages, and the last one freed is
-// kept for the next of its size (a fresh picture's pages cost a fault and a clearing each).
+// Pixel memory. Large stores are aligned to the system's 2 MB pages and asked for in them
+// (a fresh picture's pages cost a fault and a clearing each, one per 2 MB rather than per
+// 4 KB), and the last one freed is kept for the next of its size.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
 
@@ -128,7 +129,8 @@ const Bitmap& As24Bit(const Bitmap& bmp, Bitmap& copy);
 // Asks for a picture's pixels to move into the system's 2 MB pages, at once where the system can,
 // for a routine whose reads jump a picture's width at a time (a row of a stroke's mark, the
 // rows around a walk): each jump then needs no address translation of its own. The pixels stay
-// as they are. Not for fresh pictures in general: a large page costs far more to clear.
+// as they are. A large store is asked for in large pages from the start; this moves the
+// pixels of one the system first gave small pages.
 void PreferLargePages(Bitmap& bmp);
 // The same for `size` bytes of pixel memory from `bytes`.
 void PreferLargePages(std::uint8_t* bytes, std::size_t size);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -74,10 +75,34 @@ void Canvas::HLine(int x0, int x1, int y, TColor c) {
   }
 }
 
+namespace {
+
+// Rows of a large fill or copy between two pictures go on every core, each row written by
+// one thread alone; below a few megabytes they stay on the calling thread.
+void ForRowsOfLargeArea(int first, int last, std::size_t rowBytes, const std::function<void(int y)>& row) {
+  constexpr std::size_t kLargeArea = std::size_t{4} << 20, kPiece = std::size_t{1} << 20;
+  const int rows = last - first;
+  if (rows <= 0) return;
+  if (rowBytes * static_cast<std::size_t>(rows) < kLargeArea) {
+    for (int y = first; y < last; ++y) row(y);
+    return;
+  }
+  const int grain = static_cast<int>(std::max<std::size_t>(1, kPiece / std::max<std::size_t>(rowBytes, 1)));
+  ParallelFor(rows, grain, [&](int begin, int end) {
+    for (int y = first + begin; y < first + end; ++y) row(y);
+  });
+}
+
+}  // namespace
+
 void Canvas::FillRect(const TRect& r) {
   if (Brush.Style == BrushStyle::bsClear) return;
   const int t = std::max(r.top, 0), bot = std::min(r.bottom, bmp_->Height());
-  for (int y = t; y < bot; ++y) HLine(r.left, r.right, y, Brush.Color);
+  const int l = std::max(r.left, 0), rt = std::min(r.right, bmp_->Width());
+  if (l >= rt) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(rt - l) * bmp_->BytesPerPixel();
+  const TColor colour = Brush.Color;
+  ForRowsOfLargeArea(t, bot, rowBytes, [&](int y) { HLine(r.left, r.right, y, colour); });
 }
 
 void Canvas::PlotPen(int x, int y, int& dotPhase) {
@@ -316,23 +341,27 @@ void Canvas::BitBlt(int x, int y, int w, int h, const Bitmap& src, int srcX, int
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
   // Within one picture, a copy downwards goes from the bottom row up so that no row is
   // overwritten before it is read.
-  const bool upwards = &src == &dst && y > srcY;
-  for (int k = 0; k < h; ++k) {
-    const int j = upwards ? h - 1 - k : k;
+  if (&src == &dst) {
+    const bool upwards = y > srcY;
+    for (int k = 0; k < h; ++k) {
+      const int j = upwards ? h - 1 - k : k;
+      std::memmove(dst.ScanLine(y + j) + x * db, src.ScanLine(srcY + j) + srcX * sb, static_cast<std::size_t>(w) * sb);
+    }
+    return;
+  }
+  ForRowsOfLargeArea(0, h, static_cast<std::size_t>(w) * db, [&](int j) {
     const std::uint8_t* s = src.ScanLine(srcY + j) + srcX * sb;
     std::uint8_t* d = dst.ScanLine(y + j) + x * db;
-    if (sb == db && &src != &dst) {
+    if (sb == db) {
       std::memcpy(d, s, static_cast<std::size_t>(w) * sb);
-    } else if (sb == db) {
-      std::memmove(d, s, static_cast<std::size_t>(w) * sb);
-    } else {
-      for (int i = 0; i < w; ++i) {
-        d[i * db] = s[i * sb];
-        d[i * db + 1] = s[i * sb + 1];
-        d[i * db + 2] = s[i * sb + 2];
-      }
+      return;
     }
-  }
+    for (int i = 0; i < w; ++i) {
+      d[i * db] = s[i * sb];
+      d[i * db + 1] = s[i * sb + 1];
+      d[i * db + 2] = s[i * sb + 2];
+    }
+  });
 }
 
 void Canvas::StretchDraw(const TRect& r, const Bitmap& src) {

@@ -509,7 +509,9 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size) {
   CheckPictureSize(reader.cinfo.image_width, reader.cinfo.image_height, "JPEG");
   CheckPixelsFitFile(static_cast<std::int64_t>(reader.cinfo.image_width) * reader.cinfo.image_height, size,
                      kJpegPixelsPerByte, "JPEG");
-  Bitmap bmp(static_cast<int>(reader.cinfo.image_width), static_cast<int>(reader.cinfo.image_height));
+  // The decoder writes every pixel, and a picture it fails on is dropped.
+  Bitmap bmp = Bitmap::ForOverwrite(static_cast<int>(reader.cinfo.image_width),
+                                    static_cast<int>(reader.cinfo.image_height));
   std::vector<std::uint8_t> cmykRow;
   if (reader.cinfo.out_color_space == JCS_CMYK) cmykRow.resize(static_cast<std::size_t>(bmp.Width()) * 4);
   if (!JpegReadPixels(&reader, &bmp, cmykRow.data())) ThrowJpegError(reader);
@@ -540,8 +542,8 @@ void OpenPng(PngReader& reader, const std::uint8_t* data, std::size_t size, PngI
 }
 
 Bitmap ReadOpenedPng(PngReader& reader, const PngInfo& info) {
-  Bitmap bmp(static_cast<int>(info.width), static_cast<int>(info.height),
-             info.alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+  Bitmap bmp = Bitmap::ForOverwrite(static_cast<int>(info.width), static_cast<int>(info.height),
+                                    info.alpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
   std::vector<png_bytep> rows(static_cast<std::size_t>(bmp.Height()));
   for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
   const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width()) * bmp.BytesPerPixel();
@@ -681,7 +683,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
     throw PictureError("The BMP file is truncated: its pixels are incomplete.");
 
   const int w = static_cast<int>(width), h = static_cast<int>(height);
-  Bitmap bmp(w, h);
+  Bitmap bmp = Bitmap::ForOverwrite(w, h);
   for (int r = 0; r < h; ++r) {
     const std::uint8_t* s = data + pixelOffset + stride * static_cast<std::uint64_t>(r);
     std::uint8_t* d = bmp.ScanLine(topDown ? r : h - 1 - r);
@@ -741,7 +743,7 @@ namespace {
 
 Bitmap FlattenOntoWhite(Bitmap bmp) {
   if (bmp.Format() != PixelFormat::pf32bit) return bmp;
-  Bitmap out(bmp.Width(), bmp.Height());
+  Bitmap out = Bitmap::ForOverwrite(bmp.Width(), bmp.Height());
   for (int y = 0; y < bmp.Height(); ++y) PutOntoWhite<false>(bmp.ScanLine(y), out.ScanLine(y), bmp.Width());
   return out;
 }
@@ -754,7 +756,7 @@ Bitmap DecodePng24(const std::uint8_t* data, std::size_t size) {
   OpenPng(reader, data, size, info);
   if (!info.alpha || png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE)
     return FlattenOntoWhite(ReadOpenedPng(reader, info));
-  Bitmap bmp(static_cast<int>(info.width), static_cast<int>(info.height));
+  Bitmap bmp = Bitmap::ForOverwrite(static_cast<int>(info.width), static_cast<int>(info.height));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(bmp.Width()) * 4);
   if (!PngReadRowsOntoWhite(&reader, &bmp, row.data()))
     throw PictureError("The PNG file cannot be read: " + reader.Problem());

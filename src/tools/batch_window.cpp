@@ -20,7 +20,6 @@
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
 #include "effects/tone.h"
-#include "gfx/picture_copy.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
@@ -249,7 +248,7 @@ class TForm2::FileWorkAhead {
  private:
   void StartPendingWriting() {
     if (pendingOutput_.isEmpty()) return;
-    AssignOnPool(picture_, result_);
+    picture_.Assign(result_);
     StartWriting();
   }
 
@@ -276,7 +275,7 @@ void TForm2::ShowOpenedPicture(Bitmap source, FileWorkAhead* files) {
   if (files) files->HandOverResult();
   MainForm->Image1() = std::move(source);
   // Into the store the last source leaves when the pictures keep their size.
-  AssignOnPool(MainForm->Image2(), MainForm->Image1());
+  MainForm->Image2().Assign(MainForm->Image1());
   MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
   MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
   // The effects that lean on the source's average colour must see this picture's, not the

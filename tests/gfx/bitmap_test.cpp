@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "gfx/bitmap.h"
-#include "gfx/picture_copy.h"
 #include "gfx/thread_pool.h"
 
 namespace limnara {
@@ -35,10 +37,9 @@ TEST(Bitmap, RowsArePaddedToFourBytes) {
   EXPECT_TRUE(Bitmap(0, 5).Empty());
 }
 
-// The pool's copy gives Assign's bytes, whether the target keeps its store or takes a new one
-// (another size, another format, empty), on one thread and on eight; the target's pen and
-// brush stay its own.
-TEST(Bitmap, CopyOnThePoolGivesTheBytesOfAssign) {
+// Assign gives a copy's bytes, whether the target keeps its store or takes a new one (another
+// size, another format, empty), on one thread and on eight; the target's pen stays its own.
+TEST(Bitmap, AssignGivesTheBytesOfACopyAndKeepsThePen) {
   Bitmap tall(37, 500), wide32(300, 41, PixelFormat::pf32bit);
   for (Bitmap* b : {&tall, &wide32})
     for (int y = 0; y < b->Height(); ++y)
@@ -49,9 +50,8 @@ TEST(Bitmap, CopyOnThePoolGivesTheBytesOfAssign) {
     for (const Bitmap* from : {&tall, &wide32}) {
       for (Bitmap to : {Bitmap(), Bitmap(from->Width(), from->Height(), from->Format()), Bitmap(5, 5)}) {
         to.canvas().Pen.Color = TColor{0x0000C8};
-        Bitmap expected = to;
-        expected.Assign(*from);
-        AssignOnPool(to, *from);
+        const Bitmap expected(*from);
+        to.Assign(*from);
         EXPECT_EQ(to.Width(), from->Width());
         EXPECT_EQ(to.Format(), from->Format());
         ASSERT_EQ(to.ByteCount(), expected.ByteCount());
@@ -60,7 +60,7 @@ TEST(Bitmap, CopyOnThePoolGivesTheBytesOfAssign) {
       }
     }
     Bitmap emptied(4, 4);
-    AssignOnPool(emptied, Bitmap());
+    emptied.Assign(Bitmap());
     EXPECT_TRUE(emptied.Empty());
   }
   SetThreadCount(0);
@@ -170,6 +170,73 @@ TEST(Bitmap, SamePixelsIgnoresRowPadding) {
   a.ScanLine(1)[8] = 1;
   EXPECT_FALSE(a.SamePixels(b));
   EXPECT_FALSE(Bitmap(3, 2).SamePixels(Bitmap(3, 2, PixelFormat::pf32bit)));
+}
+
+// Pictures of 4 MB and more are copied, filled and converted in ranges of rows on every core.
+// Each step below, on a picture of odd width (padded rows) past that size, leaves the same
+// bytes with eight threads as with one, padding included, and the one-thread result is
+// checked against what the step means.
+TEST(Bitmap, LargePicturesCopyFillAndConvertTheSameOnAnyNumberOfThreads) {
+  auto patterned = [](PixelFormat format) {
+    Bitmap b = Bitmap::ForOverwrite(1001, 1400, format);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int i = 0; i < b.Width() * b.BytesPerPixel(); ++i)
+        b.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 7 + i * 13);
+    return b;
+  };
+  const std::vector<std::pair<const char*, std::function<Bitmap()>>> steps = {
+      {"copy", [&] { const Bitmap a = patterned(PixelFormat::pf24bit); return Bitmap(a); }},
+      {"assign over another size", [&] { Bitmap b(5, 5); b.Assign(patterned(PixelFormat::pf32bit)); return b; }},
+      {"assign over the same size", [&] { Bitmap b(1001, 1400); b.Assign(patterned(PixelFormat::pf24bit)); return b; }},
+      {"grow", [&] { Bitmap b = patterned(PixelFormat::pf24bit); b.SetSize(1203, 1500); return b; }},
+      {"shrink", [&] { Bitmap b = patterned(PixelFormat::pf32bit); b.SetSize(999, 1300); return b; }},
+      {"to 32 bits", [&] { Bitmap b = patterned(PixelFormat::pf24bit); b.SetPixelFormat(PixelFormat::pf32bit); return b; }},
+      {"to 24 bits", [&] { Bitmap b = patterned(PixelFormat::pf32bit); b.SetPixelFormat(PixelFormat::pf24bit); return b; }},
+      {"fill grey", [&] { Bitmap b = patterned(PixelFormat::pf24bit); b.Fill(RGB(9, 9, 9)); return b; }},
+      {"fill colour", [&] { Bitmap b = patterned(PixelFormat::pf32bit); b.Fill(RGB(1, 2, 3)); return b; }},
+      {"fill a rectangle", [&] {
+         Bitmap b = patterned(PixelFormat::pf24bit);
+         b.canvas().Brush.Color = RGB(200, 100, 50);
+         b.canvas().FillRect({-5, 3, 990, 1395});
+         return b;
+       }},
+      {"copy between pictures", [&] {
+         Bitmap b = patterned(PixelFormat::pf24bit);
+         const Bitmap from = patterned(PixelFormat::pf32bit);
+         b.canvas().BitBlt(-3, 2, 1001, 1400, from, 1, 0);
+         return b;
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    SetThreadCount(1);
+    const Bitmap one = step();
+    SetThreadCount(8);
+    const Bitmap eight = step();
+    SetThreadCount(0);
+    ASSERT_EQ(one.ByteCount(), eight.ByteCount()) << name;
+    EXPECT_EQ(std::vector<std::uint8_t>(one.Bits(), one.Bits() + one.ByteCount()),
+              std::vector<std::uint8_t>(eight.Bits(), eight.Bits() + eight.ByteCount()))
+        << name;
+  }
+  // What some of the steps mean, on the pixels where a fault would show: the last row, the
+  // padding, the new area and the alpha.
+  SetThreadCount(8);
+  const Bitmap source = patterned(PixelFormat::pf24bit);
+  const Bitmap copy(source);
+  EXPECT_TRUE(copy.SamePixels(source));
+  Bitmap grown = source;
+  grown.SetSize(1203, 1500);
+  EXPECT_EQ(grown.canvas().Pixel(1000, 1399), source.canvas().Pixel(1000, 1399));
+  EXPECT_EQ(grown.canvas().Pixel(1001, 1399), clWhite);
+  EXPECT_EQ(grown.canvas().Pixel(5, 1400), clWhite);
+  Bitmap wide = source;
+  wide.SetPixelFormat(PixelFormat::pf32bit);
+  EXPECT_EQ(wide.ScanLine(1399)[4 * 1000 + 3], 255);
+  EXPECT_EQ(wide.ScanLine(1399)[4 * 1000 + 2], source.ScanLine(1399)[3 * 1000 + 2]);
+  Bitmap moved = patterned(PixelFormat::pf24bit);
+  moved.canvas().BitBlt(0, 0, 1001, 1400, source, 0, 1);
+  EXPECT_EQ(moved.canvas().Pixel(7, 1398), source.canvas().Pixel(7, 1399));
+  SetThreadCount(0);
 }
 
 }  // namespace
