@@ -22,11 +22,9 @@ constexpr int kSpins = 300;
 // How long an idle worker looks for the next job before it sleeps. The ordered searches
 // (strokes, stamps, blobs) hand out a batch every few hundred microseconds, with their
 // calling thread's own part in between; a sleeping worker takes about a hundred microseconds
-// to wake on a virtual machine, which they would pay at every batch. Where the machine has more
-// work than cores, though, a spinning worker takes a core from the threads that do the work,
-// so the look stays short. Counted in time, since a pause instruction lasts 10 to 140 cycles
-// depending on the processor.
-constexpr auto kWorkerSpin = std::chrono::microseconds(100);
+// to wake on a virtual machine, which they would pay at every batch. Counted in time, since a
+// pause instruction lasts 10 to 140 cycles depending on the processor.
+constexpr auto kWorkerSpin = std::chrono::microseconds(250);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
