@@ -26,7 +26,9 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option $1" >&2; exit 1 ;;
   esac
 done
-command -v convert > /dev/null || { echo "needs ImageMagick: apt-get install -y imagemagick" >&2; exit 1; }
+# A stand-in convert that only shows pictures would time nothing: ask for ImageMagick's own answer.
+convert -version 2> /dev/null | grep -q '^Version: ImageMagick' ||
+  { echo "needs ImageMagick: apt-get install -y imagemagick" >&2; exit 1; }
 [ -x "$bench" ] || { echo "no limnara-bench at $bench (./run builds build/release)" >&2; exit 1; }
 
 work=$(mktemp -d)
