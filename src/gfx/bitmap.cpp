@@ -39,10 +39,18 @@ SpareStore& Spare() {
 
 std::size_t RoundedLarge(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-// Rows of a large picture are copied, filled and converted on every core: the first touch of
-// a fresh store (its page faults and their clearing) is most of what such a pass costs, and it
-// divides among the threads like the pass itself. A small picture stays on the calling thread.
-void ForRowsOfLargePicture(int rows, std::size_t rowBytes, const std::function<void(int begin, int end)>& body) {
+void CopyRows(std::uint8_t* to, const std::uint8_t* from, int rows, std::size_t rowBytes) {
+  if (rows <= 0 || rowBytes == 0) return;
+  ForRowsOfLargeArea(rows, rowBytes, [&](int begin, int end) {
+    const std::size_t at = rowBytes * static_cast<std::size_t>(begin);
+    std::memcpy(to + at, from + at, rowBytes * static_cast<std::size_t>(end - begin));
+  });
+}
+
+}  // namespace
+
+void ForRowsOfLargeArea(int rows, std::size_t rowBytes, const std::function<void(int begin, int end)>& body) {
+  if (rows <= 0) return;
   const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
   if (bytes < kLargeStore) {
     body(0, rows);
@@ -51,16 +59,6 @@ void ForRowsOfLargePicture(int rows, std::size_t rowBytes, const std::function<v
   const int grain = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(rowBytes, 1)));
   ParallelFor(rows, grain, body);
 }
-
-void CopyRows(std::uint8_t* to, const std::uint8_t* from, int rows, std::size_t rowBytes) {
-  if (rows <= 0 || rowBytes == 0) return;
-  ForRowsOfLargePicture(rows, rowBytes, [&](int begin, int end) {
-    const std::size_t at = rowBytes * static_cast<std::size_t>(begin);
-    std::memcpy(to + at, from + at, rowBytes * static_cast<std::size_t>(end - begin));
-  });
-}
-
-}  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
   if (bytes < kLargeStore) return ::operator new(bytes);
@@ -176,7 +174,7 @@ void Bitmap::SetSize(int width, int height) {
   // A side of 0 leaves no buffer, and memcpy must not see its null pointer even for 0 bytes.
   const int keepRows = keepBytes > 0 ? std::min(height, height_) : 0;
   if (newStride > 0)
-    ForRowsOfLargePicture(height, static_cast<std::size_t>(newStride), [&](int begin, int end) {
+    ForRowsOfLargeArea(height, static_cast<std::size_t>(newStride), [&](int begin, int end) {
       for (int y = begin; y < end; ++y) {
         std::uint8_t* row = fresh.data() + static_cast<std::size_t>(y) * newStride;
         const int kept = y < keepRows ? keepBytes : 0;
@@ -197,7 +195,7 @@ void Bitmap::SetPixelFormat(PixelFormat format) {
   const int fromBpp = BytesPerPixel();
   const int toBpp = format == PixelFormat::pf32bit ? 4 : 3;
   // Every row is whitened first: 24 to 32 bits keeps the white's 255 as the alpha.
-  ForRowsOfLargePicture(height_, static_cast<std::size_t>(newStride), [&](int begin, int end) {
+  ForRowsOfLargeArea(height_, static_cast<std::size_t>(newStride), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* s = ScanLine(y);
       std::uint8_t* d = fresh.data() + static_cast<std::size_t>(y) * newStride;
@@ -230,7 +228,7 @@ void Bitmap::Fill(TColor color) {
   const int bpp = BytesPerPixel();
   // A grey (white paper, mostly) is one byte repeated.
   const bool grey = b == g && g == r && (bpp == 3 || b == 255);
-  ForRowsOfLargePicture(height_, static_cast<std::size_t>(stride_), [&](int begin, int end) {
+  ForRowsOfLargeArea(height_, static_cast<std::size_t>(stride_), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       std::uint8_t* p = ScanLine(y);
       if (grey) {

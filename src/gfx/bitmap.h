@@ -3,6 +3,7 @@
 // (straight alpha), row 0 at the top, each row padded to a multiple of 4 bytes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -17,6 +18,12 @@ namespace limnara {
 // 4 KB), and the last one freed is kept for the next of its size.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
+
+// Calls body on ranges [begin, end) of `rows` rows of `rowBytes` bytes each, each row in one
+// range: on every core where the rows hold a few megabytes or more (the first touch of a fresh
+// store, its page faults and their clearing, divides among the threads like the pass itself),
+// on the calling thread below that.
+void ForRowsOfLargeArea(int rows, std::size_t rowBytes, const std::function<void(int begin, int end)>& body);
 
 // A vector in pixel memory, for the large per-pixel tables of the routines.
 template <class T>

@@ -75,26 +75,6 @@ void Canvas::HLine(int x0, int x1, int y, TColor c) {
   }
 }
 
-namespace {
-
-// Rows of a large fill or copy between two pictures go on every core, each row written by
-// one thread alone; below a few megabytes they stay on the calling thread.
-void ForRowsOfLargeArea(int first, int last, std::size_t rowBytes, const std::function<void(int y)>& row) {
-  constexpr std::size_t kLargeArea = std::size_t{4} << 20, kPiece = std::size_t{1} << 20;
-  const int rows = last - first;
-  if (rows <= 0) return;
-  if (rowBytes * static_cast<std::size_t>(rows) < kLargeArea) {
-    for (int y = first; y < last; ++y) row(y);
-    return;
-  }
-  const int grain = static_cast<int>(std::max<std::size_t>(1, kPiece / std::max<std::size_t>(rowBytes, 1)));
-  ParallelFor(rows, grain, [&](int begin, int end) {
-    for (int y = first + begin; y < first + end; ++y) row(y);
-  });
-}
-
-}  // namespace
-
 void Canvas::FillRect(const TRect& r) {
   if (Brush.Style == BrushStyle::bsClear) return;
   const int t = std::max(r.top, 0), bot = std::min(r.bottom, bmp_->Height());
@@ -102,7 +82,9 @@ void Canvas::FillRect(const TRect& r) {
   if (l >= rt) return;
   const std::size_t rowBytes = static_cast<std::size_t>(rt - l) * bmp_->BytesPerPixel();
   const TColor colour = Brush.Color;
-  ForRowsOfLargeArea(t, bot, rowBytes, [&](int y) { HLine(r.left, r.right, y, colour); });
+  ForRowsOfLargeArea(bot - t, rowBytes, [&](int begin, int end) {
+    for (int y = t + begin; y < t + end; ++y) HLine(r.left, r.right, y, colour);
+  });
 }
 
 void Canvas::PlotPen(int x, int y, int& dotPhase) {
@@ -349,17 +331,19 @@ void Canvas::BitBlt(int x, int y, int w, int h, const Bitmap& src, int srcX, int
     }
     return;
   }
-  ForRowsOfLargeArea(0, h, static_cast<std::size_t>(w) * db, [&](int j) {
-    const std::uint8_t* s = src.ScanLine(srcY + j) + srcX * sb;
-    std::uint8_t* d = dst.ScanLine(y + j) + x * db;
-    if (sb == db) {
-      std::memcpy(d, s, static_cast<std::size_t>(w) * sb);
-      return;
-    }
-    for (int i = 0; i < w; ++i) {
-      d[i * db] = s[i * sb];
-      d[i * db + 1] = s[i * sb + 1];
-      d[i * db + 2] = s[i * sb + 2];
+  ForRowsOfLargeArea(h, static_cast<std::size_t>(w) * db, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) {
+      const std::uint8_t* s = src.ScanLine(srcY + j) + srcX * sb;
+      std::uint8_t* d = dst.ScanLine(y + j) + x * db;
+      if (sb == db) {
+        std::memcpy(d, s, static_cast<std::size_t>(w) * sb);
+        continue;
+      }
+      for (int i = 0; i < w; ++i) {
+        d[i * db] = s[i * sb];
+        d[i * db + 1] = s[i * sb + 1];
+        d[i * db + 2] = s[i * sb + 2];
+      }
     }
   });
 }
