@@ -15,6 +15,7 @@ namespace limnara {
 namespace {
 
 thread_local bool insideParallelWork = false;
+thread_local bool callingThreadAlone = false;
 
 // A few microseconds of waiting in a busy loop: long enough to catch the next batch of a
 // quick loop, short enough to cost little where the machine has other work.
@@ -107,7 +108,7 @@ class Pool {
   void Run(int count, int grain, const std::function<void(int, int)>& body) {
     if (count <= 0) return;
     grain = std::max(grain, 1);
-    const int threads = Threads();
+    const int threads = callingThreadAlone ? 1 : Threads();
     std::unique_lock<std::mutex> submit(submitMutex_, std::defer_lock);
     if (threads <= 1 || count <= grain || insideParallelWork || !submit.try_lock()) {
       const bool outer = insideParallelWork;
@@ -218,7 +219,11 @@ Pool& ThePool() {
 
 }  // namespace
 
-int ThreadCount() { return ThePool().Threads(); }
+int ThreadCount() { return callingThreadAlone ? 1 : ThePool().Threads(); }
+
+CallingThreadAlone::CallingThreadAlone() : before_(callingThreadAlone) { callingThreadAlone = true; }
+
+CallingThreadAlone::~CallingThreadAlone() { callingThreadAlone = before_; }
 
 void SetThreadCount(int threads) { ThePool().SetThreads(threads); }
 

@@ -14,6 +14,20 @@ int ThreadCount();
 // 0 goes back to the machine's cores. Not to be called while parallel work runs.
 void SetThreadCount(int threads);
 
+// While one lives, the thread that made it works alone: ThreadCount() is 1 there and its
+// ParallelFor calls run on it, so routines choose their one-thread forms. For work too small
+// to pay for waking the pool; the pool and other threads are not affected.
+class CallingThreadAlone {
+ public:
+  CallingThreadAlone();
+  ~CallingThreadAlone();
+  CallingThreadAlone(const CallingThreadAlone&) = delete;
+  CallingThreadAlone& operator=(const CallingThreadAlone&) = delete;
+
+ private:
+  bool before_;
+};
+
 // Calls body(begin, end) on consecutive ranges that together cover [0, count) exactly once,
 // each at least `grain` long except the last, and returns when all have ended. The ranges
 // shrink from the first to the last and are the same on every call with the same count, grain

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -126,6 +127,49 @@ TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePoll
   for (int i = 0; i < 45; ++i) EXPECT_EQ(polls[i], i);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(done[i].load(), i < 44 ? 1 : 0) << i;
   EXPECT_TRUE(ParallelForPolled(5, 2, 1, [](int, int) {}, [](int) { return true; }));
+}
+
+TEST_F(ThreadPoolTest, ACallingThreadAloneWorksByItselfUntilItsScopeEndsAndOthersKeepThePool) {
+  SetThreadCount(4);
+  auto rangesHere = [] {
+    std::vector<std::pair<int, int>> ranges;
+    std::mutex mutex;
+    ParallelFor(1000, 1, [&](int begin, int end) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ranges.emplace_back(begin, end);
+    });
+    return ranges.size();
+  };
+  {
+    CallingThreadAlone alone;
+    EXPECT_EQ(ThreadCount(), 1);
+    const auto self = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int calls = 0;
+    ParallelFor(1000, 1, [&](int begin, int end) {
+      ranOn = std::this_thread::get_id();
+      ++calls;
+      EXPECT_EQ(begin, 0);
+      EXPECT_EQ(end, 1000);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ranOn, self);
+    {
+      CallingThreadAlone nested;
+      EXPECT_EQ(ThreadCount(), 1);
+    }
+    EXPECT_EQ(ThreadCount(), 1);
+    int elsewhere = 0;
+    std::size_t rangesElsewhere = 0;
+    std::thread([&] {
+      elsewhere = ThreadCount();
+      rangesElsewhere = rangesHere();
+    }).join();
+    EXPECT_EQ(elsewhere, 4);
+    EXPECT_GT(rangesElsewhere, 1u);
+  }
+  EXPECT_EQ(ThreadCount(), 4);
+  EXPECT_GT(rangesHere(), 1u);
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
+#include <optional>
+
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
 #include "drawing/runs/effect_runs.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
 namespace {
+
+// A crop this small (the 200 x 200 of the preview at 100 %) is computed on the calling thread:
+// there the batched searches of the stroke and stamp effects end early at almost every batch,
+// and each wake of the pool costs more than the rows it shares out. Measured with eight threads
+// against one, every effect's preview took as long or longer, the oil pastel's six times.
+constexpr long kCallingThreadCrop = 1L << 16;
 
 void Outline(Canvas& c, int l, int t, int r, int b) {
   c.MoveTo(l, t);
@@ -46,10 +55,13 @@ void ComputePreview(EffectContext& ctx) {
 
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
+  std::optional<CallingThreadAlone> alone;
+  if (static_cast<long>(w) * h <= kCallingThreadCrop) alone.emplace();
   if (!RunPreviewRow(ctx, effect, c, pr)) {
     pr.canvas().Brush.Color = clWhite;
     pr.canvas().FillRect({1, 1, pr.Width() - 1, pr.Height() - 1});
   }
+  alone.reset();
   ctx.Form1.Running = false;
   form4.PreviewEffect = 0;
 
