@@ -221,7 +221,7 @@ Pool& ThePool() {
 
 int ThreadCount() { return callingThreadAlone ? 1 : ThePool().Threads(); }
 
-CallingThreadAlone::CallingThreadAlone() : before_(callingThreadAlone) { callingThreadAlone = true; }
+CallingThreadAlone::CallingThreadAlone(bool alone) : before_(callingThreadAlone) { callingThreadAlone = before_ || alone; }
 
 CallingThreadAlone::~CallingThreadAlone() { callingThreadAlone = before_; }
 

@@ -14,12 +14,12 @@ int ThreadCount();
 // 0 goes back to the machine's cores. Not to be called while parallel work runs.
 void SetThreadCount(int threads);
 
-// While one lives, the thread that made it works alone: ThreadCount() is 1 there and its
-// ParallelFor calls run on it, so routines choose their one-thread forms. For work too small
-// to pay for waking the pool; the pool and other threads are not affected.
+// While one made with `alone` lives, the thread that made it works alone: ThreadCount() is 1
+// there and its ParallelFor calls run on it, so routines choose their one-thread forms. For
+// work too small to pay for waking the pool; the pool and other threads are not affected.
 class CallingThreadAlone {
  public:
-  CallingThreadAlone();
+  explicit CallingThreadAlone(bool alone = true);
   ~CallingThreadAlone();
   CallingThreadAlone(const CallingThreadAlone&) = delete;
   CallingThreadAlone& operator=(const CallingThreadAlone&) = delete;

@@ -13,6 +13,12 @@ namespace limnara {
 bool RunEffectWrapper(EffectContext& ctx, int effect);
 bool EffectAvailable(int effect);
 
+// Whether a crop or patch this size (the preview's 200 x 200 at 100 %, most retouch strokes) is
+// worked on the calling thread alone: there the batched searches of the stroke and stamp
+// effects end early at almost every batch, and each wake of the pool costs more than the rows
+// it shares out.
+bool WorkedAlone(int width, int height);
+
 // One row of the preview table: computes pr (PreviewResult) from the crop c.
 // Returns false when the effect is not available.
 bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr);

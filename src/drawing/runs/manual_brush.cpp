@@ -14,6 +14,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "effects/pen_ink_threshold.h"
 #include "effects/pencil_sketch.h"
+#include "gfx/thread_pool.h"
 #include "painting/median_bilateral.h"
 
 namespace limnara {
@@ -304,6 +305,7 @@ TRect RenderManualStroke(EffectContext& ctx, Bitmap& result, const Bitmap& sourc
   // flag itself, and a stroke that began with it would end at its first poll.
   ctx.Form2.CancelRequested = false;
   try {
+    const CallingThreadAlone alone(WorkedAlone(w, h));
     ProcessManualBrush(ctx, src, dst);
   } catch (...) {
     restoreCrop();

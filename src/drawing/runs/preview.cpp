@@ -1,4 +1,4 @@
-#include <optional>
+#include <cstdint>
 
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
@@ -10,12 +10,6 @@ namespace limnara {
 
 namespace {
 
-// A crop this small (the 200 x 200 of the preview at 100 %) is computed on the calling thread:
-// there the batched searches of the stroke and stamp effects end early at almost every batch,
-// and each wake of the pool costs more than the rows it shares out. Measured with eight threads
-// against one, every effect's preview took as long or longer, the oil pastel's six times.
-constexpr long kCallingThreadCrop = 1L << 16;
-
 void Outline(Canvas& c, int l, int t, int r, int b) {
   c.MoveTo(l, t);
   c.LineTo(r, t);
@@ -25,6 +19,13 @@ void Outline(Canvas& c, int l, int t, int r, int b) {
 }
 
 }  // namespace
+
+// Measured with eight threads against one, every effect's preview at 100 % took as long or
+// longer, the oil pastel's six times; at 25 % (800 x 800) it depends on the effect.
+bool WorkedAlone(int width, int height) {
+  constexpr std::int64_t kAloneArea = std::int64_t{1} << 16;
+  return static_cast<std::int64_t>(width) * height <= kAloneArea;
+}
 
 void ComputePreview(EffectContext& ctx) {
   ParamsWindowServices& form4 = ctx.Form4;
@@ -55,13 +56,13 @@ void ComputePreview(EffectContext& ctx) {
 
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
-  std::optional<CallingThreadAlone> alone;
-  if (static_cast<long>(w) * h <= kCallingThreadCrop) alone.emplace();
-  if (!RunPreviewRow(ctx, effect, c, pr)) {
-    pr.canvas().Brush.Color = clWhite;
-    pr.canvas().FillRect({1, 1, pr.Width() - 1, pr.Height() - 1});
+  {
+    const CallingThreadAlone alone(WorkedAlone(w, h));
+    if (!RunPreviewRow(ctx, effect, c, pr)) {
+      pr.canvas().Brush.Color = clWhite;
+      pr.canvas().FillRect({1, 1, pr.Width() - 1, pr.Height() - 1});
+    }
   }
-  alone.reset();
   ctx.Form1.Running = false;
   form4.PreviewEffect = 0;
 
