@@ -38,7 +38,9 @@ constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
 
 // Whether the red of each pixel of the painting still differs from the picture's by the
 // tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
-// mostly stays in the cache in place of a byte of each of two pictures.
+// mostly stays in the cache in place of a byte of each of two pictures. The stream of
+// positions asks the pictures themselves, many positions at once, so past the first level,
+// where only the stream looks, the map is no longer kept.
 class DifferingPixels {
  public:
   DifferingPixels(const std::vector<const std::uint8_t*>& srcRows, const std::vector<std::uint8_t*>& dstRows, int width,
@@ -56,6 +58,12 @@ class DifferingPixels {
   }
 
   bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
+  // The same answer from the pictures themselves, whether or not the map is up to date there.
+  bool Now(int x, int y) const { return std::abs(srcRows_[y][x * 3 + 2] - dstRows_[y][x * 3 + 2]) >= tol_; }
+  void PrefetchPictures(int x, int y) const {
+    __builtin_prefetch(srcRows_[y] + x * 3 + 2);
+    __builtin_prefetch(dstRows_[y] + x * 3 + 2);
+  }
   void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
 
   // Columns x0..x1 of row y of the painting changed.
@@ -147,13 +155,13 @@ class PositionStream {
         p.x = RandomFrom(state, width_);
         p.y = RandomFrom(state, height_);
         p.seedAfter = state;
-        differing_.Prefetch(p.x, p.y);
+        differing_.PrefetchPictures(p.x, p.y);
       }
       for (int word = begin; word < end; ++word) {
         std::uint64_t bits = 0;
         for (int b = 0; b < 64; ++b) {
           const Position& p = at_[static_cast<std::size_t>(word) * 64 + b];
-          bits |= static_cast<std::uint64_t>(differing_.At(p.x, p.y)) << b;
+          bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
         }
         differs_[static_cast<std::size_t>(word)] = bits;
       }
@@ -194,7 +202,7 @@ class PositionStream {
           if (p.index < from || x < x0 || x > x1 || y < y0 || y > y1) continue;
           const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
           std::uint64_t& word = differs_[p.index >> 6];
-          if (differing_.At(x, y) == ((word & bit) != 0)) continue;
+          if (differing_.Now(x, y) == ((word & bit) != 0)) continue;
           word ^= bit;
           if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
         }
@@ -432,9 +440,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   using Outcome = MarkOutcome;
   auto score = [&](const Mark& mark, int x, int y, bool firstLevel) { return scores.Score(mark, x, y, firstLevel); };
   auto prefetchStart = [&](const Mark& mark, int x, int y) { scores.PrefetchStart(mark, x, y); };
+  // Past the first level nothing reads the map any more (the stream asks the pictures).
+  auto mapRead = [&] { return !streaming || firstLevel; };
   // The bytes a stroke that paints will change, and the bits of the map they move, asked for
   // while the strokes before it are taken: the scores read them on other cores.
   auto prefetchPaint = [&](const Mark& mark, int x, int y) {
+    const bool mapNow = mapRead();
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
     for (const MarkRun& r : mark.runs) {
@@ -442,11 +453,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
       r.Prefetch(srcCentre, dstCentre);
-      differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+      if (mapNow) differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
     }
   };
   auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     PaintMark(mark, dstRows, w, h, x, y, o);
+    if (!mapRead()) return;
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
