@@ -29,6 +29,9 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many positions ahead of the one looked at a position search draws.
 constexpr int kSearchAhead = 8;
+// The least batch among whose scores the next stream of positions is drawn: one with a few
+// times as many trials as the stream has chunks.
+constexpr int kBatchForNextStream = 256;
 // The share of the trials seen lately between two early ends of a batch that a batch holds:
 // about an eighth of what is scored is lost that way.
 constexpr double kBatchShareOfEnds = 0.25;
@@ -100,10 +103,11 @@ class DifferingPixels {
 // brush's two draws take the place of one), so positions are drawn ahead side by side, a
 // stream of them at a time, each with one bit saying whether the painting differs there. The
 // bits are kept true as strokes paint: a painted square finds the positions it covers through
-// cells of 32 pixels, each listing its positions in order. A search then only looks for the
-// next bit set.
+// cells, each listing its positions in order. A search then only looks for the next bit set.
 //
-// A cell's positions lie side by side (a painted square looks at a few hundred of them at the
+// A stream is drawn in chunks of positions, each chunk on its own, so a stream can be drawn on
+// every core among other work: the next stream is drawn while the scores of a batch run. A
+// cell's positions lie side by side (a painted square looks at a few hundred of them at the
 // largest sizes, which a list through the positions made a chain of cache misses).
 class PositionStream {
  public:
@@ -111,12 +115,13 @@ class PositionStream {
     int x, y;
     std::uint32_t seedAfter;
   };
-  // Positions drawn at a time, whole words of bits: at most about 30,000 strokes' searches at
-  // the smaller sizes. A custom brush draws once and leaves the stream every 500 strokes, so a
+  static constexpr std::size_t kChunk = std::size_t{1} << 11;
+  // Positions drawn at a time, whole chunks: at most about 30,000 strokes' searches at the
+  // smaller sizes. A custom brush draws once and leaves the stream every 500 strokes, so a
   // stream drawn where the last was left is a short one, and each drawn where the last ran out
   // twice as long.
-  static constexpr std::size_t kShortest = std::size_t{1} << 13;
-  static constexpr std::size_t kLongest = std::size_t{1} << 17;
+  static constexpr std::size_t kShortest = kChunk << 2;
+  static constexpr std::size_t kLongest = kChunk << 6;
   static constexpr std::size_t kNone = ~std::size_t{0};
 
   PositionStream(const DifferingPixels& differing, int width, int height)
@@ -124,7 +129,7 @@ class PositionStream {
         width_(width),
         height_(height),
         columns_((std::max(width, 1) + kCell - 1) >> kShift),
-        rows_((std::max(height, 1) + kCell - 1) >> kShift) {}
+        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)) {}
 
   bool Live() const { return live_; }
   void Drop() { live_ = false; }
@@ -133,41 +138,70 @@ class PositionStream {
   std::uint32_t Start() const { return start_; }
   const Position& operator[](std::size_t i) const { return at_[i]; }
 
-  // Draws the stream's positions from generator state `seed` on, and whether each differs;
-  // `ranOut` says the last stream was used to its end.
-  void Fill(std::uint32_t seed, bool ranOut) {
-    length_ = ranOut && live_ ? std::min(length_ * 2, kLongest) : kShortest;
-    const int words = static_cast<int>(length_ / 64);
+  // Makes ready for `length` positions (whole chunks) from generator state `seed` on, each
+  // chunk then drawn by DrawChunk, and the stream then sorted by SortIntoCells.
+  void Begin(std::uint32_t seed, std::size_t length) {
+    length_ = length;
     if (at_.size() < length_) {
       at_.resize(length_);
       differs_.resize(length_ / 64);
       inCells_.resize(length_);
-      cellStart_.resize(static_cast<std::size_t>(columns_) * rows_ + 1);
+      cellStart_.resize(cells_ + 1);
     }
     start_ = seed;
     live_ = true;
-    // Ranges of whole words, so that no two threads write one.
-    ParallelFor(words, 32, [&](int begin, int end) {
-      const std::size_t first = static_cast<std::size_t>(begin) * 64, last = static_cast<std::size_t>(end) * 64;
-      std::uint32_t state = RandSeedAfter(seed, 2 * static_cast<std::uint64_t>(first));
-      for (std::size_t i = first; i < last; ++i) {
-        Position& p = at_[i];
-        p.x = RandomFrom(state, width_);
-        p.y = RandomFrom(state, height_);
-        p.seedAfter = state;
-        differing_.PrefetchPictures(p.x, p.y);
+  }
+  int Chunks() const { return static_cast<int>(length_ / kChunk); }
+
+  // Draws chunk k's positions and whether each differs.
+  void DrawChunk(int k) {
+    const std::size_t first = static_cast<std::size_t>(k) * kChunk, last = first + kChunk;
+    std::uint32_t state = RandSeedAfter(start_, 2 * static_cast<std::uint64_t>(first));
+    for (std::size_t i = first; i < last; ++i) {
+      Position& p = at_[i];
+      p.x = RandomFrom(state, width_);
+      p.y = RandomFrom(state, height_);
+      p.seedAfter = state;
+      differing_.PrefetchPictures(p.x, p.y);
+    }
+    for (std::size_t word = first / 64; word < last / 64; ++word) {
+      std::uint64_t bits = 0;
+      for (int b = 0; b < 64; ++b) {
+        const Position& p = at_[word * 64 + static_cast<std::size_t>(b)];
+        bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
       }
-      for (int word = begin; word < end; ++word) {
-        std::uint64_t bits = 0;
-        for (int b = 0; b < 64; ++b) {
-          const Position& p = at_[static_cast<std::size_t>(word) * 64 + b];
-          bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
-        }
-        differs_[static_cast<std::size_t>(word)] = bits;
-      }
+      differs_[word] = bits;
+    }
+  }
+
+  // The positions cell by cell, each cell's in rising order (a counting sort).
+  void SortIntoCells() {
+    std::fill(cellStart_.begin(), cellStart_.end(), 0u);
+    for (std::size_t i = 0; i < length_; ++i) ++cellStart_[Cell(at_[i].x, at_[i].y) + 1];
+    for (std::size_t c = 1; c <= cells_; ++c) cellStart_[c] += cellStart_[c - 1];
+    // Each cell's start moves on as its positions are placed, ending where the next cell
+    // starts; the starts are then put back.
+    for (std::size_t i = 0; i < length_; ++i) {
+      const Position& p = at_[i];
+      inCells_[cellStart_[Cell(p.x, p.y)]++] = {static_cast<std::uint32_t>(i),
+                                                static_cast<std::uint16_t>(p.x & (kCell - 1)),
+                                                static_cast<std::uint16_t>(p.y & (kCell - 1))};
+    }
+    for (std::size_t c = cells_; c-- > 0;) cellStart_[c + 1] = cellStart_[c];
+    cellStart_[0] = 0;
+  }
+
+  // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
+  // last stream was used to its end.
+  void Draw(std::uint32_t seed, bool ranOut) {
+    Begin(seed, ranOut && live_ ? LengthAfter() : kShortest);
+    ParallelFor(Chunks(), 1, [&](int begin, int end) {
+      for (int k = begin; k < end; ++k) DrawChunk(k);
     });
     SortIntoCells();
   }
+  // The length of a stream drawn where this one runs out.
+  std::size_t LengthAfter() const { return std::min(length_ * 2, kLongest); }
 
   // The first position from `from` on where the painting differs, or Size().
   std::size_t NextDiffering(std::size_t from) const {
@@ -194,7 +228,7 @@ class PositionStream {
     if (!live_ || x0 > x1 || y0 > y1) return changed;
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
       for (int c = x0 >> kShift; c <= x1 >> kShift; ++c) {
-        const std::size_t cell = static_cast<std::size_t>(r) * columns_ + c;
+        const std::size_t cell = static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c);
         const int cx = c << kShift, cy = r << kShift;
         for (std::uint32_t e = cellStart_[cell]; e < cellStart_[cell + 1]; ++e) {
           const InCell& p = inCells_[e];
@@ -221,36 +255,20 @@ class PositionStream {
     std::uint16_t dx, dy;
   };
 
-  // The positions cell by cell, each cell's in rising order (a counting sort).
-  void SortIntoCells() {
-    std::fill(cellStart_.begin(), cellStart_.end(), 0u);
-    for (std::size_t i = 0; i < length_; ++i) ++cellStart_[Cell(at_[i].x, at_[i].y) + 1];
-    for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-    // Each cell's start moves on as its positions are placed, ending where the next cell
-    // starts; the starts are then put back.
-    for (std::size_t i = 0; i < length_; ++i) {
-      const Position& p = at_[i];
-      inCells_[cellStart_[Cell(p.x, p.y)]++] = {static_cast<std::uint32_t>(i),
-                                                static_cast<std::uint16_t>(p.x & (kCell - 1)),
-                                                static_cast<std::uint16_t>(p.y & (kCell - 1))};
-    }
-    for (std::size_t c = cellStart_.size() - 1; c-- > 0;) cellStart_[c + 1] = cellStart_[c];
-    cellStart_[0] = 0;
-  }
-
   std::size_t Cell(int x, int y) const {
     return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
   }
 
   const DifferingPixels& differing_;
-  int width_, height_, columns_, rows_;
+  int width_, height_, columns_;
+  std::size_t cells_;
   bool live_ = false;
   std::size_t length_ = 0;
   std::uint32_t start_ = 0;
   std::vector<Position> at_;
   std::vector<std::uint64_t> differs_;
+  // The positions cell by cell, and where each cell's begin (after the last cell, the end).
   std::vector<InCell> inCells_;
-  // Where each cell's positions begin in inCells_, and after the last cell the end.
   std::vector<std::uint32_t> cellStart_;
 };
 
@@ -375,18 +393,28 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // it is dropped whenever the generator leaves it (the first level's counter draws, a custom
   // brush's one draw).
   const bool streaming = ThreadCount() > 1;
-  PositionStream stream(differing, w, h);
+  // The stream in use, and the one after it, drawn ahead while a batch is scored once the
+  // stream in use is half read (nextDrawn), and kept true as strokes paint from then on.
+  std::array<PositionStream, 2> streams{PositionStream(differing, w, h), PositionStream(differing, w, h)};
+  PositionStream* current = &streams[0];
+  PositionStream* next = &streams[1];
+  bool nextDrawn = false;
   std::size_t streamUsed = 0;
-  // Counts the streams drawn, so that a position in the stream names the stream too.
+  // Counts the streams taken up, so that a position in the stream names the stream too.
   std::uint32_t streamGeneration = 0;
   auto fillStream = [&](bool ranOut) {
-    stream.Fill(RandSeed, ranOut);
+    if (ranOut && nextDrawn && next->Start() == RandSeed)
+      std::swap(current, next);
+    else
+      current->Draw(RandSeed, ranOut);
+    nextDrawn = false;
     streamUsed = 0;
     ++streamGeneration;
   };
   // Whether the stream goes on where the generator stands; a new brush's two draws are
   // stepped over.
   auto onStream = [&] {
+    const PositionStream& stream = *current;
     if (!stream.Live()) return false;
     if ((streamUsed == 0 ? stream.Start() : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
     if (streamUsed < stream.Size() && stream[streamUsed].seedAfter == RandSeed) {
@@ -400,8 +428,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // whose answer a stroke painted since changed.
   std::size_t takeFrom = 0, watchEnd = 0, firstChanged = PositionStream::kNone;
   auto notePainted = [&](int left, int top, int extent) {
-    firstChanged =
-        std::min(firstChanged, stream.Repainted(left, top, left + extent - 1, top + extent - 1, takeFrom, watchEnd));
+    const int right = left + extent - 1, bottom = top + extent - 1;
+    firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
+    if (nextDrawn) next->Repainted(left, top, right, bottom, 0, 0);
   };
   // A search along the stream. One that may not draw a new stream (a search of a batch after
   // its first) stops where the stream runs out or is left: its batch ends before it, so the
@@ -414,11 +443,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
     std::int64_t drawsLeft = fruitlessLimit;
     for (;;) {
-      if (streamUsed == stream.Size()) {
+      if (streamUsed == current->Size()) {
         if (!mayRefill) return Found::kStreamEnds;
-        RandSeed = stream[stream.Size() - 1].seedAfter;
+        RandSeed = (*current)[current->Size() - 1].seedAfter;
         fillStream(true);
       }
+      const PositionStream& stream = *current;
       const std::size_t hit = stream.NextDiffering(streamUsed);
       const std::size_t end = hit < stream.Size() ? hit + 1 : stream.Size();
       const auto draws = static_cast<std::int64_t>(end - streamUsed);
@@ -641,15 +671,48 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
 
     if (!batch.empty()) {
       outcomes.resize(batch.size());
-      ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        // Only the batch's last trial can have found nothing; it is not scored.
-        const int scored = std::min(end, static_cast<int>(batch.size()) - (batch.back().found ? 0 : 1));
-        if (begin < scored) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
-        for (int i = begin; i < scored; ++i) {
-          if (i + 1 < scored) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
+      const int n = static_cast<int>(batch.size());
+      // Only the batch's last trial can have found nothing; it is not scored.
+      const int toScore = n - (batch.back().found ? 0 : 1);
+      auto scoreTrials = [&](int begin, int end) {
+        end = std::min(end, toScore);
+        if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
+        for (int i = begin; i < end; ++i) {
+          if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
           outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
         }
+      };
+      // Once the stream in use is half read, the next one is drawn among the scores: its chunks
+      // are spread over the batch's items, one the last item of each `period`, the trials taking
+      // the others in their order.
+      int chunks = 0;
+      if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
+          n >= kBatchForNextStream) {
+        next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
+        chunks = next->Chunks();
+      }
+      const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
+      ParallelFor(n + chunks, 1, [&](int begin, int end) {
+        for (int i = begin; i < end;) {
+          if (i >= chunks * period) {
+            scoreTrials(i - chunks, end - chunks);
+            break;
+          }
+          const int chunkItem = (i / period) * period + period - 1;
+          if (i == chunkItem) {
+            next->DrawChunk(i / period);
+            ++i;
+            continue;
+          }
+          const int runEnd = std::min(end, chunkItem);
+          scoreTrials(i - i / period, runEnd - i / period);
+          i = runEnd;
+        }
       });
+      if (chunks > 0) {
+        next->SortIntoCells();
+        nextDrawn = true;
+      }
       const std::uint32_t batchEnd = RandSeed;
       painted.NextBatch();
       // Where the batch ends before trial t: t is made again from the state it began with.
@@ -659,7 +722,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         if (streamGeneration == t.generationBefore)
           streamUsed = t.streamBefore;
         else
-          stream.Drop();
+          current->Drop();
         marks.resize(t.markBefore + 1);
         brushCell = t.brushBefore;
       };
