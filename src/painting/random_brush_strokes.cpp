@@ -99,6 +99,20 @@ class DifferingPixels {
   std::vector<std::uint64_t> bits_;
 };
 
+// Asks for bytes p .. p + bytes - 1.
+inline void PrefetchToRead(const std::uint8_t* p, std::ptrdiff_t bytes) {
+  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+  __builtin_prefetch(p + bytes - 1);
+}
+
+// The same, to be written: the scores read them on other cores, and
+// the lines come here ready to be written. Kept out of line and out of the compiler's sight,
+// which would otherwise drop a call that has no effect it can see.
+__attribute__((target("prfchw"), noipa)) void PrefetchToWrite(const std::uint8_t* p, std::ptrdiff_t bytes) {
+  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
+  __builtin_prefetch(p + bytes - 1, 1);
+}
+
 // Past the first level the generator gives nothing but positions, two draws each (a new
 // brush's two draws take the place of one), so positions are drawn ahead side by side, a
 // stream of them at a time, each with one bit saying whether the painting differs there. The
@@ -226,6 +240,9 @@ class PositionStream {
     y1 = std::min(y1, height_ - 1);
     std::size_t changed = kNone;
     if (!live_ || x0 > x1 || y0 > y1) return changed;
+    // The positions in the square first, their picture bytes asked for (the painting's were
+    // just painted), then looked at.
+    inSquare_.clear();
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
       for (int c = x0 >> kShift; c <= x1 >> kShift; ++c) {
         const std::size_t cell = static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c);
@@ -234,13 +251,17 @@ class PositionStream {
           const InCell& p = inCells_[e];
           const int x = cx + p.dx, y = cy + p.dy;
           if (p.index < from || x < x0 || x > x1 || y < y0 || y > y1) continue;
-          const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
-          std::uint64_t& word = differs_[p.index >> 6];
-          if (differing_.Now(x, y) == ((word & bit) != 0)) continue;
-          word ^= bit;
-          if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
+          differing_.PrefetchPictures(x, y);
+          inSquare_.push_back({p.index, x, y});
         }
       }
+    }
+    for (const Found& p : inSquare_) {
+      const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
+      std::uint64_t& word = differs_[p.index >> 6];
+      if (differing_.Now(p.x, p.y) == ((word & bit) != 0)) continue;
+      word ^= bit;
+      if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
     }
     return changed;
   }
@@ -253,6 +274,10 @@ class PositionStream {
   struct InCell {
     std::uint32_t index;
     std::uint16_t dx, dy;
+  };
+  struct Found {
+    std::uint32_t index;
+    int x, y;
   };
 
   std::size_t Cell(int x, int y) const {
@@ -270,6 +295,7 @@ class PositionStream {
   // The positions cell by cell, and where each cell's begin (after the last cell, the end).
   std::vector<InCell> inCells_;
   std::vector<std::uint32_t> cellStart_;
+  std::vector<Found> inSquare_;
 };
 
 }  // namespace
@@ -482,8 +508,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
-      r.Prefetch(srcCentre, dstCentre);
-      if (mapNow) differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+      const std::ptrdiff_t at = r.offset + c.skip * 3;
+      PrefetchToWrite(dstCentre + at, c.length * 3);
+      if (mapNow) {
+        PrefetchToRead(srcCentre + at, c.length * 3);
+        differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+      }
     }
   };
   auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
