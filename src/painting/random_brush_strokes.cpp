@@ -105,8 +105,8 @@ inline void PrefetchToRead(const std::uint8_t* p, std::ptrdiff_t bytes) {
   __builtin_prefetch(p + bytes - 1);
 }
 
-// The same, to be written: the scores read them on other cores, and
-// the lines come here ready to be written. Kept out of line and out of the compiler's sight,
+// The same, to be written: the scores read them on other cores, and the lines come here ready
+// to be written. Kept out of line and out of the compiler's sight,
 // which would otherwise drop a call that has no effect it can see.
 __attribute__((target("prfchw"), noipa)) void PrefetchToWrite(const std::uint8_t* p, std::ptrdiff_t bytes) {
   for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
@@ -415,9 +415,9 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
-  // Past the first level the positions come from a stream drawn ahead (see PositionStream);
-  // it is dropped whenever the generator leaves it (the first level's counter draws, a custom
-  // brush's one draw).
+  // Past the first level the positions come from a stream drawn ahead (see PositionStream),
+  // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
+  // past the start of the stream).
   const bool streaming = ThreadCount() > 1;
   // The stream in use, and the one after it, drawn ahead while a batch is scored once the
   // stream in use is half read (nextDrawn), and kept true as strokes paint from then on.
