@@ -598,8 +598,11 @@ class RotationMap {
     const int dw = static_cast<int>(uc_.size());
     const int tiles = (dw + kTileColumns - 1) / kTileColumns;
     const int bands = (top - bottom + kBandRows) / kBandRows;
-    // Tiles are independent: each thread takes whole ones, a band's from left to right.
-    ParallelFor(tiles * bands, 1, [&](int begin, int end) {
+    // Tiles are independent: each thread takes whole ones, a band's from left to right. A
+    // range holds the pixels worth handing to another thread (a small picture, such as a
+    // brush turned for each stroke, stays on the calling thread).
+    const int tilePixels = kTileColumns * std::min(kBandRows, top - bottom + 1);
+    ParallelFor(tiles * bands, RowGrain(tilePixels), [&](int begin, int end) {
       std::array<TileRow, kRowsAhead> ahead;
       for (int item = begin; item < end; ++item) {
         const int x0 = item % tiles * kTileColumns, x1 = std::min(dw, x0 + kTileColumns);

@@ -29,8 +29,9 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many positions ahead of the one looked at a position search draws.
 constexpr int kSearchAhead = 8;
-// Positions drawn ahead of the searches at a time, side by side.
-constexpr int kStreamLength = 1 << 15;
+// The least batch among whose scores the next stream of positions is drawn: one with a few
+// times as many trials as the stream has chunks.
+constexpr int kBatchForNextStream = 256;
 // The share of the trials seen lately between two early ends of a batch that a batch holds:
 // about an eighth of what is scored is lost that way.
 constexpr double kBatchShareOfEnds = 0.25;
@@ -40,12 +41,17 @@ constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
 
 // Whether the red of each pixel of the painting still differs from the picture's by the
 // tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
-// mostly stays in the cache in place of a byte of each of two pictures.
+// mostly stays in the cache in place of a byte of each of two pictures. The stream of
+// positions asks the pictures themselves, many positions at once, so past the first level,
+// where only the stream looks, the map is no longer kept.
 class DifferingPixels {
  public:
   DifferingPixels(const std::vector<const std::uint8_t*>& srcRows, const std::vector<std::uint8_t*>& dstRows, int width,
                   int tol)
-      : srcRows_(srcRows), dstRows_(dstRows), tol_(tol), words_((std::max(width, 0) + 63) / 64),
+      : srcRows_(srcRows),
+        dstRows_(dstRows),
+        tol_(tol),
+        words_((std::max(width, 0) + 63) / 64),
         bits_(static_cast<std::size_t>(words_) * srcRows.size(), 0) {
     // Each row has words of its own, so rows can be worked out side by side.
     const int height = static_cast<int>(srcRows.size());
@@ -55,6 +61,12 @@ class DifferingPixels {
   }
 
   bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
+  // The same answer from the pictures themselves, whether or not the map is up to date there.
+  bool Now(int x, int y) const { return std::abs(srcRows_[y][x * 3 + 2] - dstRows_[y][x * 3 + 2]) >= tol_; }
+  void PrefetchPictures(int x, int y) const {
+    __builtin_prefetch(srcRows_[y] + x * 3 + 2);
+    __builtin_prefetch(dstRows_[y] + x * 3 + 2);
+  }
   void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
 
   // Columns x0..x1 of row y of the painting changed.
@@ -85,6 +97,205 @@ class DifferingPixels {
   int tol_;
   int words_;
   std::vector<std::uint64_t> bits_;
+};
+
+// Asks for bytes p .. p + bytes - 1.
+inline void PrefetchToRead(const std::uint8_t* p, std::ptrdiff_t bytes) {
+  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+  __builtin_prefetch(p + bytes - 1);
+}
+
+// The same, to be written: the scores read them on other cores, and the lines come here ready
+// to be written. Kept out of line and out of the compiler's sight,
+// which would otherwise drop a call that has no effect it can see.
+__attribute__((target("prfchw"), noipa)) void PrefetchToWrite(const std::uint8_t* p, std::ptrdiff_t bytes) {
+  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
+  __builtin_prefetch(p + bytes - 1, 1);
+}
+
+// Past the first level the generator gives nothing but positions, two draws each (a new
+// brush's two draws take the place of one), so positions are drawn ahead side by side, a
+// stream of them at a time, each with one bit saying whether the painting differs there. The
+// bits are kept true as strokes paint: a painted square finds the positions it covers through
+// cells, each listing its positions in order. A search then only looks for the next bit set.
+//
+// A stream is drawn in chunks of positions, each chunk on its own, so a stream can be drawn on
+// every core among other work: the next stream is drawn while the scores of a batch run. A
+// cell's positions lie side by side (a painted square looks at a few hundred of them at the
+// largest sizes, which a list through the positions made a chain of cache misses).
+class PositionStream {
+ public:
+  struct Position {
+    int x, y;
+    std::uint32_t seedAfter;
+  };
+  static constexpr std::size_t kChunk = std::size_t{1} << 11;
+  // Positions drawn at a time, whole chunks: at most about 30,000 strokes' searches at the
+  // smaller sizes. A custom brush draws once and leaves the stream every 500 strokes, so a
+  // stream drawn where the last was left is a short one, and each drawn where the last ran out
+  // twice as long.
+  static constexpr std::size_t kShortest = kChunk << 2;
+  static constexpr std::size_t kLongest = kChunk << 6;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  PositionStream(const DifferingPixels& differing, int width, int height)
+      : differing_(differing),
+        width_(width),
+        height_(height),
+        columns_((std::max(width, 1) + kCell - 1) >> kShift),
+        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)) {}
+
+  bool Live() const { return live_; }
+  void Drop() { live_ = false; }
+  std::size_t Size() const { return length_; }
+  // The generator's state before the first position.
+  std::uint32_t Start() const { return start_; }
+  const Position& operator[](std::size_t i) const { return at_[i]; }
+
+  // Makes ready for `length` positions (whole chunks) from generator state `seed` on, each
+  // chunk then drawn by DrawChunk, and the stream then sorted by SortIntoCells.
+  void Begin(std::uint32_t seed, std::size_t length) {
+    length_ = length;
+    if (at_.size() < length_) {
+      at_.resize(length_);
+      differs_.resize(length_ / 64);
+      inCells_.resize(length_);
+      cellStart_.resize(cells_ + 1);
+    }
+    start_ = seed;
+    live_ = true;
+  }
+  int Chunks() const { return static_cast<int>(length_ / kChunk); }
+
+  // Draws chunk k's positions and whether each differs.
+  void DrawChunk(int k) {
+    const std::size_t first = static_cast<std::size_t>(k) * kChunk, last = first + kChunk;
+    std::uint32_t state = RandSeedAfter(start_, 2 * static_cast<std::uint64_t>(first));
+    for (std::size_t i = first; i < last; ++i) {
+      Position& p = at_[i];
+      p.x = RandomFrom(state, width_);
+      p.y = RandomFrom(state, height_);
+      p.seedAfter = state;
+      differing_.PrefetchPictures(p.x, p.y);
+    }
+    for (std::size_t word = first / 64; word < last / 64; ++word) {
+      std::uint64_t bits = 0;
+      for (int b = 0; b < 64; ++b) {
+        const Position& p = at_[word * 64 + static_cast<std::size_t>(b)];
+        bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
+      }
+      differs_[word] = bits;
+    }
+  }
+
+  // The positions cell by cell, each cell's in rising order (a counting sort).
+  void SortIntoCells() {
+    std::fill(cellStart_.begin(), cellStart_.end(), 0u);
+    for (std::size_t i = 0; i < length_; ++i) ++cellStart_[Cell(at_[i].x, at_[i].y) + 1];
+    for (std::size_t c = 1; c <= cells_; ++c) cellStart_[c] += cellStart_[c - 1];
+    // Each cell's start moves on as its positions are placed, ending where the next cell
+    // starts; the starts are then put back.
+    for (std::size_t i = 0; i < length_; ++i) {
+      const Position& p = at_[i];
+      inCells_[cellStart_[Cell(p.x, p.y)]++] = {static_cast<std::uint32_t>(i),
+                                                static_cast<std::uint16_t>(p.x & (kCell - 1)),
+                                                static_cast<std::uint16_t>(p.y & (kCell - 1))};
+    }
+    for (std::size_t c = cells_; c-- > 0;) cellStart_[c + 1] = cellStart_[c];
+    cellStart_[0] = 0;
+  }
+
+  // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
+  // last stream was used to its end.
+  void Draw(std::uint32_t seed, bool ranOut) {
+    Begin(seed, ranOut && live_ ? LengthAfter() : kShortest);
+    ParallelFor(Chunks(), 1, [&](int begin, int end) {
+      for (int k = begin; k < end; ++k) DrawChunk(k);
+    });
+    SortIntoCells();
+  }
+  // The length of a stream drawn where this one runs out.
+  std::size_t LengthAfter() const { return std::min(length_ * 2, kLongest); }
+
+  // The first position from `from` on where the painting differs, or Size().
+  std::size_t NextDiffering(std::size_t from) const {
+    std::size_t word = from >> 6;
+    const std::size_t words = length_ / 64;
+    if (word >= words) return length_;
+    std::uint64_t bits = differs_[word] & (~std::uint64_t{0} << (from & 63));
+    while (bits == 0) {
+      if (++word == words) return length_;
+      bits = differs_[word];
+    }
+    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+  }
+
+  // The painting changed in columns x0..x1 and rows y0..y1: the positions there from `from`
+  // on are looked at again. Gives the first of them before `watchEnd` whose answer changed,
+  // or kNone.
+  std::size_t Repainted(int x0, int y0, int x1, int y1, std::size_t from, std::size_t watchEnd) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_ - 1);
+    y1 = std::min(y1, height_ - 1);
+    std::size_t changed = kNone;
+    if (!live_ || x0 > x1 || y0 > y1) return changed;
+    // The positions in the square first, their picture bytes asked for (the painting's were
+    // just painted), then looked at.
+    inSquare_.clear();
+    for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
+      for (int c = x0 >> kShift; c <= x1 >> kShift; ++c) {
+        const std::size_t cell = static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c);
+        const int cx = c << kShift, cy = r << kShift;
+        for (std::uint32_t e = cellStart_[cell]; e < cellStart_[cell + 1]; ++e) {
+          const InCell& p = inCells_[e];
+          const int x = cx + p.dx, y = cy + p.dy;
+          if (p.index < from || x < x0 || x > x1 || y < y0 || y > y1) continue;
+          differing_.PrefetchPictures(x, y);
+          inSquare_.push_back({p.index, x, y});
+        }
+      }
+    }
+    for (const Found& p : inSquare_) {
+      const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
+      std::uint64_t& word = differs_[p.index >> 6];
+      if (differing_.Now(p.x, p.y) == ((word & bit) != 0)) continue;
+      word ^= bit;
+      if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
+    }
+    return changed;
+  }
+
+ private:
+  static constexpr int kShift = 5;
+  static constexpr int kCell = 1 << kShift;
+
+  // A position of a cell, from the cell's corner.
+  struct InCell {
+    std::uint32_t index;
+    std::uint16_t dx, dy;
+  };
+  struct Found {
+    std::uint32_t index;
+    int x, y;
+  };
+
+  std::size_t Cell(int x, int y) const {
+    return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
+  }
+
+  const DifferingPixels& differing_;
+  int width_, height_, columns_;
+  std::size_t cells_;
+  bool live_ = false;
+  std::size_t length_ = 0;
+  std::uint32_t start_ = 0;
+  std::vector<Position> at_;
+  std::vector<std::uint64_t> differs_;
+  // The positions cell by cell, and where each cell's begin (after the last cell, the end).
+  std::vector<InCell> inCells_;
+  std::vector<std::uint32_t> cellStart_;
+  std::vector<Found> inSquare_;
 };
 
 }  // namespace
@@ -204,87 +415,110 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
-  // Past the first level the generator gives nothing but positions, two draws each, and the
-  // two draws of a new brush take the place of one position. So the positions are drawn
-  // ahead side by side, a stream of them at a time, each marked with whether it differed
-  // then; a search takes them in order. Where a stroke painted since the stream was drawn
-  // (noted in coarse cells), a position is looked at again. The stream is dropped whenever
-  // the generator leaves it (the first level's counter draws, a custom brush's one draw).
+  // Past the first level the positions come from a stream drawn ahead (see PositionStream),
+  // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
+  // past the start of the stream).
   const bool streaming = ThreadCount() > 1;
-  std::vector<Candidate> stream;
-  std::vector<std::uint8_t> streamDiffers;
+  // The stream in use, and the one after it, drawn ahead while a batch is scored once the
+  // stream in use is half read (nextDrawn), and kept true as strokes paint from then on.
+  std::array<PositionStream, 2> streams{PositionStream(differing, w, h), PositionStream(differing, w, h)};
+  PositionStream* current = &streams[0];
+  PositionStream* next = &streams[1];
+  bool nextDrawn = false;
   std::size_t streamUsed = 0;
-  std::uint32_t streamStart = 0;
-  // Where strokes painted since the stream was drawn; each stream is a batch of its own.
-  BatchCells paintedSinceStream(streaming ? w : 0, streaming ? h : 0);
-  auto fillStream = [&] {
-    stream.resize(kStreamLength);
-    streamDiffers.resize(kStreamLength);
+  // Counts the streams taken up, so that a position in the stream names the stream too.
+  std::uint32_t streamGeneration = 0;
+  auto fillStream = [&](bool ranOut) {
+    if (ranOut && nextDrawn && next->Start() == RandSeed)
+      std::swap(current, next);
+    else
+      current->Draw(RandSeed, ranOut);
+    nextDrawn = false;
     streamUsed = 0;
-    streamStart = RandSeed;
-    paintedSinceStream.NextBatch();
-    ParallelFor(kStreamLength, 2048, [&](int begin, int end) {
-      std::uint32_t at = RandSeedAfter(streamStart, 2 * static_cast<std::uint64_t>(begin));
-      for (int i = begin; i < end; ++i) {
-        Candidate& c = stream[i];
-        c.x = RandomFrom(at, w);
-        c.y = RandomFrom(at, h);
-        c.seedAfter = at;
-        differing.Prefetch(c.x, c.y);
-      }
-      for (int i = begin; i < end; ++i) streamDiffers[i] = differs(stream[i].x, stream[i].y);
-    });
+    ++streamGeneration;
   };
   // Whether the stream goes on where the generator stands; a new brush's two draws are
   // stepped over.
   auto onStream = [&] {
-    if (stream.empty()) return false;
-    if ((streamUsed == 0 ? streamStart : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
-    if (streamUsed < stream.size() && stream[streamUsed].seedAfter == RandSeed) {
+    const PositionStream& stream = *current;
+    if (!stream.Live()) return false;
+    if ((streamUsed == 0 ? stream.Start() : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
+    if (streamUsed < stream.Size() && stream[streamUsed].seedAfter == RandSeed) {
       ++streamUsed;
       return true;
     }
-    stream.clear();
     return false;
   };
+  // The positions before takeFrom were read by strokes already taken; those from it up to
+  // watchEnd by strokes of the batch still to be taken, and firstChanged is the first of these
+  // whose answer a stroke painted since changed.
+  std::size_t takeFrom = 0, watchEnd = 0, firstChanged = PositionStream::kNone;
   auto notePainted = [&](int left, int top, int extent) {
-    if (!stream.empty()) paintedSinceStream.MarkChanged(left, top, left + extent - 1, top + extent - 1);
+    const int right = left + extent - 1, bottom = top + extent - 1;
+    firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
+    if (nextDrawn) next->Repainted(left, top, right, bottom, 0, 0);
   };
-  auto searchStream = [&](int& x, int& y, bool keep) {
-    if (!onStream()) fillStream();
-    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
-      if (streamUsed == stream.size()) fillStream();
-      const Candidate& c = stream[streamUsed];
-      bool hit = streamDiffers[streamUsed++];
-      x = c.x;
-      y = c.y;
-      RandSeed = c.seedAfter;
-      if (paintedSinceStream.AnyChanged(x, y, x, y)) hit = differs(x, y);
-      if (keep) reads.push_back({x, y});
-      if (hit) return true;
+  // A search along the stream. One that may not draw a new stream (a search of a batch after
+  // its first) stops where the stream runs out or is left: its batch ends before it, so the
+  // searches of a batch after its first read one stream only.
+  enum class Found { kYes, kNo, kStreamEnds };
+  auto searchStream = [&](int& x, int& y, bool mayRefill) {
+    if (!onStream()) {
+      if (!mayRefill) return Found::kStreamEnds;
+      fillStream(false);
     }
-    return false;
+    std::int64_t drawsLeft = fruitlessLimit;
+    for (;;) {
+      if (streamUsed == current->Size()) {
+        if (!mayRefill) return Found::kStreamEnds;
+        RandSeed = (*current)[current->Size() - 1].seedAfter;
+        fillStream(true);
+      }
+      const PositionStream& stream = *current;
+      const std::size_t hit = stream.NextDiffering(streamUsed);
+      const std::size_t end = hit < stream.Size() ? hit + 1 : stream.Size();
+      const auto draws = static_cast<std::int64_t>(end - streamUsed);
+      if (draws >= drawsLeft || hit < stream.Size()) {
+        const std::size_t last = draws >= drawsLeft ? streamUsed + static_cast<std::size_t>(drawsLeft) - 1 : hit;
+        const PositionStream::Position& p = stream[last];
+        x = p.x;
+        y = p.y;
+        RandSeed = p.seedAfter;
+        streamUsed = last + 1;
+        return last == hit ? Found::kYes : Found::kNo;
+      }
+      drawsLeft -= draws;
+      streamUsed = end;
+    }
   };
 
   const MarkScores scores(srcRows, dstRows, w, h, precision);
   using Outcome = MarkOutcome;
   auto score = [&](const Mark& mark, int x, int y, bool firstLevel) { return scores.Score(mark, x, y, firstLevel); };
   auto prefetchStart = [&](const Mark& mark, int x, int y) { scores.PrefetchStart(mark, x, y); };
+  // Past the first level nothing reads the map any more (the stream asks the pictures).
+  auto mapRead = [&] { return !streaming || firstLevel; };
   // The bytes a stroke that paints will change, and the bits of the map they move, asked for
   // while the strokes before it are taken: the scores read them on other cores.
   auto prefetchPaint = [&](const Mark& mark, int x, int y) {
+    const bool mapNow = mapRead();
     const std::uint8_t* srcCentre = srcRows[y] + x * 3;
     const std::uint8_t* dstCentre = dstRows[y] + x * 3;
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
       if (c.length == 0) continue;
-      r.Prefetch(srcCentre, dstCentre);
-      differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+      const std::ptrdiff_t at = r.offset + c.skip * 3;
+      PrefetchToWrite(dstCentre + at, c.length * 3);
+      if (mapNow) {
+        PrefetchToRead(srcCentre + at, c.length * 3);
+        differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+      }
     }
   };
   auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
     PaintMark(mark, dstRows, w, h, x, y, o);
+    if (!mapRead()) return;
     for (const MarkRun& r : mark.runs) {
       if (!r.paint) continue;
       const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
@@ -316,18 +550,25 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // there and that stroke starts the next one with the generator as it was.
   struct Trial {
     std::uint32_t seedBefore;
-    std::size_t markBefore;  // the mark current before it, and the brush cell then
+    std::uint32_t markBefore;  // the mark current before it, and the brush cell then
     int brushBefore;
-    std::size_t mark;  // the mark it is scored with
-    std::size_t streamBefore;  // where in the stream its search began, and which stream
-    std::uint32_t epochBefore;
+    std::uint32_t streamBefore;  // where in the stream its search began, and which stream
+    std::uint32_t generationBefore;
+    std::uint32_t lastRead;  // in the stream, of a batch's search along it
     int jBefore;
     int j;
-    int x, y;
     bool found;
     bool newBrush;  // made ahead in the search, shown at its turn
     std::size_t readsEnd;
   };
+  // Where a trial's mark lies and which mark it is: all of a trial that the scores read, apart
+  // from the rest, since the searches write it on the calling thread after the scores of the
+  // batch before read it on the others.
+  struct Placed {
+    int x, y;
+    std::uint32_t mark;
+  };
+
   // What a new brush shows: the windows' turn and the progress.
   auto brushShown = [&] {
     ctx.ProcessMessages();
@@ -394,6 +635,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     batchEnds = batchEnds * kFade + (cut ? 1 : 0);
   };
   std::vector<Trial> batch;
+  std::vector<Placed> placed;
   // The trials' outcomes, apart from the trials: the scores write them on other cores, and
   // the take reads them back, so they are kept to as few lines as can be.
   std::vector<Outcome> outcomes;
@@ -406,13 +648,25 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   std::size_t scoredSincePoll = 0;
   while (painting && curSize >= minSize + 5) {
     batch.clear();
+    placed.clear();
     reads.clear();
     const std::size_t batchLimit = batchSize();
     const bool fromStream = streaming && !firstLevel;
     // The batch starts with the current mark alone.
     if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
     while (batch.size() < batchLimit) {
-      Trial t{RandSeed, marks.size() - 1, brushCell, 0, streamUsed, paintedSinceStream.Batch(), j, j, 0, 0, false, false, 0};
+      Trial t{.seedBefore = RandSeed,
+              .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
+              .brushBefore = brushCell,
+              .streamBefore = static_cast<std::uint32_t>(streamUsed),
+              .generationBefore = streamGeneration,
+              .lastRead = 0,
+              .jBefore = j,
+              .j = j,
+              .found = false,
+              .newBrush = false,
+              .readsEnd = 0};
+      Placed at{0, 0, 0};
       t.j = nextJ(j);
       // A change of size, and a change of brush while the first level's draws come between
       // the positions, are done by the stroke alone. Past the first level a new brush is made
@@ -423,36 +677,82 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         RandSeed = t.seedBefore;
         break;
       }
-      t.found = fromStream ? searchStream(t.x, t.y, true) : search(t.x, t.y, true);
+      if (fromStream) {
+        const Found found = searchStream(at.x, at.y, batch.empty());
+        if (found == Found::kStreamEnds) {
+          RandSeed = t.seedBefore;
+          streamUsed = t.streamBefore;
+          break;
+        }
+        t.found = found == Found::kYes;
+        t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
+      } else {
+        t.found = search(at.x, at.y, true);
+      }
       t.readsEnd = reads.size();
       j = t.j;
       t.newBrush = newBrush && t.found;
       if (t.newBrush) changeBrush(false);
-      t.mark = marks.size() - 1;
+      at.mark = static_cast<std::uint32_t>(marks.size() - 1);
       batch.push_back(t);
+      placed.push_back(at);
       if (!t.found) break;
     }
 
     if (!batch.empty()) {
       outcomes.resize(batch.size());
-      ParallelFor(static_cast<int>(batch.size()), 1, [&](int begin, int end) {
-        if (batch[begin].found) prefetchStart(*marks[batch[begin].mark], batch[begin].x, batch[begin].y);
+      const int n = static_cast<int>(batch.size());
+      // Only the batch's last trial can have found nothing; it is not scored.
+      const int toScore = n - (batch.back().found ? 0 : 1);
+      auto scoreTrials = [&](int begin, int end) {
+        end = std::min(end, toScore);
+        if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
         for (int i = begin; i < end; ++i) {
-          if (i + 1 < end && batch[i + 1].found)
-            prefetchStart(*marks[batch[i + 1].mark], batch[i + 1].x, batch[i + 1].y);
-          if (batch[i].found) outcomes[i] = score(*marks[batch[i].mark], batch[i].x, batch[i].y, firstLevel);
+          if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
+          outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
+        }
+      };
+      // Once the stream in use is half read, the next one is drawn among the scores: its chunks
+      // are spread over the batch's items, one the last item of each `period`, the trials taking
+      // the others in their order.
+      int chunks = 0;
+      if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
+          n >= kBatchForNextStream) {
+        next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
+        chunks = next->Chunks();
+      }
+      const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
+      ParallelFor(n + chunks, 1, [&](int begin, int end) {
+        for (int i = begin; i < end;) {
+          if (i >= chunks * period) {
+            scoreTrials(i - chunks, end - chunks);
+            break;
+          }
+          const int chunkItem = (i / period) * period + period - 1;
+          if (i == chunkItem) {
+            next->DrawChunk(i / period);
+            ++i;
+            continue;
+          }
+          const int runEnd = std::min(end, chunkItem);
+          scoreTrials(i - i / period, runEnd - i / period);
+          i = runEnd;
         }
       });
+      if (chunks > 0) {
+        next->SortIntoCells();
+        nextDrawn = true;
+      }
       const std::uint32_t batchEnd = RandSeed;
       painted.NextBatch();
       // Where the batch ends before trial t: t is made again from the state it began with.
       auto setBack = [&](const Trial& t) {
         RandSeed = t.seedBefore;
         j = t.jBefore;
-        if (paintedSinceStream.Batch() == t.epochBefore)
+        if (streamGeneration == t.generationBefore)
           streamUsed = t.streamBefore;
         else
-          stream.clear();
+          current->Drop();
         marks.resize(t.markBefore + 1);
         brushCell = t.brushBefore;
       };
@@ -464,20 +764,26 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
           ++nextPainting;
         if (nextPainting < batch.size()) {
-          const Trial& n = batch[nextPainting];
+          const Placed& n = placed[nextPainting];
           prefetchPaint(*marks[n.mark], n.x, n.y);
         }
       };
       askNextPainting(0);
+      watchEnd = fromStream ? streamUsed : 0;
+      firstChanged = PositionStream::kNone;
       std::size_t cutAt = batch.size();
       for (std::size_t i = 0; i < batch.size(); ++i) {
         Trial& t = batch[i];
         if (!painted.Empty()) {
           bool same = true;
-          for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-            const bool last = r + 1 == t.readsEnd;
-            if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
-              same = false;
+          if (fromStream) {
+            same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
+          } else {
+            for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
+              const bool last = r + 1 == t.readsEnd;
+              if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
+                same = false;
+            }
           }
           if (!same) {
             setBack(t);
@@ -486,6 +792,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           }
         }
         readsBegin = t.readsEnd;
+        if (fromStream) takeFrom = t.lastRead + 1;
         j = t.j;
         if (ctx.CancelRequested()) {
           settleBrushImage();
@@ -502,13 +809,14 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const bool customBrush = ctx.Form4.CheckBox5();
         RandSeed = seedAfter;
         if (t.newBrush) brushShown();
-        const int left = t.x - half, top = t.y - half;
-        const Mark& mark = *marks[t.mark];
+        const Placed& at = placed[i];
+        const int left = at.x - half, top = at.y - half;
+        const Mark& mark = *marks[at.mark];
         Outcome& outcome = outcomes[i];
-        if (overlapsPainted(left, top, curSize)) outcome = score(mark, t.x, t.y, firstLevel);
+        if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
         if (outcome.paint) {
           if (i >= nextPainting) askNextPainting(i + 1);
-          paint(mark, t.x, t.y, outcome);
+          paint(mark, at.x, at.y, outcome);
           notePainted(left, top, curSize);
           if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
         }
@@ -545,7 +853,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
 
     int x = 0, y = 0;
-    if (!(streaming && !firstLevel ? searchStream(x, y, false) : search(x, y, false))) break;
+    if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
+    takeFrom = watchEnd = streamUsed;
 
     if (j >= quota) {
       firstLevel = false;

@@ -108,6 +108,11 @@ TEST(ThreadCount, EffectsPaintTheSameBytesWithOneThreadAsWithEight) {
        }},
       {"Painting 7, few small marks", 15, {5, 30, 20, 60, 120},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 30, 20, 60, 120); }},
+      // Many small marks on the larger crop: streams of positions run out and the next ones
+      // are drawn among the scores, kept true as strokes paint before they are taken up.
+      {"Painting 7, small marks on a larger picture", 15, {5, 24, 30, 60, 160},
+       [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 24, 30, 60, 160); },
+       false, true},
       // The custom brush draws once where a cell of the sheet draws twice.
       {"Painting 7, custom brush", 15, {5, 60, 40, 30, 200},
        [](EffectContext& ctx, Bitmap& src, Bitmap& dst) { RandomBrushStrokes(ctx, src, dst, 5, 60, 40, 30, 200); },
