@@ -303,6 +303,12 @@ class PositionStream {
 void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
                         int precision) {
   if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
+  // Below about a megapixel nearly every batch of trials ends early at a stroke that meets a
+  // later one, and one thread is ahead (measured, 8 threads against 1: 0.25 MP 340 to 390
+  // against 185 ms, 1 MP 850 to 870 against 550 to 600; about even at 4 MP, and at 12 MP eight
+  // threads take 6.1 s against one's 9.5 to 10.5).
+  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 20;
+  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
   ReportProgress(ctx, 0, 10, 1, 2);
   EnhanceContrast(ctx, src, 10);
   bool firstLevel = ctx.Form4.Effect() == TEffectKind::Painting7;
