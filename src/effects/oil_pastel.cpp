@@ -1,10 +1,17 @@
 #include "effects/oil_pastel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,10 +43,13 @@ constexpr int kPointsAhead = 16;
 // A score waits for memory at its first read of each row: a thread fetches the squares of its
 // attempts this many ahead of the one it scores.
 constexpr int kSquaresAhead = 3;
-// Taking the attempts in order, the calling thread fetches the square of the attempt this many
-// ahead when that attempt's stamp is kept.
-constexpr int kKeptAhead = 16;
 constexpr int kRowBytesAsked = 192;
+// The stamps kept in a batch are found through cells of 8 x 8 pixels: a search point or a small
+// square in a cell they reach mostly lies in one of them.
+constexpr int kKeptCellShift = 3;
+// Waiting stamps are drawn side by side in ranges of about this many stamp pixels at least.
+constexpr std::size_t kDrawnPerRange = 512;
+constexpr int kDrawnAhead = 4;
 
 // The source and the drawing lie side by side in one picture of twice the width, pixel by pixel
 // (the source's first): a stamp reads both under each of its rows, which then share their
@@ -182,6 +192,14 @@ struct StampBuild {
   Bitmap s, p;
 };
 
+// A stamp kept in the current batch: its square, and until it is drawn the stamp and colour it
+// is drawn with.
+struct KeptStamp {
+  int x0, y0, x1, y1;
+  const Stamp* waiting;  // null once drawn
+  int mean[3];
+};
+
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
 // passes them when it is taken. A cancel does not cut a turn short either.
 class QuietMessages : public ApplicationServices {
@@ -192,6 +210,117 @@ class QuietMessages : public ApplicationServices {
 
  private:
   ApplicationServices& app_;
+};
+
+
+// The pool's threads held for the whole of the stamping. A batch of attempts lasts a fraction
+// of a millisecond, less than a sleeping thread takes to wake on a virtual machine, and the
+// calling thread's own part between two batches is about as long: so the other threads stand
+// by, looking for the next part of the work that goes side by side, and start on it at once.
+class Crew {
+ public:
+  // Runs lead on the calling thread while the pool's other threads stand by; returns once lead
+  // has.
+  void Run(const std::function<void()>& lead) {
+    const std::thread::id caller = std::this_thread::get_id();
+    bool led = false;
+    stop_ = false;
+    parts_ = ThreadCount();
+    ParallelFor(parts_, 1, [&](int, int) {
+      if (std::this_thread::get_id() == caller && !led) {
+        led = true;
+        struct Stop {
+          std::atomic<bool>& stop;
+          ~Stop() { stop = true; }
+        } stop{stop_};
+        lead();
+        return;
+      }
+      StandBy();
+    });
+  }
+
+  // Calls body(begin, end) on ranges that together cover [0, count) once, each at least grain
+  // long but the last, on the calling thread and those standing by; returns when all ended.
+  void For(int count, int grain, const std::function<void(int, int)>& body) {
+    if (count <= 0) return;
+    // Threads still inside the last part read what is set up here.
+    while (inside_.load() != 0) Pause();
+    body_ = &body;
+    count_ = count;
+    grain_ = std::max(grain, 1);
+    next_ = 0;
+    finished_ = 0;
+    const std::uint64_t open = posted_.load() + 1;
+    posted_ = open;
+    Work();
+    while (finished_.load() < count) Pause();
+    posted_ = open + 1;
+    if (error_) {
+      std::exception_ptr error = std::exchange(error_, nullptr);
+      std::rethrow_exception(error);
+    }
+  }
+
+ private:
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  // Takes each part posted (an odd count) until lead has returned. Between parts it looks in a
+  // busy loop for a while, then gives its core to other work between looks.
+  void StandBy() {
+    std::uint64_t seen = 0;
+    auto idleSince = std::chrono::steady_clock::now();
+    for (int look = 1; !stop_.load(); ++look) {
+      const std::uint64_t posted = posted_.load();
+      if ((posted & 1) != 0 && posted != seen) {
+        inside_.fetch_add(1);
+        if (posted_.load() == posted) Work();
+        inside_.fetch_sub(1);
+        seen = posted;
+        idleSince = std::chrono::steady_clock::now();
+        look = 0;
+        continue;
+      }
+      if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
+        Pause();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      int at = next_.load(std::memory_order_relaxed), size = 0;
+      do {
+        if (at >= count_) return;
+        size = std::min(count_ - at, std::max(grain_, (count_ - at) / (2 * parts_)));
+      } while (!next_.compare_exchange_weak(at, at + size, std::memory_order_relaxed));
+      try {
+        (*body_)(at, at + size);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        if (!error_) error_ = std::current_exception();
+      }
+      finished_.fetch_add(size);
+    }
+  }
+
+  static constexpr int kLooksBeforeClock = 64;
+  static constexpr auto kBusyLooking = std::chrono::microseconds(500);
+
+  std::atomic<std::uint64_t> posted_{0};  // odd while a part is open
+  std::atomic<int> inside_{0};
+  std::atomic<int> next_{0}, finished_{0};
+  std::atomic<bool> stop_{false};
+  const std::function<void(int, int)>* body_ = nullptr;
+  int count_ = 0, grain_ = 1, parts_ = 1;
+  std::exception_ptr error_;
+  std::mutex errorMutex_;
 };
 
 enum class Search { Found, Fruitless, TooLong };
@@ -213,18 +342,25 @@ class OilPastel {
   StampBuild BuildStamp(int size);
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
+  bool Stamping(std::int64_t budget, std::int64_t perSize);
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
-  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
-  bool NearKept(int x, int y) const;
-  void MarkKept(int x, int y);
+  BatchEnd TakeInOrder(std::int64_t& j, int count);
+  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin);
+  bool NearKept(int x, int y);
+  template <typename Visit>
+  bool ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit);
+  void DrawKeptMeeting(int x0, int y0, int x1, int y1);
+  void DrawKept(KeptStamp& k);
+  void DrawWaitingStamps();
+  void MarkKept(int x, int y, const int mean[3], bool drawn);
   bool Interior(int left, int top) const;
   StampScore Score(const Stamp& stamp, int x, int y) const;
   template <typename Pixel, typename Counts>
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
-  bool TryStamp(int x, int y, const StampScore& score);
+  void TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
-  void DrawInPlace(int left, int top, const int mean[3]);
+  void DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]);
   void PrefetchSquare(int x, int y, bool forWriting = false) const;
   void Outline(const Bitmap& outline);
   void PairUp();
@@ -241,7 +377,9 @@ class OilPastel {
   std::vector<std::uint8_t*> pairRows_;
   Bitmap s_, p_;
   std::vector<std::uint8_t*> pRows_;
-  Stamp stamp_;
+  std::unique_ptr<Stamp> stamp_ = std::make_unique<Stamp>();
+  // Stamps replaced in this batch while stamps kept with them still wait to be drawn.
+  std::vector<std::unique_ptr<Stamp>> retired_;
   int accept_ = 0, colourTol_ = 0;
   std::int64_t fruitlessLimit_ = 0;
   // The patch is what the last attempt left in it, except after an attempt inside the picture:
@@ -259,8 +397,12 @@ class OilPastel {
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
-  // Where the stamps kept in the current batch lie.
-  BatchRects kept_{0, 0};
+  // The stamps kept in the current batch, in their order, found through the cells they reach.
+  std::vector<KeptStamp> kept_;
+  BatchCells keptCells_{0, 0};
+  // Those of them still to be drawn (indices into kept_).
+  std::vector<int> waiting_;
+  Crew crew_;
 };
 
 void OilPastel::Run() {
@@ -296,45 +438,19 @@ void OilPastel::Run() {
   s_.canvas().StretchDraw({0, 0, maxSize_, maxSize_}, pencil);
   p_ = Bitmap(maxSize_, maxSize_);
   pRows_ = RowsOf(p_);
-  stamp_.Collect(s_, pairStride_, p_.Stride());
+  stamp_->Collect(s_, pairStride_, p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  kept_ = BatchRects(w_, h_);
+  keptCells_ = BatchCells(w_, h_, kKeptCellShift);
 
-  std::int64_t j = 0;
   StartPreviewProgress(ctx_);
-  // Without a pixel there is no point to choose.
-  const bool canStamp = w_ > 0 && h_ > 0;
-  auto cancelled = [&] {
+  bool stamped = true;
+  crew_.Run([&] { stamped = Stamping(budget, perSize); });
+  if (!stamped) {
     CopyDrawingOut();
     ReportProgress(ctx_, 101, 100, 1, 1);
     ctx_.Form1.Running = false;
-  };
-  while (canStamp && GoesOn()) {
-    // Attempts at one size go in batches.
-    if (j + 1 < perSize) {
-      const BatchEnd end = TakeBatch(j, perSize);
-      if (end == BatchEnd::Cancelled) return cancelled();
-      if (end == BatchEnd::NoPoint) break;
-      continue;
-    }
-    ++j;
-    if (ctx_.CancelRequested()) return cancelled();
-    int x, y;
-    if (ChoosePoint(x, y) != Search::Found) break;
-    size_ = size_ * 90 / 100;
-    perSize = budget / (size_ * size_);
-    j = 0;
-    AdoptStamp(BuildStamp(size_));
-    ctx_.ProcessMessages();
-    if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
-    TryStamp(x, y, Score(stamp_, x, y));
-    if (ctx_.PreviewMode()) {
-      CopyDrawingOut();
-      ShowInPreview(ctx_, dst_);
-      DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
-    }
-    ctx_.ProcessMessages();
+    return;
   }
 
   ReportProgress(ctx_, maxSize_, maxSize_, 2, 2);
@@ -348,6 +464,41 @@ void OilPastel::Run() {
   AdjustSaturation(ctx_, dst_, 10);
   EnhanceContrast(ctx_, dst_, 10);
   ctx_.Form1.Running = false;
+}
+
+// The stamping loop, from the largest size down; false when cancelled.
+bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
+  std::int64_t j = 0;
+  // Without a pixel there is no point to choose.
+  const bool canStamp = w_ > 0 && h_ > 0;
+  while (canStamp && GoesOn()) {
+    // Attempts at one size go in batches.
+    if (j + 1 < perSize) {
+      const BatchEnd end = TakeBatch(j, perSize);
+      if (end == BatchEnd::Cancelled) return false;
+      if (end == BatchEnd::NoPoint) break;
+      continue;
+    }
+    ++j;
+    if (ctx_.CancelRequested()) return false;
+    int x, y;
+    if (ChoosePoint(x, y) != Search::Found) break;
+    size_ = size_ * 90 / 100;
+    perSize = budget / (size_ * size_);
+    j = 0;
+    AdoptStamp(BuildStamp(size_));
+    ctx_.ProcessMessages();
+    if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
+    TryStamp(x, y, Score(*stamp_, x, y));
+    DrawWaitingStamps();
+    if (ctx_.PreviewMode()) {
+      CopyDrawingOut();
+      ShowInPreview(ctx_, dst_);
+      DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
+    }
+    ctx_.ProcessMessages();
+  }
+  return true;
 }
 
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
@@ -408,7 +559,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   reads_.clear();
   builds_.clear();
-  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
+  const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
@@ -441,12 +592,12 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const int nextX = RandomFrom(seed, w_);
   PrefetchSquare(nextX, RandomFrom(seed, h_));
 
-  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? stamp_ : builds_[a.stamp].stamp; };
+  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? *stamp_ : builds_[a.stamp].stamp; };
   const int count = static_cast<int>(batch_.size());
   if (count == 1) {
     if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
   } else {
-    ParallelFor(count, 1, [&](int begin, int end) {
+    crew_.For(count, 1, [&](int begin, int end) {
       auto fetch = [&](int i) {
         if (i < end && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
       };
@@ -458,19 +609,24 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     });
   }
 
-  kept_.NextBatch();
-  bool kept = false;
+  const BatchEnd end = TakeInOrder(j, count);
+  DrawWaitingStamps();
+  return end;
+}
+
+// Takes the scored attempts of the batch in their order. The stamps kept wait to be drawn, and
+// are drawn first only where what a later attempt reads lies under them.
+BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
+  keptCells_.NextBatch();
+  kept_.clear();
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
-    if (kept && !SearchStillHolds(a, readsBegin)) {
+    if (!kept_.empty() && !SearchStillHolds(a, readsBegin)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
     }
     readsBegin = a.readsEnd;
-    // The squares of the stamps to be drawn were last read by other threads.
-    if (i + kKeptAhead < count && batch_[i + kKeptAhead].score.keep)
-      PrefetchSquare(batch_[i + kKeptAhead].x, batch_[i + kKeptAhead].y, true);
     ++j;
     if (ctx_.CancelRequested()) {
       RandSeed = a.seedBefore;
@@ -482,12 +638,10 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     }
-    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(stamp_, a.x, a.y) : a.score)) {
-      MarkKept(a.x, a.y);
-      kept = true;
-    }
+    TryStamp(a.x, a.y, !kept_.empty() && NearKept(a.x, a.y) ? Score(*stamp_, a.x, a.y) : a.score);
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
+        DrawWaitingStamps();
         CopyDrawingOut();
         ShowInPreview(ctx_, dst_);
         DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
@@ -505,28 +659,83 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 
 // The search made ahead takes the same point now when every point it looked at still differs,
 // or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
-// within the cells it marked.
-bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
+// within its square.
+bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (!kept_.Cells().AnyChanged(x, y, x, y)) continue;
+    if (!ForKeptMeeting(x, y, x, y, [](KeptStamp&) {})) continue;
+    DrawKeptMeeting(x, y, x, y);
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
 }
 
 // Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
-// reads: its square and the row and column before it. The cells rule out most attempts at
-// once; those in a marked cell are tested against the kept squares themselves, since a small
-// stamp covers a small part of its cells.
-bool OilPastel::NearKept(int x, int y) const {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  return kept_.AnyMeets(left - 1, top - 1, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+// reads: its square and the row and column before it. Those stamps are drawn first.
+bool OilPastel::NearKept(int x, int y) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
+  const int x0 = left - 1, y0 = top - 1, x1 = left + stamp_->Width() - 1, y1 = top + stamp_->Height() - 1;
+  if (!ForKeptMeeting(x0, y0, x1, y1, [](KeptStamp&) {})) return false;
+  DrawKeptMeeting(x0, y0, x1, y1);
+  return true;
 }
 
-void OilPastel::MarkKept(int x, int y) {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  kept_.Add(left, top, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+// Calls visit for each stamp kept in this batch whose square meets columns x0..x1 and rows
+// y0..y1; whether there was one. The cells rule out most tests at once.
+template <typename Visit>
+bool OilPastel::ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit) {
+  if (kept_.empty() || !keptCells_.AnyChanged(x0, y0, x1, y1)) return false;
+  bool met = false;
+  for (KeptStamp& k : kept_)
+    if (k.x0 <= x1 && x0 <= k.x1 && k.y0 <= y1 && y0 <= k.y1) {
+      met = true;
+      visit(k);
+    }
+  return met;
+}
+
+// Draws the waiting stamps whose squares meet columns x0..x1 and rows y0..y1. Waiting stamps
+// never meet one another (a stamp meeting a kept one is scored again after that one is
+// drawn), so each can be drawn whenever it is needed.
+void OilPastel::DrawKeptMeeting(int x0, int y0, int x1, int y1) {
+  ForKeptMeeting(x0, y0, x1, y1, [&](KeptStamp& k) {
+    if (k.waiting) DrawKept(k);
+  });
+}
+
+void OilPastel::DrawKept(KeptStamp& k) {
+  DrawInPlace(*k.waiting, k.x0, k.y0, k.mean);
+  k.waiting = nullptr;
+}
+
+// The stamps still waiting, side by side: none meets another.
+void OilPastel::DrawWaitingStamps() {
+  std::erase_if(waiting_, [&](int i) { return !kept_[i].waiting; });
+  if (!waiting_.empty()) {
+    const std::size_t pixels = std::max<std::size_t>(kept_[waiting_.front()].waiting->Scored().size(), 1);
+    crew_.For(static_cast<int>(waiting_.size()), static_cast<int>(std::max<std::size_t>(1, kDrawnPerRange / pixels)),
+                [&](int begin, int end) {
+                  for (int i = begin; i < end; ++i) {
+                    if (i + kDrawnAhead < end) {
+                      const KeptStamp& n = kept_[waiting_[i + kDrawnAhead]];
+                      PrefetchSquare(n.x0 + stamp_->HalfWidth(), n.y0 + stamp_->HalfHeight(), true);
+                    }
+                    DrawKept(kept_[waiting_[i]]);
+                  }
+                });
+  }
+  waiting_.clear();
+  retired_.clear();
+}
+
+// A kept stamp: its square is noted, and one inside the picture waits to be drawn.
+void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
+  KeptStamp k{left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1, drawn ? nullptr : stamp_.get(),
+              {mean[0], mean[1], mean[2]}};
+  keptCells_.MarkChanged(k.x0, k.y0, k.x1, k.y1);
+  kept_.push_back(k);
+  if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for
@@ -535,7 +744,7 @@ void OilPastel::MarkKept(int x, int y) {
 // compiler sees no effect in a routine that only asks for memory and drops its calls, unless it
 // is kept out of its analysis of the callers.
 __attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWriting) const {
-  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
+  const int hw = stamp_->HalfWidth(), hh = stamp_->HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
   if (x0 >= x1) return;
@@ -582,7 +791,8 @@ StampBuild OilPastel::BuildStamp(int size) {
 void OilPastel::AdoptStamp(StampBuild&& build) {
   s_ = std::move(build.s);
   p_ = std::move(build.p);
-  stamp_ = std::move(build.stamp);
+  if (!waiting_.empty()) retired_.push_back(std::move(stamp_));
+  stamp_ = std::make_unique<Stamp>(std::move(build.stamp));
   pRows_ = RowsOf(p_);
   patchHeld_ = true;
 }
@@ -590,7 +800,7 @@ void OilPastel::AdoptStamp(StampBuild&& build) {
 // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
 // the window the patch is copied from.
 bool OilPastel::Interior(int left, int top) const {
-  return left >= 1 && top >= 1 && left + stamp_.Width() <= w_ - 1 && top + stamp_.Height() <= h_ - 1;
+  return left >= 1 && top >= 1 && left + stamp_->Width() <= w_ - 1 && top + stamp_->Height() <= h_ - 1;
 }
 
 // The patch is the drawing under the stamp with the pastel laid over it, so its error is
@@ -649,9 +859,9 @@ StampScore OilPastel::ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t
   return score;
 }
 
-// Whether the stamp was drawn.
-bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+// A kept stamp inside the picture waits to be drawn; one at the edge is drawn at once.
+void OilPastel::TryStamp(int x, int y, const StampScore& score) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
   if (Interior(left, top)) {
     pendingLeft_ = left;
     pendingTop_ = top;
@@ -659,38 +869,44 @@ bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
     // A stamp drawn inside the picture leaves in its square what its patch holds.
     pendingDrawn_ = score.keep;
     patchHeld_ = false;
-    if (score.keep) DrawInPlace(left, top, score.mean);
-    return score.keep;
+    if (!score.keep) return;
+    const bool inPlace = stamp_->PlainColumns() || stamp_->ShiftedColumns();
+    if (!inPlace) DrawInPlace(*stamp_, left, top, score.mean);
+    MarkKept(x, y, score.mean, !inPlace);
+    return;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
   // carries over from the attempt before.
   HoldPatch();
+  DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
   LayPatch(left, top, score.mean);
-  if (score.keep) DrawPatch(left, top);
-  return score.keep;
+  if (!score.keep) return;
+  DrawPatch(left, top);
+  MarkKept(x, y, score.mean, true);
 }
 
 // Laying the patch and drawing it back in one pass over the drawing: an even side tints the
 // square where it lies, an odd one first moves the square by a pixel right and down (its
 // first row and column twice), from the bottom row up so that every row is moved before it
 // is overwritten.
-void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
-  const int pw = stamp_.Width(), ph = stamp_.Height();
-  if (stamp_.ShiftedColumns()) {
+void OilPastel::DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]) {
+  const int pw = stamp.Width(), ph = stamp.Height();
+  if (stamp.ShiftedColumns()) {
     // Right to left, so that a row moved within itself reads each pixel before it is written.
     for (int r = ph - 1; r >= 0; --r) {
-      const std::uint8_t* from = Drawn(left, top + stamp_.RowFrom(r));
+      const std::uint8_t* from = Drawn(left, top + stamp.RowFrom(r));
       std::uint8_t* to = Drawn(left, top + r);
       for (int c = pw - 1; c >= 1; --c) std::memcpy(to + kPairStep * c, from + kPairStep * (c - 1), 3);
       if (from != to) std::memcpy(to, from, 3);
     }
-  } else if (!stamp_.PlainColumns()) {
+  } else if (!stamp.PlainColumns()) {
+    // Only the current stamp has its patch.
     LayPatch(left, top, mean);
     DrawPatch(left, top);
     return;
   }
   std::uint8_t* corner = Drawn(left, top);
-  for (const ScoredPixel& sp : stamp_.Scored()) {
+  for (const ScoredPixel& sp : stamp.Scored()) {
     if (!sp.blended) continue;
     std::uint8_t* d = corner + sp.pictureOffset;
     for (int k = 0; k < 3; ++k) d[k] = Tint(sp.a, d[k], mean[k]);
@@ -699,10 +915,11 @@ void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
 
 void OilPastel::HoldPatch() {
   if (patchHeld_) return;
+  DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + stamp_->Width() - 1, pendingTop_ + stamp_->Height() - 1);
   if (pendingDrawn_) {
-    for (int r = 0; r < stamp_.Height(); ++r) {
+    for (int r = 0; r < stamp_->Height(); ++r) {
       const std::uint8_t* from = Drawn(pendingLeft_, pendingTop_ + r);
-      for (int c = 0; c < stamp_.Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
+      for (int c = 0; c < stamp_->Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
     }
   } else {
     LayPatch(pendingLeft_, pendingTop_, pendingMean_);
@@ -713,30 +930,30 @@ void OilPastel::HoldPatch() {
 // The patch: the drawing under the stamp, where the window lies in the picture, with the
 // pastel laid over it. What lies outside keeps what the patch held before.
 void OilPastel::LayPatch(int left, int top, const int mean[3]) {
-  const int pw = stamp_.Width(), ph = stamp_.Height();
+  const int pw = stamp_->Width(), ph = stamp_->Height();
   const bool interior = Interior(left, top);
   for (int r = 0; r < ph; ++r) {
-    const int sy = top + stamp_.RowFrom(r);
+    const int sy = top + stamp_->RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
     const std::uint8_t* from = pairRows_[sy] + kDrawing;
     std::uint8_t* to = pRows_[r];
-    if (interior && stamp_.PlainColumns()) {
+    if (interior && stamp_->PlainColumns()) {
       for (int c = 0; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c), 3);
       continue;
     }
-    if (interior && stamp_.ShiftedColumns()) {
+    if (interior && stamp_->ShiftedColumns()) {
       std::memcpy(to, from + kPairStep * left, 3);
       for (int c = 1; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c - 1), 3);
       continue;
     }
     for (int c = 0; c < pw; ++c) {
-      const int sx = left + stamp_.ColumnFrom(c);
+      const int sx = left + stamp_->ColumnFrom(c);
       if (sx < 0 || sx >= w_) continue;
       std::memcpy(to + 3 * c, from + kPairStep * sx, 3);
     }
   }
   std::uint8_t* patch = p_.Bits();
-  for (const StampPixel& sp : stamp_.Pixels()) {
+  for (const StampPixel& sp : stamp_->Pixels()) {
     if (!sp.blended) continue;
     std::uint8_t* p = patch + sp.patchOffset;
     for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);
