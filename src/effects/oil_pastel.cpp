@@ -19,7 +19,6 @@
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
-#include "gfx/batch_cells.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
@@ -40,13 +39,14 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
 constexpr int kPointsAhead = 16;
+// The stream of search points (below): its length, and the ranges and blocks it is looked at in.
+constexpr int kStreamEntries = 1 << 14;
+constexpr int kStreamGrain = 1024;
+constexpr int kStreamBlock = 64;
 // A score waits for memory at its first read of each row: a thread fetches the squares of its
 // attempts this many ahead of the one it scores.
 constexpr int kSquaresAhead = 3;
 constexpr int kRowBytesAsked = 192;
-// The stamps kept in a batch are found through cells of 8 x 8 pixels: a search point or a small
-// square in a cell they reach mostly lies in one of them.
-constexpr int kKeptCellShift = 3;
 // Waiting stamps are drawn side by side in ranges of about this many stamp pixels at least.
 constexpr std::size_t kDrawnPerRange = 512;
 constexpr int kDrawnAhead = 4;
@@ -200,6 +200,57 @@ struct KeptStamp {
   int mean[3];
 };
 
+// One bit for each cell of 8 x 8 pixels: whether a stamp reached into it since the bits were
+// cleared. Looked up at random for every search point and attempt, so kept small enough to stay
+// in the core's nearest caches; a point in a marked cell mostly lies under such a stamp.
+class CellBits {
+ public:
+  CellBits() = default;
+  CellBits(int width, int height)
+      : width_(width), height_(height), words_((((std::max(width, 1) - 1) >> kShift) >> 6) + 1),
+        bits_(static_cast<std::size_t>(words_) * (((std::max(height, 1) - 1) >> kShift) + 1), 0) {}
+
+  void Clear() { std::fill(bits_.begin(), bits_.end(), std::uint64_t{0}); }
+
+  // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture).
+  void Mark(int x0, int y0, int x1, int y1) {
+    Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) {
+      word |= mask;
+      return false;
+    });
+  }
+  bool Any(int x0, int y0, int x1, int y1) {
+    return Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) { return (word & mask) != 0; });
+  }
+
+ private:
+  static constexpr int kShift = 3;
+
+  // Visits the words of the cells of the clipped rectangle, each with the mask of its cells,
+  // until `visit` says true.
+  template <typename Visit>
+  bool Cells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_ - 1);
+    y1 = std::min(y1, height_ - 1);
+    if (x0 > x1 || y0 > y1) return false;
+    const int c0 = x0 >> kShift, c1 = x1 >> kShift;
+    for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
+      std::uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
+      for (int word = c0 >> 6; word <= c1 >> 6; ++word) {
+        const int first = std::max(c0, word * 64) & 63, last = std::min(c1, word * 64 + 63) & 63;
+        const std::uint64_t mask = (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+        if (visit(row[word], mask)) return true;
+      }
+    }
+    return false;
+  }
+
+  int width_ = 0, height_ = 0, words_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
 // passes them when it is taken. A cancel does not cut a turn short either.
 class QuietMessages : public ApplicationServices {
@@ -339,6 +390,8 @@ class OilPastel {
   Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
   bool Differs(int x, int y) const;
   void FetchPointAhead();
+  bool OnStream();
+  void FillStream();
   StampBuild BuildStamp(int size);
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
@@ -392,6 +445,17 @@ class OilPastel {
   // generator, while the generator stands at aheadFrom_.
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
+  // With more than one thread the searches take their points from a stream looked at ahead
+  // side by side: entry k holds the generator's state k draws after the stream began and
+  // whether the point drawn from it (x from the next draw, y from the one after) differed then.
+  // A new stamp's one draw moves the searches from even entries to odd ones. Where a stamp was
+  // drawn since, a point is looked at again.
+  bool streaming_ = false;
+  std::vector<std::uint32_t> streamSeeds_;
+  std::vector<std::uint8_t> streamDiffers_;
+  std::vector<TPoint> streamPoints_;
+  std::size_t streamAt_ = 0;
+  CellBits drawnSinceFill_;
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
@@ -399,7 +463,7 @@ class OilPastel {
   std::vector<TPoint> reads_;
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
-  BatchCells keptCells_{0, 0};
+  CellBits keptCells_;
   // Those of them still to be drawn (indices into kept_).
   std::vector<int> waiting_;
   Crew crew_;
@@ -441,7 +505,9 @@ void OilPastel::Run() {
   stamp_->Collect(s_, pairStride_, p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  keptCells_ = BatchCells(w_, h_, kKeptCellShift);
+  streaming_ = threads_ > 1;
+  if (streaming_) drawnSinceFill_ = CellBits(w_, h_);
+  keptCells_ = CellBits(w_, h_);
 
   StartPreviewProgress(ctx_);
   bool stamped = true;
@@ -507,16 +573,29 @@ bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
 // looked at is kept, and a search longer than a batch checks ends without a point.
 Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
   const std::size_t readsBegin = reads ? reads->size() : 0;
-  if (aheadFrom_ != RandSeed) {
+  if (streaming_) {
+    if (!OnStream()) FillStream();
+  } else if (aheadFrom_ != RandSeed) {
     aheadSeed_ = RandSeed;
     for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead();
   }
   std::int64_t rejected = 0;
   Search search;
   for (;;) {
-    x = Random(w_);
-    y = Random(h_);
-    FetchPointAhead();
+    bool differs;
+    if (streaming_) {
+      if (streamAt_ >= streamDiffers_.size()) FillStream();
+      differs = streamDiffers_[streamAt_] != 0;
+      streamAt_ += 2;
+      x = Random(w_);
+      y = Random(h_);
+      if (drawnSinceFill_.Any(x, y, x, y)) differs = Differs(x, y);
+    } else {
+      x = Random(w_);
+      y = Random(h_);
+      FetchPointAhead();
+      differs = Differs(x, y);
+    }
     if (reads) {
       if (reads->size() - readsBegin >= kCheckedSearchPoints) {
         search = Search::TooLong;
@@ -524,7 +603,7 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
       }
       reads->push_back({x, y});
     }
-    if (Differs(x, y)) {
+    if (differs) {
       search = Search::Found;
       break;
     }
@@ -543,6 +622,46 @@ void OilPastel::FetchPointAhead() {
   const int x = RandomFrom(aheadSeed_, w_);
   const int y = RandomFrom(aheadSeed_, h_);
   __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
+}
+
+// Whether the stream holds the generator's state: where the searches left it, a draw on, or,
+// after a batch set the generator back, earlier (a state comes once in the stream).
+bool OilPastel::OnStream() {
+  const std::size_t entries = streamDiffers_.size();
+  if (streamAt_ < entries && streamSeeds_[streamAt_] == RandSeed) return true;
+  if (streamAt_ + 1 < entries && streamSeeds_[streamAt_ + 1] == RandSeed) {
+    ++streamAt_;
+    return true;
+  }
+  const auto at = std::find(streamSeeds_.begin(), streamSeeds_.begin() + entries, RandSeed);
+  streamAt_ = static_cast<std::size_t>(at - streamSeeds_.begin());
+  return streamAt_ < entries;
+}
+
+// The stream from the generator's state on, on every core.
+void OilPastel::FillStream() {
+  streamSeeds_.resize(kStreamEntries);
+  streamDiffers_.resize(kStreamEntries);
+  streamPoints_.resize(kStreamEntries);
+  streamAt_ = 0;
+  drawnSinceFill_.Clear();
+  const std::uint32_t start = RandSeed;
+  crew_.For(kStreamEntries, kStreamGrain, [&](int begin, int end) {
+    std::uint32_t seed = RandSeedAfter(start, static_cast<std::uint64_t>(begin));
+    for (int block = begin; block < end; block += kStreamBlock) {
+      const int blockEnd = std::min(end, block + kStreamBlock);
+      for (int k = block; k < blockEnd; ++k) {
+        streamSeeds_[k] = seed;
+        std::uint32_t draws = seed;
+        const int x = RandomFrom(draws, w_);
+        const int y = RandomFrom(draws, h_);
+        streamPoints_[k] = {x, y};
+        __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
+        seed = NextRandomState(seed);
+      }
+      for (int k = block; k < blockEnd; ++k) streamDiffers_[k] = Differs(streamPoints_[k].x, streamPoints_[k].y);
+    }
+  });
 }
 
 bool OilPastel::Differs(int x, int y) const {
@@ -617,7 +736,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 // Takes the scored attempts of the batch in their order. The stamps kept wait to be drawn, and
 // are drawn first only where what a later attempt reads lies under them.
 BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
-  keptCells_.NextBatch();
+  keptCells_.Clear();
   kept_.clear();
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
@@ -684,7 +803,7 @@ bool OilPastel::NearKept(int x, int y) {
 // y0..y1; whether there was one. The cells rule out most tests at once.
 template <typename Visit>
 bool OilPastel::ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit) {
-  if (kept_.empty() || !keptCells_.AnyChanged(x0, y0, x1, y1)) return false;
+  if (kept_.empty() || !keptCells_.Any(x0, y0, x1, y1)) return false;
   bool met = false;
   for (KeptStamp& k : kept_)
     if (k.x0 <= x1 && x0 <= k.x1 && k.y0 <= y1 && y0 <= k.y1) {
@@ -733,7 +852,8 @@ void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
   const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
   KeptStamp k{left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1, drawn ? nullptr : stamp_.get(),
               {mean[0], mean[1], mean[2]}};
-  keptCells_.MarkChanged(k.x0, k.y0, k.x1, k.y1);
+  keptCells_.Mark(k.x0, k.y0, k.x1, k.y1);
+  if (streaming_) drawnSinceFill_.Mark(k.x0, k.y0, k.x1, k.y1);
   kept_.push_back(k);
   if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Work taken in batches, measured side by side on the picture as it stood when the batch began
 // and then taken in order, has to know whether an earlier item of the same batch changed what
-// a later one read. The picture is divided into cells of 32 x 32 pixels (or another power of
-// two where the items are small and many tests would meet a large cell); each cell keeps a
+// a later one read. The picture is divided into cells of 32 x 32 pixels; each cell keeps a
 // byte naming the last batch that changed a pixel in it (the cells are looked up at random for
 // every item, so they are kept small enough for the nearest cache; the names go round every
 // 255 batches, the cells cleared then). A test may say "changed" for a pixel that was not (its
@@ -15,10 +14,9 @@ namespace limnara {
 
 class BatchCells {
  public:
-  // Cells of 2^shift x 2^shift pixels.
-  BatchCells(int width, int height, int shift = 5)
-      : width_(width), height_(height), shift_(shift), columns_(((std::max(width, 1) - 1) >> shift) + 1),
-        changedIn_(static_cast<std::size_t>(columns_) * (((std::max(height, 1) - 1) >> shift) + 1), 0) {}
+  BatchCells(int width, int height)
+      : width_(width), height_(height), columns_((std::max(width, 1) + kSize - 1) >> kShift),
+        changedIn_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kSize - 1) >> kShift), 0) {}
 
   // Begins the next batch, in which no cell has changed yet.
   void NextBatch() {
@@ -45,6 +43,9 @@ class BatchCells {
   }
 
  private:
+  static constexpr int kShift = 5;
+  static constexpr int kSize = 1 << kShift;
+
   // Visits the cells of the clipped rectangle until `visit` says true.
   template <typename Self, typename Visit>
   static bool Cells(Self& self, int x0, int y0, int x1, int y1, Visit&& visit) {
@@ -53,14 +54,13 @@ class BatchCells {
     x1 = std::min(x1, self.width_ - 1);
     y1 = std::min(y1, self.height_ - 1);
     if (x0 > x1 || y0 > y1) return false;
-    const int shift = self.shift_;
-    for (int r = y0 >> shift; r <= y1 >> shift; ++r)
-      for (int c = x0 >> shift; c <= x1 >> shift; ++c)
+    for (int r = y0 >> kShift; r <= y1 >> kShift; ++r)
+      for (int c = x0 >> kShift; c <= x1 >> kShift; ++c)
         if (visit(self.changedIn_[static_cast<std::size_t>(r) * self.columns_ + c])) return true;
     return false;
   }
 
-  int width_, height_, shift_, columns_;
+  int width_, height_, columns_;
   std::vector<std::uint8_t> changedIn_;
   std::uint32_t batch_ = 0;
   std::uint8_t name_ = 0;  // of the current batch in the cells
