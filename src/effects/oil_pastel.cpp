@@ -39,9 +39,10 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
 constexpr int kPointsAhead = 16;
-// The stream of search points (below): its length, and the ranges and blocks it is looked at in.
+// The stream of search points (below): its length, the parts it is looked at in, and the
+// blocks whose bytes are asked for together.
 constexpr int kStreamEntries = 1 << 14;
-constexpr int kStreamGrain = 1024;
+constexpr int kStreamPart = 128;
 constexpr int kStreamBlock = 64;
 // A score waits for memory at its first read of each row: a thread fetches the squares of its
 // attempts this many ahead of the one it scores.
@@ -251,6 +252,18 @@ class CellBits {
   std::vector<std::uint64_t> bits_;
 };
 
+// Entry k of a stream of search points: the generator's state k draws after the stream's start,
+// the point drawn from it (x from the next draw, y from the one after), and whether it differed
+// when the stream was looked at. A new stamp's one draw moves the searches from even entries to
+// odd ones. Where a stamp was drawn since, a point is looked at again.
+struct PointStream {
+  std::vector<std::uint32_t> seeds;
+  std::vector<TPoint> points;
+  std::vector<std::uint8_t> differs;
+  CellBits drawnSince;
+  bool ready = false;  // holds its entries
+};
+
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
 // passes them when it is taken. A cancel does not cut a turn short either.
 class QuietMessages : public ApplicationServices {
@@ -392,6 +405,7 @@ class OilPastel {
   void FetchPointAhead();
   bool OnStream();
   void FillStream();
+  void LookAtStreamPart(PointStream& stream, std::uint32_t start, int part);
   StampBuild BuildStamp(int size);
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
@@ -446,16 +460,10 @@ class OilPastel {
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
   // With more than one thread the searches take their points from a stream looked at ahead
-  // side by side: entry k holds the generator's state k draws after the stream began and
-  // whether the point drawn from it (x from the next draw, y from the one after) differed then.
-  // A new stamp's one draw moves the searches from even entries to odd ones. Where a stamp was
-  // drawn since, a point is looked at again.
+  // side by side; the next one is looked at beside a batch's scores while this one is used.
   bool streaming_ = false;
-  std::vector<std::uint32_t> streamSeeds_;
-  std::vector<std::uint8_t> streamDiffers_;
-  std::vector<TPoint> streamPoints_;
+  PointStream stream_, nextStream_;
   std::size_t streamAt_ = 0;
-  CellBits drawnSinceFill_;
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
@@ -506,12 +514,22 @@ void OilPastel::Run() {
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
   streaming_ = threads_ > 1;
-  if (streaming_) drawnSinceFill_ = CellBits(w_, h_);
+  if (streaming_) {
+    for (PointStream* stream : {&stream_, &nextStream_}) {
+      stream->seeds.resize(kStreamEntries);
+      stream->points.resize(kStreamEntries);
+      stream->differs.resize(kStreamEntries);
+      stream->drawnSince = CellBits(w_, h_);
+    }
+  }
   keptCells_ = CellBits(w_, h_);
 
   StartPreviewProgress(ctx_);
   bool stamped = true;
-  crew_.Run([&] { stamped = Stamping(budget, perSize); });
+  crew_.Run([&] {
+    stamped = Stamping(budget, perSize);
+    DrawWaitingStamps();
+  });
   if (!stamped) {
     CopyDrawingOut();
     ReportProgress(ctx_, 101, 100, 1, 1);
@@ -584,12 +602,12 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
   for (;;) {
     bool differs;
     if (streaming_) {
-      if (streamAt_ >= streamDiffers_.size()) FillStream();
-      differs = streamDiffers_[streamAt_] != 0;
+      if (streamAt_ >= kStreamEntries && !OnStream()) FillStream();
+      const std::uint8_t entry = stream_.differs[streamAt_];
       streamAt_ += 2;
       x = Random(w_);
       y = Random(h_);
-      if (drawnSinceFill_.Any(x, y, x, y)) differs = Differs(x, y);
+      differs = stream_.drawnSince.Any(x, y, x, y) ? Differs(x, y) : entry != 0;
     } else {
       x = Random(w_);
       y = Random(h_);
@@ -625,43 +643,56 @@ void OilPastel::FetchPointAhead() {
 }
 
 // Whether the stream holds the generator's state: where the searches left it, a draw on, or,
-// after a batch set the generator back, earlier (a state comes once in the stream).
+// after a batch set the generator back, earlier (a state comes once in the stream). Past its
+// end the stream looked at ahead takes its place.
 bool OilPastel::OnStream() {
-  const std::size_t entries = streamDiffers_.size();
-  if (streamAt_ < entries && streamSeeds_[streamAt_] == RandSeed) return true;
-  if (streamAt_ + 1 < entries && streamSeeds_[streamAt_ + 1] == RandSeed) {
+  const std::size_t entries = kStreamEntries;
+  if (streamAt_ >= entries && nextStream_.ready) {
+    std::swap(stream_, nextStream_);
+    nextStream_.ready = false;
+    streamAt_ -= entries;
+  }
+  if (!stream_.ready) return false;
+  if (streamAt_ < entries && stream_.seeds[streamAt_] == RandSeed) return true;
+  if (streamAt_ + 1 < entries && stream_.seeds[streamAt_ + 1] == RandSeed) {
     ++streamAt_;
     return true;
   }
-  const auto at = std::find(streamSeeds_.begin(), streamSeeds_.begin() + entries, RandSeed);
-  streamAt_ = static_cast<std::size_t>(at - streamSeeds_.begin());
+  const auto at = std::find(stream_.seeds.begin(), stream_.seeds.end(), RandSeed);
+  streamAt_ = static_cast<std::size_t>(at - stream_.seeds.begin());
   return streamAt_ < entries;
 }
 
-// The stream from the generator's state on, on every core.
+// The stream from the generator's state on, on every core. The stream looked at ahead, if any,
+// no longer follows.
 void OilPastel::FillStream() {
-  streamSeeds_.resize(kStreamEntries);
-  streamDiffers_.resize(kStreamEntries);
-  streamPoints_.resize(kStreamEntries);
-  streamAt_ = 0;
-  drawnSinceFill_.Clear();
   const std::uint32_t start = RandSeed;
-  crew_.For(kStreamEntries, kStreamGrain, [&](int begin, int end) {
-    std::uint32_t seed = RandSeedAfter(start, static_cast<std::uint64_t>(begin));
-    for (int block = begin; block < end; block += kStreamBlock) {
-      const int blockEnd = std::min(end, block + kStreamBlock);
-      for (int k = block; k < blockEnd; ++k) {
-        streamSeeds_[k] = seed;
-        std::uint32_t draws = seed;
-        const int x = RandomFrom(draws, w_);
-        const int y = RandomFrom(draws, h_);
-        streamPoints_[k] = {x, y};
-        __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
-        seed = NextRandomState(seed);
-      }
-      for (int k = block; k < blockEnd; ++k) streamDiffers_[k] = Differs(streamPoints_[k].x, streamPoints_[k].y);
-    }
+  stream_.drawnSince.Clear();
+  crew_.For(kStreamEntries / kStreamPart, 1, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) LookAtStreamPart(stream_, start, part);
   });
+  stream_.ready = true;
+  nextStream_.ready = false;
+  streamAt_ = 0;
+}
+
+// Entries of a stream that starts at the generator's state `start`.
+void OilPastel::LookAtStreamPart(PointStream& stream, std::uint32_t start, int part) {
+  const int begin = part * kStreamPart, end = begin + kStreamPart;
+  std::uint32_t seed = RandSeedAfter(start, static_cast<std::uint64_t>(begin));
+  for (int block = begin; block < end; block += kStreamBlock) {
+    const int blockEnd = std::min(end, block + kStreamBlock);
+    for (int k = block; k < blockEnd; ++k) {
+      stream.seeds[k] = seed;
+      std::uint32_t draws = seed;
+      const int x = RandomFrom(draws, w_);
+      const int y = RandomFrom(draws, h_);
+      stream.points[k] = {x, y};
+      __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
+      seed = NextRandomState(seed);
+    }
+    for (int k = block; k < blockEnd; ++k) stream.differs[k] = Differs(stream.points[k].x, stream.points[k].y);
+  }
 }
 
 bool OilPastel::Differs(int x, int y) const {
@@ -713,21 +744,27 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 
   auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? *stamp_ : builds_[a.stamp].stamp; };
   const int count = static_cast<int>(batch_.size());
-  if (count == 1) {
-    if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
-  } else {
-    crew_.For(count, 1, [&](int begin, int end) {
-      auto fetch = [&](int i) {
-        if (i < end && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
-      };
-      for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
-      for (int i = begin; i < end; ++i) {
-        fetch(i + kSquaresAhead);
-        if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
-      }
-    });
+  // Once half of the stream is used, the next one is looked at beside the scores.
+  const bool lookAhead = streaming_ && !nextStream_.ready && streamAt_ >= kStreamEntries / 2;
+  const std::uint32_t nextStart = lookAhead ? NextRandomState(stream_.seeds[kStreamEntries - 1]) : 0;
+  const int parts = lookAhead ? kStreamEntries / kStreamPart : 0;
+  crew_.For(count + parts, 1, [&](int begin, int end) {
+    auto fetch = [&](int i) {
+      if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
+    };
+    for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
+    for (int i = begin; i < end; ++i) {
+      fetch(i + kSquaresAhead);
+      if (i >= count)
+        LookAtStreamPart(nextStream_, nextStart, i - count);
+      else if (batch_[i].found)
+        batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
+    }
+  });
+  if (lookAhead) {
+    nextStream_.drawnSince.Clear();
+    nextStream_.ready = true;
   }
-
   const BatchEnd end = TakeInOrder(j, count);
   DrawWaitingStamps();
   return end;
@@ -853,7 +890,10 @@ void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
   KeptStamp k{left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1, drawn ? nullptr : stamp_.get(),
               {mean[0], mean[1], mean[2]}};
   keptCells_.Mark(k.x0, k.y0, k.x1, k.y1);
-  if (streaming_) drawnSinceFill_.Mark(k.x0, k.y0, k.x1, k.y1);
+  if (streaming_) {
+    stream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
+    nextStream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
+  }
   kept_.push_back(k);
   if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
 }
