@@ -281,6 +281,8 @@ class QuietMessages : public ApplicationServices {
 // of a millisecond, less than a sleeping thread takes to wake on a virtual machine, and the
 // calling thread's own part between two batches is about as long: so the other threads stand
 // by, looking for the next part of the work that goes side by side, and start on it at once.
+// Only a thread that has found nothing for a while sleeps, and only then is a part posted with
+// a call to wake it.
 class Crew {
  public:
   // Runs lead on the calling thread while the pool's other threads stand by; returns once lead
@@ -294,9 +296,13 @@ class Crew {
       if (std::this_thread::get_id() == caller && !led) {
         led = true;
         struct Stop {
-          std::atomic<bool>& stop;
-          ~Stop() { stop = true; }
-        } stop{stop_};
+          Crew& crew;
+          ~Stop() {
+            crew.stop_ = true;
+            crew.posted_.fetch_add(2);
+            crew.posted_.notify_all();
+          }
+        } stop{*this};
         lead();
         return;
       }
@@ -317,6 +323,7 @@ class Crew {
     finished_ = 0;
     const std::uint64_t open = posted_.load() + 1;
     posted_ = open;
+    if (sleepers_.load() != 0) posted_.notify_all();
     Work();
     while (finished_.load() < count) Pause();
     posted_ = open + 1;
@@ -334,7 +341,7 @@ class Crew {
   }
 
   // Takes each part posted (an odd count) until lead has returned. Between parts it looks in a
-  // busy loop for a while, then gives its core to other work between looks.
+  // busy loop for a while, then sleeps until the count moves.
   void StandBy() {
     std::uint64_t seen = 0;
     auto idleSince = std::chrono::steady_clock::now();
@@ -352,7 +359,9 @@ class Crew {
       if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
         Pause();
       } else {
-        std::this_thread::yield();
+        sleepers_.fetch_add(1);
+        if (posted_.load() == posted && !stop_.load()) posted_.wait(posted);
+        sleepers_.fetch_sub(1);
       }
     }
   }
@@ -379,6 +388,7 @@ class Crew {
 
   std::atomic<std::uint64_t> posted_{0};  // odd while a part is open
   std::atomic<int> inside_{0};
+  std::atomic<int> sleepers_{0};
   std::atomic<int> next_{0}, finished_{0};
   std::atomic<bool> stop_{false};
   const std::function<void(int, int)>* body_ = nullptr;
