@@ -212,6 +212,14 @@ class CellBits {
         bits_(static_cast<std::size_t>(words_) * (((std::max(height, 1) - 1) >> kShift) + 1), 0) {}
 
   void Clear() { std::fill(bits_.begin(), bits_.end(), std::uint64_t{0}); }
+  // Clears the cells of a rectangle as Mark gives them: cheaper than Clear where the marks were
+  // few, as with one attempt a batch.
+  void Unmark(int x0, int y0, int x1, int y1) {
+    Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) {
+      word &= ~mask;
+      return false;
+    });
+  }
 
   // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture).
   void Mark(int x0, int y0, int x1, int y1) {
@@ -758,7 +766,9 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const bool lookAhead = streaming_ && !nextStream_.ready && streamAt_ >= kStreamEntries / 2;
   const std::uint32_t nextStart = lookAhead ? NextRandomState(stream_.seeds[kStreamEntries - 1]) : 0;
   const int parts = lookAhead ? kStreamEntries / kStreamPart : 0;
-  crew_.For(count + parts, 1, [&](int begin, int end) {
+  // One attempt alone (always so with one thread) is scored here at once.
+  if (count + parts == 1 && batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
+  if (count + parts > 1) crew_.For(count + parts, 1, [&](int begin, int end) {
     auto fetch = [&](int i) {
       if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
     };
@@ -783,7 +793,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 // Takes the scored attempts of the batch in their order. The stamps kept wait to be drawn, and
 // are drawn first only where what a later attempt reads lies under them.
 BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
-  keptCells_.Clear();
+  for (const KeptStamp& k : kept_) keptCells_.Unmark(k.x0, k.y0, k.x1, k.y1);
   kept_.clear();
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
@@ -877,7 +887,8 @@ void OilPastel::DrawKept(KeptStamp& k) {
 // The stamps still waiting, side by side: none meets another.
 void OilPastel::DrawWaitingStamps() {
   std::erase_if(waiting_, [&](int i) { return !kept_[i].waiting; });
-  if (!waiting_.empty()) {
+  if (waiting_.size() == 1) DrawKept(kept_[waiting_.front()]);
+  if (waiting_.size() > 1) {
     const std::size_t pixels = std::max<std::size_t>(kept_[waiting_.front()].waiting->Scored().size(), 1);
     crew_.For(static_cast<int>(waiting_.size()), static_cast<int>(std::max<std::size_t>(1, kDrawnPerRange / pixels)),
                 [&](int begin, int end) {
