@@ -284,7 +284,6 @@ class QuietMessages : public ApplicationServices {
   ApplicationServices& app_;
 };
 
-
 // The pool's threads held for the whole of the stamping. A batch of attempts lasts a fraction
 // of a millisecond, less than a sleeping thread takes to wake on a virtual machine, and the
 // calling thread's own part between two batches is about as long: so the other threads stand
