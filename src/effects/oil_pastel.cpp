@@ -1,10 +1,17 @@
 #include "effects/oil_pastel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,7 +19,6 @@
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
-#include "gfx/batch_cells.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
@@ -33,13 +39,18 @@ constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
 constexpr int kPointsAhead = 16;
+// The stream of search points (below): its length, the parts it is looked at in, and the
+// blocks whose bytes are asked for together.
+constexpr int kStreamEntries = 1 << 14;
+constexpr int kStreamPart = 128;
+constexpr int kStreamBlock = 64;
 // A score waits for memory at its first read of each row: a thread fetches the squares of its
 // attempts this many ahead of the one it scores.
 constexpr int kSquaresAhead = 3;
-// Taking the attempts in order, the calling thread fetches the square of the attempt this many
-// ahead when that attempt's stamp is kept.
-constexpr int kKeptAhead = 16;
 constexpr int kRowBytesAsked = 192;
+// Waiting stamps are drawn side by side in ranges of about this many stamp pixels at least.
+constexpr std::size_t kDrawnPerRange = 512;
+constexpr int kDrawnAhead = 4;
 
 // The source and the drawing lie side by side in one picture of twice the width, pixel by pixel
 // (the source's first): a stamp reads both under each of its rows, which then share their
@@ -182,6 +193,85 @@ struct StampBuild {
   Bitmap s, p;
 };
 
+// A stamp kept in the current batch: its square, and until it is drawn the stamp and colour it
+// is drawn with.
+struct KeptStamp {
+  int x0, y0, x1, y1;
+  const Stamp* waiting;  // null once drawn
+  int mean[3];
+};
+
+// One bit for each cell of 8 x 8 pixels: whether a stamp reached into it since the bits were
+// cleared. Looked up at random for every search point and attempt, so kept small enough to stay
+// in the core's nearest caches; a point in a marked cell mostly lies under such a stamp.
+class CellBits {
+ public:
+  CellBits() = default;
+  CellBits(int width, int height)
+      : width_(width), height_(height), words_((((std::max(width, 1) - 1) >> kShift) >> 6) + 1),
+        bits_(static_cast<std::size_t>(words_) * (((std::max(height, 1) - 1) >> kShift) + 1), 0) {}
+
+  void Clear() { std::fill(bits_.begin(), bits_.end(), std::uint64_t{0}); }
+  // Clears the cells of a rectangle as Mark gives them: cheaper than Clear where the marks were
+  // few, as with one attempt a batch.
+  void Unmark(int x0, int y0, int x1, int y1) {
+    Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) {
+      word &= ~mask;
+      return false;
+    });
+  }
+
+  // Columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture).
+  void Mark(int x0, int y0, int x1, int y1) {
+    Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) {
+      word |= mask;
+      return false;
+    });
+  }
+  bool Any(int x0, int y0, int x1, int y1) {
+    return Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) { return (word & mask) != 0; });
+  }
+
+ private:
+  static constexpr int kShift = 3;
+
+  // Visits the words of the cells of the clipped rectangle, each with the mask of its cells,
+  // until `visit` says true.
+  template <typename Visit>
+  bool Cells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_ - 1);
+    y1 = std::min(y1, height_ - 1);
+    if (x0 > x1 || y0 > y1) return false;
+    const int c0 = x0 >> kShift, c1 = x1 >> kShift;
+    for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
+      std::uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
+      for (int word = c0 >> 6; word <= c1 >> 6; ++word) {
+        const int first = std::max(c0, word * 64) & 63, last = std::min(c1, word * 64 + 63) & 63;
+        const std::uint64_t mask = (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+        if (visit(row[word], mask)) return true;
+      }
+    }
+    return false;
+  }
+
+  int width_ = 0, height_ = 0, words_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
+// Entry k of a stream of search points: the generator's state k draws after the stream's start,
+// the point drawn from it (x from the next draw, y from the one after), and whether it differed
+// when the stream was looked at. A new stamp's one draw moves the searches from even entries to
+// odd ones. Where a stamp was drawn since, a point is looked at again.
+struct PointStream {
+  std::vector<std::uint32_t> seeds;
+  std::vector<TPoint> points;
+  std::vector<std::uint8_t> differs;
+  CellBits drawnSince;
+  bool ready = false;  // holds its entries
+};
+
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
 // passes them when it is taken. A cancel does not cut a turn short either.
 class QuietMessages : public ApplicationServices {
@@ -192,6 +282,126 @@ class QuietMessages : public ApplicationServices {
 
  private:
   ApplicationServices& app_;
+};
+
+// The pool's threads held for the whole of the stamping. A batch of attempts lasts a fraction
+// of a millisecond, less than a sleeping thread takes to wake on a virtual machine, and the
+// calling thread's own part between two batches is about as long: so the other threads stand
+// by, looking for the next part of the work that goes side by side, and start on it at once.
+// Only a thread that has found nothing for a while sleeps, and only then is a part posted with
+// a call to wake it.
+class Crew {
+ public:
+  // Runs lead on the calling thread while the pool's other threads stand by; returns once lead
+  // has.
+  void Run(const std::function<void()>& lead) {
+    const std::thread::id caller = std::this_thread::get_id();
+    bool led = false;
+    stop_ = false;
+    parts_ = ThreadCount();
+    ParallelFor(parts_, 1, [&](int, int) {
+      if (std::this_thread::get_id() == caller && !led) {
+        led = true;
+        struct Stop {
+          Crew& crew;
+          ~Stop() {
+            crew.stop_ = true;
+            crew.posted_.fetch_add(2);
+            crew.posted_.notify_all();
+          }
+        } stop{*this};
+        lead();
+        return;
+      }
+      StandBy();
+    });
+  }
+
+  // Calls body(begin, end) on ranges that together cover [0, count) once, each at least grain
+  // long but the last, on the calling thread and those standing by; returns when all ended.
+  void For(int count, int grain, const std::function<void(int, int)>& body) {
+    if (count <= 0) return;
+    // Threads still inside the last part read what is set up here.
+    while (inside_.load() != 0) Pause();
+    body_ = &body;
+    count_ = count;
+    grain_ = std::max(grain, 1);
+    next_ = 0;
+    finished_ = 0;
+    const std::uint64_t open = posted_.load() + 1;
+    posted_ = open;
+    if (sleepers_.load() != 0) posted_.notify_all();
+    Work();
+    while (finished_.load() < count) Pause();
+    posted_ = open + 1;
+    if (error_) {
+      std::exception_ptr error = std::exchange(error_, nullptr);
+      std::rethrow_exception(error);
+    }
+  }
+
+ private:
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  // Takes each part posted (an odd count) until lead has returned. Between parts it looks in a
+  // busy loop for a while, then sleeps until the count moves.
+  void StandBy() {
+    std::uint64_t seen = 0;
+    auto idleSince = std::chrono::steady_clock::now();
+    for (int look = 1; !stop_.load(); ++look) {
+      const std::uint64_t posted = posted_.load();
+      if ((posted & 1) != 0 && posted != seen) {
+        inside_.fetch_add(1);
+        if (posted_.load() == posted) Work();
+        inside_.fetch_sub(1);
+        seen = posted;
+        idleSince = std::chrono::steady_clock::now();
+        look = 0;
+        continue;
+      }
+      if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
+        Pause();
+      } else {
+        sleepers_.fetch_add(1);
+        if (posted_.load() == posted && !stop_.load()) posted_.wait(posted);
+        sleepers_.fetch_sub(1);
+      }
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      int at = next_.load(std::memory_order_relaxed), size = 0;
+      do {
+        if (at >= count_) return;
+        size = std::min(count_ - at, std::max(grain_, (count_ - at) / (2 * parts_)));
+      } while (!next_.compare_exchange_weak(at, at + size, std::memory_order_relaxed));
+      try {
+        (*body_)(at, at + size);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(errorMutex_);
+        if (!error_) error_ = std::current_exception();
+      }
+      finished_.fetch_add(size);
+    }
+  }
+
+  static constexpr int kLooksBeforeClock = 64;
+  static constexpr auto kBusyLooking = std::chrono::microseconds(500);
+
+  std::atomic<std::uint64_t> posted_{0};  // odd while a part is open
+  std::atomic<int> inside_{0};
+  std::atomic<int> sleepers_{0};
+  std::atomic<int> next_{0}, finished_{0};
+  std::atomic<bool> stop_{false};
+  const std::function<void(int, int)>* body_ = nullptr;
+  int count_ = 0, grain_ = 1, parts_ = 1;
+  std::exception_ptr error_;
+  std::mutex errorMutex_;
 };
 
 enum class Search { Found, Fruitless, TooLong };
@@ -210,21 +420,31 @@ class OilPastel {
   Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
   bool Differs(int x, int y) const;
   void FetchPointAhead();
+  bool OnStream();
+  void FillStream();
+  void LookAtStreamPart(PointStream& stream, std::uint32_t start, int part);
   StampBuild BuildStamp(int size);
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
+  bool Stamping(std::int64_t budget, std::int64_t perSize);
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
-  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin) const;
-  bool NearKept(int x, int y) const;
-  void MarkKept(int x, int y);
+  BatchEnd TakeInOrder(std::int64_t& j, int count);
+  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin);
+  bool NearKept(int x, int y);
+  template <typename Visit>
+  bool ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit);
+  void DrawKeptMeeting(int x0, int y0, int x1, int y1);
+  void DrawKept(KeptStamp& k);
+  void DrawWaitingStamps();
+  void MarkKept(int x, int y, const int mean[3], bool drawn);
   bool Interior(int left, int top) const;
   StampScore Score(const Stamp& stamp, int x, int y) const;
   template <typename Pixel, typename Counts>
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
-  bool TryStamp(int x, int y, const StampScore& score);
+  void TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
   void HoldPatch();
-  void DrawInPlace(int left, int top, const int mean[3]);
+  void DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]);
   void PrefetchSquare(int x, int y, bool forWriting = false) const;
   void Outline(const Bitmap& outline);
   void PairUp();
@@ -241,7 +461,9 @@ class OilPastel {
   std::vector<std::uint8_t*> pairRows_;
   Bitmap s_, p_;
   std::vector<std::uint8_t*> pRows_;
-  Stamp stamp_;
+  std::unique_ptr<Stamp> stamp_ = std::make_unique<Stamp>();
+  // Stamps replaced in this batch while stamps kept with them still wait to be drawn.
+  std::vector<std::unique_ptr<Stamp>> retired_;
   int accept_ = 0, colourTol_ = 0;
   std::int64_t fruitlessLimit_ = 0;
   // The patch is what the last attempt left in it, except after an attempt inside the picture:
@@ -254,13 +476,22 @@ class OilPastel {
   // generator, while the generator stands at aheadFrom_.
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
+  // With more than one thread the searches take their points from a stream looked at ahead
+  // side by side; the next one is looked at beside a batch's scores while this one is used.
+  bool streaming_ = false;
+  PointStream stream_, nextStream_;
+  std::size_t streamAt_ = 0;
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
   std::vector<TPoint> reads_;
-  // Where the stamps kept in the current batch lie.
-  BatchRects kept_{0, 0};
+  // The stamps kept in the current batch, in their order, found through the cells they reach.
+  std::vector<KeptStamp> kept_;
+  CellBits keptCells_;
+  // Those of them still to be drawn (indices into kept_).
+  std::vector<int> waiting_;
+  Crew crew_;
 };
 
 void OilPastel::Run() {
@@ -296,45 +527,31 @@ void OilPastel::Run() {
   s_.canvas().StretchDraw({0, 0, maxSize_, maxSize_}, pencil);
   p_ = Bitmap(maxSize_, maxSize_);
   pRows_ = RowsOf(p_);
-  stamp_.Collect(s_, pairStride_, p_.Stride());
+  stamp_->Collect(s_, pairStride_, p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  kept_ = BatchRects(w_, h_);
+  streaming_ = threads_ > 1;
+  if (streaming_) {
+    for (PointStream* stream : {&stream_, &nextStream_}) {
+      stream->seeds.resize(kStreamEntries);
+      stream->points.resize(kStreamEntries);
+      stream->differs.resize(kStreamEntries);
+      stream->drawnSince = CellBits(w_, h_);
+    }
+  }
+  keptCells_ = CellBits(w_, h_);
 
-  std::int64_t j = 0;
   StartPreviewProgress(ctx_);
-  // Without a pixel there is no point to choose.
-  const bool canStamp = w_ > 0 && h_ > 0;
-  auto cancelled = [&] {
+  bool stamped = true;
+  crew_.Run([&] {
+    stamped = Stamping(budget, perSize);
+    DrawWaitingStamps();
+  });
+  if (!stamped) {
     CopyDrawingOut();
     ReportProgress(ctx_, 101, 100, 1, 1);
     ctx_.Form1.Running = false;
-  };
-  while (canStamp && GoesOn()) {
-    // Attempts at one size go in batches.
-    if (j + 1 < perSize) {
-      const BatchEnd end = TakeBatch(j, perSize);
-      if (end == BatchEnd::Cancelled) return cancelled();
-      if (end == BatchEnd::NoPoint) break;
-      continue;
-    }
-    ++j;
-    if (ctx_.CancelRequested()) return cancelled();
-    int x, y;
-    if (ChoosePoint(x, y) != Search::Found) break;
-    size_ = size_ * 90 / 100;
-    perSize = budget / (size_ * size_);
-    j = 0;
-    AdoptStamp(BuildStamp(size_));
-    ctx_.ProcessMessages();
-    if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
-    TryStamp(x, y, Score(stamp_, x, y));
-    if (ctx_.PreviewMode()) {
-      CopyDrawingOut();
-      ShowInPreview(ctx_, dst_);
-      DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
-    }
-    ctx_.ProcessMessages();
+    return;
   }
 
   ReportProgress(ctx_, maxSize_, maxSize_, 2, 2);
@@ -350,22 +567,70 @@ void OilPastel::Run() {
   ctx_.Form1.Running = false;
 }
 
+// The stamping loop, from the largest size down; false when cancelled.
+bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
+  std::int64_t j = 0;
+  // Without a pixel there is no point to choose.
+  const bool canStamp = w_ > 0 && h_ > 0;
+  while (canStamp && GoesOn()) {
+    // Attempts at one size go in batches.
+    if (j + 1 < perSize) {
+      const BatchEnd end = TakeBatch(j, perSize);
+      if (end == BatchEnd::Cancelled) return false;
+      if (end == BatchEnd::NoPoint) break;
+      continue;
+    }
+    ++j;
+    if (ctx_.CancelRequested()) return false;
+    int x, y;
+    if (ChoosePoint(x, y) != Search::Found) break;
+    size_ = size_ * 90 / 100;
+    perSize = budget / (size_ * size_);
+    j = 0;
+    AdoptStamp(BuildStamp(size_));
+    ctx_.ProcessMessages();
+    if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
+    TryStamp(x, y, Score(*stamp_, x, y));
+    DrawWaitingStamps();
+    if (ctx_.PreviewMode()) {
+      CopyDrawingOut();
+      ShowInPreview(ctx_, dst_);
+      DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
+    }
+    ctx_.ProcessMessages();
+  }
+  return true;
+}
+
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
 // that has come within ColourTol everywhere (a nearly white source on the cream paper) has
 // none left: after a long run of rejected points the stamping ends. With `reads`, every point
 // looked at is kept, and a search longer than a batch checks ends without a point.
 Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
   const std::size_t readsBegin = reads ? reads->size() : 0;
-  if (aheadFrom_ != RandSeed) {
+  if (streaming_) {
+    if (!OnStream()) FillStream();
+  } else if (aheadFrom_ != RandSeed) {
     aheadSeed_ = RandSeed;
     for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead();
   }
   std::int64_t rejected = 0;
   Search search;
   for (;;) {
-    x = Random(w_);
-    y = Random(h_);
-    FetchPointAhead();
+    bool differs;
+    if (streaming_) {
+      if (streamAt_ >= kStreamEntries && !OnStream()) FillStream();
+      const std::uint8_t entry = stream_.differs[streamAt_];
+      streamAt_ += 2;
+      x = Random(w_);
+      y = Random(h_);
+      differs = stream_.drawnSince.Any(x, y, x, y) ? Differs(x, y) : entry != 0;
+    } else {
+      x = Random(w_);
+      y = Random(h_);
+      FetchPointAhead();
+      differs = Differs(x, y);
+    }
     if (reads) {
       if (reads->size() - readsBegin >= kCheckedSearchPoints) {
         search = Search::TooLong;
@@ -373,7 +638,7 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
       }
       reads->push_back({x, y});
     }
-    if (Differs(x, y)) {
+    if (differs) {
       search = Search::Found;
       break;
     }
@@ -394,6 +659,59 @@ void OilPastel::FetchPointAhead() {
   __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
 }
 
+// Whether the stream holds the generator's state: where the searches left it, a draw on, or,
+// after a batch set the generator back, earlier (a state comes once in the stream). Past its
+// end the stream looked at ahead takes its place.
+bool OilPastel::OnStream() {
+  const std::size_t entries = kStreamEntries;
+  if (streamAt_ >= entries && nextStream_.ready) {
+    std::swap(stream_, nextStream_);
+    nextStream_.ready = false;
+    streamAt_ -= entries;
+  }
+  if (!stream_.ready) return false;
+  if (streamAt_ < entries && stream_.seeds[streamAt_] == RandSeed) return true;
+  if (streamAt_ + 1 < entries && stream_.seeds[streamAt_ + 1] == RandSeed) {
+    ++streamAt_;
+    return true;
+  }
+  const auto at = std::find(stream_.seeds.begin(), stream_.seeds.end(), RandSeed);
+  streamAt_ = static_cast<std::size_t>(at - stream_.seeds.begin());
+  return streamAt_ < entries;
+}
+
+// The stream from the generator's state on, on every core. The stream looked at ahead, if any,
+// no longer follows.
+void OilPastel::FillStream() {
+  const std::uint32_t start = RandSeed;
+  stream_.drawnSince.Clear();
+  crew_.For(kStreamEntries / kStreamPart, 1, [&](int begin, int end) {
+    for (int part = begin; part < end; ++part) LookAtStreamPart(stream_, start, part);
+  });
+  stream_.ready = true;
+  nextStream_.ready = false;
+  streamAt_ = 0;
+}
+
+// Entries of a stream that starts at the generator's state `start`.
+void OilPastel::LookAtStreamPart(PointStream& stream, std::uint32_t start, int part) {
+  const int begin = part * kStreamPart, end = begin + kStreamPart;
+  std::uint32_t seed = RandSeedAfter(start, static_cast<std::uint64_t>(begin));
+  for (int block = begin; block < end; block += kStreamBlock) {
+    const int blockEnd = std::min(end, block + kStreamBlock);
+    for (int k = block; k < blockEnd; ++k) {
+      stream.seeds[k] = seed;
+      std::uint32_t draws = seed;
+      const int x = RandomFrom(draws, w_);
+      const int y = RandomFrom(draws, h_);
+      stream.points[k] = {x, y};
+      __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
+      seed = NextRandomState(seed);
+    }
+    for (int k = block; k < blockEnd; ++k) stream.differs[k] = Differs(stream.points[k].x, stream.points[k].y);
+  }
+}
+
 bool OilPastel::Differs(int x, int y) const {
   const std::uint8_t* p = pairRows_[y] + kPairStep * x;
   return std::abs(p[2] - p[kDrawing + 2]) >= colourTol_;
@@ -408,7 +726,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   reads_.clear();
   builds_.clear();
-  const std::size_t pixels = std::max<std::size_t>(stamp_.Pixels().size(), 1);
+  const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
@@ -441,36 +759,49 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const int nextX = RandomFrom(seed, w_);
   PrefetchSquare(nextX, RandomFrom(seed, h_));
 
-  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? stamp_ : builds_[a.stamp].stamp; };
+  auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? *stamp_ : builds_[a.stamp].stamp; };
   const int count = static_cast<int>(batch_.size());
-  if (count == 1) {
-    if (batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
-  } else {
-    ParallelFor(count, 1, [&](int begin, int end) {
-      auto fetch = [&](int i) {
-        if (i < end && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
-      };
-      for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
-      for (int i = begin; i < end; ++i) {
-        fetch(i + kSquaresAhead);
-        if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
-      }
-    });
+  // Once half of the stream is used, the next one is looked at beside the scores.
+  const bool lookAhead = streaming_ && !nextStream_.ready && streamAt_ >= kStreamEntries / 2;
+  const std::uint32_t nextStart = lookAhead ? NextRandomState(stream_.seeds[kStreamEntries - 1]) : 0;
+  const int parts = lookAhead ? kStreamEntries / kStreamPart : 0;
+  // One attempt alone (always so with one thread) is scored here at once.
+  if (count + parts == 1 && batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
+  if (count + parts > 1) crew_.For(count + parts, 1, [&](int begin, int end) {
+    auto fetch = [&](int i) {
+      if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
+    };
+    for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
+    for (int i = begin; i < end; ++i) {
+      fetch(i + kSquaresAhead);
+      if (i >= count)
+        LookAtStreamPart(nextStream_, nextStart, i - count);
+      else if (batch_[i].found)
+        batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
+    }
+  });
+  if (lookAhead) {
+    nextStream_.drawnSince.Clear();
+    nextStream_.ready = true;
   }
+  const BatchEnd end = TakeInOrder(j, count);
+  DrawWaitingStamps();
+  return end;
+}
 
-  kept_.NextBatch();
-  bool kept = false;
+// Takes the scored attempts of the batch in their order. The stamps kept wait to be drawn, and
+// are drawn first only where what a later attempt reads lies under them.
+BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
+  for (const KeptStamp& k : kept_) keptCells_.Unmark(k.x0, k.y0, k.x1, k.y1);
+  kept_.clear();
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
-    if (kept && !SearchStillHolds(a, readsBegin)) {
+    if (!kept_.empty() && !SearchStillHolds(a, readsBegin)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
     }
     readsBegin = a.readsEnd;
-    // The squares of the stamps to be drawn were last read by other threads.
-    if (i + kKeptAhead < count && batch_[i + kKeptAhead].score.keep)
-      PrefetchSquare(batch_[i + kKeptAhead].x, batch_[i + kKeptAhead].y, true);
     ++j;
     if (ctx_.CancelRequested()) {
       RandSeed = a.seedBefore;
@@ -482,12 +813,10 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     }
-    if (TryStamp(a.x, a.y, kept && NearKept(a.x, a.y) ? Score(stamp_, a.x, a.y) : a.score)) {
-      MarkKept(a.x, a.y);
-      kept = true;
-    }
+    TryStamp(a.x, a.y, !kept_.empty() && NearKept(a.x, a.y) ? Score(*stamp_, a.x, a.y) : a.score);
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
+        DrawWaitingStamps();
         CopyDrawingOut();
         ShowInPreview(ctx_, dst_);
         DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
@@ -505,28 +834,88 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 
 // The search made ahead takes the same point now when every point it looked at still differs,
 // or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
-// within the cells it marked.
-bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) const {
+// within its square.
+bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (!kept_.Cells().AnyChanged(x, y, x, y)) continue;
+    if (!ForKeptMeeting(x, y, x, y, [](KeptStamp&) {})) continue;
+    DrawKeptMeeting(x, y, x, y);
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
 }
 
 // Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)
-// reads: its square and the row and column before it. The cells rule out most attempts at
-// once; those in a marked cell are tested against the kept squares themselves, since a small
-// stamp covers a small part of its cells.
-bool OilPastel::NearKept(int x, int y) const {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  return kept_.AnyMeets(left - 1, top - 1, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+// reads: its square and the row and column before it. Those stamps are drawn first.
+bool OilPastel::NearKept(int x, int y) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
+  const int x0 = left - 1, y0 = top - 1, x1 = left + stamp_->Width() - 1, y1 = top + stamp_->Height() - 1;
+  if (!ForKeptMeeting(x0, y0, x1, y1, [](KeptStamp&) {})) return false;
+  DrawKeptMeeting(x0, y0, x1, y1);
+  return true;
 }
 
-void OilPastel::MarkKept(int x, int y) {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
-  kept_.Add(left, top, left + stamp_.Width() - 1, top + stamp_.Height() - 1);
+// Calls visit for each stamp kept in this batch whose square meets columns x0..x1 and rows
+// y0..y1; whether there was one. The cells rule out most tests at once.
+template <typename Visit>
+bool OilPastel::ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit) {
+  if (kept_.empty() || !keptCells_.Any(x0, y0, x1, y1)) return false;
+  bool met = false;
+  for (KeptStamp& k : kept_)
+    if (k.x0 <= x1 && x0 <= k.x1 && k.y0 <= y1 && y0 <= k.y1) {
+      met = true;
+      visit(k);
+    }
+  return met;
+}
+
+// Draws the waiting stamps whose squares meet columns x0..x1 and rows y0..y1. Waiting stamps
+// never meet one another (a stamp meeting a kept one is scored again after that one is
+// drawn), so each can be drawn whenever it is needed.
+void OilPastel::DrawKeptMeeting(int x0, int y0, int x1, int y1) {
+  ForKeptMeeting(x0, y0, x1, y1, [&](KeptStamp& k) {
+    if (k.waiting) DrawKept(k);
+  });
+}
+
+void OilPastel::DrawKept(KeptStamp& k) {
+  DrawInPlace(*k.waiting, k.x0, k.y0, k.mean);
+  k.waiting = nullptr;
+}
+
+// The stamps still waiting, side by side: none meets another.
+void OilPastel::DrawWaitingStamps() {
+  std::erase_if(waiting_, [&](int i) { return !kept_[i].waiting; });
+  if (waiting_.size() == 1) DrawKept(kept_[waiting_.front()]);
+  if (waiting_.size() > 1) {
+    const std::size_t pixels = std::max<std::size_t>(kept_[waiting_.front()].waiting->Scored().size(), 1);
+    crew_.For(static_cast<int>(waiting_.size()), static_cast<int>(std::max<std::size_t>(1, kDrawnPerRange / pixels)),
+                [&](int begin, int end) {
+                  for (int i = begin; i < end; ++i) {
+                    if (i + kDrawnAhead < end) {
+                      const KeptStamp& n = kept_[waiting_[i + kDrawnAhead]];
+                      PrefetchSquare(n.x0 + stamp_->HalfWidth(), n.y0 + stamp_->HalfHeight(), true);
+                    }
+                    DrawKept(kept_[waiting_[i]]);
+                  }
+                });
+  }
+  waiting_.clear();
+  retired_.clear();
+}
+
+// A kept stamp: its square is noted, and one inside the picture waits to be drawn.
+void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
+  KeptStamp k{left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1, drawn ? nullptr : stamp_.get(),
+              {mean[0], mean[1], mean[2]}};
+  keptCells_.Mark(k.x0, k.y0, k.x1, k.y1);
+  if (streaming_) {
+    stream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
+    nextStream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
+  }
+  kept_.push_back(k);
+  if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
 }
 
 // The stamps land at random places of a large picture, so each one starts by waiting for
@@ -535,7 +924,7 @@ void OilPastel::MarkKept(int x, int y) {
 // compiler sees no effect in a routine that only asks for memory and drops its calls, unless it
 // is kept out of its analysis of the callers.
 __attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWriting) const {
-  const int hw = stamp_.HalfWidth(), hh = stamp_.HalfHeight();
+  const int hw = stamp_->HalfWidth(), hh = stamp_->HalfHeight();
   const int x0 = std::max(0, x - hw), x1 = std::min(w_, x + hw + 1);
   const int y0 = std::max(0, y - hh), y1 = std::min(h_, y + hh + 1);
   if (x0 >= x1) return;
@@ -582,7 +971,8 @@ StampBuild OilPastel::BuildStamp(int size) {
 void OilPastel::AdoptStamp(StampBuild&& build) {
   s_ = std::move(build.s);
   p_ = std::move(build.p);
-  stamp_ = std::move(build.stamp);
+  if (!waiting_.empty()) retired_.push_back(std::move(stamp_));
+  stamp_ = std::make_unique<Stamp>(std::move(build.stamp));
   pRows_ = RowsOf(p_);
   patchHeld_ = true;
 }
@@ -590,7 +980,7 @@ void OilPastel::AdoptStamp(StampBuild&& build) {
 // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
 // the window the patch is copied from.
 bool OilPastel::Interior(int left, int top) const {
-  return left >= 1 && top >= 1 && left + stamp_.Width() <= w_ - 1 && top + stamp_.Height() <= h_ - 1;
+  return left >= 1 && top >= 1 && left + stamp_->Width() <= w_ - 1 && top + stamp_->Height() <= h_ - 1;
 }
 
 // The patch is the drawing under the stamp with the pastel laid over it, so its error is
@@ -649,9 +1039,9 @@ StampScore OilPastel::ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t
   return score;
 }
 
-// Whether the stamp was drawn.
-bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
-  const int left = x - stamp_.HalfWidth(), top = y - stamp_.HalfHeight();
+// A kept stamp inside the picture waits to be drawn; one at the edge is drawn at once.
+void OilPastel::TryStamp(int x, int y, const StampScore& score) {
+  const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
   if (Interior(left, top)) {
     pendingLeft_ = left;
     pendingTop_ = top;
@@ -659,38 +1049,44 @@ bool OilPastel::TryStamp(int x, int y, const StampScore& score) {
     // A stamp drawn inside the picture leaves in its square what its patch holds.
     pendingDrawn_ = score.keep;
     patchHeld_ = false;
-    if (score.keep) DrawInPlace(left, top, score.mean);
-    return score.keep;
+    if (!score.keep) return;
+    const bool inPlace = stamp_->PlainColumns() || stamp_->ShiftedColumns();
+    if (!inPlace) DrawInPlace(*stamp_, left, top, score.mean);
+    MarkKept(x, y, score.mean, !inPlace);
+    return;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
   // carries over from the attempt before.
   HoldPatch();
+  DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
   LayPatch(left, top, score.mean);
-  if (score.keep) DrawPatch(left, top);
-  return score.keep;
+  if (!score.keep) return;
+  DrawPatch(left, top);
+  MarkKept(x, y, score.mean, true);
 }
 
 // Laying the patch and drawing it back in one pass over the drawing: an even side tints the
 // square where it lies, an odd one first moves the square by a pixel right and down (its
 // first row and column twice), from the bottom row up so that every row is moved before it
 // is overwritten.
-void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
-  const int pw = stamp_.Width(), ph = stamp_.Height();
-  if (stamp_.ShiftedColumns()) {
+void OilPastel::DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]) {
+  const int pw = stamp.Width(), ph = stamp.Height();
+  if (stamp.ShiftedColumns()) {
     // Right to left, so that a row moved within itself reads each pixel before it is written.
     for (int r = ph - 1; r >= 0; --r) {
-      const std::uint8_t* from = Drawn(left, top + stamp_.RowFrom(r));
+      const std::uint8_t* from = Drawn(left, top + stamp.RowFrom(r));
       std::uint8_t* to = Drawn(left, top + r);
       for (int c = pw - 1; c >= 1; --c) std::memcpy(to + kPairStep * c, from + kPairStep * (c - 1), 3);
       if (from != to) std::memcpy(to, from, 3);
     }
-  } else if (!stamp_.PlainColumns()) {
+  } else if (!stamp.PlainColumns()) {
+    // Only the current stamp has its patch.
     LayPatch(left, top, mean);
     DrawPatch(left, top);
     return;
   }
   std::uint8_t* corner = Drawn(left, top);
-  for (const ScoredPixel& sp : stamp_.Scored()) {
+  for (const ScoredPixel& sp : stamp.Scored()) {
     if (!sp.blended) continue;
     std::uint8_t* d = corner + sp.pictureOffset;
     for (int k = 0; k < 3; ++k) d[k] = Tint(sp.a, d[k], mean[k]);
@@ -699,10 +1095,11 @@ void OilPastel::DrawInPlace(int left, int top, const int mean[3]) {
 
 void OilPastel::HoldPatch() {
   if (patchHeld_) return;
+  DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + stamp_->Width() - 1, pendingTop_ + stamp_->Height() - 1);
   if (pendingDrawn_) {
-    for (int r = 0; r < stamp_.Height(); ++r) {
+    for (int r = 0; r < stamp_->Height(); ++r) {
       const std::uint8_t* from = Drawn(pendingLeft_, pendingTop_ + r);
-      for (int c = 0; c < stamp_.Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
+      for (int c = 0; c < stamp_->Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
     }
   } else {
     LayPatch(pendingLeft_, pendingTop_, pendingMean_);
@@ -713,30 +1110,30 @@ void OilPastel::HoldPatch() {
 // The patch: the drawing under the stamp, where the window lies in the picture, with the
 // pastel laid over it. What lies outside keeps what the patch held before.
 void OilPastel::LayPatch(int left, int top, const int mean[3]) {
-  const int pw = stamp_.Width(), ph = stamp_.Height();
+  const int pw = stamp_->Width(), ph = stamp_->Height();
   const bool interior = Interior(left, top);
   for (int r = 0; r < ph; ++r) {
-    const int sy = top + stamp_.RowFrom(r);
+    const int sy = top + stamp_->RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
     const std::uint8_t* from = pairRows_[sy] + kDrawing;
     std::uint8_t* to = pRows_[r];
-    if (interior && stamp_.PlainColumns()) {
+    if (interior && stamp_->PlainColumns()) {
       for (int c = 0; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c), 3);
       continue;
     }
-    if (interior && stamp_.ShiftedColumns()) {
+    if (interior && stamp_->ShiftedColumns()) {
       std::memcpy(to, from + kPairStep * left, 3);
       for (int c = 1; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c - 1), 3);
       continue;
     }
     for (int c = 0; c < pw; ++c) {
-      const int sx = left + stamp_.ColumnFrom(c);
+      const int sx = left + stamp_->ColumnFrom(c);
       if (sx < 0 || sx >= w_) continue;
       std::memcpy(to + 3 * c, from + kPairStep * sx, 3);
     }
   }
   std::uint8_t* patch = p_.Bits();
-  for (const StampPixel& sp : stamp_.Pixels()) {
+  for (const StampPixel& sp : stamp_->Pixels()) {
     if (!sp.blended) continue;
     std::uint8_t* p = patch + sp.patchOffset;
     for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);

@@ -208,3 +208,24 @@ TEST_F(OilPastelTest, StampsKeepTheirPixelsWithOneThreadOrEight) {
     }
   }
 }
+
+TEST_F(OilPastelTest, EightThreadsStampAsOneWhateverStateTheGeneratorStartsIn) {
+  // With more than one thread the search points come from a stream looked at ahead, which must
+  // find the generator's state in it whatever that state is, a state of 0 included.
+  host.form4.SetSlots({0, 60, 100, 100, 200});
+  for (const std::uint32_t start : {0u, 1u, 0xFFFFFFFFu}) {
+    std::uint64_t digest[2] = {0, 0};
+    std::uint32_t end[2] = {0, 0};
+    for (const int threads : {1, 8}) {
+      SetThreadCount(threads);
+      Bitmap src = PhotoCrop("building.jpg", 150, 120, 200, 140), dst(200, 140);
+      RandSeed = start;
+      OilPastelStrokes(ctx, src, dst);
+      SetThreadCount(0);
+      digest[threads == 8] = PixelDigest(dst);
+      end[threads == 8] = RandSeed;
+    }
+    EXPECT_EQ(digest[1], digest[0]) << "starting at " << start;
+    EXPECT_EQ(end[1], end[0]) << "starting at " << start;
+  }
+}
