@@ -1195,6 +1195,13 @@ std::int64_t OilPastelBudget(int width, int height, int tb1, int tb2, int tb5) {
   return std::min(budget, kBudgetCap);
 }
 
-void OilPastelStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst) { OilPastel(ctx, src, dst).Run(); }
+void OilPastelStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+  // Below about a megapixel one thread is ahead: most batches end early at a kept stamp that a
+  // later attempt meets (measured, 8 threads against 1: 1 MP 830 to 845 against 520 to 550 ms;
+  // about even at 2 MP, and at 4 MP eight threads take 1.7 to 2.2 s against 3.4 to 3.9).
+  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 20;
+  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
+  OilPastel(ctx, src, dst).Run();
+}
 
 }  // namespace limnara
