@@ -1,17 +1,12 @@
 #include "effects/oil_pastel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -284,126 +279,6 @@ class QuietMessages : public ApplicationServices {
   ApplicationServices& app_;
 };
 
-// The pool's threads held for the whole of the stamping. A batch of attempts lasts a fraction
-// of a millisecond, less than a sleeping thread takes to wake on a virtual machine, and the
-// calling thread's own part between two batches is about as long: so the other threads stand
-// by, looking for the next part of the work that goes side by side, and start on it at once.
-// Only a thread that has found nothing for a while sleeps, and only then is a part posted with
-// a call to wake it.
-class Crew {
- public:
-  // Runs lead on the calling thread while the pool's other threads stand by; returns once lead
-  // has.
-  void Run(const std::function<void()>& lead) {
-    const std::thread::id caller = std::this_thread::get_id();
-    bool led = false;
-    stop_ = false;
-    parts_ = ThreadCount();
-    ParallelFor(parts_, 1, [&](int, int) {
-      if (std::this_thread::get_id() == caller && !led) {
-        led = true;
-        struct Stop {
-          Crew& crew;
-          ~Stop() {
-            crew.stop_ = true;
-            crew.posted_.fetch_add(2);
-            crew.posted_.notify_all();
-          }
-        } stop{*this};
-        lead();
-        return;
-      }
-      StandBy();
-    });
-  }
-
-  // Calls body(begin, end) on ranges that together cover [0, count) once, each at least grain
-  // long but the last, on the calling thread and those standing by; returns when all ended.
-  void For(int count, int grain, const std::function<void(int, int)>& body) {
-    if (count <= 0) return;
-    // Threads still inside the last part read what is set up here.
-    while (inside_.load() != 0) Pause();
-    body_ = &body;
-    count_ = count;
-    grain_ = std::max(grain, 1);
-    next_ = 0;
-    finished_ = 0;
-    const std::uint64_t open = posted_.load() + 1;
-    posted_ = open;
-    if (sleepers_.load() != 0) posted_.notify_all();
-    Work();
-    while (finished_.load() < count) Pause();
-    posted_ = open + 1;
-    if (error_) {
-      std::exception_ptr error = std::exchange(error_, nullptr);
-      std::rethrow_exception(error);
-    }
-  }
-
- private:
-  static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-
-  // Takes each part posted (an odd count) until lead has returned. Between parts it looks in a
-  // busy loop for a while, then sleeps until the count moves.
-  void StandBy() {
-    std::uint64_t seen = 0;
-    auto idleSince = std::chrono::steady_clock::now();
-    for (int look = 1; !stop_.load(); ++look) {
-      const std::uint64_t posted = posted_.load();
-      if ((posted & 1) != 0 && posted != seen) {
-        inside_.fetch_add(1);
-        if (posted_.load() == posted) Work();
-        inside_.fetch_sub(1);
-        seen = posted;
-        idleSince = std::chrono::steady_clock::now();
-        look = 0;
-        continue;
-      }
-      if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
-        Pause();
-      } else {
-        sleepers_.fetch_add(1);
-        if (posted_.load() == posted && !stop_.load()) posted_.wait(posted);
-        sleepers_.fetch_sub(1);
-      }
-    }
-  }
-
-  void Work() {
-    for (;;) {
-      int at = next_.load(std::memory_order_relaxed), size = 0;
-      do {
-        if (at >= count_) return;
-        size = std::min(count_ - at, std::max(grain_, (count_ - at) / (2 * parts_)));
-      } while (!next_.compare_exchange_weak(at, at + size, std::memory_order_relaxed));
-      try {
-        (*body_)(at, at + size);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(errorMutex_);
-        if (!error_) error_ = std::current_exception();
-      }
-      finished_.fetch_add(size);
-    }
-  }
-
-  static constexpr int kLooksBeforeClock = 64;
-  static constexpr auto kBusyLooking = std::chrono::microseconds(500);
-
-  std::atomic<std::uint64_t> posted_{0};  // odd while a part is open
-  std::atomic<int> inside_{0};
-  std::atomic<int> sleepers_{0};
-  std::atomic<int> next_{0}, finished_{0};
-  std::atomic<bool> stop_{false};
-  const std::function<void(int, int)>* body_ = nullptr;
-  int count_ = 0, grain_ = 1, parts_ = 1;
-  std::exception_ptr error_;
-  std::mutex errorMutex_;
-};
-
 enum class Search { Found, Fruitless, TooLong };
 enum class BatchEnd { Taken, Cancelled, NoPoint };
 
@@ -491,7 +366,7 @@ class OilPastel {
   CellBits keptCells_;
   // Those of them still to be drawn (indices into kept_).
   std::vector<int> waiting_;
-  Crew crew_;
+  HeldPool crew_;
 };
 
 void OilPastel::Run() {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace limnara {
@@ -55,6 +56,8 @@ struct Job {
     grain = minimum;
     threads = threadCount;
     smallest = std::max(grain, (count + 16 * threads - 1) / (16 * threads));
+    next = 0;
+    finished = 0;
   }
 
   // The next range [begin, end); false when none is left.
@@ -218,6 +221,88 @@ Pool& ThePool() {
 }
 
 }  // namespace
+
+struct HeldPool::State {
+  static constexpr int kLooksBeforeClock = 64;
+  static constexpr auto kBusyLooking = std::chrono::microseconds(500);
+
+  std::atomic<std::uint64_t> posted{0};  // odd while a part is open
+  std::atomic<int> inside{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<bool> stop{false};
+  int threads = 1;
+  Job part;
+
+  // Takes each part posted until lead has returned. Between parts it looks in a busy loop for
+  // a while, then sleeps until the count moves.
+  void StandBy() {
+    std::uint64_t seen = 0;
+    auto idleSince = std::chrono::steady_clock::now();
+    for (int look = 1; !stop.load(); ++look) {
+      const std::uint64_t now = posted.load();
+      if ((now & 1) != 0 && now != seen) {
+        inside.fetch_add(1);
+        if (posted.load() == now) part.Work();
+        inside.fetch_sub(1);
+        seen = now;
+        idleSince = std::chrono::steady_clock::now();
+        look = 0;
+        continue;
+      }
+      if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
+        Pause();
+      } else {
+        sleepers.fetch_add(1);
+        if (posted.load() == now && !stop.load()) posted.wait(now);
+        sleepers.fetch_sub(1);
+      }
+    }
+  }
+};
+
+HeldPool::HeldPool() : state_(std::make_unique<State>()) {}
+
+HeldPool::~HeldPool() = default;
+
+void HeldPool::Run(const std::function<void()>& lead) {
+  State& st = *state_;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool led = false;
+  st.stop = false;
+  st.threads = ThreadCount();
+  ParallelFor(st.threads, 1, [&](int, int) {
+    if (std::this_thread::get_id() == caller && !led) {
+      led = true;
+      struct Stop {
+        State& st;
+        ~Stop() {
+          st.stop = true;
+          st.posted.fetch_add(2);
+          st.posted.notify_all();
+        }
+      } stop{st};
+      lead();
+      return;
+    }
+    st.StandBy();
+  });
+}
+
+void HeldPool::For(int count, int grain, const std::function<void(int, int)>& body) {
+  if (count <= 0) return;
+  State& st = *state_;
+  // Threads still inside the last part read what is set up here.
+  while (st.inside.load() != 0) Pause();
+  st.part.body = &body;
+  st.part.Plan(count, std::max(grain, 1), st.threads);
+  const std::uint64_t open = st.posted.load() + 1;
+  st.posted = open;
+  if (st.sleepers.load() != 0) st.posted.notify_all();
+  st.part.Work();
+  while (!st.part.Finished()) Pause();
+  st.posted = open + 1;
+  if (st.part.error) std::rethrow_exception(std::exchange(st.part.error, nullptr));
+}
 
 int ThreadCount() { return callingThreadAlone ? 1 : ThePool().Threads(); }
 

@@ -5,6 +5,7 @@
 // work and is the only one that ever talks to the windows (progress, cancel, events).
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace limnara {
 
@@ -42,6 +43,31 @@ void ParallelFor(int count, int grain, const std::function<void(int begin, int e
 // returns false.
 bool ParallelForPolled(int count, int slice, int grain, const std::function<void(int begin, int end)>& body,
                        const std::function<bool(int item)>& poll);
+
+// The pool's threads held for the whole of a routine whose parallel parts come in quick
+// succession with the calling thread's own work between them (a batch of stamps every fraction
+// of a millisecond, less than a sleeping thread takes to wake on a virtual machine). The other
+// threads stand by, looking for the next part, and start on it at once; only a thread that has
+// found nothing for a while sleeps, and only then is a part posted with a call to wake it.
+class HeldPool {
+ public:
+  HeldPool();
+  ~HeldPool();
+  HeldPool(const HeldPool&) = delete;
+  HeldPool& operator=(const HeldPool&) = delete;
+
+  // Runs lead on the calling thread while the pool's other threads stand by; returns once lead
+  // has. A pool already in use, or one thread, leaves lead to run alone.
+  void Run(const std::function<void()>& lead);
+  // From inside lead: body(begin, end) on ranges covering [0, count) once, as ParallelFor gives
+  // them, on the calling thread and those standing by; returns when all ended, throwing again
+  // the first exception a body threw.
+  void For(int count, int grain, const std::function<void(int begin, int end)>& body);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A grain for ranges of rows `width` pixels wide: work worth handing to another thread is
 // about 16,384 pixels at least.

@@ -129,6 +129,31 @@ TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePoll
   EXPECT_TRUE(ParallelForPolled(5, 2, 1, [](int, int) {}, [](int) { return true; }));
 }
 
+TEST_F(ThreadPoolTest, AHeldPoolCoversEachPartOnceAndHandsBackABodysException) {
+  for (const int threads : {1, 4}) {
+    SetThreadCount(threads);
+    HeldPool held;
+    bool ran = false;
+    held.Run([&] {
+      ran = true;
+      for (const int count : {1, 7, 1000, 3}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+        held.For(count, 2, [&](int begin, int end) {
+          for (int i = begin; i < end; ++i) ++hits[i];
+        });
+        for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << threads << " " << count << " " << i;
+      }
+      EXPECT_THROW(held.For(100, 1, [](int begin, int end) {
+        if (begin <= 37 && 37 < end) throw std::runtime_error("part");
+      }), std::runtime_error);
+      std::atomic<int> after{0};
+      held.For(50, 1, [&](int begin, int end) { after += end - begin; });
+      EXPECT_EQ(after.load(), 50);
+    });
+    EXPECT_TRUE(ran);
+  }
+}
+
 TEST_F(ThreadPoolTest, ACallingThreadAloneWorksByItselfUntilItsScopeEndsAndOthersKeepThePool) {
   SetThreadCount(4);
   auto rangesHere = [] {
