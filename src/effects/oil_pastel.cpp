@@ -17,6 +17,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 
 namespace limnara {
 
@@ -177,7 +178,7 @@ struct Attempt {
   int x = 0, y = 0;
   bool found = false;
   std::size_t readsEnd = 0;
-  int stamp = -1;       // the batch's new stamp it is scored with, -1: the stamp before the batch
+  int stamp = -1;         // the batch's new stamp it is scored with, -1: the stamp before the batch
   bool newStamp = false;  // a 500th attempt: its stamp is built for it
   StampScore score;
 };
@@ -203,7 +204,9 @@ class CellBits {
  public:
   CellBits() = default;
   CellBits(int width, int height)
-      : width_(width), height_(height), words_((((std::max(width, 1) - 1) >> kShift) >> 6) + 1),
+      : width_(width),
+        height_(height),
+        words_((((std::max(width, 1) - 1) >> kShift) >> 6) + 1),
         bits_(static_cast<std::size_t>(words_) * (((std::max(height, 1) - 1) >> kShift) + 1), 0) {}
 
   void Clear() { std::fill(bits_.begin(), bits_.end(), std::uint64_t{0}); }
@@ -281,6 +284,33 @@ class QuietMessages : public ApplicationServices {
 
 enum class Search { Found, Fruitless, TooLong };
 enum class BatchEnd { Taken, Cancelled, NoPoint };
+
+// The drawing's bytes of a pair row, one byte a byte, over any whole number of pixels from a
+// pixel's start: the source's bytes are left out.
+struct DrawingBytes {
+  std::uint8_t mask[kPairStep * 64];
+  constexpr DrawingBytes() : mask() {
+    for (int i = 0; i < kPairStep * 64; ++i) mask[i] = i % kPairStep >= kDrawing ? 0xFF : 0;
+  }
+};
+constexpr DrawingBytes kDrawingBytes;
+
+// Moves the drawing of a row of `pixels` pixels one pixel to the right from another pair row:
+// each pixel takes the drawing of the pixel before it in `from`, the first takes its own. The
+// source's bytes of `to` stay.
+LIMNARA_WIDE_LANES void MoveDrawingRight(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, int pixels) {
+  std::memcpy(to + kDrawing, from + kDrawing, 3);
+  constexpr int kBlock = kPairStep * 64;
+  to += kPairStep;
+  for (int done = 0, left = kPairStep * (pixels - 1); left > 0;) {
+    const int n = std::min(left, kBlock);
+    const std::uint8_t* m = kDrawingBytes.mask;
+    for (int i = 0; i < n; ++i)
+      to[done + i] = static_cast<std::uint8_t>((to[done + i] & ~m[i]) | (from[done + i] & m[i]));
+    done += n;
+    left -= n;
+  }
+}
 
 inline std::uint8_t Tint(int level, int patch, int mean) {
   return static_cast<std::uint8_t>((level * patch + mean * (255 - level)) >> 8);
@@ -642,19 +672,20 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const int parts = lookAhead ? kStreamEntries / kStreamPart : 0;
   // One attempt alone (always so with one thread) is scored here at once.
   if (count + parts == 1 && batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
-  if (count + parts > 1) crew_.For(count + parts, 1, [&](int begin, int end) {
-    auto fetch = [&](int i) {
-      if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
-    };
-    for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
-    for (int i = begin; i < end; ++i) {
-      fetch(i + kSquaresAhead);
-      if (i >= count)
-        LookAtStreamPart(nextStream_, nextStart, i - count);
-      else if (batch_[i].found)
-        batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
-    }
-  });
+  if (count + parts > 1)
+    crew_.For(count + parts, 1, [&](int begin, int end) {
+      auto fetch = [&](int i) {
+        if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
+      };
+      for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
+      for (int i = begin; i < end; ++i) {
+        fetch(i + kSquaresAhead);
+        if (i >= count)
+          LookAtStreamPart(nextStream_, nextStart, i - count);
+        else if (batch_[i].found)
+          batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
+      }
+    });
   if (lookAhead) {
     nextStream_.drawnSince.Clear();
     nextStream_.ready = true;
@@ -765,15 +796,15 @@ void OilPastel::DrawWaitingStamps() {
   if (waiting_.size() > 1) {
     const std::size_t pixels = std::max<std::size_t>(kept_[waiting_.front()].waiting->Scored().size(), 1);
     crew_.For(static_cast<int>(waiting_.size()), static_cast<int>(std::max<std::size_t>(1, kDrawnPerRange / pixels)),
-                [&](int begin, int end) {
-                  for (int i = begin; i < end; ++i) {
-                    if (i + kDrawnAhead < end) {
-                      const KeptStamp& n = kept_[waiting_[i + kDrawnAhead]];
-                      PrefetchSquare(n.x0 + stamp_->HalfWidth(), n.y0 + stamp_->HalfHeight(), true);
-                    }
-                    DrawKept(kept_[waiting_[i]]);
+              [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                  if (i + kDrawnAhead < end) {
+                    const KeptStamp& n = kept_[waiting_[i + kDrawnAhead]];
+                    PrefetchSquare(n.x0 + stamp_->HalfWidth(), n.y0 + stamp_->HalfHeight(), true);
                   }
-                });
+                  DrawKept(kept_[waiting_[i]]);
+                }
+              });
   }
   waiting_.clear();
   retired_.clear();
@@ -782,7 +813,11 @@ void OilPastel::DrawWaitingStamps() {
 // A kept stamp: its square is noted, and one inside the picture waits to be drawn.
 void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
   const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
-  KeptStamp k{left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1, drawn ? nullptr : stamp_.get(),
+  KeptStamp k{left,
+              top,
+              left + stamp_->Width() - 1,
+              top + stamp_->Height() - 1,
+              drawn ? nullptr : stamp_.get(),
               {mean[0], mean[1], mean[2]}};
   keptCells_.Mark(k.x0, k.y0, k.x1, k.y1);
   if (streaming_) {
@@ -951,8 +986,11 @@ void OilPastel::DrawInPlace(const Stamp& stamp, int left, int top, const int mea
     for (int r = ph - 1; r >= 0; --r) {
       const std::uint8_t* from = Drawn(left, top + stamp.RowFrom(r));
       std::uint8_t* to = Drawn(left, top + r);
+      if (from != to) {
+        MoveDrawingRight(from - kDrawing, to - kDrawing, pw);
+        continue;
+      }
       for (int c = pw - 1; c >= 1; --c) std::memcpy(to + kPairStep * c, from + kPairStep * (c - 1), 3);
-      if (from != to) std::memcpy(to, from, 3);
     }
   } else if (!stamp.PlainColumns()) {
     // Only the current stamp has its patch.
