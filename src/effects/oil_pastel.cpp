@@ -226,6 +226,10 @@ class CellBits {
       return false;
     });
   }
+  // Whether the cell of a point of the picture is marked.
+  bool Marked(int x, int y) const {
+    return (bits_[static_cast<std::size_t>(y >> kShift) * words_ + (x >> (kShift + 6))] >> ((x >> kShift) & 63)) & 1;
+  }
   bool Any(int x0, int y0, int x1, int y1) {
     return Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) { return (word & mask) != 0; });
   }
@@ -310,6 +314,15 @@ LIMNARA_WIDE_LANES void MoveDrawingRight(const std::uint8_t* __restrict from, st
     done += n;
     left -= n;
   }
+}
+
+// Copies the drawing of `pixels` pair pixels from a pixel's start into a row of 24-bit pixels,
+// four bytes a pixel: the fourth is the next pixel's first, written again by the next copy.
+inline void TakeDrawing(const std::uint8_t* __restrict pair, std::uint8_t* __restrict to, int pixels) {
+  if (pixels <= 0) return;
+  pair += kDrawing;
+  for (int c = 0; c + 1 < pixels; ++c) std::memcpy(to + 3 * c, pair + kPairStep * c, 4);
+  std::memcpy(to + 3 * (pixels - 1), pair + kPairStep * (pixels - 1), 3);
 }
 
 inline std::uint8_t Tint(int level, int patch, int mean) {
@@ -525,11 +538,14 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
     bool differs;
     if (streaming_) {
       if (streamAt_ >= kStreamEntries && !OnStream()) FillStream();
-      const std::uint8_t entry = stream_.differs[streamAt_];
+      // The entry holds the point of the generator's next two draws.
+      const TPoint point = stream_.points[streamAt_];
+      const bool entry = stream_.differs[streamAt_] != 0;
       streamAt_ += 2;
-      x = Random(w_);
-      y = Random(h_);
-      differs = stream_.drawnSince.Any(x, y, x, y) ? Differs(x, y) : entry != 0;
+      RandSeed = NextRandomState(NextRandomState(RandSeed));
+      x = point.x;
+      y = point.y;
+      differs = stream_.drawnSince.Marked(x, y) ? Differs(x, y) : entry;
     } else {
       x = Random(w_);
       y = Random(h_);
@@ -744,7 +760,7 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (!ForKeptMeeting(x, y, x, y, [](KeptStamp&) {})) continue;
+    if (!keptCells_.Marked(x, y) || !ForKeptMeeting(x, y, x, y, [](KeptStamp&) {})) continue;
     DrawKeptMeeting(x, y, x, y);
     if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
   }
@@ -1010,10 +1026,8 @@ void OilPastel::HoldPatch() {
   if (patchHeld_) return;
   DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + stamp_->Width() - 1, pendingTop_ + stamp_->Height() - 1);
   if (pendingDrawn_) {
-    for (int r = 0; r < stamp_->Height(); ++r) {
-      const std::uint8_t* from = Drawn(pendingLeft_, pendingTop_ + r);
-      for (int c = 0; c < stamp_->Width(); ++c) std::memcpy(pRows_[r] + 3 * c, from + kPairStep * c, 3);
-    }
+    for (int r = 0; r < stamp_->Height(); ++r)
+      TakeDrawing(Drawn(pendingLeft_, pendingTop_ + r) - kDrawing, pRows_[r], stamp_->Width());
   } else {
     LayPatch(pendingLeft_, pendingTop_, pendingMean_);
   }
@@ -1031,12 +1045,12 @@ void OilPastel::LayPatch(int left, int top, const int mean[3]) {
     const std::uint8_t* from = pairRows_[sy] + kDrawing;
     std::uint8_t* to = pRows_[r];
     if (interior && stamp_->PlainColumns()) {
-      for (int c = 0; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c), 3);
+      TakeDrawing(from - kDrawing + kPairStep * left, to, pw);
       continue;
     }
     if (interior && stamp_->ShiftedColumns()) {
       std::memcpy(to, from + kPairStep * left, 3);
-      for (int c = 1; c < pw; ++c) std::memcpy(to + 3 * c, from + kPairStep * (left + c - 1), 3);
+      TakeDrawing(from - kDrawing + kPairStep * left, to + 3, pw - 1);
       continue;
     }
     for (int c = 0; c < pw; ++c) {
