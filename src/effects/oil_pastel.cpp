@@ -982,7 +982,8 @@ void OilPastel::TryStamp(int x, int y, const StampScore& score) {
     return;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
-  // carries over from the attempt before.
+  // carries over from the attempt before. Its rows are asked for while that patch is made.
+  PrefetchSquare(x, y, score.keep);
   HoldPatch();
   DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
   LayPatch(left, top, score.mean);
@@ -1038,19 +1039,21 @@ void OilPastel::HoldPatch() {
 // pastel laid over it. What lies outside keeps what the patch held before.
 void OilPastel::LayPatch(int left, int top, const int mean[3]) {
   const int pw = stamp_->Width(), ph = stamp_->Height();
-  const bool interior = Interior(left, top);
   for (int r = 0; r < ph; ++r) {
     const int sy = top + stamp_->RowFrom(r);
     if (sy < 0 || sy >= h_) continue;
     const std::uint8_t* from = pairRows_[sy] + kDrawing;
     std::uint8_t* to = pRows_[r];
-    if (interior && stamp_->PlainColumns()) {
-      TakeDrawing(from - kDrawing + kPairStep * left, to, pw);
+    // Columns c0..c1 - 1 of the patch come from columns inside the picture.
+    if (stamp_->PlainColumns()) {
+      const int c0 = std::max(0, -left), c1 = std::min(pw, w_ - left);
+      if (c0 < c1) TakeDrawing(from - kDrawing + kPairStep * (left + c0), to + 3 * c0, c1 - c0);
       continue;
     }
-    if (interior && stamp_->ShiftedColumns()) {
-      std::memcpy(to, from + kPairStep * left, 3);
-      TakeDrawing(from - kDrawing + kPairStep * left, to + 3, pw - 1);
+    if (stamp_->ShiftedColumns()) {
+      if (left >= 0 && left < w_) std::memcpy(to, from + kPairStep * left, 3);
+      const int c0 = std::max(1, 1 - left), c1 = std::min(pw, w_ - left + 1);
+      if (c0 < c1) TakeDrawing(from - kDrawing + kPairStep * (left + c0 - 1), to + 3 * c0, c1 - c0);
       continue;
     }
     for (int c = 0; c < pw; ++c) {
