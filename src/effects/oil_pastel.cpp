@@ -361,7 +361,7 @@ class OilPastel {
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
   void TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
-  void HoldPatch();
+  void HoldPatch(int left, int top);
   void DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]);
   void PrefetchSquare(int x, int y, bool forWriting = false) const;
   void Outline(const Bitmap& outline);
@@ -984,7 +984,7 @@ void OilPastel::TryStamp(int x, int y, const StampScore& score) {
   // A window reaching past the picture copies only what lies inside: the rest of the patch
   // carries over from the attempt before. Its rows are asked for while that patch is made.
   PrefetchSquare(x, y, score.keep);
-  HoldPatch();
+  HoldPatch(left, top);
   DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
   LayPatch(left, top, score.mean);
   if (!score.keep) return;
@@ -1023,14 +1023,36 @@ void OilPastel::DrawInPlace(const Stamp& stamp, int left, int top, const int mea
   }
 }
 
-void OilPastel::HoldPatch() {
+// Makes the patch the pending attempt left where the window at (left, top) reaches past the
+// picture: the patch laid there next keeps only those pixels of it.
+void OilPastel::HoldPatch(int left, int top) {
   if (patchHeld_) return;
-  DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + stamp_->Width() - 1, pendingTop_ + stamp_->Height() - 1);
-  if (pendingDrawn_) {
-    for (int r = 0; r < stamp_->Height(); ++r)
-      TakeDrawing(Drawn(pendingLeft_, pendingTop_ + r) - kDrawing, pRows_[r], stamp_->Width());
-  } else {
-    LayPatch(pendingLeft_, pendingTop_, pendingMean_);
+  const int pw = stamp_->Width(), ph = stamp_->Height();
+  DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + pw - 1, pendingTop_ + ph - 1);
+  // The window's columns c0..c1 - 1 lie in the picture (the columns it is copied from only grow).
+  int c0 = 0, c1 = pw;
+  while (c0 < pw && left + stamp_->ColumnFrom(c0) < 0) ++c0;
+  while (c1 > c0 && left + stamp_->ColumnFrom(c1 - 1) >= w_) --c1;
+  auto hold = [&](int r, int c) {
+    std::uint8_t* to = pRows_[r] + 3 * c;
+    if (pendingDrawn_) {
+      std::memcpy(to, Drawn(pendingLeft_ + c, pendingTop_ + r), 3);
+      return;
+    }
+    // The pending window lies inside the picture, its patch laid over it.
+    std::memcpy(to, Drawn(pendingLeft_ + stamp_->ColumnFrom(c), pendingTop_ + stamp_->RowFrom(r)), 3);
+    const int a = s_.ScanLine(r)[3 * c + 2];
+    if (a < kStrokeLevel && c > 0 && c < pw - 1 && r > 0 && r < ph - 1)
+      for (int k = 0; k < 3; ++k) to[k] = Tint(a, to[k], pendingMean_[k]);
+  };
+  for (int r = 0; r < ph; ++r) {
+    const int sy = top + stamp_->RowFrom(r);
+    if (sy < 0 || sy >= h_) {
+      for (int c = 0; c < pw; ++c) hold(r, c);
+      continue;
+    }
+    for (int c = 0; c < c0; ++c) hold(r, c);
+    for (int c = c1; c < pw; ++c) hold(r, c);
   }
   patchHeld_ = true;
 }
