@@ -207,9 +207,9 @@ class PositionStream {
 
   // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
   // last stream was used to its end.
-  void Draw(std::uint32_t seed, bool ranOut) {
+  void Draw(std::uint32_t seed, bool ranOut, HeldPool& pool) {
     Begin(seed, ranOut && live_ ? LengthAfter() : kShortest);
-    ParallelFor(Chunks(), 1, [&](int begin, int end) {
+    pool.For(Chunks(), 1, [&](int begin, int end) {
       for (int k = begin; k < end; ++k) DrawChunk(k);
     });
     SortIntoCells();
@@ -421,6 +421,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
+  HeldPool held;
   // Past the first level the positions come from a stream drawn ahead (see PositionStream),
   // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
   // past the start of the stream).
@@ -438,7 +439,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     if (ranOut && nextDrawn && next->Start() == RandSeed)
       std::swap(current, next);
     else
-      current->Draw(RandSeed, ranOut);
+      current->Draw(RandSeed, ranOut, held);
     nextDrawn = false;
     streamUsed = 0;
     ++streamGeneration;
@@ -651,241 +652,248 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return painted.AnyMeets(px, py, px + extent - 1, py + extent - 1);
   };
 
-  std::size_t scoredSincePoll = 0;
-  while (painting && curSize >= minSize + 5) {
-    batch.clear();
-    placed.clear();
-    reads.clear();
-    const std::size_t batchLimit = batchSize();
-    const bool fromStream = streaming && !firstLevel;
-    // The batch starts with the current mark alone.
-    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-    while (batch.size() < batchLimit) {
-      Trial t{.seedBefore = RandSeed,
-              .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
-              .brushBefore = brushCell,
-              .streamBefore = static_cast<std::uint32_t>(streamUsed),
-              .generationBefore = streamGeneration,
-              .lastRead = 0,
-              .jBefore = j,
-              .j = j,
-              .found = false,
-              .newBrush = false,
-              .readsEnd = 0};
-      Placed at{0, 0, 0};
-      t.j = nextJ(j);
-      // A change of size, and a change of brush while the first level's draws come between
-      // the positions, are done by the stroke alone. Past the first level a new brush is made
-      // here, ahead of the strokes before it: what it draws does not depend on them, it shows
-      // itself at its stroke's turn, and it is made again should the batch end before it.
-      const bool newBrush = t.j % 500 == 0;
-      if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
-        RandSeed = t.seedBefore;
-        break;
-      }
-      if (fromStream) {
-        const Found found = searchStream(at.x, at.y, batch.empty());
-        if (found == Found::kStreamEnds) {
+  // The pool's threads are held for the whole of the strokes: a batch's scores start at once,
+  // where waking the threads for each batch took longer than most batches' own part.
+  bool cancelled = false;
+  held.Run([&] {
+    std::size_t scoredSincePoll = 0;
+    while (painting && curSize >= minSize + 5) {
+      batch.clear();
+      placed.clear();
+      reads.clear();
+      const std::size_t batchLimit = batchSize();
+      const bool fromStream = streaming && !firstLevel;
+      // The batch starts with the current mark alone.
+      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+      while (batch.size() < batchLimit) {
+        Trial t{.seedBefore = RandSeed,
+                .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
+                .brushBefore = brushCell,
+                .streamBefore = static_cast<std::uint32_t>(streamUsed),
+                .generationBefore = streamGeneration,
+                .lastRead = 0,
+                .jBefore = j,
+                .j = j,
+                .found = false,
+                .newBrush = false,
+                .readsEnd = 0};
+        Placed at{0, 0, 0};
+        t.j = nextJ(j);
+        // A change of size, and a change of brush while the first level's draws come between
+        // the positions, are done by the stroke alone. Past the first level a new brush is made
+        // here, ahead of the strokes before it: what it draws does not depend on them, it shows
+        // itself at its stroke's turn, and it is made again should the batch end before it.
+        const bool newBrush = t.j % 500 == 0;
+        if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
           RandSeed = t.seedBefore;
-          streamUsed = t.streamBefore;
           break;
         }
-        t.found = found == Found::kYes;
-        t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
-      } else {
-        t.found = search(at.x, at.y, true);
-      }
-      t.readsEnd = reads.size();
-      j = t.j;
-      t.newBrush = newBrush && t.found;
-      if (t.newBrush) changeBrush(false);
-      at.mark = static_cast<std::uint32_t>(marks.size() - 1);
-      batch.push_back(t);
-      placed.push_back(at);
-      if (!t.found) break;
-    }
-
-    if (!batch.empty()) {
-      outcomes.resize(batch.size());
-      const int n = static_cast<int>(batch.size());
-      // Only the batch's last trial can have found nothing; it is not scored.
-      const int toScore = n - (batch.back().found ? 0 : 1);
-      auto scoreTrials = [&](int begin, int end) {
-        end = std::min(end, toScore);
-        if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
-        for (int i = begin; i < end; ++i) {
-          if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
-          outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
-        }
-      };
-      // Once the stream in use is half read, the next one is drawn among the scores: its chunks
-      // are spread over the batch's items, one the last item of each `period`, the trials taking
-      // the others in their order.
-      int chunks = 0;
-      if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
-          n >= kBatchForNextStream) {
-        next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
-        chunks = next->Chunks();
-      }
-      const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
-      ParallelFor(n + chunks, 1, [&](int begin, int end) {
-        for (int i = begin; i < end;) {
-          if (i >= chunks * period) {
-            scoreTrials(i - chunks, end - chunks);
+        if (fromStream) {
+          const Found found = searchStream(at.x, at.y, batch.empty());
+          if (found == Found::kStreamEnds) {
+            RandSeed = t.seedBefore;
+            streamUsed = t.streamBefore;
             break;
           }
-          const int chunkItem = (i / period) * period + period - 1;
-          if (i == chunkItem) {
-            next->DrawChunk(i / period);
-            ++i;
-            continue;
-          }
-          const int runEnd = std::min(end, chunkItem);
-          scoreTrials(i - i / period, runEnd - i / period);
-          i = runEnd;
+          t.found = found == Found::kYes;
+          t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
+        } else {
+          t.found = search(at.x, at.y, true);
         }
-      });
-      if (chunks > 0) {
-        next->SortIntoCells();
-        nextDrawn = true;
+        t.readsEnd = reads.size();
+        j = t.j;
+        t.newBrush = newBrush && t.found;
+        if (t.newBrush) changeBrush(false);
+        at.mark = static_cast<std::uint32_t>(marks.size() - 1);
+        batch.push_back(t);
+        placed.push_back(at);
+        if (!t.found) break;
       }
-      const std::uint32_t batchEnd = RandSeed;
-      painted.NextBatch();
-      // Where the batch ends before trial t: t is made again from the state it began with.
-      auto setBack = [&](const Trial& t) {
-        RandSeed = t.seedBefore;
-        j = t.jBefore;
-        if (streamGeneration == t.generationBefore)
-          streamUsed = t.streamBefore;
-        else
-          current->Drop();
-        marks.resize(t.markBefore + 1);
-        brushCell = t.brushBefore;
-      };
-      std::size_t readsBegin = 0;
-      // The next stroke of the batch that paints, as it was scored, is asked for ahead.
-      std::size_t nextPainting = 0;
-      auto askNextPainting = [&](std::size_t after) {
-        nextPainting = std::max(nextPainting, after);
-        while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
-          ++nextPainting;
-        if (nextPainting < batch.size()) {
-          const Placed& n = placed[nextPainting];
-          prefetchPaint(*marks[n.mark], n.x, n.y);
+
+      if (!batch.empty()) {
+        outcomes.resize(batch.size());
+        const int n = static_cast<int>(batch.size());
+        // Only the batch's last trial can have found nothing; it is not scored.
+        const int toScore = n - (batch.back().found ? 0 : 1);
+        auto scoreTrials = [&](int begin, int end) {
+          end = std::min(end, toScore);
+          if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
+          for (int i = begin; i < end; ++i) {
+            if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
+            outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
+          }
+        };
+        // Once the stream in use is half read, the next one is drawn among the scores: its chunks
+        // are spread over the batch's items, one the last item of each `period`, the trials taking
+        // the others in their order.
+        int chunks = 0;
+        if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
+            n >= kBatchForNextStream) {
+          next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
+          chunks = next->Chunks();
         }
-      };
-      askNextPainting(0);
-      watchEnd = fromStream ? streamUsed : 0;
-      firstChanged = PositionStream::kNone;
-      std::size_t cutAt = batch.size();
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        Trial& t = batch[i];
-        if (!painted.Empty()) {
-          bool same = true;
-          if (fromStream) {
-            same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
-          } else {
-            for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-              const bool last = r + 1 == t.readsEnd;
-              if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
-                same = false;
+        const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
+        held.For(n + chunks, 1, [&](int begin, int end) {
+          for (int i = begin; i < end;) {
+            if (i >= chunks * period) {
+              scoreTrials(i - chunks, end - chunks);
+              break;
+            }
+            const int chunkItem = (i / period) * period + period - 1;
+            if (i == chunkItem) {
+              next->DrawChunk(i / period);
+              ++i;
+              continue;
+            }
+            const int runEnd = std::min(end, chunkItem);
+            scoreTrials(i - i / period, runEnd - i / period);
+            i = runEnd;
+          }
+        });
+        if (chunks > 0) {
+          next->SortIntoCells();
+          nextDrawn = true;
+        }
+        const std::uint32_t batchEnd = RandSeed;
+        painted.NextBatch();
+        // Where the batch ends before trial t: t is made again from the state it began with.
+        auto setBack = [&](const Trial& t) {
+          RandSeed = t.seedBefore;
+          j = t.jBefore;
+          if (streamGeneration == t.generationBefore)
+            streamUsed = t.streamBefore;
+          else
+            current->Drop();
+          marks.resize(t.markBefore + 1);
+          brushCell = t.brushBefore;
+        };
+        std::size_t readsBegin = 0;
+        // The next stroke of the batch that paints, as it was scored, is asked for ahead.
+        std::size_t nextPainting = 0;
+        auto askNextPainting = [&](std::size_t after) {
+          nextPainting = std::max(nextPainting, after);
+          while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
+            ++nextPainting;
+          if (nextPainting < batch.size()) {
+            const Placed& n = placed[nextPainting];
+            prefetchPaint(*marks[n.mark], n.x, n.y);
+          }
+        };
+        askNextPainting(0);
+        watchEnd = fromStream ? streamUsed : 0;
+        firstChanged = PositionStream::kNone;
+        std::size_t cutAt = batch.size();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+          Trial& t = batch[i];
+          if (!painted.Empty()) {
+            bool same = true;
+            if (fromStream) {
+              same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
+            } else {
+              for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
+                const bool last = r + 1 == t.readsEnd;
+                if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
+                  same = false;
+              }
+            }
+            if (!same) {
+              setBack(t);
+              cutAt = i;
+              break;
             }
           }
-          if (!same) {
-            setBack(t);
-            cutAt = i;
+          readsBegin = t.readsEnd;
+          if (fromStream) takeFrom = t.lastRead + 1;
+          j = t.j;
+          if (ctx.CancelRequested()) {
+            cancelled = true;
+            return;
+          }
+          if (!t.found) {
+            painting = false;
             break;
           }
-        }
-        readsBegin = t.readsEnd;
-        if (fromStream) takeFrom = t.lastRead + 1;
-        j = t.j;
-        if (ctx.CancelRequested()) {
-          settleBrushImage();
-          ReportProgress(ctx, 101, 100, 1, 1);
-          return;
-        }
-        if (!t.found) {
-          painting = false;
-          break;
-        }
-        // The windows' turns come with the generator where the stroke leaves it. Should they
-        // move it, or tick the custom brush, the strokes after this one are made again.
-        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
-        const bool customBrush = ctx.Form4.CheckBox5();
-        RandSeed = seedAfter;
-        if (t.newBrush) brushShown();
-        const Placed& at = placed[i];
-        const int left = at.x - half, top = at.y - half;
-        const Mark& mark = *marks[at.mark];
-        Outcome& outcome = outcomes[i];
-        if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
-        if (outcome.paint) {
-          if (i >= nextPainting) askNextPainting(i + 1);
-          paint(mark, at.x, at.y, outcome);
-          notePainted(left, top, curSize);
-          if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
-        }
-        afterStroke();
-        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
-          if (i + 1 < batch.size()) {
-            const std::uint32_t moved = RandSeed;
-            setBack(batch[i + 1]);
-            cutAt = i + 1;
-            RandSeed = moved;
+          // The windows' turns come with the generator where the stroke leaves it. Should they
+          // move it, or tick the custom brush, the strokes after this one are made again.
+          const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
+          const bool customBrush = ctx.Form4.CheckBox5();
+          RandSeed = seedAfter;
+          if (t.newBrush) brushShown();
+          const Placed& at = placed[i];
+          const int left = at.x - half, top = at.y - half;
+          const Mark& mark = *marks[at.mark];
+          Outcome& outcome = outcomes[i];
+          if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
+          if (outcome.paint) {
+            if (i >= nextPainting) askNextPainting(i + 1);
+            paint(mark, at.x, at.y, outcome);
+            notePainted(left, top, curSize);
+            if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
           }
-          break;
+          afterStroke();
+          if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
+            if (i + 1 < batch.size()) {
+              const std::uint32_t moved = RandSeed;
+              setBack(batch[i + 1]);
+              cutAt = i + 1;
+              RandSeed = moved;
+            }
+            break;
+          }
+          RandSeed = batchEnd;
         }
-        RandSeed = batchEnd;
+        // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
+        // second: the windows are also polled after each batch once enough mark pixels were
+        // scored since the last poll.
+        noteBatch(cutAt, cutAt < batch.size());
+        scoredSincePoll += batch.size() * marks.back()->pixels;
+        if (scoredSincePoll >= kPixelsBetweenPolls) {
+          scoredSincePoll = 0;
+          ctx.ProcessMessages();
+        }
+        continue;
       }
-      // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
-      // second: the windows are also polled after each batch once enough mark pixels were
-      // scored since the last poll.
-      noteBatch(cutAt, cutAt < batch.size());
-      scoredSincePoll += batch.size() * marks.back()->pixels;
-      if (scoredSincePoll >= kPixelsBetweenPolls) {
-        scoredSincePoll = 0;
-        ctx.ProcessMessages();
+
+      // The stroke that changes the size or the brush, alone.
+      j = nextJ(j);
+      if (ctx.CancelRequested()) {
+        cancelled = true;
+        return;
       }
-      continue;
-    }
 
-    // The stroke that changes the size or the brush, alone.
-    j = nextJ(j);
-    if (ctx.CancelRequested()) {
-      settleBrushImage();
-      ReportProgress(ctx, 101, 100, 1, 1);
-      return;
-    }
+      int x = 0, y = 0;
+      if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
+      takeFrom = watchEnd = streamUsed;
 
-    int x = 0, y = 0;
-    if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
-    takeFrom = watchEnd = streamUsed;
+      if (j >= quota) {
+        firstLevel = false;
+        curSize = curSize * 90 / 100;
+        if (curSize < 1) break;
+        quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
+        brush.SetSize(curSize, curSize);
+        patch.SetSize(curSize, curSize);
+        half = curSize / 2;
+        j = 0;
+      }
 
-    if (j >= quota) {
-      firstLevel = false;
-      curSize = curSize * 90 / 100;
-      if (curSize < 1) break;
-      quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
-      brush.SetSize(curSize, curSize);
-      patch.SetSize(curSize, curSize);
-      half = curSize / 2;
-      j = 0;
-    }
+      if (j % 500 == 0) {
+        if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+        changeBrush(true);
+      }
 
-    if (j % 500 == 0) {
-      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-      changeBrush(true);
+      const Outcome o = score(*marks.back(), x, y, firstLevel);
+      if (o.paint) {
+        paint(*marks.back(), x, y, o);
+        notePainted(x - half, y - half, curSize);
+      }
+      afterStroke();
     }
-
-    const Outcome o = score(*marks.back(), x, y, firstLevel);
-    if (o.paint) {
-      paint(*marks.back(), x, y, o);
-      notePainted(x - half, y - half, curSize);
-    }
-    afterStroke();
-  }
+  });
   settleBrushImage();
+  if (cancelled) {
+    ReportProgress(ctx, 101, 100, 1, 1);
+    return;
+  }
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.
