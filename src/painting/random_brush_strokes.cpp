@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -358,8 +360,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
   // The marks of the strokes of a batch, the current one last: a batch may change the brush.
-  std::vector<std::unique_ptr<const Mark>> marks;
-  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
+  std::vector<std::unique_ptr<Mark>> marks;
+  marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
 
   // The sheet's cells scaled to the current size, kept while the size holds: most brush
   // changes then copy a small square instead of copying a cell and scaling it. brushCell is
@@ -584,8 +586,43 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
   // current size and turned by a random angle; its mark becomes the current one. A brush made
   // ahead of its stroke's turn shows itself at that turn.
+  // A brush picture of the current size becomes the centre of its turned copy.
+  auto cutCentre = [&](Bitmap& square, const Bitmap& turned) {
+    const int ox = (turned.Width() - curSize) / 2, oy = (turned.Height() - curSize) / 2;
+    square.canvas().CopyRect({0, 0, curSize, curSize}, turned, {ox, oy, ox + curSize, oy + curSize});
+  };
+  // Marks of a batch's new brushes still to be made: a scaled cell of the sheet and its angle.
+  // Their draws and the polls of their turns come in order on the calling thread; the marks are
+  // made side by side before the batch's scores. A cancel in those polls leaves the marks
+  // unused: the batch's strokes are not taken.
+  struct BrushToMake {
+    const Bitmap* cell;
+    int angle;
+    std::size_t mark;
+  };
+  std::vector<BrushToMake> brushesToMake;
+  // Whether each mark of the batch is made, one byte a mark (read and set as atomics).
+  std::vector<std::uint8_t> markMade(1, 1);
+  // Between batches every mark is made; all but the current one are dropped.
+  auto keepCurrentMark = [&] {
+    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+    markMade.assign(1, 1);
+    brushesToMake.clear();
+  };
+  auto makeBrush = [&](const BrushToMake& b) {
+    Bitmap square = Bitmap::ForOverwrite(curSize, curSize), turned = Bitmap::ForOverwrite(curSize, curSize);
+    for (int by = 0; by < curSize; ++by) std::copy_n(b.cell->ScanLine(by), curSize * 3, square.ScanLine(by));
+    RotateKeepingSizeQuiet(square, turned, b.angle);
+    cutCentre(square, turned);
+    *marks[b.mark] = CollectMark(square, stride);
+  };
+  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
+  // current size and turned by a random angle; its mark becomes the current one. A brush made
+  // ahead of its stroke's turn shows itself at that turn, and a sheet's cell is then turned
+  // with the batch's other new brushes.
   auto changeBrush = [&](bool showNow) {
     firstLevel = false;
+    const Bitmap* cell = nullptr;
     if (ctx.Form4.CheckBox5()) {
       brushCell = heldCell = kCustomBrush;
       brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
@@ -597,7 +634,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     } else {
       const int t = Random(38);
       if (scaledSize != curSize) {
-        for (Bitmap& cell : scaledCells) cell = Bitmap();
+        for (Bitmap& c : scaledCells) c = Bitmap();
         scaledSize = curSize;
       }
       Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
@@ -610,14 +647,23 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         ResizeBilinear(brushImage, scaled);
       }
       brushCell = t;
-      for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
+      cell = &scaled;
     }
     const int angle = Random(360);
+    if (cell != nullptr && !showNow) {
+      RotateKeepingSizePolls(ctx, curSize, curSize, angle);
+      marks.push_back(std::make_unique<Mark>());
+      markMade.push_back(0);
+      brushesToMake.push_back({cell, angle, marks.size() - 1});
+      return;
+    }
+    if (cell != nullptr)
+      for (int by = 0; by < curSize; ++by) std::copy_n(cell->ScanLine(by), curSize * 3, brush.ScanLine(by));
     RotateKeepingSize(ctx, brush, patch, angle);
-    const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
-    brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
+    cutCentre(brush, patch);
     patch.SetSize(curSize, curSize);
-    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
+    marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
+    markMade.push_back(1);
     if (showNow) brushShown();
   };
 
@@ -664,7 +710,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       const std::size_t batchLimit = batchSize();
       const bool fromStream = streaming && !firstLevel;
       // The batch starts with the current mark alone.
-      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+      keepCurrentMark();
       while (batch.size() < batchLimit) {
         Trial t{.seedBefore = RandSeed,
                 .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
@@ -715,12 +761,29 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const int n = static_cast<int>(batch.size());
         // Only the batch's last trial can have found nothing; it is not scored.
         const int toScore = n - (batch.back().found ? 0 : 1);
+        // The batch's new brushes are made first, by whichever threads come; a trial with a
+        // mark not made yet waits for it.
+        std::atomic<std::size_t> nextToMake{0};
+        auto makeBrushes = [&] {
+          for (std::size_t k; (k = nextToMake.fetch_add(1, std::memory_order_relaxed)) < brushesToMake.size();) {
+            makeBrush(brushesToMake[k]);
+            std::atomic_ref<std::uint8_t>(markMade[brushesToMake[k].mark]).store(1, std::memory_order_release);
+          }
+        };
+        auto made = [&](std::uint32_t mark) {
+          return std::atomic_ref<std::uint8_t>(markMade[mark]).load(std::memory_order_acquire) != 0;
+        };
         auto scoreTrials = [&](int begin, int end) {
           end = std::min(end, toScore);
-          if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
+          if (begin >= end) return;
+          if (!brushesToMake.empty()) makeBrushes();
           for (int i = begin; i < end; ++i) {
-            if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
-            outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
+            const Placed& at = placed[i];
+            while (!made(at.mark)) std::this_thread::yield();
+            if (i == begin) prefetchStart(*marks[at.mark], at.x, at.y);
+            if (i + 1 < end && made(placed[i + 1].mark))
+              prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
+            outcomes[i] = score(*marks[at.mark], at.x, at.y, firstLevel);
           }
         };
         // Once the stream in use is half read, the next one is drawn among the scores: its chunks
@@ -765,6 +828,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           else
             current->Drop();
           marks.resize(t.markBefore + 1);
+          markMade.resize(marks.size());
           brushCell = t.brushBefore;
         };
         std::size_t readsBegin = 0;
@@ -877,7 +941,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       }
 
       if (j % 500 == 0) {
-        if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+        keepCurrentMark();
         changeBrush(true);
       }
 
