@@ -712,17 +712,19 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       // The batch starts with the current mark alone.
       keepCurrentMark();
       while (batch.size() < batchLimit) {
-        Trial t{.seedBefore = RandSeed,
-                .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
-                .brushBefore = brushCell,
-                .streamBefore = static_cast<std::uint32_t>(streamUsed),
-                .generationBefore = streamGeneration,
-                .lastRead = 0,
-                .jBefore = j,
-                .j = j,
-                .found = false,
-                .newBrush = false,
-                .readsEnd = 0};
+        // Made in place: a trial built aside and copied in was read back in wide pieces over
+        // its narrow fields, which waited for the stores before it.
+        Trial& t = batch.emplace_back(Trial{.seedBefore = RandSeed,
+                                            .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
+                                            .brushBefore = brushCell,
+                                            .streamBefore = static_cast<std::uint32_t>(streamUsed),
+                                            .generationBefore = streamGeneration,
+                                            .lastRead = 0,
+                                            .jBefore = j,
+                                            .j = j,
+                                            .found = false,
+                                            .newBrush = false,
+                                            .readsEnd = 0});
         Placed at{0, 0, 0};
         t.j = nextJ(j);
         // A change of size, and a change of brush while the first level's draws come between
@@ -732,6 +734,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const bool newBrush = t.j % 500 == 0;
         if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
           RandSeed = t.seedBefore;
+          batch.pop_back();
           break;
         }
         if (fromStream) {
@@ -739,6 +742,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           if (found == Found::kStreamEnds) {
             RandSeed = t.seedBefore;
             streamUsed = t.streamBefore;
+            batch.pop_back();
             break;
           }
           t.found = found == Found::kYes;
@@ -751,7 +755,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         t.newBrush = newBrush && t.found;
         if (t.newBrush) changeBrush(false);
         at.mark = static_cast<std::uint32_t>(marks.size() - 1);
-        batch.push_back(t);
         placed.push_back(at);
         if (!t.found) break;
       }
