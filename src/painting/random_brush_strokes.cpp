@@ -31,8 +31,8 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many positions ahead of the one looked at a position search draws.
 constexpr int kSearchAhead = 8;
-// The least batch among whose scores the next stream of positions is drawn: one with a few
-// times as many trials as the stream has chunks.
+// The least batch among whose scores the next stream of positions is drawn (one with a few
+// times as many trials as the stream has chunks), and then sorted into its cells.
 constexpr int kBatchForNextStream = 256;
 // The share of the trials seen lately between two early ends of a batch that a batch holds:
 // about an eighth of what is scored is lost that way.
@@ -145,7 +145,8 @@ class PositionStream {
         width_(width),
         height_(height),
         columns_((std::max(width, 1) + kCell - 1) >> kShift),
-        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)) {}
+        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)),
+        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1) {}
 
   bool Live() const { return live_; }
   void Drop() { live_ = false; }
@@ -155,21 +156,25 @@ class PositionStream {
   const Position& operator[](std::size_t i) const { return at_[i]; }
 
   // Makes ready for `length` positions (whole chunks) from generator state `seed` on, each
-  // chunk then drawn by DrawChunk, and the stream then sorted by SortIntoCells.
+  // chunk then drawn by DrawChunk, and the stream then sorted into its cells.
   void Begin(std::uint32_t seed, std::size_t length) {
     length_ = length;
     if (at_.size() < length_) {
       at_.resize(length_);
       differs_.resize(length_ / 64);
       inCells_.resize(length_);
+      inBands_.resize(length_);
+      chunkBands_.resize(length_ / kChunk * (kBands + 1));
       cellStart_.resize(cells_ + 1);
+      placing_.resize(cells_);
     }
     start_ = seed;
     live_ = true;
   }
   int Chunks() const { return static_cast<int>(length_ / kChunk); }
 
-  // Draws chunk k's positions and whether each differs.
+  // Draws chunk k's positions and whether each differs, and lays them out band by band for the
+  // sort.
   void DrawChunk(int k) {
     const std::size_t first = static_cast<std::size_t>(k) * kChunk, last = first + kChunk;
     std::uint32_t state = RandSeedAfter(start_, 2 * static_cast<std::uint64_t>(first));
@@ -188,23 +193,83 @@ class PositionStream {
       }
       differs_[word] = bits;
     }
+    std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+    std::fill_n(bands, kBands + 1, 0u);
+    for (std::size_t i = first; i < last; ++i) ++bands[Band(at_[i].y) + 1];
+    for (int b = 1; b <= kBands; ++b) bands[b] += bands[b - 1];
+    for (std::size_t i = first; i < last; ++i) {
+      const Position& p = at_[i];
+      inBands_[first + bands[Band(p.y)]++] = {static_cast<std::uint32_t>(i),
+                                              static_cast<std::uint32_t>(Cell(p.x, p.y))};
+    }
+    // Each band's end moved to where the next band begins: the ends are put back.
+    for (int b = kBands; b > 0; --b) bands[b] = bands[b - 1];
+    bands[0] = 0;
   }
 
-  // The positions cell by cell, each cell's in rising order (a counting sort).
-  void SortIntoCells() {
-    std::fill(cellStart_.begin(), cellStart_.end(), 0u);
-    for (std::size_t i = 0; i < length_; ++i) ++cellStart_[Cell(at_[i].x, at_[i].y) + 1];
-    for (std::size_t c = 1; c <= cells_; ++c) cellStart_[c] += cellStart_[c - 1];
-    // Each cell's start moves on as its positions are placed, ending where the next cell
-    // starts; the starts are then put back.
-    for (std::size_t i = 0; i < length_; ++i) {
-      const Position& p = at_[i];
-      inCells_[cellStart_[Cell(p.x, p.y)]++] = {static_cast<std::uint32_t>(i),
-                                                static_cast<std::uint16_t>(p.x & (kCell - 1)),
-                                                static_cast<std::uint16_t>(p.y & (kCell - 1))};
+  // The positions cell by cell, each cell's in rising order: a counting sort of each band of
+  // cell rows on its own, so that the bands go side by side (the sort of a long stream on one
+  // thread took most of a millisecond). Until every band is sorted the cells are not there,
+  // and the squares painted meanwhile are looked at again once they are.
+  static constexpr int kBands = 8;
+  void BeginSort() {
+    sorted_ = false;
+    repaintLater_.clear();
+  }
+  bool Sorted() const { return sorted_; }
+  void SortBand(int band) {
+    const auto bandCells = static_cast<std::size_t>(bandRows_) * static_cast<std::size_t>(columns_);
+    const std::size_t c0 = std::min(cells_, static_cast<std::size_t>(band) * bandCells);
+    const std::size_t c1 = std::min(cells_, static_cast<std::size_t>(band + 1) * bandCells);
+    const int chunks = Chunks();
+    std::uint32_t at = 0;
+    for (int k = 0; k < chunks; ++k) {
+      const std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+      at += bands[band] - bands[0];
     }
-    for (std::size_t c = cells_; c-- > 0;) cellStart_[c + 1] = cellStart_[c];
-    cellStart_[0] = 0;
+    std::fill(placing_.begin() + static_cast<std::ptrdiff_t>(c0), placing_.begin() + static_cast<std::ptrdiff_t>(c1),
+              0u);
+    auto forBand = [&](auto&& visit) {
+      for (int k = 0; k < chunks; ++k) {
+        const std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+        const std::size_t first = static_cast<std::size_t>(k) * kChunk;
+        for (std::uint32_t e = bands[band]; e < bands[band + 1]; ++e) visit(inBands_[first + e]);
+      }
+    };
+    forBand([&](const InBand& p) { ++placing_[p.cell]; });
+    for (std::size_t c = c0; c < c1; ++c) {
+      cellStart_[c] = at;
+      at += placing_[c];
+      placing_[c] = cellStart_[c];
+    }
+    forBand([&](const InBand& p) {
+      const Position& q = at_[p.index];
+      inCells_[placing_[p.cell]++] = {p.index, static_cast<std::uint16_t>(q.x & (kCell - 1)),
+                                      static_cast<std::uint16_t>(q.y & (kCell - 1))};
+    });
+  }
+  // Once every band is sorted.
+  void EndSort() {
+    cellStart_[cells_] = static_cast<std::uint32_t>(length_);
+    sorted_ = true;
+    for (const Square& q : repaintLater_) Repainted(q.x0, q.y0, q.x1, q.y1, 0, 0);
+    repaintLater_.clear();
+  }
+  // Sorts what is not sorted yet, side by side.
+  void FinishSort(HeldPool& pool) {
+    if (sorted_) return;
+    pool.For(kBands, 1, [&](int begin, int end) {
+      for (int b = begin; b < end; ++b) SortBand(b);
+    });
+    EndSort();
+  }
+  // Columns x0..x1 and rows y0..y1 of the painting changed: once the stream is sorted, its
+  // positions there are looked at again.
+  void RepaintWhenSorted(int x0, int y0, int x1, int y1) {
+    if (sorted_)
+      Repainted(x0, y0, x1, y1, 0, 0);
+    else
+      repaintLater_.push_back({x0, y0, x1, y1});
   }
 
   // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
@@ -214,7 +279,8 @@ class PositionStream {
     pool.For(Chunks(), 1, [&](int begin, int end) {
       for (int k = begin; k < end; ++k) DrawChunk(k);
     });
-    SortIntoCells();
+    BeginSort();
+    FinishSort(pool);
   }
   // The length of a stream drawn where this one runs out.
   std::size_t LengthAfter() const { return std::min(length_ * 2, kLongest); }
@@ -281,6 +347,14 @@ class PositionStream {
     std::uint32_t index;
     int x, y;
   };
+  struct Square {
+    int x0, y0, x1, y1;
+  };
+  // A position of a chunk laid out by bands, and its cell.
+  struct InBand {
+    std::uint32_t index, cell;
+  };
+  int Band(int y) const { return (y >> kShift) / bandRows_; }
 
   std::size_t Cell(int x, int y) const {
     return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
@@ -297,7 +371,15 @@ class PositionStream {
   // The positions cell by cell, and where each cell's begin (after the last cell, the end).
   std::vector<InCell> inCells_;
   std::vector<std::uint32_t> cellStart_;
+  // Each chunk's positions band by band, and where each band begins in the chunk; each cell's
+  // next place while a band is sorted.
+  std::vector<InBand> inBands_;
+  std::vector<std::uint32_t> chunkBands_, placing_;
   std::vector<Found> inSquare_;
+  // Cell rows a band of the sort: every row in one of kBands bands.
+  int bandRows_;
+  bool sorted_ = false;
+  std::vector<Square> repaintLater_;
 };
 
 }  // namespace
@@ -438,9 +520,10 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // Counts the streams taken up, so that a position in the stream names the stream too.
   std::uint32_t streamGeneration = 0;
   auto fillStream = [&](bool ranOut) {
-    if (ranOut && nextDrawn && next->Start() == RandSeed)
+    if (ranOut && nextDrawn && next->Start() == RandSeed) {
+      next->FinishSort(held);
       std::swap(current, next);
-    else
+    } else
       current->Draw(RandSeed, ranOut, held);
     nextDrawn = false;
     streamUsed = 0;
@@ -465,7 +548,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   auto notePainted = [&](int left, int top, int extent) {
     const int right = left + extent - 1, bottom = top + extent - 1;
     firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
-    if (nextDrawn) next->Repainted(left, top, right, bottom, 0, 0);
+    if (nextDrawn) next->RepaintWhenSorted(left, top, right, bottom);
   };
   // A search along the stream. One that may not draw a new stream (a search of a batch after
   // its first) stops where the stream runs out or is left: its batch ends before it, so the
@@ -738,7 +821,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           break;
         }
         if (fromStream) {
-          const Found found = searchStream(at.x, at.y, batch.empty());
+          // Only the batch's first trial (so far its only one) may draw a new stream.
+          const Found found = searchStream(at.x, at.y, batch.size() == 1);
           if (found == Found::kStreamEnds) {
             RandSeed = t.seedBefore;
             streamUsed = t.streamBefore;
@@ -764,13 +848,22 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         const int n = static_cast<int>(batch.size());
         // Only the batch's last trial can have found nothing; it is not scored.
         const int toScore = n - (batch.back().found ? 0 : 1);
-        // The batch's new brushes are made first, by whichever threads come; a trial with a
-        // mark not made yet waits for it.
-        std::atomic<std::size_t> nextToMake{0};
-        auto makeBrushes = [&] {
-          for (std::size_t k; (k = nextToMake.fetch_add(1, std::memory_order_relaxed)) < brushesToMake.size();) {
-            makeBrush(brushesToMake[k]);
-            std::atomic_ref<std::uint8_t>(markMade[brushesToMake[k].mark]).store(1, std::memory_order_release);
+        // The batch's new brushes are made first, and the bands of the next stream sorted, by
+        // whichever threads come; a trial with a mark not made yet waits for it.
+        const int brushes = static_cast<int>(brushesToMake.size());
+        // Once drawn, the next stream is sorted among the scores of the next batch as large.
+        const int bandsToSort = nextDrawn && !next->Sorted() && n >= kBatchForNextStream ? PositionStream::kBands : 0;
+        const int firstJobs = brushes + bandsToSort;
+        std::atomic<int> nextFirstJob{0};
+        auto takeFirstJobs = [&] {
+          for (int k; (k = nextFirstJob.fetch_add(1, std::memory_order_relaxed)) < firstJobs;) {
+            if (k >= brushes) {
+              next->SortBand(k - brushes);
+              continue;
+            }
+            const BrushToMake& b = brushesToMake[static_cast<std::size_t>(k)];
+            makeBrush(b);
+            std::atomic_ref<std::uint8_t>(markMade[b.mark]).store(1, std::memory_order_release);
           }
         };
         auto made = [&](std::uint32_t mark) {
@@ -779,7 +872,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         auto scoreTrials = [&](int begin, int end) {
           end = std::min(end, toScore);
           if (begin >= end) return;
-          if (!brushesToMake.empty()) makeBrushes();
           for (int i = begin; i < end; ++i) {
             const Placed& at = placed[i];
             while (!made(at.mark)) std::this_thread::yield();
@@ -800,6 +892,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         }
         const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
         held.For(n + chunks, 1, [&](int begin, int end) {
+          takeFirstJobs();
           for (int i = begin; i < end;) {
             if (i >= chunks * period) {
               scoreTrials(i - chunks, end - chunks);
@@ -817,9 +910,10 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           }
         });
         if (chunks > 0) {
-          next->SortIntoCells();
+          next->BeginSort();
           nextDrawn = true;
         }
+        if (bandsToSort > 0) next->EndSort();
         const std::uint32_t batchEnd = RandSeed;
         painted.NextBatch();
         // Where the batch ends before trial t: t is made again from the state it began with.
