@@ -620,6 +620,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
   };
   // What every stroke ends with, painted or not.
+  // Whether afterStroke gives the windows a turn after stroke j.
+  auto windowsTurn = [&](int stroke) { return stroke % 2000 == 0 || (preview && stroke % 25000 == 0); };
   auto afterStroke = [&] {
     if (j % 2000 == 0) {
       ctx.ProcessMessages();
@@ -977,7 +979,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           // The windows' turns come with the generator where the stroke leaves it. Should they
           // move it, or tick the custom brush, the strokes after this one are made again.
           const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
-          const bool customBrush = ctx.Form4.CheckBox5();
+          const bool turn = t.newBrush || windowsTurn(j);
+          const bool customBrush = turn && ctx.Form4.CheckBox5();
           RandSeed = seedAfter;
           if (t.newBrush) brushShown();
           const Placed& at = placed[i];
@@ -992,7 +995,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
             if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
           }
           afterStroke();
-          if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
+          if (turn && (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush)) {
             if (i + 1 < batch.size()) {
               const std::uint32_t moved = RandSeed;
               setBack(batch[i + 1]);
