@@ -252,24 +252,26 @@ class PositionStream {
   void EndSort() {
     cellStart_[cells_] = static_cast<std::uint32_t>(length_);
     sorted_ = true;
-    for (const Square& q : repaintLater_) Repainted(q.x0, q.y0, q.x1, q.y1, 0, 0);
-    repaintLater_.clear();
+    LookAgain();
   }
-  // Sorts what is not sorted yet, side by side.
+  // Sorts what is not sorted yet, side by side, and looks again where the painting changed.
   void FinishSort(HeldPool& pool) {
-    if (sorted_) return;
+    if (sorted_) {
+      LookAgain();
+      return;
+    }
     pool.For(kBands, 1, [&](int begin, int end) {
       for (int b = begin; b < end; ++b) SortBand(b);
     });
     EndSort();
   }
-  // Columns x0..x1 and rows y0..y1 of the painting changed: once the stream is sorted, its
-  // positions there are looked at again.
-  void RepaintWhenSorted(int x0, int y0, int x1, int y1) {
-    if (sorted_)
-      Repainted(x0, y0, x1, y1, 0, 0);
-    else
-      repaintLater_.push_back({x0, y0, x1, y1});
+  // Columns x0..x1 and rows y0..y1 of the painting changed: the positions there are looked at
+  // again later (a stream drawn ahead is not read until it is taken up), among other work.
+  void RepaintLater(int x0, int y0, int x1, int y1) { repaintLater_.push_back({x0, y0, x1, y1}); }
+  bool LooksAgain() const { return sorted_ && !repaintLater_.empty(); }
+  void LookAgain() {
+    for (const Square& q : repaintLater_) Repainted(q.x0, q.y0, q.x1, q.y1, 0, 0);
+    repaintLater_.clear();
   }
 
   // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
@@ -548,7 +550,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   auto notePainted = [&](int left, int top, int extent) {
     const int right = left + extent - 1, bottom = top + extent - 1;
     firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
-    if (nextDrawn) next->RepaintWhenSorted(left, top, right, bottom);
+    if (nextDrawn) next->RepaintLater(left, top, right, bottom);
   };
   // A search along the stream. One that may not draw a new stream (a search of a batch after
   // its first) stops where the stream runs out or is left: its batch ends before it, so the
@@ -853,12 +855,18 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         // The batch's new brushes are made first, and the bands of the next stream sorted, by
         // whichever threads come; a trial with a mark not made yet waits for it.
         const int brushes = static_cast<int>(brushesToMake.size());
-        // Once drawn, the next stream is sorted among the scores of the next batch as large.
+        // Once drawn, the next stream is sorted among the scores of the next batch as large, and
+        // looked at again where the strokes painted since among the scores of each batch after.
         const int bandsToSort = nextDrawn && !next->Sorted() && n >= kBatchForNextStream ? PositionStream::kBands : 0;
-        const int firstJobs = brushes + bandsToSort;
+        const int lookAgain = nextDrawn && next->LooksAgain() ? 1 : 0;
+        const int firstJobs = brushes + bandsToSort + lookAgain;
         std::atomic<int> nextFirstJob{0};
         auto takeFirstJobs = [&] {
           for (int k; (k = nextFirstJob.fetch_add(1, std::memory_order_relaxed)) < firstJobs;) {
+            if (k >= brushes + bandsToSort) {
+              next->LookAgain();
+              continue;
+            }
             if (k >= brushes) {
               next->SortBand(k - brushes);
               continue;
