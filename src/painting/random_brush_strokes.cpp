@@ -199,8 +199,10 @@ class PositionStream {
     for (int b = 1; b <= kBands; ++b) bands[b] += bands[b - 1];
     for (std::size_t i = first; i < last; ++i) {
       const Position& p = at_[i];
-      inBands_[first + bands[Band(p.y)]++] = {static_cast<std::uint32_t>(i),
-                                              static_cast<std::uint32_t>(Cell(p.x, p.y))};
+      inBands_[first + bands[Band(p.y)]++] = {
+          static_cast<std::uint32_t>(i),
+          static_cast<std::uint32_t>(Cell(p.x, p.y) << (2 * kShift)) |
+              static_cast<std::uint32_t>((p.y & (kCell - 1)) << kShift | (p.x & (kCell - 1)))};
     }
     // Each band's end moved to where the next band begins: the ends are put back.
     for (int b = kBands; b > 0; --b) bands[b] = bands[b - 1];
@@ -236,16 +238,15 @@ class PositionStream {
         for (std::uint32_t e = bands[band]; e < bands[band + 1]; ++e) visit(inBands_[first + e]);
       }
     };
-    forBand([&](const InBand& p) { ++placing_[p.cell]; });
+    forBand([&](const InBand& p) { ++placing_[p.cellAt >> (2 * kShift)]; });
     for (std::size_t c = c0; c < c1; ++c) {
       cellStart_[c] = at;
       at += placing_[c];
       placing_[c] = cellStart_[c];
     }
     forBand([&](const InBand& p) {
-      const Position& q = at_[p.index];
-      inCells_[placing_[p.cell]++] = {p.index, static_cast<std::uint16_t>(q.x & (kCell - 1)),
-                                      static_cast<std::uint16_t>(q.y & (kCell - 1))};
+      inCells_[placing_[p.cellAt >> (2 * kShift)]++] = {p.index, static_cast<std::uint16_t>(p.cellAt & (kCell - 1)),
+                                                        static_cast<std::uint16_t>((p.cellAt >> kShift) & (kCell - 1))};
     });
   }
   // Once every band is sorted.
@@ -352,9 +353,11 @@ class PositionStream {
   struct Square {
     int x0, y0, x1, y1;
   };
-  // A position of a chunk laid out by bands, and its cell.
+  // A position of a chunk laid out by bands, and its cell with its place in the cell (the cell
+  // above twice kShift bits, its row and column from the cell's corner below), so that the sort
+  // reads the positions themselves no more.
   struct InBand {
-    std::uint32_t index, cell;
+    std::uint32_t index, cellAt;
   };
   int Band(int y) const { return (y >> kShift) / bandRows_; }
 
