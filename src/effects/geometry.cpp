@@ -881,27 +881,39 @@ void RotateQuarter(Bitmap& bmp, int angle) {
   bmp = std::move(turned);
 }
 
+namespace {
+
+// The size RotateKeepingSize turns a picture of w x h to.
+RotatedSize KeptSize(int w, int h, int angleDeg, const SinCos& sc) {
+  return angleDeg == 40 ? BoundingBox(w, h, sc) : RotatedSize{w, h};
+}
+
+// RotateKeepingSize's poll before target row y of dh: false where a cancel stops the turn.
+bool KeptTurnPoll(EffectContext& ctx, bool preview, int angleDeg, int dh, int y) {
+  if (!preview && y % 50 == 0) {
+    if (angleDeg == 40)
+      ReportProgress(ctx, dh - y * 6 / 10, dh, 1, 3);
+    else if (angleDeg == -40)
+      ReportProgress(ctx, dh - y * 6 / 10, dh, 3, 3);
+    ctx.ProcessMessages();
+  }
+  return !ctx.CancelRequested();
+}
+
+}  // namespace
+
 void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
   const SinCos sc = AngleSinCos(angleDeg);
   try {
     Bitmap own;
     const Bitmap* from = &Unaliased(src, dst, own);
     const int w = from->Width(), h = from->Height();
-    const RotatedSize size = angleDeg == 40 ? BoundingBox(w, h, sc) : RotatedSize{w, h};
+    const RotatedSize size = KeptSize(w, h, angleDeg, sc);
     const int dh = size.height;
     dst.SetSize(size.width, dh);
     const RotationMap map(w, h, size.width, dh, sc);
     const bool preview = ctx.PreviewMode();
-    FillPolled(map, *from, dst, [&](int y) {
-      if (!preview && y % 50 == 0) {
-        if (angleDeg == 40)
-          ReportProgress(ctx, dh - y * 6 / 10, dh, 1, 3);
-        else if (angleDeg == -40)
-          ReportProgress(ctx, dh - y * 6 / 10, dh, 3, 3);
-        ctx.ProcessMessages();
-      }
-      return !ctx.CancelRequested();
-    });
+    FillPolled(map, *from, dst, [&](int y) { return KeptTurnPoll(ctx, preview, angleDeg, dh, y); });
   } catch (const std::exception&) {
     // Above all the enlarged picture not fitting in memory: the run ends as cancelled, and the
     // batch with it.
@@ -911,6 +923,25 @@ void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int a
     ReportProgress(ctx, 101, 100, 1, 1);
     ctx.Form1.SetImage2Visible(true);
   }
+}
+
+void RotateKeepingSizePolls(EffectContext& ctx, int w, int h, int angleDeg) {
+  const int dh = KeptSize(w, h, angleDeg, AngleSinCos(angleDeg)).height;
+  const bool preview = ctx.PreviewMode();
+  // The rows are polled bottom to top, as the turn polls them between its groups of rows.
+  for (int y = dh - 1; y >= 0; --y)
+    if (!KeptTurnPoll(ctx, preview, angleDeg, dh, y)) return;
+}
+
+void RotateKeepingSizeQuiet(const Bitmap& src, Bitmap& dst, int angleDeg) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  Bitmap own;
+  const Bitmap* from = &Unaliased(src, dst, own);
+  const int w = from->Width(), h = from->Height();
+  const RotatedSize size = KeptSize(w, h, angleDeg, sc);
+  dst.SetSize(size.width, size.height);
+  const RotationMap map(w, h, size.width, size.height, sc);
+  FillPolled(map, *from, dst, [](int) { return true; });
 }
 
 }  // namespace limnara

@@ -36,5 +36,10 @@ void RotateQuarter(Bitmap& bmp, int angle);
 // 40 degrees; progress for +40 and -40 only. Failing to get the memory ends as a cancelled
 // run with the memory message, never as an exception.
 void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg);
+// RotateKeepingSize in two parts, for brushes turned away from the calling thread: the polls of
+// the turn of a w x h picture (its progress, messages and cancel tests, in their order up to a
+// cancel), and the turn's pixels alone, which touch no window.
+void RotateKeepingSizePolls(EffectContext& ctx, int w, int h, int angleDeg);
+void RotateKeepingSizeQuiet(const Bitmap& src, Bitmap& dst, int angleDeg);
 
 }  // namespace limnara

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "effects/effect_runtime.h"
@@ -29,8 +31,8 @@ constexpr std::int64_t kMinFruitlessDraws = 100'000;
 
 // How many positions ahead of the one looked at a position search draws.
 constexpr int kSearchAhead = 8;
-// The least batch among whose scores the next stream of positions is drawn: one with a few
-// times as many trials as the stream has chunks.
+// The least batch among whose scores the next stream of positions is drawn (one with a few
+// times as many trials as the stream has chunks), and then sorted into its cells.
 constexpr int kBatchForNextStream = 256;
 // The share of the trials seen lately between two early ends of a batch that a batch holds:
 // about an eighth of what is scored is lost that way.
@@ -143,7 +145,8 @@ class PositionStream {
         width_(width),
         height_(height),
         columns_((std::max(width, 1) + kCell - 1) >> kShift),
-        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)) {}
+        cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)),
+        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1) {}
 
   bool Live() const { return live_; }
   void Drop() { live_ = false; }
@@ -153,21 +156,25 @@ class PositionStream {
   const Position& operator[](std::size_t i) const { return at_[i]; }
 
   // Makes ready for `length` positions (whole chunks) from generator state `seed` on, each
-  // chunk then drawn by DrawChunk, and the stream then sorted by SortIntoCells.
+  // chunk then drawn by DrawChunk, and the stream then sorted into its cells.
   void Begin(std::uint32_t seed, std::size_t length) {
     length_ = length;
     if (at_.size() < length_) {
       at_.resize(length_);
       differs_.resize(length_ / 64);
       inCells_.resize(length_);
+      inBands_.resize(length_);
+      chunkBands_.resize(length_ / kChunk * (kBands + 1));
       cellStart_.resize(cells_ + 1);
+      placing_.resize(cells_);
     }
     start_ = seed;
     live_ = true;
   }
   int Chunks() const { return static_cast<int>(length_ / kChunk); }
 
-  // Draws chunk k's positions and whether each differs.
+  // Draws chunk k's positions and whether each differs, and lays them out band by band for the
+  // sort.
   void DrawChunk(int k) {
     const std::size_t first = static_cast<std::size_t>(k) * kChunk, last = first + kChunk;
     std::uint32_t state = RandSeedAfter(start_, 2 * static_cast<std::uint64_t>(first));
@@ -186,33 +193,97 @@ class PositionStream {
       }
       differs_[word] = bits;
     }
+    std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+    std::fill_n(bands, kBands + 1, 0u);
+    for (std::size_t i = first; i < last; ++i) ++bands[Band(at_[i].y) + 1];
+    for (int b = 1; b <= kBands; ++b) bands[b] += bands[b - 1];
+    for (std::size_t i = first; i < last; ++i) {
+      const Position& p = at_[i];
+      inBands_[first + bands[Band(p.y)]++] = {
+          static_cast<std::uint32_t>(i),
+          static_cast<std::uint32_t>(Cell(p.x, p.y) << (2 * kShift)) |
+              static_cast<std::uint32_t>((p.y & (kCell - 1)) << kShift | (p.x & (kCell - 1)))};
+    }
+    // Each band's end moved to where the next band begins: the ends are put back.
+    for (int b = kBands; b > 0; --b) bands[b] = bands[b - 1];
+    bands[0] = 0;
   }
 
-  // The positions cell by cell, each cell's in rising order (a counting sort).
-  void SortIntoCells() {
-    std::fill(cellStart_.begin(), cellStart_.end(), 0u);
-    for (std::size_t i = 0; i < length_; ++i) ++cellStart_[Cell(at_[i].x, at_[i].y) + 1];
-    for (std::size_t c = 1; c <= cells_; ++c) cellStart_[c] += cellStart_[c - 1];
-    // Each cell's start moves on as its positions are placed, ending where the next cell
-    // starts; the starts are then put back.
-    for (std::size_t i = 0; i < length_; ++i) {
-      const Position& p = at_[i];
-      inCells_[cellStart_[Cell(p.x, p.y)]++] = {static_cast<std::uint32_t>(i),
-                                                static_cast<std::uint16_t>(p.x & (kCell - 1)),
-                                                static_cast<std::uint16_t>(p.y & (kCell - 1))};
+  // The positions cell by cell, each cell's in rising order: a counting sort of each band of
+  // cell rows on its own, so that the bands go side by side (the sort of a long stream on one
+  // thread took most of a millisecond). Until every band is sorted the cells are not there,
+  // and the squares painted meanwhile are looked at again once they are.
+  static constexpr int kBands = 8;
+  void BeginSort() {
+    sorted_ = false;
+    repaintLater_.clear();
+  }
+  bool Sorted() const { return sorted_; }
+  void SortBand(int band) {
+    const auto bandCells = static_cast<std::size_t>(bandRows_) * static_cast<std::size_t>(columns_);
+    const std::size_t c0 = std::min(cells_, static_cast<std::size_t>(band) * bandCells);
+    const std::size_t c1 = std::min(cells_, static_cast<std::size_t>(band + 1) * bandCells);
+    const int chunks = Chunks();
+    std::uint32_t at = 0;
+    for (int k = 0; k < chunks; ++k) {
+      const std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+      at += bands[band] - bands[0];
     }
-    for (std::size_t c = cells_; c-- > 0;) cellStart_[c + 1] = cellStart_[c];
-    cellStart_[0] = 0;
+    std::fill(placing_.begin() + static_cast<std::ptrdiff_t>(c0), placing_.begin() + static_cast<std::ptrdiff_t>(c1),
+              0u);
+    auto forBand = [&](auto&& visit) {
+      for (int k = 0; k < chunks; ++k) {
+        const std::uint32_t* bands = &chunkBands_[static_cast<std::size_t>(k) * (kBands + 1)];
+        const std::size_t first = static_cast<std::size_t>(k) * kChunk;
+        for (std::uint32_t e = bands[band]; e < bands[band + 1]; ++e) visit(inBands_[first + e]);
+      }
+    };
+    forBand([&](const InBand& p) { ++placing_[p.cellAt >> (2 * kShift)]; });
+    for (std::size_t c = c0; c < c1; ++c) {
+      cellStart_[c] = at;
+      at += placing_[c];
+      placing_[c] = cellStart_[c];
+    }
+    forBand([&](const InBand& p) {
+      inCells_[placing_[p.cellAt >> (2 * kShift)]++] = {p.index, static_cast<std::uint16_t>(p.cellAt & (kCell - 1)),
+                                                        static_cast<std::uint16_t>((p.cellAt >> kShift) & (kCell - 1))};
+    });
+  }
+  // Once every band is sorted.
+  void EndSort() {
+    cellStart_[cells_] = static_cast<std::uint32_t>(length_);
+    sorted_ = true;
+    LookAgain();
+  }
+  // Sorts what is not sorted yet, side by side, and looks again where the painting changed.
+  void FinishSort(HeldPool& pool) {
+    if (sorted_) {
+      LookAgain();
+      return;
+    }
+    pool.For(kBands, 1, [&](int begin, int end) {
+      for (int b = begin; b < end; ++b) SortBand(b);
+    });
+    EndSort();
+  }
+  // Columns x0..x1 and rows y0..y1 of the painting changed: the positions there are looked at
+  // again later (a stream drawn ahead is not read until it is taken up), among other work.
+  void RepaintLater(int x0, int y0, int x1, int y1) { repaintLater_.push_back({x0, y0, x1, y1}); }
+  bool LooksAgain() const { return sorted_ && !repaintLater_.empty(); }
+  void LookAgain() {
+    for (const Square& q : repaintLater_) Repainted(q.x0, q.y0, q.x1, q.y1, 0, 0);
+    repaintLater_.clear();
   }
 
   // Draws the whole stream from generator state `seed` on, side by side; `ranOut` says the
   // last stream was used to its end.
-  void Draw(std::uint32_t seed, bool ranOut) {
+  void Draw(std::uint32_t seed, bool ranOut, HeldPool& pool) {
     Begin(seed, ranOut && live_ ? LengthAfter() : kShortest);
-    ParallelFor(Chunks(), 1, [&](int begin, int end) {
+    pool.For(Chunks(), 1, [&](int begin, int end) {
       for (int k = begin; k < end; ++k) DrawChunk(k);
     });
-    SortIntoCells();
+    BeginSort();
+    FinishSort(pool);
   }
   // The length of a stream drawn where this one runs out.
   std::size_t LengthAfter() const { return std::min(length_ * 2, kLongest); }
@@ -279,6 +350,16 @@ class PositionStream {
     std::uint32_t index;
     int x, y;
   };
+  struct Square {
+    int x0, y0, x1, y1;
+  };
+  // A position of a chunk laid out by bands, and its cell with its place in the cell (the cell
+  // above twice kShift bits, its row and column from the cell's corner below), so that the sort
+  // reads the positions themselves no more.
+  struct InBand {
+    std::uint32_t index, cellAt;
+  };
+  int Band(int y) const { return (y >> kShift) / bandRows_; }
 
   std::size_t Cell(int x, int y) const {
     return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
@@ -295,7 +376,15 @@ class PositionStream {
   // The positions cell by cell, and where each cell's begin (after the last cell, the end).
   std::vector<InCell> inCells_;
   std::vector<std::uint32_t> cellStart_;
+  // Each chunk's positions band by band, and where each band begins in the chunk; each cell's
+  // next place while a band is sorted.
+  std::vector<InBand> inBands_;
+  std::vector<std::uint32_t> chunkBands_, placing_;
   std::vector<Found> inSquare_;
+  // Cell rows a band of the sort: every row in one of kBands bands.
+  int bandRows_;
+  bool sorted_ = false;
+  std::vector<Square> repaintLater_;
 };
 
 }  // namespace
@@ -358,8 +447,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   int half = brush.Width() / 2;
   Bitmap patch(brush.Width(), brush.Height());
   // The marks of the strokes of a batch, the current one last: a batch may change the brush.
-  std::vector<std::unique_ptr<const Mark>> marks;
-  marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
+  std::vector<std::unique_ptr<Mark>> marks;
+  marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
 
   // The sheet's cells scaled to the current size, kept while the size holds: most brush
   // changes then copy a small square instead of copying a cell and scaling it. brushCell is
@@ -421,6 +510,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return false;
   };
 
+  HeldPool held;
   // Past the first level the positions come from a stream drawn ahead (see PositionStream),
   // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
   // past the start of the stream).
@@ -435,10 +525,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // Counts the streams taken up, so that a position in the stream names the stream too.
   std::uint32_t streamGeneration = 0;
   auto fillStream = [&](bool ranOut) {
-    if (ranOut && nextDrawn && next->Start() == RandSeed)
+    if (ranOut && nextDrawn && next->Start() == RandSeed) {
+      next->FinishSort(held);
       std::swap(current, next);
-    else
-      current->Draw(RandSeed, ranOut);
+    } else
+      current->Draw(RandSeed, ranOut, held);
     nextDrawn = false;
     streamUsed = 0;
     ++streamGeneration;
@@ -462,7 +553,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   auto notePainted = [&](int left, int top, int extent) {
     const int right = left + extent - 1, bottom = top + extent - 1;
     firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
-    if (nextDrawn) next->Repainted(left, top, right, bottom, 0, 0);
+    if (nextDrawn) next->RepaintLater(left, top, right, bottom);
   };
   // A search along the stream. One that may not draw a new stream (a search of a batch after
   // its first) stops where the stream runs out or is left: its batch ends before it, so the
@@ -534,6 +625,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     }
   };
   // What every stroke ends with, painted or not.
+  // Whether afterStroke gives the windows a turn after stroke j.
+  auto windowsTurn = [&](int stroke) { return stroke % 2000 == 0 || (preview && stroke % 25000 == 0); };
   auto afterStroke = [&] {
     if (j % 2000 == 0) {
       ctx.ProcessMessages();
@@ -583,8 +676,43 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
   // current size and turned by a random angle; its mark becomes the current one. A brush made
   // ahead of its stroke's turn shows itself at that turn.
+  // A brush picture of the current size becomes the centre of its turned copy.
+  auto cutCentre = [&](Bitmap& square, const Bitmap& turned) {
+    const int ox = (turned.Width() - curSize) / 2, oy = (turned.Height() - curSize) / 2;
+    square.canvas().CopyRect({0, 0, curSize, curSize}, turned, {ox, oy, ox + curSize, oy + curSize});
+  };
+  // Marks of a batch's new brushes still to be made: a scaled cell of the sheet and its angle.
+  // Their draws and the polls of their turns come in order on the calling thread; the marks are
+  // made side by side before the batch's scores. A cancel in those polls leaves the marks
+  // unused: the batch's strokes are not taken.
+  struct BrushToMake {
+    const Bitmap* cell;
+    int angle;
+    std::size_t mark;
+  };
+  std::vector<BrushToMake> brushesToMake;
+  // Whether each mark of the batch is made, one byte a mark (read and set as atomics).
+  std::vector<std::uint8_t> markMade(1, 1);
+  // Between batches every mark is made; all but the current one are dropped.
+  auto keepCurrentMark = [&] {
+    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
+    markMade.assign(1, 1);
+    brushesToMake.clear();
+  };
+  auto makeBrush = [&](const BrushToMake& b) {
+    Bitmap square = Bitmap::ForOverwrite(curSize, curSize), turned = Bitmap::ForOverwrite(curSize, curSize);
+    for (int by = 0; by < curSize; ++by) std::copy_n(b.cell->ScanLine(by), curSize * 3, square.ScanLine(by));
+    RotateKeepingSizeQuiet(square, turned, b.angle);
+    cutCentre(square, turned);
+    *marks[b.mark] = CollectMark(square, stride);
+  };
+  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
+  // current size and turned by a random angle; its mark becomes the current one. A brush made
+  // ahead of its stroke's turn shows itself at that turn, and a sheet's cell is then turned
+  // with the batch's other new brushes.
   auto changeBrush = [&](bool showNow) {
     firstLevel = false;
+    const Bitmap* cell = nullptr;
     if (ctx.Form4.CheckBox5()) {
       brushCell = heldCell = kCustomBrush;
       brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
@@ -596,7 +724,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     } else {
       const int t = Random(38);
       if (scaledSize != curSize) {
-        for (Bitmap& cell : scaledCells) cell = Bitmap();
+        for (Bitmap& c : scaledCells) c = Bitmap();
         scaledSize = curSize;
       }
       Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
@@ -609,14 +737,23 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         ResizeBilinear(brushImage, scaled);
       }
       brushCell = t;
-      for (int by = 0; by < curSize; ++by) std::copy_n(scaled.ScanLine(by), curSize * 3, brush.ScanLine(by));
+      cell = &scaled;
     }
     const int angle = Random(360);
+    if (cell != nullptr && !showNow) {
+      RotateKeepingSizePolls(ctx, curSize, curSize, angle);
+      marks.push_back(std::make_unique<Mark>());
+      markMade.push_back(0);
+      brushesToMake.push_back({cell, angle, marks.size() - 1});
+      return;
+    }
+    if (cell != nullptr)
+      for (int by = 0; by < curSize; ++by) std::copy_n(cell->ScanLine(by), curSize * 3, brush.ScanLine(by));
     RotateKeepingSize(ctx, brush, patch, angle);
-    const int ox = (patch.Width() - curSize) / 2, oy = (patch.Height() - curSize) / 2;
-    brush.canvas().CopyRect({0, 0, curSize, curSize}, patch, {ox, oy, ox + curSize, oy + curSize});
+    cutCentre(brush, patch);
     patch.SetSize(curSize, curSize);
-    marks.push_back(std::make_unique<const Mark>(CollectMark(brush, stride)));
+    marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
+    markMade.push_back(1);
     if (showNow) brushShown();
   };
 
@@ -651,241 +788,287 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     return painted.AnyMeets(px, py, px + extent - 1, py + extent - 1);
   };
 
-  std::size_t scoredSincePoll = 0;
-  while (painting && curSize >= minSize + 5) {
-    batch.clear();
-    placed.clear();
-    reads.clear();
-    const std::size_t batchLimit = batchSize();
-    const bool fromStream = streaming && !firstLevel;
-    // The batch starts with the current mark alone.
-    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-    while (batch.size() < batchLimit) {
-      Trial t{.seedBefore = RandSeed,
-              .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
-              .brushBefore = brushCell,
-              .streamBefore = static_cast<std::uint32_t>(streamUsed),
-              .generationBefore = streamGeneration,
-              .lastRead = 0,
-              .jBefore = j,
-              .j = j,
-              .found = false,
-              .newBrush = false,
-              .readsEnd = 0};
-      Placed at{0, 0, 0};
-      t.j = nextJ(j);
-      // A change of size, and a change of brush while the first level's draws come between
-      // the positions, are done by the stroke alone. Past the first level a new brush is made
-      // here, ahead of the strokes before it: what it draws does not depend on them, it shows
-      // itself at its stroke's turn, and it is made again should the batch end before it.
-      const bool newBrush = t.j % 500 == 0;
-      if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
-        RandSeed = t.seedBefore;
-        break;
-      }
-      if (fromStream) {
-        const Found found = searchStream(at.x, at.y, batch.empty());
-        if (found == Found::kStreamEnds) {
+  // The pool's threads are held for the whole of the strokes: a batch's scores start at once,
+  // where waking the threads for each batch took longer than most batches' own part.
+  bool cancelled = false;
+  held.Run([&] {
+    std::size_t scoredSincePoll = 0;
+    while (painting && curSize >= minSize + 5) {
+      batch.clear();
+      placed.clear();
+      reads.clear();
+      const std::size_t batchLimit = batchSize();
+      const bool fromStream = streaming && !firstLevel;
+      // The batch starts with the current mark alone.
+      keepCurrentMark();
+      while (batch.size() < batchLimit) {
+        // Made in place: a trial built aside and copied in was read back in wide pieces over
+        // its narrow fields, which waited for the stores before it.
+        Trial& t = batch.emplace_back(Trial{.seedBefore = RandSeed,
+                                            .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
+                                            .brushBefore = brushCell,
+                                            .streamBefore = static_cast<std::uint32_t>(streamUsed),
+                                            .generationBefore = streamGeneration,
+                                            .lastRead = 0,
+                                            .jBefore = j,
+                                            .j = j,
+                                            .found = false,
+                                            .newBrush = false,
+                                            .readsEnd = 0});
+        Placed at{0, 0, 0};
+        t.j = nextJ(j);
+        // A change of size, and a change of brush while the first level's draws come between
+        // the positions, are done by the stroke alone. Past the first level a new brush is made
+        // here, ahead of the strokes before it: what it draws does not depend on them, it shows
+        // itself at its stroke's turn, and it is made again should the batch end before it.
+        const bool newBrush = t.j % 500 == 0;
+        if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
           RandSeed = t.seedBefore;
-          streamUsed = t.streamBefore;
+          batch.pop_back();
           break;
         }
-        t.found = found == Found::kYes;
-        t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
-      } else {
-        t.found = search(at.x, at.y, true);
-      }
-      t.readsEnd = reads.size();
-      j = t.j;
-      t.newBrush = newBrush && t.found;
-      if (t.newBrush) changeBrush(false);
-      at.mark = static_cast<std::uint32_t>(marks.size() - 1);
-      batch.push_back(t);
-      placed.push_back(at);
-      if (!t.found) break;
-    }
-
-    if (!batch.empty()) {
-      outcomes.resize(batch.size());
-      const int n = static_cast<int>(batch.size());
-      // Only the batch's last trial can have found nothing; it is not scored.
-      const int toScore = n - (batch.back().found ? 0 : 1);
-      auto scoreTrials = [&](int begin, int end) {
-        end = std::min(end, toScore);
-        if (begin < end) prefetchStart(*marks[placed[begin].mark], placed[begin].x, placed[begin].y);
-        for (int i = begin; i < end; ++i) {
-          if (i + 1 < end) prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
-          outcomes[i] = score(*marks[placed[i].mark], placed[i].x, placed[i].y, firstLevel);
-        }
-      };
-      // Once the stream in use is half read, the next one is drawn among the scores: its chunks
-      // are spread over the batch's items, one the last item of each `period`, the trials taking
-      // the others in their order.
-      int chunks = 0;
-      if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
-          n >= kBatchForNextStream) {
-        next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
-        chunks = next->Chunks();
-      }
-      const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
-      ParallelFor(n + chunks, 1, [&](int begin, int end) {
-        for (int i = begin; i < end;) {
-          if (i >= chunks * period) {
-            scoreTrials(i - chunks, end - chunks);
+        if (fromStream) {
+          // Only the batch's first trial (so far its only one) may draw a new stream.
+          const Found found = searchStream(at.x, at.y, batch.size() == 1);
+          if (found == Found::kStreamEnds) {
+            RandSeed = t.seedBefore;
+            streamUsed = t.streamBefore;
+            batch.pop_back();
             break;
           }
-          const int chunkItem = (i / period) * period + period - 1;
-          if (i == chunkItem) {
-            next->DrawChunk(i / period);
-            ++i;
-            continue;
-          }
-          const int runEnd = std::min(end, chunkItem);
-          scoreTrials(i - i / period, runEnd - i / period);
-          i = runEnd;
+          t.found = found == Found::kYes;
+          t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
+        } else {
+          t.found = search(at.x, at.y, true);
         }
-      });
-      if (chunks > 0) {
-        next->SortIntoCells();
-        nextDrawn = true;
+        t.readsEnd = reads.size();
+        j = t.j;
+        t.newBrush = newBrush && t.found;
+        if (t.newBrush) changeBrush(false);
+        at.mark = static_cast<std::uint32_t>(marks.size() - 1);
+        placed.push_back(at);
+        if (!t.found) break;
       }
-      const std::uint32_t batchEnd = RandSeed;
-      painted.NextBatch();
-      // Where the batch ends before trial t: t is made again from the state it began with.
-      auto setBack = [&](const Trial& t) {
-        RandSeed = t.seedBefore;
-        j = t.jBefore;
-        if (streamGeneration == t.generationBefore)
-          streamUsed = t.streamBefore;
-        else
-          current->Drop();
-        marks.resize(t.markBefore + 1);
-        brushCell = t.brushBefore;
-      };
-      std::size_t readsBegin = 0;
-      // The next stroke of the batch that paints, as it was scored, is asked for ahead.
-      std::size_t nextPainting = 0;
-      auto askNextPainting = [&](std::size_t after) {
-        nextPainting = std::max(nextPainting, after);
-        while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
-          ++nextPainting;
-        if (nextPainting < batch.size()) {
-          const Placed& n = placed[nextPainting];
-          prefetchPaint(*marks[n.mark], n.x, n.y);
+
+      if (!batch.empty()) {
+        outcomes.resize(batch.size());
+        const int n = static_cast<int>(batch.size());
+        // Only the batch's last trial can have found nothing; it is not scored.
+        const int toScore = n - (batch.back().found ? 0 : 1);
+        // The batch's new brushes are made first, and the bands of the next stream sorted, by
+        // whichever threads come; a trial with a mark not made yet waits for it.
+        const int brushes = static_cast<int>(brushesToMake.size());
+        // Once drawn, the next stream is sorted among the scores of the next batch as large, and
+        // looked at again where the strokes painted since among the scores of each batch after.
+        const int bandsToSort = nextDrawn && !next->Sorted() && n >= kBatchForNextStream ? PositionStream::kBands : 0;
+        const int lookAgain = nextDrawn && next->LooksAgain() ? 1 : 0;
+        const int firstJobs = brushes + bandsToSort + lookAgain;
+        std::atomic<int> nextFirstJob{0};
+        auto takeFirstJobs = [&] {
+          for (int k; (k = nextFirstJob.fetch_add(1, std::memory_order_relaxed)) < firstJobs;) {
+            if (k >= brushes + bandsToSort) {
+              next->LookAgain();
+              continue;
+            }
+            if (k >= brushes) {
+              next->SortBand(k - brushes);
+              continue;
+            }
+            const BrushToMake& b = brushesToMake[static_cast<std::size_t>(k)];
+            makeBrush(b);
+            std::atomic_ref<std::uint8_t>(markMade[b.mark]).store(1, std::memory_order_release);
+          }
+        };
+        auto made = [&](std::uint32_t mark) {
+          return std::atomic_ref<std::uint8_t>(markMade[mark]).load(std::memory_order_acquire) != 0;
+        };
+        auto scoreTrials = [&](int begin, int end) {
+          end = std::min(end, toScore);
+          if (begin >= end) return;
+          for (int i = begin; i < end; ++i) {
+            const Placed& at = placed[i];
+            while (!made(at.mark)) std::this_thread::yield();
+            if (i == begin) prefetchStart(*marks[at.mark], at.x, at.y);
+            if (i + 1 < end && made(placed[i + 1].mark))
+              prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
+            outcomes[i] = score(*marks[at.mark], at.x, at.y, firstLevel);
+          }
+        };
+        // Once the stream in use is half read, the next one is drawn among the scores: its chunks
+        // are spread over the batch's items, one the last item of each `period`, the trials taking
+        // the others in their order.
+        int chunks = 0;
+        if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
+            n >= kBatchForNextStream) {
+          next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
+          chunks = next->Chunks();
         }
-      };
-      askNextPainting(0);
-      watchEnd = fromStream ? streamUsed : 0;
-      firstChanged = PositionStream::kNone;
-      std::size_t cutAt = batch.size();
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        Trial& t = batch[i];
-        if (!painted.Empty()) {
-          bool same = true;
-          if (fromStream) {
-            same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
-          } else {
-            for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-              const bool last = r + 1 == t.readsEnd;
-              if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
-                same = false;
+        const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
+        held.For(n + chunks, 1, [&](int begin, int end) {
+          takeFirstJobs();
+          for (int i = begin; i < end;) {
+            if (i >= chunks * period) {
+              scoreTrials(i - chunks, end - chunks);
+              break;
+            }
+            const int chunkItem = (i / period) * period + period - 1;
+            if (i == chunkItem) {
+              next->DrawChunk(i / period);
+              ++i;
+              continue;
+            }
+            const int runEnd = std::min(end, chunkItem);
+            scoreTrials(i - i / period, runEnd - i / period);
+            i = runEnd;
+          }
+        });
+        if (chunks > 0) {
+          next->BeginSort();
+          nextDrawn = true;
+        }
+        if (bandsToSort > 0) next->EndSort();
+        const std::uint32_t batchEnd = RandSeed;
+        painted.NextBatch();
+        // Where the batch ends before trial t: t is made again from the state it began with.
+        auto setBack = [&](const Trial& t) {
+          RandSeed = t.seedBefore;
+          j = t.jBefore;
+          if (streamGeneration == t.generationBefore)
+            streamUsed = t.streamBefore;
+          else
+            current->Drop();
+          marks.resize(t.markBefore + 1);
+          markMade.resize(marks.size());
+          brushCell = t.brushBefore;
+        };
+        std::size_t readsBegin = 0;
+        // The next stroke of the batch that paints, as it was scored, is asked for ahead.
+        std::size_t nextPainting = 0;
+        auto askNextPainting = [&](std::size_t after) {
+          nextPainting = std::max(nextPainting, after);
+          while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
+            ++nextPainting;
+          if (nextPainting < batch.size()) {
+            const Placed& n = placed[nextPainting];
+            prefetchPaint(*marks[n.mark], n.x, n.y);
+          }
+        };
+        askNextPainting(0);
+        watchEnd = fromStream ? streamUsed : 0;
+        firstChanged = PositionStream::kNone;
+        std::size_t cutAt = batch.size();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+          Trial& t = batch[i];
+          if (!painted.Empty()) {
+            bool same = true;
+            if (fromStream) {
+              same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
+            } else {
+              for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
+                const bool last = r + 1 == t.readsEnd;
+                if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
+                  same = false;
+              }
+            }
+            if (!same) {
+              setBack(t);
+              cutAt = i;
+              break;
             }
           }
-          if (!same) {
-            setBack(t);
-            cutAt = i;
+          readsBegin = t.readsEnd;
+          if (fromStream) takeFrom = t.lastRead + 1;
+          j = t.j;
+          if (ctx.CancelRequested()) {
+            cancelled = true;
+            return;
+          }
+          if (!t.found) {
+            painting = false;
             break;
           }
-        }
-        readsBegin = t.readsEnd;
-        if (fromStream) takeFrom = t.lastRead + 1;
-        j = t.j;
-        if (ctx.CancelRequested()) {
-          settleBrushImage();
-          ReportProgress(ctx, 101, 100, 1, 1);
-          return;
-        }
-        if (!t.found) {
-          painting = false;
-          break;
-        }
-        // The windows' turns come with the generator where the stroke leaves it. Should they
-        // move it, or tick the custom brush, the strokes after this one are made again.
-        const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
-        const bool customBrush = ctx.Form4.CheckBox5();
-        RandSeed = seedAfter;
-        if (t.newBrush) brushShown();
-        const Placed& at = placed[i];
-        const int left = at.x - half, top = at.y - half;
-        const Mark& mark = *marks[at.mark];
-        Outcome& outcome = outcomes[i];
-        if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
-        if (outcome.paint) {
-          if (i >= nextPainting) askNextPainting(i + 1);
-          paint(mark, at.x, at.y, outcome);
-          notePainted(left, top, curSize);
-          if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
-        }
-        afterStroke();
-        if (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush) {
-          if (i + 1 < batch.size()) {
-            const std::uint32_t moved = RandSeed;
-            setBack(batch[i + 1]);
-            cutAt = i + 1;
-            RandSeed = moved;
+          // The windows' turns come with the generator where the stroke leaves it. Should they
+          // move it, or tick the custom brush, the strokes after this one are made again.
+          const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
+          const bool turn = t.newBrush || windowsTurn(j);
+          const bool customBrush = turn && ctx.Form4.CheckBox5();
+          RandSeed = seedAfter;
+          if (t.newBrush) brushShown();
+          const Placed& at = placed[i];
+          const int left = at.x - half, top = at.y - half;
+          const Mark& mark = *marks[at.mark];
+          Outcome& outcome = outcomes[i];
+          if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
+          if (outcome.paint) {
+            if (i >= nextPainting) askNextPainting(i + 1);
+            paint(mark, at.x, at.y, outcome);
+            notePainted(left, top, curSize);
+            if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
           }
-          break;
+          afterStroke();
+          if (turn && (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush)) {
+            if (i + 1 < batch.size()) {
+              const std::uint32_t moved = RandSeed;
+              setBack(batch[i + 1]);
+              cutAt = i + 1;
+              RandSeed = moved;
+            }
+            break;
+          }
+          RandSeed = batchEnd;
         }
-        RandSeed = batchEnd;
+        // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
+        // second: the windows are also polled after each batch once enough mark pixels were
+        // scored since the last poll.
+        noteBatch(cutAt, cutAt < batch.size());
+        scoredSincePoll += batch.size() * marks.back()->pixels;
+        if (scoredSincePoll >= kPixelsBetweenPolls) {
+          scoredSincePoll = 0;
+          ctx.ProcessMessages();
+        }
+        continue;
       }
-      // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
-      // second: the windows are also polled after each batch once enough mark pixels were
-      // scored since the last poll.
-      noteBatch(cutAt, cutAt < batch.size());
-      scoredSincePoll += batch.size() * marks.back()->pixels;
-      if (scoredSincePoll >= kPixelsBetweenPolls) {
-        scoredSincePoll = 0;
-        ctx.ProcessMessages();
+
+      // The stroke that changes the size or the brush, alone.
+      j = nextJ(j);
+      if (ctx.CancelRequested()) {
+        cancelled = true;
+        return;
       }
-      continue;
-    }
 
-    // The stroke that changes the size or the brush, alone.
-    j = nextJ(j);
-    if (ctx.CancelRequested()) {
-      settleBrushImage();
-      ReportProgress(ctx, 101, 100, 1, 1);
-      return;
-    }
+      int x = 0, y = 0;
+      if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
+      takeFrom = watchEnd = streamUsed;
 
-    int x = 0, y = 0;
-    if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
-    takeFrom = watchEnd = streamUsed;
+      if (j >= quota) {
+        firstLevel = false;
+        curSize = curSize * 90 / 100;
+        if (curSize < 1) break;
+        quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
+        brush.SetSize(curSize, curSize);
+        patch.SetSize(curSize, curSize);
+        half = curSize / 2;
+        j = 0;
+      }
 
-    if (j >= quota) {
-      firstLevel = false;
-      curSize = curSize * 90 / 100;
-      if (curSize < 1) break;
-      quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
-      brush.SetSize(curSize, curSize);
-      patch.SetSize(curSize, curSize);
-      half = curSize / 2;
-      j = 0;
-    }
+      if (j % 500 == 0) {
+        keepCurrentMark();
+        changeBrush(true);
+      }
 
-    if (j % 500 == 0) {
-      if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-      changeBrush(true);
+      const Outcome o = score(*marks.back(), x, y, firstLevel);
+      if (o.paint) {
+        paint(*marks.back(), x, y, o);
+        notePainted(x - half, y - half, curSize);
+      }
+      afterStroke();
     }
-
-    const Outcome o = score(*marks.back(), x, y, firstLevel);
-    if (o.paint) {
-      paint(*marks.back(), x, y, o);
-      notePainted(x - half, y - half, curSize);
-    }
-    afterStroke();
-  }
+  });
   settleBrushImage();
+  if (cancelled) {
+    ReportProgress(ctx, 101, 100, 1, 1);
+    return;
+  }
   ReportProgress(ctx, topSize, topSize, 2, 2);
 
   // Darken along the picture's edges (the hatching) and where the painting still differs.

@@ -28,9 +28,7 @@ Bgr At(const Bitmap& bmp, int x, int y) {
   const std::uint8_t* p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
   return {p[0], p[1], p[2]};
 }
-int AlphaAt(const Bitmap& bmp, int x, int y) {
-  return bmp.ScanLine(y)[x * 4 + 3];
-}
+int AlphaAt(const Bitmap& bmp, int x, int y) { return bmp.ScanLine(y)[x * 4 + 3]; }
 void Set(Bitmap& bmp, int x, int y, Bgr c) {
   std::uint8_t* p = bmp.ScanLine(y) + x * bmp.BytesPerPixel();
   p[0] = static_cast<std::uint8_t>(c.b);
@@ -45,8 +43,7 @@ Bitmap Pattern(int w, int h, PixelFormat format = PixelFormat::pf24bit) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Set(b, x, y, {(x * 37 + y * 11) & 255, (x * 5 + y * 71 + 40) & 255, (x * 113 + y * 29 + 90) & 255});
-      if (format == PixelFormat::pf32bit)
-        b.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>((x * 17 + y * 3) & 255);
+      if (format == PixelFormat::pf32bit) b.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>((x * 17 + y * 3) & 255);
     }
   return b;
 }
@@ -124,9 +121,10 @@ Bitmap ResampleByFormula(const Bitmap& src, Bitmap out) {
       const int wUR = (lx * (32768 - ly)) >> 15, wUL = 32768 - ly - wUR;
       const int wLR = (lx * ly) >> 15, wLL = ly - wLR;
       for (int c = 0; c < 3; ++c)
-        out.ScanLine(r)[i * db + c] = static_cast<std::uint8_t>(
-            (wUL * src.ScanLine(up)[x0 * sb + c] + wUR * src.ScanLine(up)[x1 * sb + c] +
-             wLL * src.ScanLine(lo)[x0 * sb + c] + wLR * src.ScanLine(lo)[x1 * sb + c]) >> 15);
+        out.ScanLine(r)[i * db + c] =
+            static_cast<std::uint8_t>((wUL * src.ScanLine(up)[x0 * sb + c] + wUR * src.ScanLine(up)[x1 * sb + c] +
+                                       wLL * src.ScanLine(lo)[x0 * sb + c] + wLR * src.ScanLine(lo)[x1 * sb + c]) >>
+                                      15);
     }
   }
   return out;
@@ -257,8 +255,8 @@ TEST(ResampleBilinearTest, MatchesItsFormulasOnAPhoto) {
   // Targets wider than 170 pixels are blended in several pieces; rows fewer than the source's
   // blend from bytes, as many or more from wide values, and enlarging at most twice across
   // (240, 200, 121 and 1 columns) lays out only the left pixels.
-  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}, Box{401, 95},
-                         Box{401, 60}, Box{240, 89}, Box{200, 150}, Box{121, 100}, Box{1, 120}}) {
+  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{121, 45}, Box{7, 200}, Box{1, 1}, Box{401, 95}, Box{401, 60},
+                         Box{240, 89}, Box{200, 150}, Box{121, 100}, Box{1, 120}}) {
     const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
     Bitmap dst(size.w, size.h);
     ResampleBilinear(src, dst);
@@ -284,8 +282,7 @@ TEST(ResizeBilinearTest, EqualSizesCopyAndUniformPicturesStayUniform) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(uniform, dst);
     for (int y = 0; y < size.h; ++y)
-      for (int x = 0; x < size.w; ++x)
-        ASSERT_EQ(At(dst, x, y), (Bgr{130, 7, 255})) << size.w << "x" << size.h;
+      for (int x = 0; x < size.w; ++x) ASSERT_EQ(At(dst, x, y), (Bgr{130, 7, 255})) << size.w << "x" << size.h;
   }
 }
 
@@ -294,8 +291,8 @@ TEST(ResizeBilinearTest, MatchesItsFormulasOnAPhoto) {
   Bitmap src32(src);
   src32.SetPixelFormat(PixelFormat::pf32bit);
   // Enlarging at most twice across (237, 200, 120 and 1 columns) lays out only the left pixels.
-  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}, Box{401, 95},
-                         Box{401, 60}, Box{237, 90}, Box{200, 150}, Box{120, 200}, Box{1, 120}}) {
+  for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}, Box{401, 95}, Box{401, 60},
+                         Box{237, 90}, Box{200, 150}, Box{120, 200}, Box{1, 120}}) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(src, dst);
     EXPECT_TRUE(dst.SamePixels(ResizeByFormula(src, size.w, size.h))) << size.w << "x" << size.h;
@@ -360,8 +357,7 @@ TEST_F(RotationTest, EveryRotationFollowsTheMappingOnAPhoto) {
   Bitmap photo32(photo);
   photo32.SetPixelFormat(PixelFormat::pf32bit);
   for (int y = 0; y < photo32.Height(); ++y)
-    for (int x = 0; x < photo32.Width(); ++x)
-      photo32.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>(x + 2 * y);
+    for (int x = 0; x < photo32.Width(); ++x) photo32.ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>(x + 2 * y);
   for (const int angle : {1, 17, 30, 45, -45, 60, -73, 120, 180, -179, 271, 359, 1000}) {
     const Box box = BoundingBoxByFormula(photo.Width(), photo.Height(), angle);
     Bitmap dst;
@@ -552,6 +548,27 @@ TEST_F(RotationTest, KeepingSizeEnlargesOnlyForFortyDegrees) {
   }
   EXPECT_TRUE(host.form1.progressPositions.empty());
   EXPECT_TRUE(host.application.messages.empty());
+}
+
+TEST_F(RotationTest, KeepingSizeInTwoPartsPollsAndTurnsAsInOne) {
+  host.form1.Running = true;
+  const Bitmap src = Pattern(100, 60);
+  for (const int angle : {40, -40, 0, 17, 123}) {
+    Bitmap whole, quiet;
+    host.form1.progressPositions.clear();
+    RotateKeepingSize(ctx, src, whole, angle);
+    const std::vector<int> progress = host.form1.progressPositions;
+    host.form1.progressPositions.clear();
+    RotateKeepingSizePolls(ctx, src.Width(), src.Height(), angle);
+    EXPECT_EQ(host.form1.progressPositions, progress) << angle;
+    RotateKeepingSizeQuiet(src, quiet, angle);
+    EXPECT_TRUE(quiet.SamePixels(whole)) << angle;
+  }
+  // A cancel ends the polls where it ends the turn's.
+  host.form1.progressPositions.clear();
+  host.form2.CancelRequested = true;
+  RotateKeepingSizePolls(ctx, src.Width(), src.Height(), 40);
+  EXPECT_TRUE(host.form1.progressPositions.empty());
 }
 
 TEST_F(RotationTest, KeepingSizeTurnsAFailedAllocationIntoACancelledRun) {
