@@ -170,6 +170,27 @@ void TForm1::RefreshImage2() {
 
 bool TForm1::PartialResultDue() const { return !resultPaints_ || resultPaints_->Due(); }
 
+void TForm1::ShowWorking(const Bitmap& working) {
+  const Bitmap& picture = Image2_.Picture;
+  if (&working == &picture || working.Format() != picture.Format() || working.Width() < picture.Width() ||
+      working.Height() < picture.Height()) {
+    Image2_.Working = nullptr;
+    MainWindowServices::ShowWorking(working);
+    return;
+  }
+  // A copy of a large picture at each display costs more than the paint (and sweeps the
+  // routine's own pictures out of the caches): the pane reads the few rows it shows from the
+  // routine's picture instead.
+  Image2_.Working = &working;
+  RefreshImage2();
+}
+
+void TForm1::EndWorkingDisplay(bool keep) {
+  if (!Image2_.Working) return;
+  if (keep) Image2_.Picture.canvas().Draw(0, 0, *Image2_.Working);
+  Image2_.Working = nullptr;
+}
+
 void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
   if (panePaintsHeld_)

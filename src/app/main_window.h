@@ -50,6 +50,15 @@ struct TImage {
   bool Visible = true;
   bool Stretch = false;
   Bitmap Picture;
+  // A routine's picture in progress shown in place of Picture's pixels (its top-left part, of
+  // Picture's size), or null.
+  const Bitmap* Working = nullptr;
+  // What the pane shows: Picture's place and size, these pixels.
+  const Bitmap& Shown() const {
+    const bool fits = Working && Working->Format() == Picture.Format() && Working->Width() >= Picture.Width() &&
+                      Working->Height() >= Picture.Height();
+    return fits ? *Working : Picture;
+  }
   QString Hint;
   bool ShowHint = true;
   // The cross instead of the hand over the picture (crop mode, the retouch brush).
@@ -83,6 +92,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int Image1Height() override { return Image1_.Height; }
   void RefreshImage2() override;
   bool PartialResultDue() const override;
+  void ShowWorking(const Bitmap& working) override;
+  void EndWorkingDisplay(bool keep) override;
   void SetImage2Visible(bool visible) override;
   Bitmap& Image3() override { return Image3_; }
   Bitmap& Image4() override { return Image4_; }
@@ -437,6 +448,5 @@ extern TForm1* Form1;
 // Where the full-screen view shows a picture displayed width x height on a screen of
 // screenWidth x screenHeight: the whole screen when the shapes are close, else fitted.
 QRect FullScreenFit(int screenWidth, int screenHeight, int width, int height);
-
 
 }  // namespace limnara

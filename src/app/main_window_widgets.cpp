@@ -4,11 +4,13 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QToolTip>
 
 #include "app/main_window.h"
 #include "app/pane_background.h"
 #include "gfx/thread_pool.h"
+#include "gfx/wide_lanes.h"
 #include "platform/bitmap_image.h"
 #include "platform/event_loop.h"
 #include "platform/window_helpers.h"
@@ -31,8 +33,18 @@ QRect PicturePane::ShadowRect() const {
 
 PicturePane::Shown PicturePane::Showing() const {
   const Bitmap& bmp = image_.Picture;
-  return Shown{size(), form_.width(), form_.DarkStyle(), ShadowRect(), image_.Bounds(), image_.Visible,
-               bmp.Bits(), QSize(bmp.Width(), bmp.Height()), bmp.Stride(), GuideX1, GuideX2};
+  const Bitmap& pixels = image_.Shown();
+  return Shown{size(),
+               form_.width(),
+               form_.DarkStyle(),
+               ShadowRect(),
+               image_.Bounds(),
+               image_.Visible,
+               pixels.Bits(),
+               QSize(bmp.Width(), bmp.Height()),
+               pixels.Stride(),
+               GuideX1,
+               GuideX2};
 }
 
 bool PicturePane::ShowsLastPaint() const { return lastPaint_ && *lastPaint_ == Showing(); }
@@ -55,55 +67,84 @@ const QImage& PicturePane::ComposedGround() const {
   return ground_.view;
 }
 
+namespace {
+
+// One row of 24-bit pixels in the screen's 32-bit format, opaque.
+LIMNARA_WIDE_LANES void ScreenRow(const std::uint8_t* __restrict s, QRgb* __restrict d, int w) {
+  for (int x = 0; x < w; ++x) d[x] = 0xff000000u | (QRgb{s[3 * x + 2]} << 16) | (QRgb{s[3 * x + 1]} << 8) | s[3 * x];
+}
+
+}  // namespace
+
 const QImage& PicturePane::ScreenCopy(const Bitmap& bmp, const QRect& part) const {
   if (screenCopy_.size() != part.size()) screenCopy_ = QImage(part.size(), QImage::Format_RGB32);
   const int w = part.width();
   // A pane of ordinary size is converted on this thread alone (a quarter of a millisecond):
   // waking the pool for it would cost what it saves; a very large pane is shared out.
   ParallelFor(part.height(), 16 * RowGrain(w), [&](int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-      const std::uint8_t* s = bmp.ScanLine(part.top() + y) + 3 * static_cast<std::size_t>(part.left());
-      auto* d = reinterpret_cast<QRgb*>(screenCopy_.scanLine(y));
-      for (int x = 0; x < w; ++x, s += 3) d[x] = 0xff000000u | (QRgb{s[2]} << 16) | (QRgb{s[1]} << 8) | s[0];
-    }
+    for (int y = begin; y < end; ++y)
+      ScreenRow(bmp.ScanLine(part.top() + y) + 3 * static_cast<std::size_t>(part.left()),
+                reinterpret_cast<QRgb*>(screenCopy_.scanLine(y)), w);
   });
   return screenCopy_;
+}
+
+QRect PicturePane::DrawnOpaque(const QRect& paneRect) const {
+  const Bitmap& bmp = image_.Picture;
+  const QRect picture = image_.Bounds();
+  if (!image_.Visible || bmp.Empty() || picture.size() != QSize(bmp.Width(), bmp.Height()) ||
+      bmp.Format() != PixelFormat::pf24bit)
+    return {};
+  return picture.intersected(paneRect);
 }
 
 void PicturePane::PaintPicture(QPainter& p, const QRect& paneRect) const {
   const Bitmap& bmp = image_.Picture;
   const QRect picture = image_.Bounds();
   const QRect visible = picture.intersected(paneRect);
-  if (image_.Visible && !bmp.Empty() && !visible.isEmpty() && picture.width() > 0 && picture.height() > 0) {
+  const QRect opaque = DrawnOpaque(paneRect);
+  if (!opaque.isEmpty()) {
+    p.drawImage(opaque.topLeft(), ScreenCopy(image_.Shown(), opaque.translated(-picture.topLeft())));
+  } else if (image_.Visible && !bmp.Empty() && !visible.isEmpty() && picture.width() > 0 && picture.height() > 0) {
     // Only the part of the picture that the pane shows is scaled, so a large photograph at a
     // high zoom costs no more than the pane's own pixels.
     const double sx = static_cast<double>(bmp.Width()) / picture.width();
     const double sy = static_cast<double>(bmp.Height()) / picture.height();
     const QRectF from((visible.left() - picture.left()) * sx, (visible.top() - picture.top()) * sy,
                       visible.width() * sx, visible.height() * sy);
-    if (picture.size() == QSize(bmp.Width(), bmp.Height()) && bmp.Format() == PixelFormat::pf24bit)
-      p.drawImage(visible.topLeft(), ScreenCopy(bmp, visible.translated(-picture.topLeft())));
-    else
-      p.drawImage(QRectF(visible), WrapBitmap(bmp), from);
+    p.drawImage(QRectF(visible), WrapBitmap(image_.Shown()), from);
   }
   p.setPen(Qt::black);
   if (GuideX1 >= 0) p.drawLine(GuideX1, 0, GuideX1, height());
   if (GuideX2 >= 0) p.drawLine(GuideX2, 0, GuideX2, height());
 }
 
+void PicturePane::PaintPane(QPainter& p) const {
+  const QImage& ground = ComposedGround();
+  // The ground only where the picture leaves it showing: under an opaque picture it would be
+  // drawn only to be covered, a pass over the whole pane's memory at every paint of a run.
+  const QRect covered = DrawnOpaque(ground.rect());
+  if (covered.isEmpty()) {
+    p.drawImage(0, 0, ground);
+  } else {
+    for (const QRect& part : QRegion(ground.rect()).subtracted(covered)) p.drawImage(part.topLeft(), ground, part);
+  }
+  PaintPicture(p, ground.rect());
+}
+
 QImage PicturePane::Compose() const {
-  QImage view = ComposedGround().copy();
+  // Filled with a colour the pane never shows first, so that a part left unpainted stands out.
+  QImage view(ComposedGround().size(), QImage::Format_RGB32);
+  view.fill(QColor(255, 0, 255));
   QPainter p(&view);
-  PaintPicture(p, view.rect());
+  PaintPane(p);
   return view;
 }
 
 void PicturePane::paintEvent(QPaintEvent*) {
   // Straight onto the pane: the ground as it is kept, then the picture over it.
   QPainter painter(this);
-  const QImage& ground = ComposedGround();
-  painter.drawImage(0, 0, ground);
-  PaintPicture(painter, ground.rect());
+  PaintPane(painter);
   lastPaint_ = Showing();
 }
 

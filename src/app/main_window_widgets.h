@@ -76,6 +76,10 @@ class PicturePane : public QWidget {
   std::optional<Shown> lastPaint_;
   // The visible part of the picture and the guide lines, over the ground `p` paints on.
   void PaintPicture(QPainter& p, const QRect& paneRect) const;
+  // The part of the pane that PaintPicture covers with opaque pixels (empty where it may not).
+  QRect DrawnOpaque(const QRect& paneRect) const;
+  // The whole pane: the ground where it shows, then the picture.
+  void PaintPane(QPainter& p) const;
   // A 24-bit picture at its own size is drawn from a copy of its visible part in the screen's
   // format: Qt has no direct path from 24-bit pixels to the screen, and its general path cuts
   // each paint into bands for threads of its own, which the paint then waits for beside the

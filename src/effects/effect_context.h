@@ -40,6 +40,17 @@ class MainWindowServices {
   // A routine that has work of its own to do before showing (strokes waiting to be laid) skips
   // that work and the showing while this is false.
   virtual bool PartialResultDue() const { return true; }
+  // Shows `working`, a routine's picture in progress of at least Image2's size (its top-left
+  // part counts), as Image2 so far: the result pane may show it straight from there, with no copy
+  // of the whole picture at each display, until EndWorkingDisplay; elsewhere it is copied into
+  // Image2 and shown.
+  virtual void ShowWorking(const Bitmap& working) {
+    Image2().canvas().Draw(0, 0, working);
+    RefreshImage2();
+  }
+  // The working picture shown goes away: Image2 takes what it holds, unless `keep` is false
+  // (the routine copies it in itself).
+  virtual void EndWorkingDisplay(bool keep) { (void)keep; }
   virtual void SetImage2Visible(bool) {}
 
   // Hidden pictures: pencil texture (512 x 166), paper tile (256 x 256), the paint textures

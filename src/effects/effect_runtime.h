@@ -18,6 +18,32 @@ int ProgressPosition(int current, int total, int phase, int phases);
 // Copies rectangle r of bmp into the same place of the result pane (TForm1.Image2), in
 // bands of rows on every core, and refreshes the pane.
 void CopyToResultPane(EffectContext& ctx, const Bitmap& bmp, const TRect& r);
+
+// A routine's own picture in progress shown as the result (MainWindowServices::ShowWorking),
+// for as long as this lives: made after the picture and gone before it.
+class WorkingDisplay {
+ public:
+  WorkingDisplay(MainWindowServices& form1, const Bitmap& working) : form1_(form1), working_(working) {}
+  WorkingDisplay(const WorkingDisplay&) = delete;
+  WorkingDisplay& operator=(const WorkingDisplay&) = delete;
+  ~WorkingDisplay() {
+    if (shown_) form1_.EndWorkingDisplay(true);
+  }
+  void Show() {
+    shown_ = true;
+    form1_.ShowWorking(working_);
+  }
+  // The showing ends here, the routine copying its picture into Image2 itself.
+  void Drop() {
+    if (shown_) form1_.EndWorkingDisplay(false);
+    shown_ = false;
+  }
+
+ private:
+  MainWindowServices& form1_;
+  const Bitmap& working_;
+  bool shown_ = false;
+};
 // Stretches bmp into the preview picture, leaving its one-pixel frame, in preview mode only.
 void ShowInPreview(EffectContext& ctx, const Bitmap& bmp);
 // The light-blue progress line along rows 198 and 199 of the preview picture.

@@ -381,6 +381,7 @@ void Emergence::Run() {
   drawAhead_ = pieces_ == Pieces::Polygons && ThreadCount() > 1 &&
                static_cast<std::int64_t>(w_) * h_ >= 32 * largest * largest;
 
+  WorkingDisplay display(form1, dst_);
   for (int c = n_; c >= 0; --c) {
     if (c % 300 == 0) {
       scratch_ = Bitmap();
@@ -401,12 +402,9 @@ void Emergence::Run() {
         ReportProgress(ctx_, n_ - c, n_, 1, 1);
         const bool sameSize = dst_.Width() == form1.Image2().Width() && dst_.Height() == form1.Image2().Height();
         if (!ctx_.PreviewMode() && !form1.RetouchMode) {
-          // The copy is only for the display (the finishing replaces the result pane's picture),
-          // and a copy of a large picture costs more than a paint: it waits for a paint that shows.
-          if ((pieces_ == Pieces::Polygons || sameSize) && form1.PartialResultDue()) {
-            form1.Image2().canvas().Draw(0, 0, dst_);
-            form1.RefreshImage2();
-          }
+          // Only for the display (the finishing replaces the result pane's picture), and a copy
+          // of a large picture costs more than a paint: it waits for a paint that shows.
+          if ((pieces_ == Pieces::Polygons || sameSize) && form1.PartialResultDue()) display.Show();
         } else if (c % 1000 == 0 && !form1.RetouchMode && ctx_.PreviewMode()) {
           ShowInPreview(ctx_, dst_);
           DrawPreviewProgress(ctx_, static_cast<int>(static_cast<std::int64_t>(n_ - c) * 200 / n_));

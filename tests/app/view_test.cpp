@@ -126,7 +126,7 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   struct Case {
     int x, from, to;
   };
-  const Case cases[] = {{x15, 100, 90}, {x15, 110, 10}, {x15, 14, 14}, {x15, 350, 250},
+  const Case cases[] = {{x15, 100, 90},   {x15, 110, 10},  {x15, 14, 14}, {x15, 350, 250},
                         {x17, 900, 1000}, {x17, 950, 950}, {x17, 5, 105}};
   for (const Case& c : cases) {
     Form1->SetZoom(c.from);
@@ -426,8 +426,58 @@ TEST_F(View, APictureAtItsOwnSizeShowsItsPixelsExactly) {
         const TColor c = picture.canvas().Pixel(x - Form1->Image2_.Left, y - Form1->Image2_.Top);
         ASSERT_EQ(shown.pixelColor(x, y), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << x << ", " << y;
       }
+    // The ground is drawn only around the picture, and all of it.
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        ASSERT_NE(shown.pixelColor(x, y), QColor(255, 0, 255)) << "left unpainted: " << x << ", " << y;
   }
   Form1->CenterImages();
+}
+
+// A routine's own picture in progress shows in the result pane as the result so far, read from
+// where the routine draws; the result picture takes it when the showing ends.
+TEST_F(View, AWorkingPictureShowsAsTheResultUntilItsShowingEnds) {
+  LoadLargePicture(300, 200);
+  Form1->Image2().Fill(RGB(0, 0, 255));
+  // Larger than the result, as a painting on a margin is: its top-left part is what counts.
+  Bitmap working(301, 201);
+  for (int y = 0; y < working.Height(); ++y)
+    for (int x = 0; x < working.Width(); ++x) working.canvas().SetPixel(x, y, RGB(x % 251, y % 199, 7));
+  const auto expectShown = [&](const Bitmap& pixels) {
+    const QImage shown = Form1->PaintBox2->Compose();
+    const QRect r = Form1->Image2_.Bounds().intersected(shown.rect());
+    ASSERT_FALSE(r.isEmpty());
+    for (int y = r.top(); y <= r.bottom(); y += 3)
+      for (int x = r.left(); x <= r.right(); x += 3) {
+        const TColor c = pixels.canvas().Pixel(x - Form1->Image2_.Left, y - Form1->Image2_.Top);
+        ASSERT_EQ(shown.pixelColor(x, y), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << x << ", " << y;
+      }
+  };
+  Form1->ShowWorking(working);
+  expectShown(working);
+  EXPECT_EQ(Form1->Image2().canvas().Pixel(10, 10), RGB(0, 0, 255)) << "no copy on the way";
+  working.canvas().SetPixel(10, 10, RGB(1, 2, 3));
+  Form1->ShowWorking(working);
+  expectShown(working);
+  // At another zoom the pane scales the same part.
+  working.Fill(RGB(40, 200, 90));
+  Form1->SetZoom(50);
+  Form1->CenterImages();
+  EXPECT_EQ(Form1->PaintBox2->Compose().pixelColor(Form1->Image2_.Bounds().center()), QColor(40, 200, 90));
+  Form1->SetZoom(100);
+  Form1->CenterImages();
+  Form1->EndWorkingDisplay(true);
+  EXPECT_EQ(Form1->Image2_.Working, nullptr);
+  EXPECT_EQ(Form1->Image2().canvas().Pixel(299, 199), RGB(40, 200, 90));
+  expectShown(Form1->Image2());
+
+  // A picture smaller than the result is copied in at once.
+  Bitmap small(100, 50);
+  small.Fill(RGB(9, 9, 9));
+  Form1->ShowWorking(small);
+  EXPECT_EQ(Form1->Image2_.Working, nullptr);
+  EXPECT_EQ(Form1->Image2().canvas().Pixel(99, 49), RGB(9, 9, 9));
+  EXPECT_EQ(Form1->Image2().canvas().Pixel(100, 50), RGB(40, 200, 90));
 }
 
 // The end of a run holds the panes' paints: what would paint them meanwhile (a refresh of the
