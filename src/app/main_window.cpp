@@ -185,9 +185,9 @@ void TForm1::ShowWorking(const Bitmap& working) {
   RefreshImage2();
 }
 
-void TForm1::EndWorkingDisplay(bool keep) {
+void TForm1::EndWorkingDisplay() {
   if (!Image2_.Working) return;
-  if (keep) Image2_.Picture.canvas().Draw(0, 0, *Image2_.Working);
+  Image2_.Picture.canvas().Draw(0, 0, *Image2_.Working);
   Image2_.Working = nullptr;
 }
 

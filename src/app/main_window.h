@@ -93,7 +93,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void RefreshImage2() override;
   bool PartialResultDue() const override;
   void ShowWorking(const Bitmap& working) override;
-  void EndWorkingDisplay(bool keep) override;
+  void EndWorkingDisplay() override;
   void SetImage2Visible(bool visible) override;
   Bitmap& Image3() override { return Image3_; }
   Bitmap& Image4() override { return Image4_; }

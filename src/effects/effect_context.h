@@ -48,9 +48,8 @@ class MainWindowServices {
     Image2().canvas().Draw(0, 0, working);
     RefreshImage2();
   }
-  // The working picture shown goes away: Image2 takes what it holds, unless `keep` is false
-  // (the routine copies it in itself).
-  virtual void EndWorkingDisplay(bool keep) { (void)keep; }
+  // The working picture shown goes away: Image2 takes what it holds.
+  virtual void EndWorkingDisplay() {}
   virtual void SetImage2Visible(bool) {}
 
   // Hidden pictures: pencil texture (512 x 166), paper tile (256 x 256), the paint textures

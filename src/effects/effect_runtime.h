@@ -27,16 +27,11 @@ class WorkingDisplay {
   WorkingDisplay(const WorkingDisplay&) = delete;
   WorkingDisplay& operator=(const WorkingDisplay&) = delete;
   ~WorkingDisplay() {
-    if (shown_) form1_.EndWorkingDisplay(true);
+    if (shown_) form1_.EndWorkingDisplay();
   }
   void Show() {
     shown_ = true;
     form1_.ShowWorking(working_);
-  }
-  // The showing ends here, the routine copying its picture into Image2 itself.
-  void Drop() {
-    if (shown_) form1_.EndWorkingDisplay(false);
-    shown_ = false;
   }
 
  private:

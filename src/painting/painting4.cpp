@@ -339,7 +339,6 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
   FillWhite(dst, {0, 0, scratch.Width() - 1, scratch.Height() - 1});
   ModelError modelError;
   modelError.Refresh(src, dst);
-  WorkingDisplay display(form1, painting);
 
   const Bitmap& image1 = form1.Image1();
   for (int i = 0; i <= n; ++i) {
@@ -441,7 +440,10 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
         DrawPreviewProgress(ctx, progressX);
       }
       // The result pane gets the painting at the end; on the way only for a display that shows it.
-      if (!preview && i % 5 == 0 && k % 5 == 0 && form1.PartialResultDue()) display.Show();
+      if (!preview && i % 5 == 0 && k % 5 == 0 && form1.PartialResultDue()) {
+        form1.Image2().canvas().Draw(0, 0, painting);
+        form1.RefreshImage2();
+      }
       ReportProgress(ctx, static_cast<int>(static_cast<std::int64_t>(i) * 100 / n), 100, 1, 1);
       if (i == n / 5 && k == 0) {
         dst.canvas().Draw(0, 0, painting);
@@ -455,7 +457,6 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
     ShowInPreview(ctx, painting);
     DrawPreviewProgress(ctx, static_cast<int>((static_cast<std::int64_t>(n) + 1) * 200 / n));
   } else {
-    display.Drop();
     form1.Image2().canvas().Draw(0, 0, painting);
     form1.RefreshImage2();
   }

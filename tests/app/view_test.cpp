@@ -466,7 +466,7 @@ TEST_F(View, AWorkingPictureShowsAsTheResultUntilItsShowingEnds) {
   EXPECT_EQ(Form1->PaintBox2->Compose().pixelColor(Form1->Image2_.Bounds().center()), QColor(40, 200, 90));
   Form1->SetZoom(100);
   Form1->CenterImages();
-  Form1->EndWorkingDisplay(true);
+  Form1->EndWorkingDisplay();
   EXPECT_EQ(Form1->Image2_.Working, nullptr);
   EXPECT_EQ(Form1->Image2().canvas().Pixel(299, 199), RGB(40, 200, 90));
   expectShown(Form1->Image2());
