@@ -171,9 +171,7 @@ void TForm1::RefreshImage2() {
 bool TForm1::PartialResultDue() const { return !resultPaints_ || resultPaints_->Due(); }
 
 void TForm1::ShowWorking(const Bitmap& working) {
-  const Bitmap& picture = Image2_.Picture;
-  if (&working == &picture || working.Format() != picture.Format() || working.Width() < picture.Width() ||
-      working.Height() < picture.Height()) {
+  if (!Image2_.CanShowInPlace(working)) {
     Image2_.Working = nullptr;
     MainWindowServices::ShowWorking(working);
     return;

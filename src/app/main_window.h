@@ -53,12 +53,14 @@ struct TImage {
   // A routine's picture in progress shown in place of Picture's pixels (its top-left part, of
   // Picture's size), or null.
   const Bitmap* Working = nullptr;
-  // What the pane shows: Picture's place and size, these pixels.
-  const Bitmap& Shown() const {
-    const bool fits = Working && Working->Format() == Picture.Format() && Working->Width() >= Picture.Width() &&
-                      Working->Height() >= Picture.Height();
-    return fits ? *Working : Picture;
+  // Whether `working` can be shown in place of Picture's pixels: another picture of its format,
+  // at least its size.
+  bool CanShowInPlace(const Bitmap& working) const {
+    return &working != &Picture && working.Format() == Picture.Format() && working.Width() >= Picture.Width() &&
+           working.Height() >= Picture.Height();
   }
+  // What the pane shows: Picture's place and size, these pixels.
+  const Bitmap& Shown() const { return Working && CanShowInPlace(*Working) ? *Working : Picture; }
   QString Hint;
   bool ShowHint = true;
   // The cross instead of the hand over the picture (crop mode, the retouch brush).

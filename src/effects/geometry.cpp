@@ -900,20 +900,26 @@ bool KeptTurnPoll(EffectContext& ctx, bool preview, int angleDeg, int dh, int y)
   return !ctx.CancelRequested();
 }
 
+// RotateKeepingSize's turn, poll(y, target height) asked before target row y: false stops it.
+template <typename Poll>
+void TurnKeepingSize(const Bitmap& src, Bitmap& dst, int angleDeg, Poll&& poll) {
+  const SinCos sc = AngleSinCos(angleDeg);
+  Bitmap own;
+  const Bitmap* from = &Unaliased(src, dst, own);
+  const int w = from->Width(), h = from->Height();
+  const RotatedSize size = KeptSize(w, h, angleDeg, sc);
+  const int dh = size.height;
+  dst.SetSize(size.width, dh);
+  const RotationMap map(w, h, size.width, dh, sc);
+  FillPolled(map, *from, dst, [&](int y) { return poll(y, dh); });
+}
+
 }  // namespace
 
 void RotateKeepingSize(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int angleDeg) {
-  const SinCos sc = AngleSinCos(angleDeg);
   try {
-    Bitmap own;
-    const Bitmap* from = &Unaliased(src, dst, own);
-    const int w = from->Width(), h = from->Height();
-    const RotatedSize size = KeptSize(w, h, angleDeg, sc);
-    const int dh = size.height;
-    dst.SetSize(size.width, dh);
-    const RotationMap map(w, h, size.width, dh, sc);
     const bool preview = ctx.PreviewMode();
-    FillPolled(map, *from, dst, [&](int y) { return KeptTurnPoll(ctx, preview, angleDeg, dh, y); });
+    TurnKeepingSize(src, dst, angleDeg, [&](int y, int dh) { return KeptTurnPoll(ctx, preview, angleDeg, dh, y); });
   } catch (const std::exception&) {
     // Above all the enlarged picture not fitting in memory: the run ends as cancelled, and the
     // batch with it.
@@ -934,14 +940,7 @@ void RotateKeepingSizePolls(EffectContext& ctx, int w, int h, int angleDeg) {
 }
 
 void RotateKeepingSizeQuiet(const Bitmap& src, Bitmap& dst, int angleDeg) {
-  const SinCos sc = AngleSinCos(angleDeg);
-  Bitmap own;
-  const Bitmap* from = &Unaliased(src, dst, own);
-  const int w = from->Width(), h = from->Height();
-  const RotatedSize size = KeptSize(w, h, angleDeg, sc);
-  dst.SetSize(size.width, size.height);
-  const RotationMap map(w, h, size.width, size.height, sc);
-  FillPolled(map, *from, dst, [](int) { return true; });
+  TurnKeepingSize(src, dst, angleDeg, [](int, int) { return true; });
 }
 
 }  // namespace limnara

@@ -101,6 +101,10 @@ struct StampPixel {
   bool before;   // within the 2 hw x 2 hh window of the error before the stamp
 };
 
+// Whether stamp pixel (c, r) of a w x h stamp lies inside the patch's outermost ring, where the
+// pastel is blended.
+inline bool InsideRing(int c, int r, int w, int h) { return c > 0 && c < w - 1 && r > 0 && r < h - 1; }
+
 // What the score of a stamp inside the picture, and its drawing in place, read of a stamp pixel,
 // packed: a large stamp's pixels are read from memory at every attempt.
 struct ScoredPixel {
@@ -135,8 +139,8 @@ class Stamp {
         if (a >= kStrokeLevel) continue;
         pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + kPairStep * c,
                            static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + kPairStep * columnFrom_[c],
-                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c,
-                           c > 0 && c < width_ - 1 && r > 0 && r < height_ - 1, c < 2 * hw_ && r < 2 * hh_});
+                           static_cast<std::ptrdiff_t>(r) * patchStride + 3 * c, InsideRing(c, r, width_, height_),
+                           c < 2 * hw_ && r < 2 * hh_});
       }
     }
     scored_.clear();
@@ -361,6 +365,7 @@ class OilPastel {
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
   void TryStamp(int x, int y, const StampScore& score);
   void LayPatch(int left, int top, const int mean[3]);
+  std::pair<int, int> ColumnsInside(int left) const;
   void HoldPatch(int left, int top);
   void DrawInPlace(const Stamp& stamp, int left, int top, const int mean[3]);
   void PrefetchSquare(int x, int y, bool forWriting = false) const;
@@ -1029,10 +1034,7 @@ void OilPastel::HoldPatch(int left, int top) {
   if (patchHeld_) return;
   const int pw = stamp_->Width(), ph = stamp_->Height();
   DrawKeptMeeting(pendingLeft_, pendingTop_, pendingLeft_ + pw - 1, pendingTop_ + ph - 1);
-  // The window's columns c0..c1 - 1 lie in the picture (the columns it is copied from only grow).
-  int c0 = 0, c1 = pw;
-  while (c0 < pw && left + stamp_->ColumnFrom(c0) < 0) ++c0;
-  while (c1 > c0 && left + stamp_->ColumnFrom(c1 - 1) >= w_) --c1;
+  const auto [c0, c1] = ColumnsInside(left);
   auto hold = [&](int r, int c) {
     std::uint8_t* to = pRows_[r] + 3 * c;
     if (pendingDrawn_) {
@@ -1042,7 +1044,7 @@ void OilPastel::HoldPatch(int left, int top) {
     // The pending window lies inside the picture, its patch laid over it.
     std::memcpy(to, Drawn(pendingLeft_ + stamp_->ColumnFrom(c), pendingTop_ + stamp_->RowFrom(r)), 3);
     const int a = s_.ScanLine(r)[3 * c + 2];
-    if (a < kStrokeLevel && c > 0 && c < pw - 1 && r > 0 && r < ph - 1)
+    if (a < kStrokeLevel && InsideRing(c, r, pw, ph))
       for (int k = 0; k < 3; ++k) to[k] = Tint(a, to[k], pendingMean_[k]);
   };
   for (int r = 0; r < ph; ++r) {
@@ -1060,29 +1062,26 @@ void OilPastel::HoldPatch(int left, int top) {
 // The patch: the drawing under the stamp, where the window lies in the picture, with the
 // pastel laid over it. What lies outside keeps what the patch held before.
 void OilPastel::LayPatch(int left, int top, const int mean[3]) {
-  const int pw = stamp_->Width(), ph = stamp_->Height();
+  const int ph = stamp_->Height();
+  const auto [c0, c1] = ColumnsInside(left);
   for (int r = 0; r < ph; ++r) {
     const int sy = top + stamp_->RowFrom(r);
-    if (sy < 0 || sy >= h_) continue;
-    const std::uint8_t* from = pairRows_[sy] + kDrawing;
+    if (sy < 0 || sy >= h_ || c0 >= c1) continue;
+    const std::uint8_t* row = pairRows_[sy];
     std::uint8_t* to = pRows_[r];
-    // Columns c0..c1 - 1 of the patch come from columns inside the picture.
     if (stamp_->PlainColumns()) {
-      const int c0 = std::max(0, -left), c1 = std::min(pw, w_ - left);
-      if (c0 < c1) TakeDrawing(from - kDrawing + kPairStep * (left + c0), to + 3 * c0, c1 - c0);
+      TakeDrawing(row + kPairStep * (left + c0), to + 3 * c0, c1 - c0);
       continue;
     }
     if (stamp_->ShiftedColumns()) {
-      if (left >= 0 && left < w_) std::memcpy(to, from + kPairStep * left, 3);
-      const int c0 = std::max(1, 1 - left), c1 = std::min(pw, w_ - left + 1);
-      if (c0 < c1) TakeDrawing(from - kDrawing + kPairStep * (left + c0 - 1), to + 3 * c0, c1 - c0);
+      // Column 0 and column 1 both come from the window's first.
+      if (c0 == 0) std::memcpy(to, row + kPairStep * left + kDrawing, 3);
+      const int b = std::max(c0, 1);
+      if (b < c1) TakeDrawing(row + kPairStep * (left + b - 1), to + 3 * b, c1 - b);
       continue;
     }
-    for (int c = 0; c < pw; ++c) {
-      const int sx = left + stamp_->ColumnFrom(c);
-      if (sx < 0 || sx >= w_) continue;
-      std::memcpy(to + 3 * c, from + kPairStep * sx, 3);
-    }
+    for (int c = c0; c < c1; ++c)
+      std::memcpy(to + 3 * c, row + kPairStep * (left + stamp_->ColumnFrom(c)) + kDrawing, 3);
   }
   std::uint8_t* patch = p_.Bits();
   for (const StampPixel& sp : stamp_->Pixels()) {
@@ -1090,6 +1089,16 @@ void OilPastel::LayPatch(int left, int top, const int mean[3]) {
     std::uint8_t* p = patch + sp.patchOffset;
     for (int k = 0; k < 3; ++k) p[k] = Tint(sp.a, p[k], mean[k]);
   }
+}
+
+// The patch's columns c0..c1 - 1 whose window columns lie in the picture, for a window at
+// `left` (the columns a patch is copied from only grow).
+std::pair<int, int> OilPastel::ColumnsInside(int left) const {
+  const int pw = stamp_->Width();
+  int c0 = 0, c1 = pw;
+  while (c0 < pw && left + stamp_->ColumnFrom(c0) < 0) ++c0;
+  while (c1 > c0 && left + stamp_->ColumnFrom(c1 - 1) >= w_) --c1;
+  return {c0, c1};
 }
 
 // The pair picture begins with the source and the paper.

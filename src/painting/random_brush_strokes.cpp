@@ -624,10 +624,11 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       differing.Update(y + r.by - mark.half, sx, sx + c.length - 1);
     }
   };
-  // What every stroke ends with, painted or not.
   // Whether afterStroke gives the windows a turn after stroke j.
   auto windowsTurn = [&](int stroke) { return stroke % 2000 == 0 || (preview && stroke % 25000 == 0); };
+  // What every stroke ends with, painted or not.
   auto afterStroke = [&] {
+    if (!windowsTurn(j)) return;
     if (j % 2000 == 0) {
       ctx.ProcessMessages();
       if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
@@ -673,9 +674,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     ctx.ProcessMessages();
     if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
   };
-  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
-  // current size and turned by a random angle; its mark becomes the current one. A brush made
-  // ahead of its stroke's turn shows itself at that turn.
   // A brush picture of the current size becomes the centre of its turned copy.
   auto cutCentre = [&](Bitmap& square, const Bitmap& turned) {
     const int ox = (turned.Width() - curSize) / 2, oy = (turned.Height() - curSize) / 2;
@@ -699,9 +697,13 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     markMade.assign(1, 1);
     brushesToMake.clear();
   };
+  // A scaled cell of the sheet copied into a brush picture of the current size.
+  auto copyCell = [&](const Bitmap& cell, Bitmap& square) {
+    for (int by = 0; by < curSize; ++by) std::copy_n(cell.ScanLine(by), curSize * 3, square.ScanLine(by));
+  };
   auto makeBrush = [&](const BrushToMake& b) {
     Bitmap square = Bitmap::ForOverwrite(curSize, curSize), turned = Bitmap::ForOverwrite(curSize, curSize);
-    for (int by = 0; by < curSize; ++by) std::copy_n(b.cell->ScanLine(by), curSize * 3, square.ScanLine(by));
+    copyCell(*b.cell, square);
     RotateKeepingSizeQuiet(square, turned, b.angle);
     cutCentre(square, turned);
     *marks[b.mark] = CollectMark(square, stride);
@@ -747,8 +749,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       brushesToMake.push_back({cell, angle, marks.size() - 1});
       return;
     }
-    if (cell != nullptr)
-      for (int by = 0; by < curSize; ++by) std::copy_n(cell->ScanLine(by), curSize * 3, brush.ScanLine(by));
+    if (cell != nullptr) copyCell(*cell, brush);
     RotateKeepingSize(ctx, brush, patch, angle);
     cutCentre(brush, patch);
     patch.SetSize(curSize, curSize);
