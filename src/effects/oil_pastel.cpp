@@ -657,12 +657,15 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
-    Attempt a;
+    // Built where it stays: a copy made on the stack first costs more than the search here.
+    const bool first = batch_.empty();
+    Attempt& a = batch_.emplace_back();
     a.seedBefore = RandSeed;
     // Nothing of the batch is drawn before its first attempt: that search needs no check.
-    const Search search = ChoosePoint(a.x, a.y, batch_.empty() ? nullptr : &reads_);
+    const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &reads_);
     if (search == Search::TooLong) {
       RandSeed = a.seedBefore;
+      batch_.pop_back();
       reads_.resize(batch_.back().readsEnd);
       break;
     }
@@ -675,7 +678,6 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       a.newStamp = true;
       ++a.stamp;
     }
-    batch_.push_back(a);
     if (!a.found) break;
   }
 
