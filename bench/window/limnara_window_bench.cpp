@@ -13,9 +13,10 @@
 //   machine), the repaints of the panes and of the preview during the run, and whether both runs
 //   gave the same pixels. With --repeat the two runs take turns R times and the medians count,
 //   with the median of the pairs' ratios; --pairs 1 also prints each pair on the error stream.
-//   The Draw! run starts after the main loop has waited for the run timer (400 ms), the
-//   headless run right after the Draw! run: --rest MS lets the headless run wait as long
-//   first, so that both start from a machine that has rested (cores and caches cool down).
+//   The Draw! run starts after the main loop has waited for the run timer (400 ms); the
+//   headless run waits as long after it by default (--rest MS, 0 for none), so that both start
+//   from a machine that has rested: right after the Draw! run, with its cores and caches still
+//   warm, a short headless run came out up to a fifth faster.
 // preview: from a slider move by one step to the end of the preview tick that shows it, and the
 //   part of it the tick spends computing, at preview zoom 100 % and 25 %.
 // cancel: from the cancel command, handled a second into a full run, to the run stored.
@@ -101,7 +102,7 @@ struct Options {
   double budgetS = 30;
   int repeat = 1;
   bool pairs = false;
-  int restMs = 0;
+  int restMs = 400;
 };
 
 [[noreturn]] void Usage() {
