@@ -729,6 +729,16 @@ void TurnTileRow(const std::uint8_t* const* rows, std::ptrdiff_t column, std::ui
   }
 }
 
+// Asks for byte `column` of each of n source rows. A tile's rows are read side by side, a pixel
+// of each for every target row: sixty-four streams at once are more than the processor's own
+// fetching follows, and the turn otherwise waits on every line it starts (three to four times
+// as long). The byte may lie outside a row; no pointer is formed there.
+inline void FetchColumnAhead(const std::uint8_t* const* rows, int n, std::ptrdiff_t column) {
+  for (int j = 0; j < n; ++j)
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(rows[j]) + static_cast<std::uintptr_t>(column)));
+}
+
 // The quarter turn of src into dst (already h x w), blue, green and red of each pixel, in
 // square tiles so that the reads down the source's columns stay within the cache. Clockwise,
 // target row t is source column t read from the bottom up; counter-clockwise it is source
@@ -747,6 +757,7 @@ void TurnQuarter(bool clockwise, const Bitmap& src, Bitmap& dst) {
       for (int j = j0; j < j1; ++j) rows[j - j0] = src.ScanLine(clockwise ? h - 1 - j : j);
       for (int t = begin * kTile; t < std::min(w, end * kTile); ++t) {
         const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(clockwise ? t : w - 1 - t) * SB;
+        if (t % 16 == 0) FetchColumnAhead(rows.data(), j1 - j0, clockwise ? column + 192 : column - 192);
         TurnTileRow<SB, DB>(rows.data(), column, dst.ScanLine(t) + j0 * DB, j1 - j0, j1 == h, lastPixel);
       }
     }
