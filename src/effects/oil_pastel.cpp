@@ -266,6 +266,60 @@ class CellBits {
   std::vector<std::uint64_t> bits_;
 };
 
+// The stamps kept in a batch (their indices) by the blocks of 64 x 64 pixels their squares
+// reach: a look for the stamps meeting a rectangle reads only the blocks it reaches, where a
+// batch of small stamps keeps hundreds.
+class KeptBlocks {
+ public:
+  KeptBlocks() = default;
+  KeptBlocks(int width, int height)
+      : columns_(((std::max(width, 1) - 1) >> kShift) + 1),
+        rows_(((std::max(height, 1) - 1) >> kShift) + 1),
+        blocks_(static_cast<std::size_t>(columns_) * rows_) {}
+
+  // Square x0..x1 by y0..y1 (inclusive; clipped to the picture) holds kept stamp `index`.
+  void Add(int index, int x0, int y0, int x1, int y1) {
+    const Span s = SpanOf(x0, y0, x1, y1);
+    for (int by = s.y0; by <= s.y1; ++by)
+      for (int bx = s.x0; bx <= s.x1; ++bx) {
+        std::vector<int>& block = blocks_[static_cast<std::size_t>(by) * columns_ + bx];
+        if (block.empty()) used_.push_back(by * columns_ + bx);
+        block.push_back(index);
+      }
+  }
+  void Clear() {
+    for (const int b : used_) blocks_[b].clear();
+    used_.clear();
+  }
+  // Calls visit(index) once for each stamp with a block in the rectangle's: from the first
+  // block the two share.
+  template <typename Visit>
+  void ForEach(int x0, int y0, int x1, int y1, const std::vector<KeptStamp>& kept, Visit&& visit) const {
+    const Span q = SpanOf(x0, y0, x1, y1);
+    for (int by = q.y0; by <= q.y1; ++by)
+      for (int bx = q.x0; bx <= q.x1; ++bx)
+        for (const int i : blocks_[static_cast<std::size_t>(by) * columns_ + bx]) {
+          const KeptStamp& k = kept[i];
+          const Span ks = SpanOf(k.x0, k.y0, k.x1, k.y1);
+          if (bx == std::max(q.x0, ks.x0) && by == std::max(q.y0, ks.y0)) visit(i);
+        }
+  }
+
+ private:
+  static constexpr int kShift = 6;
+  struct Span {
+    int x0, y0, x1, y1;
+  };
+  Span SpanOf(int x0, int y0, int x1, int y1) const {
+    return {std::clamp(x0 >> kShift, 0, columns_ - 1), std::clamp(y0 >> kShift, 0, rows_ - 1),
+            std::clamp(x1 >> kShift, 0, columns_ - 1), std::clamp(y1 >> kShift, 0, rows_ - 1)};
+  }
+
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::vector<int>> blocks_;
+  std::vector<int> used_;
+};
+
 // Entry k of a stream of search points: the generator's state k draws after the stream's start,
 // the point drawn from it (x from the next draw, y from the one after), and whether it differed
 // when the stream was looked at. A new stamp's one draw moves the searches from even entries to
@@ -412,6 +466,7 @@ class OilPastel {
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
   CellBits keptCells_;
+  KeptBlocks keptBlocks_;
   // Those of them still to be drawn (indices into kept_).
   std::vector<int> waiting_;
   HeldPool crew_;
@@ -463,6 +518,7 @@ void OilPastel::Run() {
     }
   }
   keptCells_ = CellBits(w_, h_);
+  keptBlocks_ = KeptBlocks(w_, h_);
 
   StartPreviewProgress(ctx_);
   bool stamped = true;
@@ -723,6 +779,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
   for (const KeptStamp& k : kept_) keptCells_.Unmark(k.x0, k.y0, k.x1, k.y1);
   kept_.clear();
+  keptBlocks_.Clear();
   std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
@@ -790,11 +847,13 @@ template <typename Visit>
 bool OilPastel::ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit) {
   if (kept_.empty() || !keptCells_.Any(x0, y0, x1, y1)) return false;
   bool met = false;
-  for (KeptStamp& k : kept_)
+  keptBlocks_.ForEach(x0, y0, x1, y1, kept_, [&](int i) {
+    KeptStamp& k = kept_[i];
     if (k.x0 <= x1 && x0 <= k.x1 && k.y0 <= y1 && y0 <= k.y1) {
       met = true;
       visit(k);
     }
+  });
   return met;
 }
 
@@ -848,6 +907,7 @@ void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
     nextStream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
   }
   kept_.push_back(k);
+  keptBlocks_.Add(static_cast<int>(kept_.size()) - 1, k.x0, k.y0, k.x1, k.y1);
   if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
 }
 
