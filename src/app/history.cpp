@@ -140,6 +140,19 @@ void TForm1::RefreshSizesFromPictures() {
   Image1_.Stretch = Image2_.Stretch = true;
 }
 
+// A snapshot taken back by undo or redo becomes the source or the result again, with its name.
+void TForm1::PutBackSnapshot(bool source, Bitmap picture, const QString& label) {
+  if (source) {
+    Image1_.Picture = std::move(picture);
+    ImageName = label;
+    AverageColourOf(*this, Image1_.Picture);
+  } else {
+    Image2_.Picture = std::move(picture);
+    EffectLabel = label;
+    Label4->setText(label + QStringLiteral("   "));
+  }
+}
+
 void TForm1::undo() {
   const int zoom = TrackBar3->Position();
   if (Form2) Form2->CancelRequested = true;
@@ -159,15 +172,7 @@ void TForm1::undo() {
       --HistoryCount;
       (source ? SourceTop : ResultTop) = target;
     }
-    if (source) {
-      Image1_.Picture = std::move(picture);
-      ImageName = label;
-      AverageColourOf(*this, Image1_.Picture);
-    } else {
-      Image2_.Picture = std::move(picture);
-      EffectLabel = label;
-      Label4->setText(label + QStringLiteral("   "));
-    }
+    PutBackSnapshot(source, std::move(picture), label);
   }
   RefreshSizesFromPictures();
   if (HistoryCount <= 2) SetUndoAvailable(false);
@@ -190,15 +195,7 @@ void TForm1::redo() {
   const QString label = target < labels.size() ? labels[target] : QString();
   ++HistoryCount;
   (source ? SourceTop : ResultTop) = target;
-  if (source) {
-    Image1_.Picture = std::move(picture);
-    ImageName = label;
-    AverageColourOf(*this, Image1_.Picture);
-  } else {
-    Image2_.Picture = std::move(picture);
-    EffectLabel = label;
-    Label4->setText(label + QStringLiteral("   "));
-  }
+  PutBackSnapshot(source, std::move(picture), label);
   RefreshSizesFromPictures();
   SetUndoAvailable(true);
   if (HistoryKinds[HistoryCount + 1] == 0) SetRedoAvailable(false);

@@ -353,6 +353,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void CleanHistory();
   void undo();
   void redo();
+  void PutBackSnapshot(bool source, Bitmap picture, const QString& label);
   void Annuler1Click();
   void Rtablir1Click();
   void SetUndoAvailable(bool available);
