@@ -69,11 +69,12 @@ struct BilinearRow {
 // Where each target pixel takes its columns from: the byte of its left source pixel and of its
 // right neighbour (the same pixel in the last column), and, per target byte, the column
 // fraction. The first `paired` pixels have their neighbour right after them and one more byte
-// before the row's end, so both pixels are copied with two four-byte moves.
+// before the row's end, so both pixels are copied with two four-byte moves; the first
+// `eightBytes` of them have one byte more still, so one eight-byte load holds both pixels.
 struct ColumnTable {
   std::vector<int> left, right;
   std::vector<std::uint32_t> frac, fracSum;
-  int paired = 0;
+  int paired = 0, eightBytes = 0;
   // Enlarging up to about twice, every right neighbour is the pixel itself (in the last column)
   // or the left pixel of one of the next two target pixels, or of one more pixel laid out after
   // the row's last (`lefts` is `left` with it): then only the left pixels are laid out, and
@@ -141,15 +142,31 @@ struct SpreadRow {
   std::unique_ptr<std::int32_t[]> step;
 };
 
-// The bytes themselves, a four-byte move per pixel and row where the table allows it (each
-// move writes a fourth byte that the next pixel overwrites; the rows have one byte to spare for
-// the last).
-void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l,
-                       std::uint8_t* __restrict r) {
+// The bytes themselves. Four pixels at a time where the table allows it: each pixel's eight
+// bytes from its left byte hold it and its neighbour, and byte shuffles gather the four left
+// pixels and the four right ones for one sixteen-byte store each, since this loop is bound by
+// its stores (two four-byte stores per pixel took twice as long). Then a four-byte move per
+// pixel and row; each store writes bytes past its pixels that the next ones overwrite, and
+// the rows have room for the last.
+LIMNARA_WIDE_LANES void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
+                                          std::uint8_t* __restrict l, std::uint8_t* __restrict r) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  using Words2 = std::uint64_t __attribute__((vector_size(16)));
   const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
   const int* __restrict left = columns.left.data();
   const int* __restrict right = columns.right.data();
-  for (int i = 0; i < paired; ++i) {
+  const int quads = columns.eightBytes / 4 * 4;
+  for (int i = 0; i < quads; i += 4) {
+    std::uint64_t p[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&p[k], src + left[i + k], 8);
+    const Bytes16 ab = reinterpret_cast<Bytes16>(Words2{p[0], p[1]});
+    const Bytes16 cd = reinterpret_cast<Bytes16>(Words2{p[2], p[3]});
+    const Bytes16 lefts = __builtin_shuffle(ab, cd, Bytes16{0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0});
+    const Bytes16 rights = __builtin_shuffle(ab, cd, Bytes16{3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0});
+    std::memcpy(l + i * 3, &lefts, 16);
+    std::memcpy(r + i * 3, &rights, 16);
+  }
+  for (int i = quads; i < paired; ++i) {
     std::memcpy(l + i * 3, src + left[i], 4);
     std::memcpy(r + i * 3, src + left[i] + 3, 4);
   }
@@ -234,7 +251,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
   columns.right.resize(dw);
   columns.frac.resize(bytes);
   columns.fracSum.resize(bytes);
-  bool pairing = true;
+  bool pairing = true, eight = true;
   for (int i = 0; i < dw; ++i) {
     const auto [x0, f] = column(i);
     columns.left[i] = x0 * 3;
@@ -245,6 +262,8 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
     }
     pairing = pairing && columns.left[i] + 7 <= sourceBytes;
     if (pairing) columns.paired = i + 1;
+    eight = eight && columns.left[i] + 8 <= sourceBytes;
+    if (eight) columns.eightBytes = i + 1;
   }
   const bool wide = dst.Height() >= from.Height();
   if (wide) {
@@ -281,8 +300,8 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         // for the last run's sixteen bytes.
         s.left = std::make_unique<std::uint8_t[]>(bytes + 16);
       } else {
-        s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
-        s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+        s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 16);
+        s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 16);
       }
       if (wide) s.step = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
     }
