@@ -259,12 +259,13 @@ LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const
 // 16 bits 0) leaves f itself.
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// (f w + Half) >> Shift for sixteen lanes, w given by its low 16 bits and `full` where it is 65536.
-template <int Shift>
+// (f w + Half) >> Shift for sixteen lanes, w given by its low 16 bits and, on a row where a
+// weight can be 65536, `full` where it is.
+template <int Shift, bool Full>
 inline __m256i RightWeights(__m256i f, __m256i w, __m256i full) {
   const __m256i r = _mm256_add_epi16(_mm256_slli_epi16(_mm256_mulhi_epu16(f, w), 16 - Shift),
                                      _mm256_srli_epi16(_mm256_mullo_epi16(f, w), 15));
-  return Shift == 16 ? _mm256_add_epi16(r, _mm256_and_si256(f, full)) : r;
+  return Full ? _mm256_add_epi16(r, _mm256_and_si256(f, full)) : r;
 }
 
 inline __m256i WidenBytes(const std::uint8_t* p) {
@@ -277,7 +278,7 @@ inline __m256i Steps16(const std::int16_t* p, __m256i) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-template <int Shift, std::uint32_t Sum, typename Step>
+template <int Shift, std::uint32_t Sum, bool Full, typename Step>
 void BlendSpreadRowsInPairs(const std::uint8_t* __restrict u0, const Step* __restrict u1,
                             const std::uint8_t* __restrict l0, const Step* __restrict l1,
                             const std::uint16_t* __restrict frac, std::uint32_t wLower, std::uint8_t* __restrict out,
@@ -296,7 +297,7 @@ void BlendSpreadRowsInPairs(const std::uint8_t* __restrict u0, const Step* __res
     for (int h = 0; h < 2; ++h) {
       const int k = q + 16 * h;
       const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frac + k));
-      const __m256i a = RightWeights<Shift>(f, wUp, upFull), b = RightWeights<Shift>(f, wLow, lowFull);
+      const __m256i a = RightWeights<Shift, Full>(f, wUp, upFull), b = RightWeights<Shift, Full>(f, wLow, lowFull);
       const __m256i up = WidenBytes(u0 + k), low = WidenBytes(l0 + k);
       const __m256i upStep = Steps16(u1 + k, up), lowStep = Steps16(l1 + k, low);
       const __m256i down = _mm256_sub_epi16(low, up);
@@ -450,8 +451,15 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
             int from = 0;
 #if LIMNARA_BLEND_PAIRS
             if (BlendInPairs()) {
-              BlendSpreadRowsInPairs<Shift, Sum>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
-                                                 lowerRight + q, columns.frac16.data() + q, row.wLower, out + q, n);
+              // Only the first row and rows at a lower weight of 65536 hold a weight that 16 bits do not.
+              if (row.wLower == 65536 || Sum - row.wLower == 65536)
+                BlendSpreadRowsInPairs<Shift, Sum, true>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
+                                                         lowerRight + q, columns.frac16.data() + q, row.wLower,
+                                                         out + q, n);
+              else
+                BlendSpreadRowsInPairs<Shift, Sum, false>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
+                                                          lowerRight + q, columns.frac16.data() + q, row.wLower,
+                                                          out + q, n);
               from = n / 32 * 32;
             }
 #endif
