@@ -97,6 +97,13 @@ struct ColumnTable {
   // run's start stay inside the source row.
   std::vector<int> runFrom, runTo;
   int runPixels = 0;
+  // Before the runs, while each sixteen laid-out bytes come from sixteen source bytes side by
+  // side, each such piece is one byte shuffle of them, a load and a store for sixteen bytes
+  // where the runs take one for about eight: `pieceFrom` is each piece's lowest source byte and
+  // `pieceOrder` its sixteen bytes' places from there. The runs start at the first pixel the
+  // pieces do not cover whole.
+  std::vector<int> pieceFrom;
+  std::vector<std::uint8_t> pieceOrder;
 };
 
 // Ranges of target rows handed out one at a time to whichever thread asks first, largest first:
@@ -188,7 +195,19 @@ LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std:
 }
 
 // The left pixels alone, for a table with a reach.
-void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l) {
+LIMNARA_WIDE_LANES void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
+                                        std::uint8_t* __restrict l) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  const int pieces = static_cast<int>(columns.pieceFrom.size());
+  const int* __restrict pieceFrom = columns.pieceFrom.data();
+  const std::uint8_t* __restrict pieceOrder = columns.pieceOrder.data();
+  for (int k = 0; k < pieces; ++k) {
+    Bytes16 bytes, order;
+    std::memcpy(&bytes, src + pieceFrom[k], 16);
+    std::memcpy(&order, pieceOrder + 16 * k, 16);
+    const Bytes16 laid = __builtin_shuffle(bytes, order);
+    std::memcpy(l + 16 * k, &laid, 16);
+  }
   const int pixels = static_cast<int>(columns.lefts.size()), single = columns.single;
   const int* __restrict left = columns.lefts.data();
   const int runs = static_cast<int>(columns.runFrom.size()), runPixels = columns.runPixels;
@@ -374,7 +393,19 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         for (int c = 0; c < 3; ++c) columns.reach[i * 3 + c] = static_cast<std::uint8_t>(k);
     }
     while (columns.single < pixels && columns.lefts[columns.single] + 4 <= sourceBytes) ++columns.single;
+    const auto sourceByte = [&](int q) { return columns.lefts[q / 3] + q % 3; };
+    for (int q0 = 0; q0 + 16 <= pixels * 3; q0 += 16) {
+      int from = sourceByte(q0), to = from;
+      for (int t = 1; t < 16; ++t) {
+        from = std::min(from, sourceByte(q0 + t));
+        to = std::max(to, sourceByte(q0 + t));
+      }
+      if (to - from >= 16 || from + 16 > sourceBytes) break;
+      columns.pieceFrom.push_back(from);
+      for (int t = 0; t < 16; ++t) columns.pieceOrder.push_back(static_cast<std::uint8_t>(sourceByte(q0 + t) - from));
+    }
     int& i = columns.runPixels;
+    i = static_cast<int>(columns.pieceFrom.size()) * 16 / 3;
     while (i < pixels && columns.lefts[i] + 16 <= sourceBytes) {
       int k = 1;
       while (k < 5 && i + k < pixels && columns.lefts[i + k] == columns.lefts[i] + 3 * k) ++k;
