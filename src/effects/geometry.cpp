@@ -1,5 +1,9 @@
 #include "effects/geometry.h"
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -69,11 +73,13 @@ struct BilinearRow {
 // Where each target pixel takes its columns from: the byte of its left source pixel and of its
 // right neighbour (the same pixel in the last column), and, per target byte, the column
 // fraction. The first `paired` pixels have their neighbour right after them and one more byte
-// before the row's end, so both pixels are copied with two four-byte moves.
+// before the row's end, so both pixels are copied with two four-byte moves; the first
+// `eightBytes` of them have one byte more still, so one eight-byte load holds both pixels.
 struct ColumnTable {
   std::vector<int> left, right;
   std::vector<std::uint32_t> frac, fracSum;
-  int paired = 0;
+  std::vector<std::uint16_t> frac16;  // frac again, for the blend in 16-bit lanes
+  int paired = 0, eightBytes = 0;
   // Enlarging up to about twice, every right neighbour is the pixel itself (in the last column)
   // or the left pixel of one of the next two target pixels, or of one more pixel laid out after
   // the row's last (`lefts` is `left` with it): then only the left pixels are laid out, and
@@ -91,6 +97,13 @@ struct ColumnTable {
   // run's start stay inside the source row.
   std::vector<int> runFrom, runTo;
   int runPixels = 0;
+  // Before the runs, while each sixteen laid-out bytes come from sixteen source bytes side by
+  // side, each such piece is one byte shuffle of them, a load and a store for sixteen bytes
+  // where the runs take one for about eight: `pieceFrom` is each piece's lowest source byte and
+  // `pieceOrder` its sixteen bytes' places from there. The runs start at the first pixel the
+  // pieces do not cover whole.
+  std::vector<int> pieceFrom;
+  std::vector<std::uint8_t> pieceOrder;
 };
 
 // Ranges of target rows handed out one at a time to whichever thread asks first, largest first:
@@ -131,25 +144,41 @@ class RowPieces {
 // A source row laid out in the target's columns, worked out once per source row and read in
 // order by every target row that uses it: each target byte's left source byte and its right
 // neighbour's. Where source rows are shared (enlarging), the step from the left byte to the
-// right one is also kept in 32 bits, so that the blend reads those lanes as they are (and
+// right one is also kept in 16 bits, so that the blend reads those lanes as they are (and
 // with a reach it is all that is kept of the right neighbours); shrinking, each spread serves
 // about one target row and the bytes do.
 struct SpreadRow {
   int row = -1;
   // Every element is written before it is read, so none is cleared first.
   std::unique_ptr<std::uint8_t[]> left, right;
-  std::unique_ptr<std::int32_t[]> step;
+  std::unique_ptr<std::int16_t[]> step;
 };
 
-// The bytes themselves, a four-byte move per pixel and row where the table allows it (each
-// move writes a fourth byte that the next pixel overwrites; the rows have one byte to spare for
-// the last).
-void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l,
-                       std::uint8_t* __restrict r) {
+// The bytes themselves. Four pixels at a time where the table allows it: each pixel's eight
+// bytes from its left byte hold it and its neighbour, and byte shuffles gather the four left
+// pixels and the four right ones for one sixteen-byte store each, since this loop is bound by
+// its stores (two four-byte stores per pixel took twice as long). Then a four-byte move per
+// pixel and row; each store writes bytes past its pixels that the next ones overwrite, and
+// the rows have room for the last.
+LIMNARA_WIDE_LANES void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
+                                          std::uint8_t* __restrict l, std::uint8_t* __restrict r) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  using Words2 = std::uint64_t __attribute__((vector_size(16)));
   const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
   const int* __restrict left = columns.left.data();
   const int* __restrict right = columns.right.data();
-  for (int i = 0; i < paired; ++i) {
+  const int quads = columns.eightBytes / 4 * 4;
+  for (int i = 0; i < quads; i += 4) {
+    std::uint64_t p[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&p[k], src + left[i + k], 8);
+    const Bytes16 ab = reinterpret_cast<Bytes16>(Words2{p[0], p[1]});
+    const Bytes16 cd = reinterpret_cast<Bytes16>(Words2{p[2], p[3]});
+    const Bytes16 lefts = __builtin_shuffle(ab, cd, Bytes16{0, 1, 2, 8, 9, 10, 16, 17, 18, 24, 25, 26, 0, 0, 0, 0});
+    const Bytes16 rights = __builtin_shuffle(ab, cd, Bytes16{3, 4, 5, 11, 12, 13, 19, 20, 21, 27, 28, 29, 0, 0, 0, 0});
+    std::memcpy(l + i * 3, &lefts, 16);
+    std::memcpy(r + i * 3, &rights, 16);
+  }
+  for (int i = quads; i < paired; ++i) {
     std::memcpy(l + i * 3, src + left[i], 4);
     std::memcpy(r + i * 3, src + left[i] + 3, 4);
   }
@@ -161,12 +190,24 @@ void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& co
 }
 
 LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
-                                    std::int32_t* __restrict step, int bytes) {
-  for (int q = 0; q < bytes; ++q) step[q] = r[q] - l[q];
+                                    std::int16_t* __restrict step, int bytes) {
+  for (int q = 0; q < bytes; ++q) step[q] = static_cast<std::int16_t>(r[q] - l[q]);
 }
 
 // The left pixels alone, for a table with a reach.
-void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l) {
+LIMNARA_WIDE_LANES void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
+                                        std::uint8_t* __restrict l) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  const int pieces = static_cast<int>(columns.pieceFrom.size());
+  const int* __restrict pieceFrom = columns.pieceFrom.data();
+  const std::uint8_t* __restrict pieceOrder = columns.pieceOrder.data();
+  for (int k = 0; k < pieces; ++k) {
+    Bytes16 bytes, order;
+    std::memcpy(&bytes, src + pieceFrom[k], 16);
+    std::memcpy(&order, pieceOrder + 16 * k, 16);
+    const Bytes16 laid = __builtin_shuffle(bytes, order);
+    std::memcpy(l + 16 * k, &laid, 16);
+  }
   const int pixels = static_cast<int>(columns.lefts.size()), single = columns.single;
   const int* __restrict left = columns.lefts.data();
   const int runs = static_cast<int>(columns.runFrom.size()), runPixels = columns.runPixels;
@@ -183,11 +224,11 @@ void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& colu
 // left bytes holds two pixels more than the reach can ask for, so every lane's reads stay
 // inside it.
 LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, const std::uint8_t* __restrict reach,
-                                          std::int32_t* __restrict step, int bytes) {
+                                          std::int16_t* __restrict step, int bytes) {
   for (int q = 0; q < bytes; ++q) {
     const std::uint8_t k = reach[q], here = l[q], next = l[q + 3], after = l[q + 6];
     const std::uint8_t right = k == 1 ? next : k == 2 ? after : here;
-    step[q] = static_cast<int>(right) - static_cast<int>(here);
+    step[q] = static_cast<std::int16_t>(static_cast<int>(right) - static_cast<int>(here));
   }
 }
 
@@ -199,7 +240,7 @@ LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, cons
 // column: one product f w serves both. fracSum may pass 2^32 (f Sum reaches 2^32 - 1), but
 // unsigned arithmetic is modulo 2^32 and the difference, f (Sum - w) + Half < 2^32, is
 // exact; the sum itself is at most Sum 255 < 2^25.
-// U1 and L1 are the right neighbours' bytes, or with Step of 32 bits the steps U1 - U0 and
+// U1 and L1 are the right neighbours' bytes, or with Step of 16 bits the steps U1 - U0 and
 // L1 - L0.
 template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Step>
 LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
@@ -222,6 +263,92 @@ LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define LIMNARA_BLEND_PAIRS 1
+// The same sums in 16-bit lanes, where the processor multiplies pairs of 16-bit numbers and
+// adds the two products in one step, which the compiler does not build from the loop above.
+// Sum U0 is (Sum - Carry) U0 + Carry U0, and the first part leaves the shift as U0 itself,
+// so the lanes hold Carry U0 + w (L0 - U0) + a (U1 - U0) + b (L1 - L0), Carry being 1 for the
+// sum 65537 and 0 for 32768. a, b and w reach 65536 with 16 fraction bits, which a lane takes
+// as a - 65536 from 32768 on: the sum is then short by 65536 (U1 - U0), which after the shift
+// is U1 - U0 to add back, and the same for b and w. The right-hand weights themselves come
+// from the high and low halves of f w (f wU for a, wU = Sum - w): (f w + Half) >> Shift with
+// Half = 2^(Shift - 1) when rounding, the carry of the low half being its top bit; without
+// rounding (Shift 15) the low half's top bit is the product's bit 15. A weight of 65536 (its
+// 16 bits 0) leaves f itself.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// (f w + Half) >> Shift for sixteen lanes, w given by its low 16 bits and, on a row where a
+// weight can be 65536, `full` where it is.
+template <int Shift, bool Full>
+inline __m256i RightWeights(__m256i f, __m256i w, __m256i full) {
+  const __m256i r = _mm256_add_epi16(_mm256_slli_epi16(_mm256_mulhi_epu16(f, w), 16 - Shift),
+                                     _mm256_srli_epi16(_mm256_mullo_epi16(f, w), 15));
+  return Full ? _mm256_add_epi16(r, _mm256_and_si256(f, full)) : r;
+}
+
+inline __m256i WidenBytes(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The steps to the right neighbours' bytes, from those bytes or as kept.
+inline __m256i Steps16(const std::uint8_t* p, __m256i left) { return _mm256_sub_epi16(WidenBytes(p), left); }
+inline __m256i Steps16(const std::int16_t* p, __m256i) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+template <int Shift, std::uint32_t Sum, bool Full, typename Step>
+void BlendSpreadRowsInPairs(const std::uint8_t* __restrict u0, const Step* __restrict u1,
+                            const std::uint8_t* __restrict l0, const Step* __restrict l1,
+                            const std::uint16_t* __restrict frac, std::uint32_t wLower, std::uint8_t* __restrict out,
+                            int bytes) {
+  static_assert((Shift == 16 && Sum == 65537) || (Shift == 15 && Sum == 32768));
+  constexpr int kCarry = Shift == 16 ? 1 : 0;
+  const std::uint32_t wUpper = Sum - wLower;
+  const __m256i wLow = _mm256_set1_epi16(static_cast<short>(wLower & 0xFFFF));
+  const __m256i wUp = _mm256_set1_epi16(static_cast<short>(wUpper & 0xFFFF));
+  const __m256i lowFull = _mm256_set1_epi16(wLower == 65536 ? -1 : 0);
+  const __m256i upFull = _mm256_set1_epi16(wUpper == 65536 ? -1 : 0);
+  const __m256i rowPair = _mm256_set1_epi32(static_cast<int>((kCarry << 16) | (wLower & 0xFFFF)));
+  const __m256i rowWrapped = _mm256_set1_epi16(Shift == 16 && wLower >= 32768 ? -1 : 0);
+  for (int q = 0; q + 32 <= bytes; q += 32) {
+    __m256i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const int k = q + 16 * h;
+      const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frac + k));
+      const __m256i a = RightWeights<Shift, Full>(f, wUp, upFull), b = RightWeights<Shift, Full>(f, wLow, lowFull);
+      const __m256i up = WidenBytes(u0 + k), low = WidenBytes(l0 + k);
+      const __m256i upStep = Steps16(u1 + k, up), lowStep = Steps16(l1 + k, low);
+      const __m256i down = _mm256_sub_epi16(low, up);
+      const __m256i pairsLo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpacklo_epi16(upStep, lowStep));
+      const __m256i pairsHi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), _mm256_unpackhi_epi16(upStep, lowStep));
+      const __m256i rowLo = _mm256_madd_epi16(rowPair, _mm256_unpacklo_epi16(down, up));
+      const __m256i rowHi = _mm256_madd_epi16(rowPair, _mm256_unpackhi_epi16(down, up));
+      // The packing undoes the order in which the unpacking took the lanes.
+      __m256i r = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(pairsLo, rowLo), Shift),
+                                     _mm256_srai_epi32(_mm256_add_epi32(pairsHi, rowHi), Shift));
+      r = _mm256_add_epi16(r, up);
+      if constexpr (Shift == 16) {
+        r = _mm256_add_epi16(r, _mm256_and_si256(upStep, _mm256_srai_epi16(a, 15)));
+        r = _mm256_add_epi16(r, _mm256_and_si256(lowStep, _mm256_srai_epi16(b, 15)));
+        r = _mm256_add_epi16(r, _mm256_and_si256(down, rowWrapped));
+      }
+      half[h] = r;
+    }
+    const __m256i r = _mm256_permute4x64_epi64(_mm256_packus_epi16(half[0], half[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), r);
+  }
+}
+#pragma GCC pop_options
+
+bool BlendInPairs() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+#define LIMNARA_BLEND_PAIRS 0
+#endif
+
 // Fills dst's rows (blue, green and red of each pixel) from a 24-bit source: column(i) gives
 // target column i's source column (read with its right neighbour) and fraction, rowOf(r) target
 // row r's two source rows and the lower one's weight, the upper one's being Sum minus that.
@@ -234,17 +361,21 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
   columns.right.resize(dw);
   columns.frac.resize(bytes);
   columns.fracSum.resize(bytes);
-  bool pairing = true;
+  columns.frac16.resize(bytes);
+  bool pairing = true, eight = true;
   for (int i = 0; i < dw; ++i) {
     const auto [x0, f] = column(i);
     columns.left[i] = x0 * 3;
     columns.right[i] = (x0 + 1 < sw ? x0 + 1 : x0) * 3;
     for (int c = 0; c < 3; ++c) {
       columns.frac[i * 3 + c] = f;
+      columns.frac16[i * 3 + c] = static_cast<std::uint16_t>(f);
       columns.fracSum[i * 3 + c] = f * Sum + Half;
     }
     pairing = pairing && columns.left[i] + 7 <= sourceBytes;
     if (pairing) columns.paired = i + 1;
+    eight = eight && columns.left[i] + 8 <= sourceBytes;
+    if (eight) columns.eightBytes = i + 1;
   }
   const bool wide = dst.Height() >= from.Height();
   if (wide) {
@@ -262,7 +393,19 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         for (int c = 0; c < 3; ++c) columns.reach[i * 3 + c] = static_cast<std::uint8_t>(k);
     }
     while (columns.single < pixels && columns.lefts[columns.single] + 4 <= sourceBytes) ++columns.single;
+    const auto sourceByte = [&](int q) { return columns.lefts[q / 3] + q % 3; };
+    for (int q0 = 0; q0 + 16 <= pixels * 3; q0 += 16) {
+      int from = sourceByte(q0), to = from;
+      for (int t = 1; t < 16; ++t) {
+        from = std::min(from, sourceByte(q0 + t));
+        to = std::max(to, sourceByte(q0 + t));
+      }
+      if (to - from >= 16 || from + 16 > sourceBytes) break;
+      columns.pieceFrom.push_back(from);
+      for (int t = 0; t < 16; ++t) columns.pieceOrder.push_back(static_cast<std::uint8_t>(sourceByte(q0 + t) - from));
+    }
     int& i = columns.runPixels;
+    i = static_cast<int>(columns.pieceFrom.size()) * 16 / 3;
     while (i < pixels && columns.lefts[i] + 16 <= sourceBytes) {
       int k = 1;
       while (k < 5 && i + k < pixels && columns.lefts[i + k] == columns.lefts[i] + 3 * k) ++k;
@@ -281,10 +424,10 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
         // for the last run's sixteen bytes.
         s.left = std::make_unique<std::uint8_t[]>(bytes + 16);
       } else {
-        s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
-        s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 1);
+        s.left = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 16);
+        s.right = std::make_unique_for_overwrite<std::uint8_t[]>(bytes + 16);
       }
-      if (wide) s.step = std::make_unique_for_overwrite<std::int32_t[]>(bytes);
+      if (wide) s.step = std::make_unique_for_overwrite<std::int16_t[]>(bytes);
     }
     // The spread of source row y, kept when it is already there; otherwise it takes the place
     // of a row other than `partner`, the target row's other source row.
@@ -334,14 +477,32 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
                    k += 64)
                 __builtin_prefetch(a + k);
           const int n = std::min(kPiece, bytes - q);
-          const std::uint32_t* frac = columns.frac.data() + q;
-          const std::uint32_t* fracSum = columns.fracSum.data() + q;
+          // The bytes from `from` on go through the plain loop.
+          const auto blend = [&](const auto* upperRight, const auto* lowerRight) {
+            int from = 0;
+#if LIMNARA_BLEND_PAIRS
+            if (BlendInPairs()) {
+              // Only the first row and rows at a lower weight of 65536 hold a weight that 16 bits do not.
+              if (row.wLower == 65536 || Sum - row.wLower == 65536)
+                BlendSpreadRowsInPairs<Shift, Sum, true>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
+                                                         lowerRight + q, columns.frac16.data() + q, row.wLower,
+                                                         out + q, n);
+              else
+                BlendSpreadRowsInPairs<Shift, Sum, false>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
+                                                          lowerRight + q, columns.frac16.data() + q, row.wLower,
+                                                          out + q, n);
+              from = n / 32 * 32;
+            }
+#endif
+            const int k = q + from;
+            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + k, upperRight + k, lower.left.get() + k,
+                                              lowerRight + k, columns.frac.data() + k, columns.fracSum.data() + k,
+                                              row.wLower, out + k, n - from);
+          };
           if (wide)
-            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.step.get() + q, lower.left.get() + q,
-                                              lower.step.get() + q, frac, fracSum, row.wLower, out + q, n);
+            blend(upper.step.get(), lower.step.get());
           else
-            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + q, upper.right.get() + q, lower.left.get() + q,
-                                              lower.right.get() + q, frac, fracSum, row.wLower, out + q, n);
+            blend(upper.right.get(), lower.right.get());
         }
         // A 32-bit target keeps its alpha.
         if (db != 3)

@@ -290,9 +290,11 @@ TEST(ResizeBilinearTest, MatchesItsFormulasOnAPhoto) {
   const Bitmap src = PhotoCrop("building.jpg", 300, 200, 120, 90);
   Bitmap src32(src);
   src32.SetPixelFormat(PixelFormat::pf32bit);
-  // Enlarging at most twice across (237, 200, 120 and 1 columns) lays out only the left pixels.
+  // Enlarging at most twice across (237, 200, 150, 120 and 1 columns) lays out only the left
+  // pixels. Into 267 rows, row 3 gives the lower source row the whole weight 65,536, one more
+  // than 16 bits hold.
   for (const Box size : {Box{301, 217}, Box{47, 33}, Box{120, 45}, Box{7, 200}, Box{121, 1}, Box{401, 95}, Box{401, 60},
-                         Box{237, 90}, Box{200, 150}, Box{120, 200}, Box{1, 120}}) {
+                         Box{237, 90}, Box{200, 150}, Box{120, 200}, Box{1, 120}, Box{150, 267}}) {
     Bitmap dst(size.w, size.h);
     ResizeBilinear(src, dst);
     EXPECT_TRUE(dst.SamePixels(ResizeByFormula(src, size.w, size.h))) << size.w << "x" << size.h;
