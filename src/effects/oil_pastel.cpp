@@ -462,6 +462,10 @@ class OilPastel {
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
+  // The stamps made at the current size, by their angle: a stamp depends on nothing else, and
+  // the small sizes turn a new stamp thousands of times, among only 360 angles.
+  int madeSize_ = -1;
+  std::vector<std::unique_ptr<StampBuild>> madeAt_;
   std::vector<TPoint> reads_;
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
@@ -938,15 +942,25 @@ __attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWrit
 // A fresh stroke at a size, turned by a random angle; the turn's centre is copied back into
 // the stamp.
 StampBuild OilPastel::BuildStamp(int size) {
+  const int angle = Random(360);
+  QuietMessages quiet(ctx_.Application);
+  BatchServices turnFlags;
+  EffectContext turnCtx{ctx_.Form1, ctx_.Form4, turnFlags, ctx_.Repository, quiet};
+  if (size != madeSize_) {
+    madeAt_.clear();
+    madeAt_.resize(360);
+    madeSize_ = size;
+  }
+  if (const std::unique_ptr<StampBuild>& made = madeAt_[angle]) {
+    // The turn's progress still comes in its place.
+    RotateKeepingSizePolls(turnCtx, size, size, angle);
+    return *made;
+  }
   StampBuild build;
   build.s = Bitmap(size, size);
   Bitmap& pencil = ctx_.Form1.PencilImage();
   Make24Bit(pencil);
   ResampleBilinear(pencil, build.s);
-  const int angle = Random(360);
-  QuietMessages quiet(ctx_.Application);
-  BatchServices turnFlags;
-  EffectContext turnCtx{ctx_.Form1, ctx_.Form4, turnFlags, ctx_.Repository, quiet};
   RotateKeepingSize(turnCtx, build.s, build.p, angle);
   // Only a failed turn (out of memory) raises these; the run then ends as cancelled.
   if (turnFlags.CancelRequested) ctx_.Form2.CancelRequested = true;
@@ -957,6 +971,7 @@ StampBuild OilPastel::BuildStamp(int size) {
   s.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
   p.SetSize(sw, sh);
   build.stamp.Collect(s, pairStride_, p.Stride());
+  if (!turnFlags.CancelRequested) madeAt_[angle] = std::make_unique<StampBuild>(build);
   return build;
 }
 
