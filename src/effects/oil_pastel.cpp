@@ -418,6 +418,7 @@ class OilPastel {
   template <typename Pixel, typename Counts>
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
   void TryStamp(int x, int y, const StampScore& score);
+  void LayEdgePatch(int left, int top, const int mean[3], bool drawn);
   void LayPatch(int left, int top, const int mean[3]);
   std::pair<int, int> ColumnsInside(int left) const;
   void HoldPatch(int left, int top);
@@ -449,6 +450,10 @@ class OilPastel {
   bool patchHeld_ = true;
   int pendingLeft_ = 0, pendingTop_ = 0, pendingMean_[3] = {0, 0, 0};
   bool pendingDrawn_ = false;
+  // Likewise the patch of an attempt at the edge that is not drawn, laid on what the attempt
+  // before left: only an attempt at the edge right after it carries any of it over.
+  bool edgePending_ = false;
+  int edgeLeft_ = 0, edgeTop_ = 0, edgeMean_[3] = {0, 0, 0};
   // The search fetches its points ahead from aheadSeed_, kPointsAhead pairs of draws past the
   // generator, while the generator stands at aheadFrom_.
   std::uint32_t aheadSeed_ = 0;
@@ -462,6 +467,10 @@ class OilPastel {
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
   std::vector<StampBuild> builds_;
+  // The stamps made at the current size, by their angle: a stamp depends on nothing else, and
+  // the small sizes turn a new stamp thousands of times, among only 360 angles.
+  int madeSize_ = -1;
+  std::vector<std::unique_ptr<StampBuild>> madeAt_;
   std::vector<TPoint> reads_;
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
@@ -938,15 +947,25 @@ __attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWrit
 // A fresh stroke at a size, turned by a random angle; the turn's centre is copied back into
 // the stamp.
 StampBuild OilPastel::BuildStamp(int size) {
+  const int angle = Random(360);
+  QuietMessages quiet(ctx_.Application);
+  BatchServices turnFlags;
+  EffectContext turnCtx{ctx_.Form1, ctx_.Form4, turnFlags, ctx_.Repository, quiet};
+  if (size != madeSize_) {
+    madeAt_.clear();
+    madeAt_.resize(360);
+    madeSize_ = size;
+  }
+  if (const std::unique_ptr<StampBuild>& made = madeAt_[angle]) {
+    // The turn's progress still comes in its place.
+    RotateKeepingSizePolls(turnCtx, size, size, angle);
+    return *made;
+  }
   StampBuild build;
   build.s = Bitmap(size, size);
   Bitmap& pencil = ctx_.Form1.PencilImage();
   Make24Bit(pencil);
   ResampleBilinear(pencil, build.s);
-  const int angle = Random(360);
-  QuietMessages quiet(ctx_.Application);
-  BatchServices turnFlags;
-  EffectContext turnCtx{ctx_.Form1, ctx_.Form4, turnFlags, ctx_.Repository, quiet};
   RotateKeepingSize(turnCtx, build.s, build.p, angle);
   // Only a failed turn (out of memory) raises these; the run then ends as cancelled.
   if (turnFlags.CancelRequested) ctx_.Form2.CancelRequested = true;
@@ -957,6 +976,7 @@ StampBuild OilPastel::BuildStamp(int size) {
   s.canvas().CopyRect({0, 0, sw - 1, sh - 1}, p, {(pw - sw) >> 1, (ph - sh) >> 1, (pw + sw) >> 1, (ph + sh) >> 1});
   p.SetSize(sw, sh);
   build.stamp.Collect(s, pairStride_, p.Stride());
+  if (!turnFlags.CancelRequested) madeAt_[angle] = std::make_unique<StampBuild>(build);
   return build;
 }
 
@@ -968,6 +988,7 @@ void OilPastel::AdoptStamp(StampBuild&& build) {
   stamp_ = std::make_unique<Stamp>(std::move(build.stamp));
   pRows_ = RowsOf(p_);
   patchHeld_ = true;
+  edgePending_ = false;
 }
 
 // Most stamps lie wholly inside the pixels that count (1..w - 2, 1..h - 2), and then so does
@@ -1036,6 +1057,7 @@ StampScore OilPastel::ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t
 void OilPastel::TryStamp(int x, int y, const StampScore& score) {
   const int left = x - stamp_->HalfWidth(), top = y - stamp_->HalfHeight();
   if (Interior(left, top)) {
+    edgePending_ = false;
     pendingLeft_ = left;
     pendingTop_ = top;
     std::copy(score.mean, score.mean + 3, pendingMean_);
@@ -1049,14 +1071,27 @@ void OilPastel::TryStamp(int x, int y, const StampScore& score) {
     return;
   }
   // A window reaching past the picture copies only what lies inside: the rest of the patch
-  // carries over from the attempt before. Its rows are asked for while that patch is made.
-  PrefetchSquare(x, y, score.keep);
-  HoldPatch(left, top);
-  DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
-  LayPatch(left, top, score.mean);
-  if (!score.keep) return;
+  // carries over from the attempt before.
+  if (edgePending_) LayEdgePatch(edgeLeft_, edgeTop_, edgeMean_, false);
+  edgePending_ = !score.keep;
+  if (edgePending_) {
+    edgeLeft_ = left;
+    edgeTop_ = top;
+    std::copy(score.mean, score.mean + 3, edgeMean_);
+    return;
+  }
+  LayEdgePatch(left, top, score.mean, true);
   DrawPatch(left, top);
   MarkKept(x, y, score.mean, true);
+}
+
+// The patch of an attempt at the edge, on what the attempt before left. Its rows are asked for
+// while that patch is made.
+void OilPastel::LayEdgePatch(int left, int top, const int mean[3], bool drawn) {
+  PrefetchSquare(left + stamp_->HalfWidth(), top + stamp_->HalfHeight(), drawn);
+  HoldPatch(left, top);
+  DrawKeptMeeting(left, top, left + stamp_->Width() - 1, top + stamp_->Height() - 1);
+  LayPatch(left, top, mean);
 }
 
 // Laying the patch and drawing it back in one pass over the drawing: an even side tints the
