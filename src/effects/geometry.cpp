@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ class RowPieces {
 // right one is also kept in 16 bits, so that the blend reads those lanes as they are (and
 // with a reach it is all that is kept of the right neighbours); shrinking, each spread serves
 // about one target row and the bytes do.
+// Sixteen bytes in one vector register, for the layouts' byte shuffles.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
 struct SpreadRow {
   int row = -1;
   // Every element is written before it is read, so none is cleared first.
@@ -162,7 +166,6 @@ struct SpreadRow {
 // the rows have room for the last.
 LIMNARA_WIDE_LANES void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
                                           std::uint8_t* __restrict l, std::uint8_t* __restrict r) {
-  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
   using Words2 = std::uint64_t __attribute__((vector_size(16)));
   const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
   const int* __restrict left = columns.left.data();
@@ -197,7 +200,6 @@ LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std:
 // The left pixels alone, for a table with a reach.
 LIMNARA_WIDE_LANES void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
                                         std::uint8_t* __restrict l) {
-  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
   const int pieces = static_cast<int>(columns.pieceFrom.size());
   const int* __restrict pieceFrom = columns.pieceFrom.data();
   const std::uint8_t* __restrict pieceOrder = columns.pieceOrder.data();
@@ -483,14 +485,12 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
 #if LIMNARA_BLEND_PAIRS
             if (BlendInPairs()) {
               // Only the first row and rows at a lower weight of 65536 hold a weight that 16 bits do not.
-              if (row.wLower == 65536 || Sum - row.wLower == 65536)
-                BlendSpreadRowsInPairs<Shift, Sum, true>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
-                                                         lowerRight + q, columns.frac16.data() + q, row.wLower,
-                                                         out + q, n);
-              else
-                BlendSpreadRowsInPairs<Shift, Sum, false>(upper.left.get() + q, upperRight + q, lower.left.get() + q,
-                                                          lowerRight + q, columns.frac16.data() + q, row.wLower,
-                                                          out + q, n);
+              using Step = std::remove_cvref_t<decltype(*upperRight)>;
+              const bool full = row.wLower == 65536 || Sum - row.wLower == 65536;
+              const auto pairs = full ? &BlendSpreadRowsInPairs<Shift, Sum, true, Step>
+                                      : &BlendSpreadRowsInPairs<Shift, Sum, false, Step>;
+              pairs(upper.left.get() + q, upperRight + q, lower.left.get() + q, lowerRight + q,
+                    columns.frac16.data() + q, row.wLower, out + q, n);
               from = n / 32 * 32;
             }
 #endif
