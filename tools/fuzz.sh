@@ -42,6 +42,9 @@ work="$build/corpus/$reader"
 findings="$build/findings/$reader"
 mkdir -p "$work" "$findings"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The fuzzers carry the suppressions too, but clang's static runtime has a default of its own
+# beside ours, so they are named here as well.
+export LSAN_OPTIONS=suppressions=$PWD/tools/sanitizer/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A reader may hold a picture a few hundred times its file's size; anything near a gigabyte
 # from an input of at most max_len bytes is a finding.
