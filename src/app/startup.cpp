@@ -21,6 +21,7 @@
 #include "drawing/source_modifications_window.h"
 #include "platform/bitmap_image.h"
 #include "platform/dialogs.h"
+#include "platform/display_platform.h"
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
 #include "platform/window_helpers.h"
@@ -192,7 +193,10 @@ void TerminateApplication() {
 void SetTerminateHandler(std::function<void()> handler) { terminateHandler = std::move(handler); }
 
 int RunLimnara(int argc, char** argv) {
+  if (!PrepareDisplayPlatform()) return 1;
+  BeginOpeningDisplay();
   TApplication app(argc, argv);
+  EndOpeningDisplay();
   QStringList parameters = QCoreApplication::arguments();
   if (!parameters.isEmpty()) parameters.removeFirst();
   // The main window appears at the first idle, not when the loop starts.
