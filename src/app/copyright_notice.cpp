@@ -12,7 +12,7 @@ QString NoticeText(bool french) {
     return QString::fromUtf8(
         "Limnara est un logiciel gratuit. Vous pouvez l'utiliser, le copier et le distribuer librement, à "
         "condition de ne pas le vendre et de le distribuer sans modification.\n\n"
-        "Ce programme est fourni « tel quel », sans garantie d'aucune sorte, expresse ou implicite. "
+        "Ce programme est fourni « tel quel », sans garantie d'aucune sorte, expresse ou implicite. "
         "L'auteur ne peut être tenu responsable d'aucun dommage résultant de son utilisation. Les images "
         "que vous créez avec Limnara vous appartiennent.");
   return QStringLiteral(

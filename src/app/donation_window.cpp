@@ -22,43 +22,86 @@ constexpr const char* kDonationPage = "http://limnara.example.org/donate";
 
 struct Letter {
   const char* language;
-  const char* text;
+  const char* text;  // signed "%1", the author's name
 };
 
-// The program's own letters, one per language that has one.
+constexpr const char* kAuthor = "Jonas Ferrin";
+
+// The program's own letters, one per language that has one: the program is free for private and
+// business use, a donation goes through the button below the letter, and the author signs it.
 constexpr Letter kLetters[] = {
     {"English",
-     "Dear user,\n\nThank you for using Limnara. The program is free and will stay free. If it has given "
-     "you pictures you like, a small voluntary donation helps to keep it growing: new effects, new "
-     "languages, fixes.\n\nWhatever you decide, thank you for drawing with Limnara."},
+     "Dear user,\n\n"
+     "Thank you for choosing Limnara. The program is free for private and business use alike, and it "
+     "will stay free.\n\n"
+     "If you like the pictures you make with it and would like to support its development (new effects, "
+     "more languages, fixes), you can make a small donation with the button below. Every coffee counts!\n\n"
+     "Whatever you decide, happy drawing with Limnara!\n\n"
+     "%1\n"
+     "author of Limnara"},
     {"French",
-     "Cher utilisateur,\n\nMerci d'utiliser Limnara. Le programme est gratuit et le restera. S'il vous a "
-     "donné des images qui vous plaisent, un petit don volontaire l'aide à grandir : nouveaux effets, "
-     "nouvelles langues, corrections.\n\nQuelle que soit votre décision, merci de dessiner avec Limnara."},
+     "Chère utilisatrice, cher utilisateur,\n\n"
+     "Merci d'avoir choisi Limnara. Ce logiciel est gratuit, pour un usage privé comme professionnel, et "
+     "il le restera.\n\n"
+     "Si vous aimez les images que vous créez avec lui et souhaitez soutenir son développement (nouveaux "
+     "effets, nouvelles langues, corrections), vous pouvez faire un petit don avec le bouton ci-dessous. "
+     "Chaque café compte !\n\n"
+     "Quelle que soit votre décision, bons dessins avec Limnara !\n\n"
+     "%1\n"
+     "auteur de Limnara"},
     {"Polish",
-     "Drogi użytkowniku,\n\nDziękujemy za korzystanie z programu Limnara. Program jest darmowy i taki "
-     "pozostanie. Jeśli dał Ci obrazy, które lubisz, niewielka dobrowolna darowizna pomoże go rozwijać: "
-     "nowe efekty, nowe języki, poprawki.\n\nNiezależnie od decyzji, dziękujemy, że rysujesz z Limnara."},
+     "Drogi Użytkowniku,\n\n"
+     "dziękuję za wybór programu Limnara. Program jest bezpłatny – zarówno do użytku prywatnego, jak "
+     "i komercyjnego – i zawsze taki pozostanie.\n\n"
+     "Jeśli podobają Ci się obrazy, które w nim tworzysz, i chcesz wesprzeć jego rozwój (nowe efekty, "
+     "kolejne języki, poprawki), możesz przekazać niewielką darowiznę za pomocą przycisku poniżej. Każda "
+     "kawa się liczy!\n\n"
+     "Niezależnie od Twojej decyzji życzę udanego rysowania!\n\n"
+     "%1\n"
+     "autor programu Limnara"},
     {"Italian",
-     "Caro utente,\n\ngrazie per usare Limnara. Il programma è gratuito e lo resterà. Se ti ha dato "
-     "immagini che ti piacciono, una piccola donazione volontaria lo aiuta a crescere: nuovi effetti, "
-     "nuove lingue, correzioni.\n\nQualunque cosa tu decida, grazie di disegnare con Limnara."},
+     "Caro utente,\n\n"
+     "grazie per aver scelto Limnara. Il programma è gratuito, sia per uso privato sia per uso "
+     "commerciale, e lo resterà sempre.\n\n"
+     "Se le immagini che crei ti piacciono e vuoi sostenerne lo sviluppo (nuovi effetti, nuove lingue, "
+     "correzioni), puoi fare una piccola donazione con il pulsante qui sotto. Ogni caffè conta!\n\n"
+     "Qualunque cosa tu decida, buon disegno con Limnara!\n\n"
+     "%1\n"
+     "autore di Limnara"},
     {"Spanish",
-     "Querido usuario:\n\nGracias por usar Limnara. El programa es gratuito y lo seguirá siendo. Si le ha "
-     "dado imágenes que le gustan, una pequeña donación voluntaria le ayuda a crecer: nuevos efectos, "
-     "nuevos idiomas, correcciones.\n\nDecida lo que decida, gracias por dibujar con Limnara."},
+     "Estimado usuario:\n\n"
+     "Gracias por elegir Limnara. El programa es gratuito, tanto para uso particular como comercial, y lo "
+     "seguirá siendo.\n\n"
+     "Si le gustan las imágenes que crea con él y desea apoyar su desarrollo (nuevos efectos, más idiomas, "
+     "correcciones), puede hacer un pequeño donativo con el botón de abajo. ¡Cada café cuenta!\n\n"
+     "Decida lo que decida, ¡que disfrute dibujando con Limnara!\n\n"
+     "%1\n"
+     "autor de Limnara"},
     {"Hungarian",
-     "Kedves felhasználó!\n\nKöszönjük, hogy a Limnara programot használja. A program ingyenes, és az is "
-     "marad. Ha kedvére való képeket adott, egy kis önkéntes adomány segít a fejlesztésében: új effektusok, "
-     "új nyelvek, javítások.\n\nBárhogy dönt, köszönjük, hogy a Limnarával rajzol."},
+     "Kedves Felhasználó!\n\n"
+     "Köszönöm, hogy a Limnarát választotta. A program magán- és üzleti célra egyaránt ingyenes, és az "
+     "is marad.\n\n"
+     "Ha elégedett a vele készült képekkel, és szeretné támogatni a további fejlesztést (új effektusok, "
+     "új nyelvek, javítások), az alábbi gombbal kis összegű adományt küldhet. Minden kávé számít!\n\n"
+     "Bárhogy dönt is, jó rajzolást kívánok a Limnarával!\n\n"
+     "%1\n"
+     "a Limnara szerzője"},
     {"Japanese",
-     "ユーザーの皆様へ\n\nLimnara をご利用いただきありがとうございます。このプログラムは無料で、これからも無料です。"
-     "気に入った絵ができたら、少額の任意の寄付が開発の助けになります（新しい効果、新しい言語、修正）。"
-     "\n\nどちらを選んでも、Limnara で描いてくださってありがとうございます。"},
+     "Limnara をご利用の皆様へ\n\n"
+     "Limnara をご利用いただき、ありがとうございます。本ソフトは個人利用・業務利用を問わず無料です。"
+     "今後も無料でお使いいただけます。\n\n"
+     "Limnara で作った作品を気に入っていただけましたら、下のボタンから少額のご寄付をご検討ください。"
+     "新しい効果や言語の追加、不具合の修正など、今後の開発の大きな支えになります。\n\n"
+     "ご寄付の有無にかかわらず、Limnara で楽しく描いていただければ幸いです。\n\n"
+     "Limnara 作者　%1"},
     {"Hangul",
-     "사용자 여러분께\n\nLimnara를 사용해 주셔서 감사합니다. 이 프로그램은 무료이며 앞으로도 무료입니다. "
-     "마음에 드는 그림을 얻으셨다면, 작은 자발적 기부가 프로그램 발전에 도움이 됩니다: 새 효과, 새 언어, "
-     "수정.\n\n어떤 결정을 하시든 Limnara로 그려 주셔서 감사합니다."},
+     "Limnara 사용자 여러분께\n\n"
+     "Limnara를 선택해 주셔서 감사합니다. 이 프로그램은 개인용과 업무용 모두 무료이며, 앞으로도 계속 "
+     "무료입니다.\n\n"
+     "Limnara로 만든 그림이 마음에 드셨다면 아래 버튼을 눌러 소액을 후원해 주세요. 후원금은 새로운 효과와 "
+     "언어 추가, 오류 수정 등 앞으로의 개발에 큰 힘이 됩니다.\n\n"
+     "후원 여부와 관계없이 Limnara로 즐겁게 그림을 그리시길 바랍니다.\n\n"
+     "Limnara 개발자 %1 드림"},
 };
 
 // A donate button of the program's own drawing, 136 × 60.
@@ -84,9 +127,10 @@ QPixmap DrawDonateButton(const QString& caption) {
 }  // namespace
 
 QString DonationLetter(const QString& language) {
+  const Letter* chosen = &kLetters[0];
   for (const Letter& letter : kLetters)
-    if (language == QLatin1String(letter.language)) return QString::fromUtf8(letter.text);
-  return QString::fromUtf8(kLetters[0].text);
+    if (language == QLatin1String(letter.language)) chosen = &letter;
+  return QString::fromUtf8(chosen->text).arg(QLatin1String(kAuthor));
 }
 
 TForm8::TForm8(QWidget* parent) : QDialog(parent) {

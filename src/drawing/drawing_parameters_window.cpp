@@ -421,7 +421,9 @@ void TForm4::BuildSliderRows() {
   TTrackBar** sliders[5] = {&TrackBar1, &TrackBar2, &TrackBar5, &TrackBar3, &TrackBar4};
   for (int slot = 0; slot < 5; ++slot) {
     const int top = kSlotTops[slot];
-    *captions[slot] = NewLabel(17, top, 163, 16);
+    // A row of room above and below a Latin caption, its middle where it was: the Arabic captions'
+    // marks above and below their letters reach that far.
+    *captions[slot] = NewLabel(17, top - 1, 163, 18);
     auto* slider = new TTrackBar(Client);
     slider->setGeometry(182, top - 10, 281, 33);
     slider->SetRange(0, slot == 2 ? 100 : 255);

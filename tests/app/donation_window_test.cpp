@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "app/donation_window.h"
 #include "program_fixture.h"
@@ -20,16 +21,16 @@ TEST(DonationWindow, LetterAndButtonPerLanguage) {
     bool french;
   };
   const Case cases[] = {
-      {"English", "Thank you for using Limnara", false},
-      {"French", "Merci d'utiliser Limnara", true},
-      {"Polish", "Dziękujemy", false},
-      {"Italian", "grazie per usare", false},
-      {"Spanish", "Gracias por usar", false},
-      {"Hungarian", "Köszönjük", false},
-      {"Japanese", "ありがとうございます", false},
-      {"Hangul", "감사합니다", false},
-      {"Portuguese", "Thank you for using Limnara", false},  // no letter of its own
-      {"void", "Thank you for using Limnara", false},
+      {"English", "free for private and business use", false},
+      {"French", "pour un usage privé comme professionnel", true},
+      {"Polish", "do użytku prywatnego, jak i komercyjnego", false},
+      {"Italian", "sia per uso privato sia per uso commerciale", false},
+      {"Spanish", "tanto para uso particular como comercial", false},
+      {"Hungarian", "magán- és üzleti célra", false},
+      {"Japanese", "個人利用・業務利用を問わず無料です", false},
+      {"Hangul", "개인용과 업무용 모두 무료", false},
+      {"Portuguese", "free for private and business use", false},  // no letter of its own
+      {"void", "free for private and business use", false},
   };
   QStringList letters;
   for (const Case& c : cases) {
@@ -39,6 +40,8 @@ TEST(DonationWindow, LetterAndButtonPerLanguage) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.phrase))) << c.language;
     EXPECT_EQ(Form8->Image2->isVisible(), c.french) << c.language;
     EXPECT_EQ(Form8->Image1->isVisible(), !c.french) << c.language;
+    // The whole letter shows, down to the signature, without scrolling.
+    EXPECT_EQ(Form8->Memo2->verticalScrollBar()->maximum(), 0) << c.language;
     Form8->hide();
     if (!letters.contains(text)) letters << text;
   }

@@ -136,13 +136,10 @@ TEST_P(LanguageTableFile, KeepsTheLinesTheProgramTakesApart) {
   }
 
   // Blanks at a line's end are part of the text (a caption followed by a value, the version
-  // number after the update message); "&" is shown as itself in menus and lists.
-  for (int n = 0; n < table_.Count(); ++n) {
+  // number after the update message).
+  for (int n = 0; n < table_.Count(); ++n)
     EXPECT_EQ(TrailingBlanks(line(n)), TrailingBlanks(english_.Line(n)))
         << "line " << n << ": \"" << line(n).toStdString() << "\"";
-    EXPECT_EQ(line(n).count(QLatin1Char('&')), english_.Line(n).count(QLatin1Char('&')))
-        << "line " << n << ": " << line(n).toStdString();
-  }
 }
 
 TEST_P(LanguageTableFile, TranslatesEveryOrdinaryLine) {

@@ -207,7 +207,7 @@ TEST_F(LanguagePass, DerivedEffectRowsFollowTheirLanguage) {
        "Emergence 2"},
       {"French", "Croquis au crayon 4", "Croquis plume & encre 2", "Peinture 9 (aquarelle)",
        "Peinture 10 (coups de pinceau)", "Émergence 2"},
-      {"Hangul", "연필 스케치 4", "펜&잉크 스케치 2", "회화 9 (수채화)", "회화 10 (붓 터치)", "떠오름 2"},
+      {"Hangul", "연필 스케치 4", "펜화 2", "회화 9 (수채화)", "회화 10 (붓 터치)", "떠오름 2"},
   };
   for (const Case& c : cases) {
     SetLanguage(QString::fromLatin1(c.language));
