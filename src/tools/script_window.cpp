@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTableWidget>
@@ -31,6 +30,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
+#include "platform/file_saving.h"
 #include "platform/language_table.h"
 #include "platform/timer.h"
 #include "platform/window_helpers.h"
@@ -218,10 +218,7 @@ void TForm14::SetGridCells(QTableWidget* StringGrid, const ScriptCells& cells) {
 }
 
 void TForm14::SaveStringGrid(QTableWidget* StringGrid, const QString& FileName) {
-  QSaveFile file(FileName);
-  const QByteArray bytes = ScriptFileBytes(GridCells(StringGrid));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw std::runtime_error(("Cannot write " + FileName + ": " + file.errorString()).toStdString());
+  SaveFileBytes(FileName, ScriptFileBytes(GridCells(StringGrid)));
 }
 
 void TForm14::LoadStringGrid(QTableWidget* StringGrid, const QString& FileName) {

@@ -15,6 +15,7 @@
 #include "tools/tools_fixture.h"
 #include "tools/wait_window.h"
 #include "platform/window_helpers.h"
+#include "support/full_disk.h"
 
 namespace limnara {
 namespace {
@@ -128,6 +129,26 @@ TEST_F(ScriptFileTest, BadCountsAreRefusedAndTheGridKept) {
   EXPECT_EQ(window.StringGrid1->rowCount(), 2);
   EXPECT_EQ(window.Cell(1, 1), QStringLiteral("4"));
   EXPECT_EQ(window.Cell(6, 1), QStringLiteral("10"));
+}
+
+TEST_F(ScriptFileTest, AFullDiskKeepsTheOldScriptAndNamesTheCause) {
+  const testing::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  TForm14 window;
+  const QString name = disk.Path(QStringLiteral("steps.lns"));
+  TForm14::SaveStringGrid(window.StringGrid1, name);
+  const QByteArray old = ReadBytes(name);
+  disk.Fill();
+  window.SetCell(0, 1, QStringLiteral("Pixelation"));
+  window.SetCell(6, 1, QStringLiteral("12"));
+  try {
+    TForm14::SaveStringGrid(window.StringGrid1, name);
+    ADD_FAILURE() << "the save reported success on a full disk";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains(name)) << e.what();
+    EXPECT_TRUE(std::string_view(e.what()).find("No space left on device") != std::string_view::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(name), old);
 }
 
 TEST_F(ScriptFileTest, BytesThatAreNotUtf8AreReadAsLatin1) {
