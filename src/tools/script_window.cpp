@@ -223,11 +223,9 @@ void TForm14::SaveStringGrid(QTableWidget* StringGrid, const QString& FileName) 
 
 void TForm14::LoadStringGrid(QTableWidget* StringGrid, const QString& FileName) {
   QFile file(FileName);
-  // A script is a few kilobytes; a huge file is no script.
-  constexpr qint64 kLargestScript = 64ll * 1024 * 1024;
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error(("Cannot open " + FileName + ": " + file.errorString()).toStdString());
-  if (file.size() > kLargestScript) throw std::runtime_error("This is not a script file: it is far too large.");
+  if (file.size() > kLargestScriptFile) throw std::runtime_error("This is not a script file: it is far too large.");
   // Read whole and checked before the grid changes, so that a bad file leaves it as it was.
   SetGridCells(StringGrid, ParseScriptFile(file.readAll()));
 }

@@ -131,6 +131,44 @@ TEST_F(ScriptFileTest, BadCountsAreRefusedAndTheGridKept) {
   EXPECT_EQ(window.Cell(6, 1), QStringLiteral("10"));
 }
 
+// A cell longer than a number (or a step's name) can be makes no script: refused with the
+// line it stands on, before the grid would lay its whole text out at every paint.
+TEST_F(ScriptFileTest, OverlongCellsAreRefusedAndTheGridKept) {
+  // Two rows: one step row with its name, its first value and its code.
+  const auto script = [](const QString& name, const QString& value, const QString& code) {
+    const QStringList lines = {"7", "2", "Action", name, "1", value, "2", "", "3", "", "4", "", "5", "", "", code};
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+  };
+  const QString longestName(kLongestStepName, QLatin1Char('a'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* message;
+  } refused[] = {
+      {"a value of twelve digits", script("Pixelation", "123456789012", "12"), "line 6 is longer than a number can be"},
+      {"a code of a million digits", script("Pixelation", "4", QString(1000000, '1')), "line 16 is longer than a number"},
+      {"a name too long", script(longestName + "a", "4", "12"), "line 4 is longer than a step's name can be"},
+  };
+  TForm14 window;
+  window.SetCell(0, 1, QStringLiteral("kept"));
+  const ScriptCells before = TForm14::GridCells(window.StringGrid1);
+  for (const auto& c : refused) {
+    WriteBytes(Path("long.lns"), c.bytes);
+    try {
+      TForm14::LoadStringGrid(window.StringGrid1, Path("long.lns"));
+      ADD_FAILURE() << c.what << " was loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(std::string_view(e.what()).find(c.message) != std::string_view::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(TForm14::GridCells(window.StringGrid1).cells, before.cells) << c.what;
+  }
+  // The longest number and the longest name load.
+  WriteBytes(Path("long.lns"), script(longestName, "-2147483648", "12"));
+  TForm14::LoadStringGrid(window.StringGrid1, Path("long.lns"));
+  EXPECT_EQ(window.Cell(1, 1), QStringLiteral("-2147483648"));
+  EXPECT_EQ(window.Cell(0, 1), longestName);
+}
+
 TEST_F(ScriptFileTest, AFullDiskKeepsTheOldScriptAndNamesTheCause) {
   const testing::FullDisk disk;
   if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
