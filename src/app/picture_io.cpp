@@ -376,8 +376,8 @@ Bitmap TForm1::DownloadImage(const QString& address) {
                        std::to_string(limit >> 20) + " MB.");
   if (reply->error() != QNetworkReply::NoError) {
     // Qt unpacks a compressed answer itself and, when it cannot, says only "Decompression
-    // failed:": a damaged stream and one that would unpack to a hundred times its size (a
-    // bomb) end alike.
+    // failed:": a damaged stream and one that would unpack to many times its size (a bomb)
+    // end alike.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::UnknownContentError && status >= 200 && status < 300 &&
         reply->hasRawHeader("Content-Encoding"))
