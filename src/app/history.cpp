@@ -2,6 +2,8 @@
 // mixed. Each step keeps its picture as a JPEG in memory, so that hundreds of full-size steps
 // fit; a restored picture is therefore the decoded JPEG, not the exact picture recorded.
 #include <QLabel>
+#include <cstdint>
+#include <unistd.h>
 
 #include "app/main_window.h"
 #include "drawing/picture_commands_support.h"
@@ -15,6 +17,17 @@ namespace limnara {
 namespace {
 
 constexpr int kHistoryLimit = 510;
+
+// A quarter of the machine's memory: the history is what grows over a session, and the other
+// three quarters stay for the runs (a few copies of the picture), the other programs and the
+// system. On 8 GB this keeps all 510 steps of a 2-megapixel photo and some 300 of a
+// 12-megapixel one.
+std::int64_t QuarterOfTheMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return std::int64_t{1} << 30;
+  return static_cast<std::int64_t>(pages) * pageSize / 4;
+}
 
 // The average colour reads and writes only the main window's part of a context; the other
 // windows are stood in for, so that it also works while the main window is being built.
@@ -68,6 +81,15 @@ Bitmap DecodeSnapshot(const HistorySnapshot& snapshot) {
 
 }  // namespace
 
+std::int64_t TForm1::HistoryMemoryLimit = QuarterOfTheMemory();
+
+std::int64_t TForm1::HistoryHeldBytes() const {
+  std::int64_t held = 0;
+  for (const auto* stack : {&SourceHistory, &ResultHistory})
+    for (const HistorySnapshot& snapshot : *stack) held += static_cast<std::int64_t>(snapshot.HeldBytes());
+  return held;
+}
+
 void TForm1::SetUndoAvailable(bool available) {
   icon[5]->setVisible(available);
   icon5off->setVisible(!available);
@@ -107,8 +129,22 @@ void TForm1::SaveToHistory(int kind) {
   while (SourceNameHistory.size() > SourceTop + 1) SourceNameHistory.removeLast();
   if (ResultHistory.size() > static_cast<std::size_t>(ResultTop + 1)) ResultHistory.resize(ResultTop + 1);
   while (ResultLabelHistory.size() > ResultTop + 1) ResultLabelHistory.removeLast();
+  // Past the memory the history may take, the oldest steps go as they go at the step
+  // limit; the new step itself always stays.
+  bool trimmed = false;
+  if (HistoryHeldBytes() > HistoryMemoryLimit) {
+    // A step still being encoded counts by its copy of the picture until then: its JPEG is
+    // waited for rather than a step too many dropped for good.
+    for (const auto* stack : {&SourceHistory, &ResultHistory})
+      for (const HistorySnapshot& snapshot : *stack) snapshot.Wait();
+    while (HistoryCount > 1 && HistoryHeldBytes() > HistoryMemoryLimit) {
+      CleanHistory();
+      trimmed = true;
+    }
+  }
   SetRedoAvailable(false);
   if (HistoryCount >= 3) SetUndoAvailable(true);
+  else if (trimmed) SetUndoAvailable(false);
   if (source) AverageColourOf(*this, Image1_.Picture);
 }
 

@@ -4,6 +4,7 @@
 // its own while the window moves on; whoever reads the bytes (undo, redo) waits for them then,
 // and a snapshot dropped or destroyed still being encoded waits for its thread, so nothing is
 // lost when the program closes right after a run.
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <vector>
@@ -25,9 +26,15 @@ class HistorySnapshot {
   operator const std::vector<std::uint8_t>&() const { return Bytes(); }
   // The encoding has ended.
   bool Ready() const;
+  // Waits until it has.
+  void Wait() const;
+  // The memory the snapshot holds: its JPEG once encoded, the picture's copy until then.
+  // Never waits for the encoding.
+  std::size_t HeldBytes() const;
 
  private:
   std::shared_future<std::vector<std::uint8_t>> bytes_;
+  std::size_t pictureBytes_ = 0;
 };
 
 }  // namespace limnara

@@ -351,6 +351,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // --- undo and redo ---
   void SaveToHistory(int kind) override;
   void CleanHistory();
+  // What the history's snapshots may hold together; a new step drops the oldest ones until
+  // they fit. A quarter of the machine's memory (smaller in tests).
+  static std::int64_t HistoryMemoryLimit;
+  std::int64_t HistoryHeldBytes() const;
   void undo();
   void redo();
   void PutBackSnapshot(bool source, Bitmap picture, const QString& label);

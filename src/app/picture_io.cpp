@@ -3,6 +3,7 @@
 // that cannot be read ends the command with its message and leaves both pictures as they were.
 #include "app/picture_io.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -10,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -68,6 +70,25 @@ QString LowerExtension(const QString& fileName) {
 bool IsJpegName(const QString& fileName) {
   const QString ext = LowerExtension(fileName);
   return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+}
+
+[[noreturn]] void RefuseClipboardPicture(QSize size) {
+  throw PictureError("The picture on the clipboard is too large to paste (" + std::to_string(size.width()) + " x " +
+                     std::to_string(size.height()) + " pixels).");
+}
+
+// The clipboard offers a picture that Qt gave nothing for: it reads none above its own memory
+// limit, so the size in the picture's header tells whether that was the reason.
+[[noreturn]] void RefuseClipboardPicture(const QMimeData& data) {
+  for (const QString& format : data.formats()) {
+    if (!format.startsWith(QLatin1String("image/")) && format != QLatin1String("application/x-qt-image")) continue;
+    QByteArray bytes = data.data(format);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) RefuseClipboardPicture(size);
+  }
+  throw PictureError("The picture on the clipboard could not be read.");
 }
 
 // Whatever the file holds, as 24 bits; transparent parts of a PNG become white.
@@ -353,7 +374,18 @@ Bitmap TForm1::DownloadImage(const QString& address) {
   if (tooLarge)
     throw PictureError("The answer of " + address.toStdString() + " is larger than " +
                        std::to_string(limit >> 20) + " MB.");
-  if (reply->error() != QNetworkReply::NoError) throw PictureError(reply->errorString().toStdString());
+  if (reply->error() != QNetworkReply::NoError) {
+    // Qt unpacks a compressed answer itself and, when it cannot, says only "Decompression
+    // failed:": a damaged stream and one that would unpack to many times its size (a bomb)
+    // end alike.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::UnknownContentError && status >= 200 && status < 300 &&
+        reply->hasRawHeader("Content-Encoding"))
+      throw PictureError("The answer of " + address.toStdString() +
+                         " came compressed and could not be unpacked: its data is damaged, or it would unpack to "
+                         "far more than a picture needs (a decompression bomb).");
+    throw PictureError(reply->errorString().toStdString());
+  }
   if (!tooMuch(body.size() + reply->bytesAvailable())) body += reply->readAll();
   if (tooLarge)
     throw PictureError("The answer of " + address.toStdString() + " is larger than " +
@@ -394,10 +426,8 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   // Without a picture on the clipboard nothing changes.
   if (!data || !data->hasImage()) return;
   const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) return;
-  if (!Bitmap::SizeAllowed(image.width(), image.height()))
-    throw PictureError("The picture on the clipboard is too large (" + std::to_string(image.width()) + " x " +
-                       std::to_string(image.height()) + " pixels).");
+  if (image.isNull()) RefuseClipboardPicture(*data);
+  if (!Bitmap::SizeAllowed(image.width(), image.height())) RefuseClipboardPicture(image.size());
   Image1_.Picture = OpaqueBitmap(image);
   ImageName = kUnnamed;
   EffectLabel.clear();

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolTip>
@@ -34,6 +33,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
+#include "platform/file_saving.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
@@ -1515,12 +1515,11 @@ void TForm4::Saveparameters1Click() {
 }
 
 bool TForm4::SaveParameterFile(const QString& fileName) {
-  QSaveFile file(fileName);
   const std::string text = ParameterFileText(ParamValues, ListBox1->ItemIndex());
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
-                                              static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    ShowErrorBox(QStringLiteral("The parameters could not be saved to %1: %2").arg(fileName, file.errorString()));
+  try {
+    SaveFileBytes(fileName, QByteArray::fromStdString(text));
+  } catch (const std::exception& e) {
+    ShowErrorBox(QStringLiteral("The parameters could not be saved. ") + QString::fromStdString(e.what()));
     return false;
   }
   return true;

@@ -1,11 +1,13 @@
 #include "platform/settings_file.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/file_saving.h"
 
 namespace limnara {
 
@@ -173,16 +175,14 @@ QString SettingsFilePath() {
 
 bool WriteSettingsFile(const QString& path, const QStringList& lines) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  for (const QString& line : lines) {
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size()) {
-      file.cancelWriting();
-      return false;
-    }
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+  try {
+    SaveFileBytes(path, bytes);
+  } catch (const std::exception&) {
+    return false;
   }
-  return file.commit();
+  return true;
 }
 
 }  // namespace limnara

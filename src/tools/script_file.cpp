@@ -60,8 +60,15 @@ ScriptCells ParseScriptFile(const QByteArray& bytes) {
   grid.rows = rows;
   grid.cells.resize(static_cast<qsizetype>(kScriptColumns) * rows);
   qsizetype next = 2;
-  for (int c = 0; c < kScriptColumns; ++c)
-    for (int r = 0; r < rows; ++r) grid.At(c, r) = lines[next++];
+  for (int c = 0; c < kScriptColumns; ++c) {
+    const int longest = c == 0 ? kLongestStepName : kLongestNumberCell;
+    for (int r = 0; r < rows; ++r, ++next) {
+      if (lines[next].size() > longest)
+        Refuse(c == 0 ? QStringLiteral("line %1 is longer than a step's name can be.").arg(next + 1)
+                      : QStringLiteral("line %1 is longer than a number can be.").arg(next + 1));
+      grid.At(c, r) = lines[next];
+    }
+  }
   return grid;
 }
 

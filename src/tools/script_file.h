@@ -12,6 +12,15 @@ constexpr int kScriptColumns = 7;
 // Rows a script may have, header row included: "Insert line" stops at the largest.
 constexpr int kScriptMinRows = 2;
 constexpr int kScriptMaxRows = 10000;
+// A cell of the value and code columns holds a 32-bit number, "-2147483648" at the longest;
+// the first column holds a step's name. Longer cells make no script, and the grid would lay
+// out their whole text at every paint.
+constexpr int kLongestNumberCell = 11;
+constexpr int kLongestStepName = 1024;
+// The largest file that can hold a script: every cell at its longest, three bytes of UTF-8 a
+// character, CR LF ends.
+constexpr qint64 kLargestScriptFile =
+    2 * 8 + qint64{kScriptMaxRows} * ((kLongestStepName * 3 + 2) + (kScriptColumns - 1) * (kLongestNumberCell + 2));
 
 // The cells of a grid, row by row.
 struct ScriptCells {
@@ -22,7 +31,8 @@ struct ScriptCells {
 };
 
 QByteArray ScriptFileBytes(const ScriptCells& grid);
-// Throws std::runtime_error with a message for the user when the counts are wrong.
+// Throws std::runtime_error with a message for the user when the counts are wrong or a cell
+// is longer than it can be.
 ScriptCells ParseScriptFile(const QByteArray& bytes);
 
 }  // namespace limnara

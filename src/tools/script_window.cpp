@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTableWidget>
@@ -31,6 +30,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
+#include "platform/file_saving.h"
 #include "platform/language_table.h"
 #include "platform/timer.h"
 #include "platform/window_helpers.h"
@@ -218,19 +218,14 @@ void TForm14::SetGridCells(QTableWidget* StringGrid, const ScriptCells& cells) {
 }
 
 void TForm14::SaveStringGrid(QTableWidget* StringGrid, const QString& FileName) {
-  QSaveFile file(FileName);
-  const QByteArray bytes = ScriptFileBytes(GridCells(StringGrid));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw std::runtime_error(("Cannot write " + FileName + ": " + file.errorString()).toStdString());
+  SaveFileBytes(FileName, ScriptFileBytes(GridCells(StringGrid)));
 }
 
 void TForm14::LoadStringGrid(QTableWidget* StringGrid, const QString& FileName) {
   QFile file(FileName);
-  // A script is a few kilobytes; a huge file is no script.
-  constexpr qint64 kLargestScript = 64ll * 1024 * 1024;
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error(("Cannot open " + FileName + ": " + file.errorString()).toStdString());
-  if (file.size() > kLargestScript) throw std::runtime_error("This is not a script file: it is far too large.");
+  if (file.size() > kLargestScriptFile) throw std::runtime_error("This is not a script file: it is far too large.");
   // Read whole and checked before the grid changes, so that a bad file leaves it as it was.
   SetGridCells(StringGrid, ParseScriptFile(file.readAll()));
 }

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include "drawing/picture_commands_support.h"
 #include "imageio/picture_files.h"
 #include "picture_fixture.h"
+#include "support/allocation_counter.h"
 #include "tools/batch_window.h"
 
 namespace limnara {
@@ -196,6 +198,54 @@ TEST_F(History, TheSnapshotKeepsThePictureAsItWasWhenTheStepWasTaken) {
   Form1->SaveToHistory(2);
   Form1->Image2().Fill(RGB(0, 0, 0));
   EXPECT_EQ(Form1->ResultHistory[static_cast<std::size_t>(Form1->ResultTop)].Bytes(), EncodeJpegInBands(photo));
+}
+
+// The copy the encoding works from is let go once the JPEG is made: a step keeps its JPEG and
+// little else, not a whole picture beside it.
+TEST(HistorySnapshotMemory, AStepKeepsItsJpegAndNotThePicture) {
+  if (!testing::CountingAllocations()) GTEST_SKIP() << "this build cannot count allocations";
+  const Bitmap photo = test::PhotoCrop(0, 0, 400, 300);
+  const testing::AllocationHeld held;
+  const HistorySnapshot snapshot = HistorySnapshot::Of(photo);
+  snapshot.Wait();
+  const std::size_t jpeg = snapshot.Bytes().size();
+  ASSERT_LT(jpeg, photo.ByteCount() / 3);
+  EXPECT_LT(held.Bytes(), static_cast<std::ptrdiff_t>(jpeg + jpeg / 8 + 4096))
+      << "JPEG " << jpeg << " bytes, picture " << photo.ByteCount();
+  EXPECT_EQ(snapshot.HeldBytes(), jpeg);
+}
+
+// Beside the 510 steps, the history holds no more than its share of the memory: the oldest
+// steps go first, and the newest always stays, however large.
+TEST_F(History, PastItsMemoryTheOldestStepsGo) {
+  const auto restoreLimit = qScopeGuard([limit = TForm1::HistoryMemoryLimit] { TForm1::HistoryMemoryLimit = limit; });
+  const auto picture = [](int id) { return Gradient(64, 64, 11 * id); };
+  const auto restored = [&](int id) {
+    const auto bytes = EncodeJpegInBands(picture(id));
+    return DecodeJpeg(bytes.data(), bytes.size());
+  };
+  TForm1::HistoryMemoryLimit = static_cast<std::int64_t>(6 * EncodeJpegInBands(picture(0)).size());
+  for (int id = 2; id < 20; ++id) {
+    Form1->Image2() = picture(id);
+    Form1->SaveToHistory(2);
+    ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::HistoryMemoryLimit) << id;
+  }
+  const int kept = Form1->ResultTop + 1;
+  EXPECT_GE(kept, 4);
+  EXPECT_LE(kept, 8);
+  EXPECT_EQ(Form1->HistoryCount, kept);
+  EXPECT_EQ(static_cast<int>(Form1->ResultHistory.size()), kept);
+  // Undo walks back through the steps that stayed and stops at the oldest of them.
+  for (int i = 1; i < kept + 2; ++i) {
+    Form1->Annuler1Click();
+    EXPECT_TRUE(Form1->Image2().SamePixels(restored(19 - std::min(i, kept - 1)))) << i;
+  }
+  // A step larger than the whole share stays alone, and undo has nothing to go back to.
+  TForm1::HistoryMemoryLimit = 10;
+  Form1->Image2() = picture(3);
+  Form1->SaveToHistory(2);
+  EXPECT_EQ(Form1->HistoryCount, 1);
+  EXPECT_FALSE(Form1->Annuler1->isEnabled());
 }
 
 TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {

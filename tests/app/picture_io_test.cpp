@@ -11,14 +11,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <zlib.h>
+
+#include <algorithm>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "app/busy_animation.h"
 #include "app/full_screen_view.h"
 #include "app/picture_io.h"
 #include "effects/geometry.h"
 #include "imageio/picture_files.h"
+#include "imageio/picture_test_helpers.h"
 #include "picture_fixture.h"
 #include "platform/bitmap_image.h"
 #include "platform/event_loop.h"
@@ -343,6 +348,31 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   EXPECT_TRUE(copied.SamePixels(Form1->Image2()));
 }
 
+// Qt reads no clipboard picture above its memory limit and gives an empty one: the paste says
+// so with the size, and nothing changes.
+TEST_F(PictureIo, AClipboardPictureBeyondQtsLimitIsRefusedWithItsSize) {
+  SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
+  const Bitmap source = Form1->Image1();
+  fixtures::Bytes png = EncodePng(Gradient(8, 8, 3), 3);
+  fixtures::PatchPngSize(png, 12000, 12000);  // 576 MB as Qt would hold it
+  const int steps = Form1->HistoryCount;
+  // As a picture from another program comes: the file's bytes, which Qt decodes when asked.
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("application/x-qt-image"),
+                QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+  QGuiApplication::clipboard()->setMimeData(data);
+  ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+  ASSERT_TRUE(QGuiApplication::clipboard()->image().isNull());
+  ShownMessages().clear();
+  Guarded([] { Form1->Colleruneimagedepuislepressepapier1Click(); });
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages()[0].contains("too large to paste (12000 x 12000 pixels)"))
+      << ShownMessages()[0].toStdString();
+  EXPECT_TRUE(Form1->Image1().SamePixels(source));
+  EXPECT_EQ(Form1->HistoryCount, steps);
+  QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
   WriteJpeg(QFile::encodeName(Path("holiday.jpg")).toStdString(), PhotoCrop("building.jpg", 200, 150, 50, 40));
@@ -391,6 +421,29 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   EXPECT_EQ(Form1->HistoryCount, steps);
 }
 
+// A gzip stream of that many zero bytes.
+QByteArray GzipOfZeros(int count) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<Bytef> zeros(1 << 20, 0), chunk(1 << 16);
+  QByteArray out;
+  int flush = Z_NO_FLUSH;
+  for (int left = count; flush != Z_FINISH;) {
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(std::min<int>(left, static_cast<int>(zeros.size())));
+    left -= static_cast<int>(z.avail_in);
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
 // A web server on 127.0.0.1 that answers each path with a fixed body, or never.
 class LocalServer {
  public:
@@ -407,6 +460,8 @@ class LocalServer {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
   std::map<QByteArray, QByteArray> pages;
+  // Header lines sent with a page, each ended by CR LF.
+  std::map<QByteArray, QByteArray> headers;
   QByteArray silentPath = "/never";
 
  private:
@@ -419,8 +474,10 @@ class LocalServer {
     const auto page = pages.find(path);
     const QByteArray status = page == pages.end() ? "404 Not Found" : "200 OK";
     const QByteArray body = page == pages.end() ? QByteArray("missing") : page->second;
+    const auto extra = headers.find(path);
     socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + body);
+                  "\r\nConnection: close\r\n" + (extra == headers.end() ? QByteArray() : extra->second) + "\r\n" +
+                  body);
     socket->disconnectFromHost();
   }
   QTcpServer server_;
@@ -434,6 +491,11 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   const auto png = EncodePng(picture, 3);
   server.pages["/picture.png"] = QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<int>(png.size()));
   server.pages["/page.html"] = "<html><head><title>Not a picture</title></head></html>";
+  // Compressed answers that cannot be unpacked: a damaged stream, and 64 MB of zeros packed
+  // into 64 KB.
+  server.pages["/damaged.png"] = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "not deflate at all";
+  server.pages["/bomb.png"] = GzipOfZeros(64 << 20);
+  for (const char* path : {"/damaged.png", "/bomb.png"}) server.headers[path] = "Content-Encoding: gzip\r\n";
   const int savedTimeout = TForm1::DownloadTimeoutMs;
   const std::int64_t savedLimit = TForm1::DownloadSizeLimit;
   // Answers come at once from this machine; only the silent page waits for the time limit, so
@@ -462,7 +524,11 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   const struct {
     const char* path;
     const char* message;
-  } failures[] = {{"/page.html", "Unrecognized file format!"}, {"/never", "within"}, {"/gone.png", "Not Found"}};
+  } failures[] = {{"/page.html", "Unrecognized file format!"},
+                  {"/never", "within"},
+                  {"/gone.png", "Not Found"},
+                  {"/damaged.png", "came compressed and could not be unpacked"},
+                  {"/bomb.png", "decompression bomb"}};
   for (const auto& f : failures) {
     TForm1::DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
     start(server.Url(f.path));

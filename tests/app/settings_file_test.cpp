@@ -17,6 +17,7 @@
 #include "drawing/effect_sample_popup.h"
 #include "drawing/frames_window.h"
 #include "program_fixture.h"
+#include "support/full_disk.h"
 
 namespace limnara {
 namespace {
@@ -272,6 +273,21 @@ TEST(SettingsFile, WritingEndsInCrLfAndAFailedWriteKeepsTheOldFile) {
   // A folder where the file should be: nothing can be written, nothing is lost.
   QDir().mkpath(dir + "/blocked/Limnara.ini");
   EXPECT_FALSE(WriteSettingsFile(dir + "/blocked/Limnara.ini", SettingsLines(Sample())));
+}
+
+TEST(SettingsFile, AFullDiskKeepsTheFileOfTheLastWrite) {
+  const testing::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const QString path = disk.Path(QStringLiteral("Limnara.ini"));
+  ASSERT_TRUE(WriteSettingsFile(path, SettingsLines(SettingsValues())));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray old = file.readAll();
+  file.close();
+  disk.Fill();
+  EXPECT_FALSE(WriteSettingsFile(path, SettingsLines(Sample())));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
 }
 
 class SettingsThroughTheWindow : public ::testing::Test {

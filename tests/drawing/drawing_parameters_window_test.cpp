@@ -20,6 +20,7 @@
 #include "gfx/random.h"
 #include "imageio/picture_files.h"
 #include "platform/language_table.h"
+#include "support/full_disk.h"
 #include "tools/batch_window.h"
 #include "tools/repository.h"
 
@@ -461,6 +462,24 @@ TEST_F(ParamsWindow, SavedNamesGetTheExtension) {
   ShownMessages().clear();
   EXPECT_FALSE(Form4->SaveParameterFile("/proc/no/such/place.lnp"));
   EXPECT_EQ(ShownMessages().size(), 1);
+}
+
+TEST_F(ParamsWindow, AFullDiskKeepsTheOldParameterFileAndSaysSo) {
+  const testing::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const QString name = disk.Path(QStringLiteral("Params.lnp"));
+  ASSERT_TRUE(Form4->SaveParameterFile(name));
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray old = file.readAll();
+  file.close();
+  disk.Fill();
+  ShownMessages().clear();
+  EXPECT_FALSE(Form4->SaveParameterFile(name));
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages()[0].contains("No space left on device")) << ShownMessages()[0].toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
 }
 
 TEST_F(ParamsWindow, TheParameterFileDialogsGiveTheKeysBackToTheGoButton) {

@@ -106,3 +106,9 @@ std::size_t limnara::testing::AllocationPeak::Bytes() const {
   const std::size_t high = peak.load(std::memory_order_relaxed);
   return high > start_ ? high - start_ : 0;
 }
+
+limnara::testing::AllocationHeld::AllocationHeld() : start_(current.load(std::memory_order_relaxed)) {}
+
+std::ptrdiff_t limnara::testing::AllocationHeld::Bytes() const {
+  return static_cast<std::ptrdiff_t>(current.load(std::memory_order_relaxed)) - static_cast<std::ptrdiff_t>(start_);
+}

@@ -15,6 +15,16 @@ class AllocationPeak {
   std::size_t start_;
 };
 
+// The number of bytes held now, above (or below) what was held when it was made.
+class AllocationHeld {
+ public:
+  AllocationHeld();
+  std::ptrdiff_t Bytes() const;
+
+ private:
+  std::size_t start_;
+};
+
 // False when this build cannot count (the counting then reads 0).
 bool CountingAllocations();
 

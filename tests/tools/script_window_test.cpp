@@ -15,6 +15,7 @@
 #include "tools/tools_fixture.h"
 #include "tools/wait_window.h"
 #include "platform/window_helpers.h"
+#include "support/full_disk.h"
 
 namespace limnara {
 namespace {
@@ -128,6 +129,64 @@ TEST_F(ScriptFileTest, BadCountsAreRefusedAndTheGridKept) {
   EXPECT_EQ(window.StringGrid1->rowCount(), 2);
   EXPECT_EQ(window.Cell(1, 1), QStringLiteral("4"));
   EXPECT_EQ(window.Cell(6, 1), QStringLiteral("10"));
+}
+
+// A cell longer than a number (or a step's name) can be makes no script: refused with the
+// line it stands on, before the grid would lay its whole text out at every paint.
+TEST_F(ScriptFileTest, OverlongCellsAreRefusedAndTheGridKept) {
+  // Two rows: one step row with its name, its first value and its code.
+  const auto script = [](const QString& name, const QString& value, const QString& code) {
+    const QStringList lines = {"7", "2", "Action", name, "1", value, "2", "", "3", "", "4", "", "5", "", "", code};
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+  };
+  const QString longestName(kLongestStepName, QLatin1Char('a'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* message;
+  } refused[] = {
+      {"a value of twelve digits", script("Pixelation", "123456789012", "12"), "line 6 is longer than a number can be"},
+      {"a code of a million digits", script("Pixelation", "4", QString(1000000, '1')), "line 16 is longer than a number"},
+      {"a name too long", script(longestName + "a", "4", "12"), "line 4 is longer than a step's name can be"},
+  };
+  TForm14 window;
+  window.SetCell(0, 1, QStringLiteral("kept"));
+  const ScriptCells before = TForm14::GridCells(window.StringGrid1);
+  for (const auto& c : refused) {
+    WriteBytes(Path("long.lns"), c.bytes);
+    try {
+      TForm14::LoadStringGrid(window.StringGrid1, Path("long.lns"));
+      ADD_FAILURE() << c.what << " was loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(std::string_view(e.what()).find(c.message) != std::string_view::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(TForm14::GridCells(window.StringGrid1).cells, before.cells) << c.what;
+  }
+  // The longest number and the longest name load.
+  WriteBytes(Path("long.lns"), script(longestName, "-2147483648", "12"));
+  TForm14::LoadStringGrid(window.StringGrid1, Path("long.lns"));
+  EXPECT_EQ(window.Cell(1, 1), QStringLiteral("-2147483648"));
+  EXPECT_EQ(window.Cell(0, 1), longestName);
+}
+
+TEST_F(ScriptFileTest, AFullDiskKeepsTheOldScriptAndNamesTheCause) {
+  const testing::FullDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  TForm14 window;
+  const QString name = disk.Path(QStringLiteral("steps.lns"));
+  TForm14::SaveStringGrid(window.StringGrid1, name);
+  const QByteArray old = ReadBytes(name);
+  disk.Fill();
+  window.SetCell(0, 1, QStringLiteral("Pixelation"));
+  window.SetCell(6, 1, QStringLiteral("12"));
+  try {
+    TForm14::SaveStringGrid(window.StringGrid1, name);
+    ADD_FAILURE() << "the save reported success on a full disk";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains(name)) << e.what();
+    EXPECT_TRUE(std::string_view(e.what()).find("No space left on device") != std::string_view::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(name), old);
 }
 
 TEST_F(ScriptFileTest, BytesThatAreNotUtf8AreReadAsLatin1) {
