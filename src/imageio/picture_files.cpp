@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -18,6 +19,41 @@
 #include "imageio/picture_format_support.h"
 
 namespace limnara {
+
+namespace {
+
+std::atomic<std::int64_t> assumedMachineMemory{0};
+
+std::int64_t MachineMemory() {
+  const std::int64_t assumed = assumedMachineMemory.load();
+  if (assumed > 0) return assumed;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+  // A system that will not say is taken for a small one.
+  if (pages <= 0 || pageSize <= 0) return std::int64_t{4} << 30;
+  return static_cast<std::int64_t>(pages) * pageSize;
+}
+
+}  // namespace
+
+// The program's largest moments hold some eight copies of a picture (source, result, the undo
+// step being made, an effect's own pictures); those should stay within a third of the
+// machine's memory, which gives one picture a 24th: 1 GB of 24, a 45-megapixel photo on a
+// machine of 4 GB.
+std::int64_t PictureMemoryLimit() { return MachineMemory() / 24; }
+
+void AssumeMachineMemory(std::int64_t bytes) { assumedMachineMemory.store(std::max<std::int64_t>(bytes, 0)); }
+
+PictureError::PictureError(const std::string& subject, const std::string& predicate)
+    : PictureError(subject + " " + predicate, subject, predicate) {}
+
+PictureError::PictureError(const std::string& unnamed, const std::string& subject, const std::string& predicate)
+    : std::runtime_error(unnamed), subject_(subject), predicate_(predicate) {}
+
+PictureError PictureError::NamingFile(const std::filesystem::path& file) const {
+  if (subject_.empty()) return *this;
+  PictureError named(subject_ + " " + picture_formats::Quoted(file) + " " + predicate_);
+  return named;
+}
 
 namespace picture_formats {
 
@@ -30,31 +66,50 @@ std::string SizeText(std::int64_t width, std::int64_t height) {
 // Every reader calls this before it allocates anything the size of the picture.
 void CheckPictureSize(std::int64_t width, std::int64_t height, const char* kind) {
   if (width <= 0 || height <= 0)
-    throw PictureError(std::string("The ") + kind + " file has no pixels (" + SizeText(width, height) +
-                       ").");
+    throw PictureError(std::string("The ") + kind + " file", "has no pixels (" + SizeText(width, height) + ").");
   if (width > kMaxPictureSide || height > kMaxPictureRows ||
       !Bitmap::SizeAllowed(static_cast<int>(width), static_cast<int>(height)))
-    throw PictureError(std::string("The ") + kind + " picture is too large (" + SizeText(width, height) +
-                       " pixels; at most " + std::to_string(kMaxPictureSide) + " pixels wide and " +
-                       std::to_string(kMaxPictureRows) + " high).");
+    throw PictureError(std::string("The ") + kind + " picture",
+                       "is too large (" + SizeText(width, height) + " pixels; at most " +
+                           std::to_string(kMaxPictureSide) + " pixels wide and " + std::to_string(kMaxPictureRows) +
+                           " high).");
 }
 
 // Any file may hold a picture of up to a megapixel, however small the file: headers alone
 // take a few hundred bytes, and a picture of this size costs a few megabytes at most.
 constexpr std::int64_t kPixelsAnyFileMayHold = std::int64_t{1} << 20;
 
-// Called once the header is read and before the picture is allocated: a picture that the
-// bytes of its file cannot fill (a header that lies, a file cut short, a decompression bomb)
-// is refused here, so that a small file never costs more than a small allocation.
-// `maxPixelsPerByte` is what the format's coding can at most deliver for one byte of file.
 void CheckPixelsFitFile(std::int64_t pixels, std::size_t fileBytes, double maxPixelsPerByte, const char* kind) {
   const double limit = std::max(static_cast<double>(kPixelsAnyFileMayHold),
                                 static_cast<double>(fileBytes) * maxPixelsPerByte);
   if (static_cast<double>(pixels) <= limit) return;
-  throw PictureError(std::string("The ") + kind + " file cannot be read: its " + std::to_string(fileBytes) +
-                     " bytes are too few for the " + std::to_string(pixels) + " pixels its header claims.");
+  throw PictureError(std::string("The ") + kind + " file",
+                     "cannot be read: its " + std::to_string(fileBytes) + " bytes are too few for the " +
+                         std::to_string(pixels) + " pixels its header claims.");
 }
 
+namespace {
+
+std::string MemoryText(std::int64_t bytes) {
+  char text[32];
+  if (bytes >= 1'000'000'000)
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  else
+    std::snprintf(text, sizeof text, "%lld MB", static_cast<long long>((bytes + 999'999) / 1'000'000));
+  return text;
+}
+
+}  // namespace
+
+void CheckPictureFitsMemory(std::int64_t width, std::int64_t height, const char* kind) {
+  const std::int64_t bytes = width * height * 3;
+  const std::int64_t limit = PictureMemoryLimit();
+  if (bytes <= limit) return;
+  throw PictureError(std::string("The ") + kind + " picture",
+                     "is too large for this computer's memory: its " + SizeText(width, height) + " pixels take " +
+                         MemoryText(bytes) + ", and one picture may take at most " + MemoryText(limit) +
+                         " here.");
+}
 
 void CheckWritable(const Bitmap& bmp, const char* kind) {
   if (bmp.Empty())
@@ -93,12 +148,19 @@ Bitmap DecodePicture(const std::uint8_t* data, std::size_t size) {
     case PictureKind::Unknown:
       break;
   }
-  throw PictureError("Unrecognized file format!");
+  throw PictureError("Unrecognized file format!", "The file", "is not a picture that Limnara can read (BMP, GIF, JPEG or PNG).");
 }
 
 Bitmap DecodePicture(const std::vector<std::uint8_t>& bytes) { return DecodePicture(bytes.data(), bytes.size()); }
 
-Bitmap ReadPicture(const std::filesystem::path& file) { return DecodePicture(ReadWholeFile(file)); }
+Bitmap ReadPicture(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+  try {
+    return DecodePicture(bytes);
+  } catch (const PictureError& e) {
+    throw e.NamingFile(file);
+  }
+}
 
 Bitmap DecodePicture24(const std::uint8_t* data, std::size_t size) {
   if (DetectPictureKind(data, size) == PictureKind::Png) return DecodePng24(data, size);
@@ -107,7 +169,11 @@ Bitmap DecodePicture24(const std::uint8_t* data, std::size_t size) {
 
 Bitmap ReadPicture24(const std::filesystem::path& file) {
   const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-  return DecodePicture24(bytes.data(), bytes.size());
+  try {
+    return DecodePicture24(bytes.data(), bytes.size());
+  } catch (const PictureError& e) {
+    throw e.NamingFile(file);
+  }
 }
 
 Bitmap DecodePicture24(const std::vector<std::uint8_t>& bytes) { return DecodePicture24(bytes.data(), bytes.size()); }
@@ -199,8 +265,17 @@ int FindJfif(const std::uint8_t* head, std::size_t size) {
 
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{2} << 30;
 
-// A temporary file is named "." + the target's name + ".tmp" + process id + "-" + counter.
-constexpr std::string_view kTempMark = ".tmp";
+// A temporary file is named "." + the target's name (its first 200 bytes) + ".limnara-tmp" +
+// process id + "-" + counter: a name no other program makes, so that a clean-up never takes
+// a file of someone else's.
+constexpr std::string_view kTempMark = ".limnara-tmp";
+constexpr std::size_t kTempNameBytes = 200;
+
+std::string TemporaryStem(std::string_view target) {
+  std::string stem = ".";
+  stem.append(target.substr(0, kTempNameBytes)).append(kTempMark);
+  return stem;
+}
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.size() <= 18 &&
@@ -209,11 +284,11 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-long TemporaryFileOwner(std::string_view name) {
-  if (name.size() < 2 || name.front() != '.') return 0;
-  const std::size_t mark = name.rfind(kTempMark);
-  if (mark == std::string_view::npos || mark < 2) return 0;
-  const std::string_view tail = name.substr(mark + kTempMark.size());
+long TemporaryFileOwner(std::string_view name, std::string_view target) {
+  if (target.empty()) return 0;
+  const std::string stem = TemporaryStem(target);
+  if (name.substr(0, stem.size()) != stem) return 0;
+  const std::string_view tail = name.substr(stem.size());
   const std::size_t dash = tail.find('-');
   if (dash == std::string_view::npos || !AllDigits(tail.substr(0, dash)) || !AllDigits(tail.substr(dash + 1)))
     return 0;
@@ -221,12 +296,12 @@ long TemporaryFileOwner(std::string_view name) {
   return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
 }
 
-void RemoveDeadTemporaryFiles(const std::filesystem::path& folder) {
+void RemoveDeadTemporaryFiles(const std::filesystem::path& folder, std::string_view target) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   const long self = ::getpid();
   while (const dirent* entry = ::readdir(dir)) {
-    const long pid = TemporaryFileOwner(entry->d_name);
+    const long pid = TemporaryFileOwner(entry->d_name, target);
     // A save of this process may be under way in another thread; a process that exists, or
     // that belongs to someone else (EPERM), may still be writing its file.
     if (pid == 0 || pid == self) continue;
@@ -244,11 +319,10 @@ void WriteFileAtomically(const std::filesystem::path& file, const std::vector<st
     throw PictureError("Cannot write " + Quoted(file) + ": no file name.");
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   // A process killed in the middle of a save left its temporary file behind for good.
-  RemoveDeadTemporaryFiles(folder);
+  RemoveDeadTemporaryFiles(folder, name);
   static std::atomic<unsigned> counter{0};
   // Stays within the usual 255-byte limit of a file name.
-  std::string stem = ".";
-  stem.append(name, 0, 200).append(kTempMark).append(std::to_string(::getpid())).append("-");
+  const std::string stem = TemporaryStem(name) + std::to_string(::getpid()) + "-";
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -21,6 +21,10 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, const char* kind)
 // `maxPixelsPerByte` is what the format's coding can at most deliver for one byte of file.
 void CheckPixelsFitFile(std::int64_t pixels, std::size_t fileBytes, double maxPixelsPerByte, const char* kind);
 
+// Called before a picture is allocated, once its size is known: a picture larger than one
+// picture may be on this machine is refused with its size.
+void CheckPictureFitsMemory(std::int64_t width, std::int64_t height, const char* kind);
+
 void CheckWritable(const Bitmap& bmp, const char* kind);
 
 inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

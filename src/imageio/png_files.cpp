@@ -78,7 +78,9 @@ constexpr png_uint_32 kMaxPngCachedChunks = 64;
 bool PngReadInfo(PngReader* r, PngInfo* out) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r, PngReadData);
-  png_set_user_limits(r->png, kMaxPictureSide, kMaxPictureRows);
+  // Any size the format allows gets through to the reader's own check, which says what the
+  // size is and what it may be.
+  png_set_user_limits(r->png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(r->png, kMaxPngChunkBytes);
   png_set_chunk_cache_max(r->png, kMaxPngCachedChunks);
   // Skips every chunk but IHDR, PLTE, tRNS, IDAT and IEND without reading it into memory.
@@ -202,15 +204,16 @@ void CheckPngSize(const PngInfo& info, std::size_t fileBytes) {
 
 // Reads the header and checks the size before anything of the picture's size is allocated.
 void OpenPng(PngReader& reader, const std::uint8_t* data, std::size_t size, PngInfo& info) {
-  if (size == 0) throw PictureError("The PNG file is empty.");
+  if (size == 0) throw PictureError("The PNG file", "is empty.");
   reader.data = data;
   reader.size = size;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngReadError, PngKeepFirstWarning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) throw std::bad_alloc();
   if (!PngReadInfo(&reader, &info))
-    throw PictureError("The PNG file cannot be read: " + reader.Problem());
+    throw PictureError("The PNG file", "is damaged and cannot be read (" + reader.Problem() + ").");
   CheckPngSize(info, size);
+  CheckPictureFitsMemory(info.width, info.height, "PNG");
 }
 
 Bitmap ReadOpenedPng(PngReader& reader, const PngInfo& info) {
@@ -220,7 +223,7 @@ Bitmap ReadOpenedPng(PngReader& reader, const PngInfo& info) {
   for (int y = 0; y < bmp.Height(); ++y) rows[y] = bmp.ScanLine(y);
   const std::size_t rowBytes = static_cast<std::size_t>(bmp.Width()) * bmp.BytesPerPixel();
   if (!PngReadPixels(&reader, rows.data(), rowBytes))
-    throw PictureError("The PNG file cannot be read: " + reader.Problem());
+    throw PictureError("The PNG file", "is damaged and cannot be read (" + reader.Problem() + ").");
   return bmp;
 }
 
@@ -261,7 +264,7 @@ Bitmap DecodePng24(const std::uint8_t* data, std::size_t size) {
   Bitmap bmp = Bitmap::ForOverwrite(static_cast<int>(info.width), static_cast<int>(info.height));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(bmp.Width()) * 4);
   if (!PngReadRowsOntoWhite(&reader, &bmp, row.data()))
-    throw PictureError("The PNG file cannot be read: " + reader.Problem());
+    throw PictureError("The PNG file", "is damaged and cannot be read (" + reader.Problem() + ").");
   return bmp;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Small pictures and hand-built files for the picture-file tests.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,6 +123,69 @@ inline void PatchPngSize(Bytes& png, std::uint32_t width, std::uint32_t height) 
   PutBe32(png, 16, width);
   PutBe32(png, 20, height);
   PutBe32(png, 29, Crc32(png.data() + 12, 17));
+}
+
+inline void AppendGif(Bytes& out, const GifByteType* data, int n) { out.insert(out.end(), data, data + n); }
+
+inline int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+  AppendGif(*static_cast<Bytes*>(gif->UserData), data, n);
+  return n;
+}
+
+struct GifFrame {
+  GifFrame(int l, int t, int w, int h, bool i, int tr, std::vector<Bytes> r)
+      : left(l), top(t), width(w), height(h), interlace(i), transparent(tr), rows(std::move(r)) {}
+  int left, top, width, height;
+  bool interlace;
+  int transparent;  // -1 for none
+  std::vector<Bytes> rows;  // colour indices, from the top
+  int delay = 0;            // hundredths of a second
+  int disposal = DISPOSAL_UNSPECIFIED;
+  std::vector<GifColorType> localColours;  // none: the global table
+};
+
+// A GIF made by giflib's own encoder, with a four-colour global table.
+inline Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+  EXPECT_NE(gif, nullptr);
+  EGifSetGifVersion(gif, true);
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), GIF_OK);
+  for (const GifFrame& f : frames) {
+    if (f.transparent >= 0 || f.delay > 0 || f.disposal != DISPOSAL_UNSPECIFIED) {
+      GraphicsControlBlock gcb{};
+      gcb.DisposalMode = f.disposal;
+      gcb.DelayTime = f.delay;
+      gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
+      GifByteType ext[4];
+      const std::size_t n = EGifGCBToExtension(&gcb, ext);
+      EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext), GIF_OK);
+    }
+    ColorMapObject* local = nullptr;
+    if (!f.localColours.empty())
+      local = GifMakeMapObject(static_cast<int>(f.localColours.size()), f.localColours.data());
+    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local), GIF_OK);
+    if (local) GifFreeMapObject(local);
+    // giflib writes the rows in the order given: an interlaced frame goes pass by pass.
+    std::vector<int> order;
+    if (f.interlace) {
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int r = start[pass]; r < f.height; r += step[pass]) order.push_back(r);
+    } else {
+      for (int r = 0; r < f.height; ++r) order.push_back(r);
+    }
+    for (int r : order) {
+      Bytes row = f.rows[r];
+      EXPECT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
+    }
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
 }
 
 // Pixel (x, y) as 0xAARRGGBB (alpha 0 in 24 bits), for readable tables.
