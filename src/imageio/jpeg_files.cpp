@@ -227,9 +227,9 @@ int ExifOrientation(const jpeg_decompress_struct& cinfo) {
     const std::size_t ifd = u32(4);
     if (ifd > length || length - ifd < 2) return 1;
     const std::size_t entries = u16(ifd);
+    if (12 * entries > length - ifd - 2) return 1;
     for (std::size_t i = 0; i < entries; ++i) {
       const std::size_t at = ifd + 2 + 12 * i;
-      if (at + 12 > length) return 1;
       if (u16(at) != 0x0112) continue;
       const unsigned value = u16(at + 8);
       return u16(at + 2) == 3 && u32(at + 4) >= 1 && value >= 1 && value <= 8 ? static_cast<int>(value) : 1;

@@ -182,6 +182,11 @@ inline Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifF
       Bytes row = f.rows[r];
       EXPECT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
     }
+    // giflib keeps its own copy of a local table and does not free it on closing.
+    if (gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
   }
   EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
   GifFreeMapObject(map);
