@@ -143,36 +143,7 @@ TEST(BrokenPictures, DamagedBytesNeverCrash) {
 
 // A progressive JPEG whose last scan is repeated until the file holds more than 1000 scans.
 Bytes JpegWithEndlessScans() {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = cinfo.image_height = 8;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  Bytes row(24, 128);
-  while (cinfo.next_scanline < 8) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  const Bytes file(buffer, buffer + size);
-  std::free(buffer);
-  std::size_t lastScan = 0;
-  for (std::size_t i = 0; i + 1 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
-  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
-  Bytes out(file.begin(), file.end() - 2);
-  for (int i = 0; i < 1001; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
+  return fixtures::RepeatLastScan(fixtures::EncodeRawJpeg(8, 8, 3, JCS_RGB, Bytes(8 * 8 * 3, 128), 75, true), 1001);
 }
 
 struct BrokenCase {
@@ -264,12 +235,9 @@ TEST(BrokenPictures, Table) {
        [] {
          Bytes jpeg = EncodeJpeg(fixtures::PatternPicture(8, 8));
          // Start-of-frame: FF C0, length, precision, then height and width.
-         for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
-           if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-             jpeg[i + 5] = jpeg[i + 7] = 0xEA;
-             jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000
-             break;
-           }
+         const std::size_t i = fixtures::FindMarker(jpeg, 0xC0);
+         jpeg[i + 5] = jpeg[i + 7] = 0xEA;
+         jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000
          return jpeg;
        },
        "too large"},

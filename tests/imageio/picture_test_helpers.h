@@ -1,7 +1,10 @@
 #pragma once
 // Small pictures and hand-built files for the picture-file tests.
+#include <cstdio>
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -190,6 +193,56 @@ inline Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifF
   }
   EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
   GifFreeMapObject(map);
+  return out;
+}
+
+// A JPEG written straight with libjpeg from packed pixels.
+inline Bytes EncodeRawJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& pixels,
+                           int quality = 100, bool progressive = false) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = components;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + cinfo.next_scanline * width * components);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Where the marker FF `code` first stands in a JPEG (the start of frame C0, a scan DA), or 0.
+inline std::size_t FindMarker(const Bytes& jpeg, std::uint8_t code, bool last = false) {
+  std::size_t found = 0;
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) {
+      found = i;
+      if (!last) break;
+    }
+  return found;
+}
+
+// A progressive JPEG whose last scan comes again `times` times.
+inline Bytes RepeatLastScan(const Bytes& file, int times) {
+  const std::size_t lastScan = FindMarker(file, 0xDA, true);
+  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+  Bytes out(file.begin(), file.end() - 2);
+  for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
   return out;
 }
 

@@ -293,30 +293,10 @@ TEST(JpegOrientation, ADamagedOrLyingExifBlockIsIgnored) {
 
 // A JPEG of the pattern, progressive or not, from libjpeg itself.
 Bytes JpegOf(int width, int height, bool progressive) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
   const Bitmap picture = fixtures::PatternPicture(width, height);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.ScanLine(static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  Bytes packed;
+  for (int y = 0; y < height; ++y) packed.insert(packed.end(), picture.ScanLine(y), picture.ScanLine(y) + 3 * width);
+  return fixtures::EncodeRawJpeg(width, height, 3, JCS_EXT_BGR, packed, 75, progressive);
 }
 
 TEST(JpegEnd, AFileWithoutItsEndMarkerOpensAsTheWholeFile) {
@@ -330,18 +310,7 @@ TEST(JpegEnd, AFileWithoutItsEndMarkerOpensAsTheWholeFile) {
   }
 }
 
-// A progressive JPEG whose last scan comes again `extra` times.
-Bytes JpegWithRepeatedScans(int extra) {
-  const Bytes file = JpegOf(64, 64, true);
-  std::size_t lastScan = 0;
-  for (std::size_t i = 0; i + 1 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
-  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
-  Bytes out(file.begin(), file.end() - 2);
-  for (int i = 0; i < extra; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
-}
+Bytes JpegWithRepeatedScans(int extra) { return fixtures::RepeatLastScan(JpegOf(64, 64, true), extra); }
 
 TEST(JpegScans, TheWorkOfTheScansIsBoundedByThePicture) {
   // 64 x 64 in 4:2:0 has 96 blocks; a real progressive file goes over them about five times
@@ -433,11 +402,7 @@ TEST(PictureMessages, ARefusalNamesTheFileAndWhatIsWrong) {
       {"twelve.jpg",
        [] {
          Bytes j = EncodeJpeg(fixtures::PatternPicture(8, 8));
-         for (std::size_t i = 2; i + 4 < j.size(); ++i)
-           if (j[i] == 0xFF && j[i + 1] == 0xC0) {
-             j[i + 4] = 12;
-             break;
-           }
+         j[fixtures::FindMarker(j, 0xC0) + 4] = 12;  // the precision
          return j;
        },
        "is a JPEG file with 12 bits per sample, which Limnara cannot read."},
