@@ -141,7 +141,7 @@ TEST(BrokenPictures, DamagedBytesNeverCrash) {
   }
 }
 
-// A progressive JPEG whose last scan is repeated until the file holds more than 1000 scans.
+// A tiny progressive JPEG whose last scan is repeated a thousand times.
 Bytes JpegWithEndlessScans() {
   return fixtures::RepeatLastScan(fixtures::EncodeRawJpeg(8, 8, 3, JCS_RGB, Bytes(8 * 8 * 3, 128), 75, true), 1001);
 }
