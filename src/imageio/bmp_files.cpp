@@ -68,7 +68,7 @@ struct BmpHeader {
   std::uint32_t compression = kBiRgb;
   std::uint32_t imageSize = 0;
   std::uint32_t colorsUsed = 0;
-  bool os2 = false;               // an OS/2 header, whose compression numbers above 2 mean other things
+  bool os2 = false;  // an OS/2 header, whose compression numbers above 2 mean other things
   std::size_t paletteStart = 0;
   std::size_t paletteEntryBytes = 4;
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
@@ -133,8 +133,7 @@ void CheckLayout(const BmpHeader& h) {
   if (h.os2 && h.compression > 4) Unreadable("in an unknown compression (" + std::to_string(h.compression) + ")");
   switch (h.compression) {
     case kBiRgb:
-      if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 &&
-          h.bits != 32)
+      if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
         Unreadable(depth);
       return;
     case kBiRle8:
@@ -143,14 +142,13 @@ void CheckLayout(const BmpHeader& h) {
       return;
     case kBiBitfields:
     case kBiAlphaBitfields:
-      if (h.bits != 16 && h.bits != 32) Unreadable("with colour masks and " + std::to_string(h.bits) + " bits per pixel");
+      if (h.bits != 16 && h.bits != 32)
+        Unreadable("with colour masks and " + std::to_string(h.bits) + " bits per pixel");
       return;
     case 11:
     case 12:
-    case 13:
-      Unreadable("in CMYK colours");
-    default:
-      Unreadable("in an unknown compression (" + std::to_string(h.compression) + ")");
+    case 13: Unreadable("in CMYK colours");
+    default: Unreadable("in an unknown compression (" + std::to_string(h.compression) + ")");
   }
 }
 
@@ -197,7 +195,8 @@ Bitmap DecodeRle(const BmpHeader& h, const std::uint8_t* data, std::size_t size,
   // to overflow and draw nothing.
   std::int64_t x = 0, row = 0;
   auto put = [&](std::size_t index) {
-    if (x < w && row < ht) PutIndexed(bmp.ScanLine(static_cast<int>(h.topDown ? row : ht - 1 - row)) + 3 * x, palette, index);
+    if (x < w && row < ht)
+      PutIndexed(bmp.ScanLine(static_cast<int>(h.topDown ? row : ht - 1 - row)) + 3 * x, palette, index);
     if (x <= w) ++x;
   };
   while (row < ht) {
@@ -241,8 +240,7 @@ Bitmap DecodeEmbedded(const BmpHeader& h, const std::uint8_t* data, std::size_t 
   const PictureKind kind = DetectPictureKind(inner, length);
   if (h.compression == kBiJpeg && kind == PictureKind::Jpeg) return DecodeJpeg(inner, length);
   if (h.compression == kBiPng && kind == PictureKind::Png) return DecodePng(inner, length);
-  Refuse(std::string("says it holds a ") + (h.compression == kBiJpeg ? "JPEG" : "PNG") +
-         " picture, but holds none.");
+  Refuse(std::string("says it holds a ") + (h.compression == kBiJpeg ? "JPEG" : "PNG") + " picture, but holds none.");
 }
 
 Bitmap DecodeUncompressed(const BmpHeader& h, const std::uint8_t* data, std::size_t size,
@@ -280,9 +278,7 @@ Bitmap DecodeUncompressed(const BmpHeader& h, const std::uint8_t* data, std::siz
     const std::uint8_t* s = row(r);
     std::uint8_t* d = bmp.ScanLine(h.topDown ? r : ht - 1 - r);
     switch (bits) {
-      case 24:
-        std::memcpy(d, s, static_cast<std::size_t>(w) * 3);
-        break;
+      case 24: std::memcpy(d, s, static_cast<std::size_t>(w) * 3); break;
       case 16:
       case 32:
         for (int x = 0; x < w; ++x, d += bpp) {

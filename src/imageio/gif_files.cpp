@@ -45,8 +45,8 @@ struct GifCloser {
 
 [[noreturn]] void ThrowGifError(int code) {
   const char* text = GifErrorString(code);
-  throw PictureError("The GIF file", std::string("is damaged and cannot be read (") +
-                                         (text ? text : "unknown error") + ").");
+  throw PictureError("The GIF file",
+                     std::string("is damaged and cannot be read (") + (text ? text : "unknown error") + ").");
 }
 
 // What a graphic control extension says of the image block after it.
@@ -190,9 +190,9 @@ Bitmap DecodeGif(const std::uint8_t* data, std::size_t size) {
       }
       CheckPictureSize(screenW, screenH, "GIF");
       // The whole screen is allocated, so the screen is what the file's codes must be able to fill.
-      CheckPixelsFitFile(std::max(static_cast<std::int64_t>(screenW) * screenH,
-                                  static_cast<std::int64_t>(desc.Width) * desc.Height),
-                         size, kGifPixelsPerByte, "GIF");
+      CheckPixelsFitFile(
+          std::max(static_cast<std::int64_t>(screenW) * screenH, static_cast<std::int64_t>(desc.Width) * desc.Height),
+          size, kGifPixelsPerByte, "GIF");
       CheckPictureFitsMemory(screenW, screenH, "GIF");
       screen = Bitmap(screenW, screenH);
       started = true;

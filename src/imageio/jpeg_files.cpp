@@ -145,8 +145,8 @@ bool JpegReadHeader(JpegReader* r, const std::uint8_t* data, std::size_t size) {
   r->err.scanBlockBudget = blocks * kMaxJpegPasses;
   // A progressive file keeps all its coefficients until the last scan: as much memory as one
   // picture may take, twice over (they take two bytes a sample). Beyond that libjpeg stops.
-  r->cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::int64_t>(
-      PictureMemoryLimit() * 2, std::numeric_limits<long>::max()));
+  r->cinfo.mem->max_memory_to_use =
+      static_cast<long>(std::min<std::int64_t>(PictureMemoryLimit() * 2, std::numeric_limits<long>::max()));
   return true;
 }
 
@@ -199,8 +199,7 @@ bool JpegReadPixels(JpegReader* r, Bitmap* bmp, std::uint8_t* cmykRow) {
     case JERR_NO_BACKING_STORE:
     case JERR_OUT_OF_MEMORY:
       throw PictureError("The JPEG picture", "needs more memory than this computer can give one picture.");
-    default:
-      throw PictureError("The JPEG file", std::string("is damaged and cannot be read (") + r.err.message + ").");
+    default: throw PictureError("The JPEG file", std::string("is damaged and cannot be read (") + r.err.message + ").");
   }
 }
 
@@ -260,7 +259,7 @@ Bitmap Upright(Bitmap stored, int orientation) {
   for (int y = 0; y < w; ++y) {
     std::uint8_t* d = shown.ScanLine(y);
     for (int x = 0; x < h; ++x, d += 3) {
-      int sx = y, sy = x;                 // 5: mirrored along the diagonal
+      int sx = y, sy = x;                    // 5: mirrored along the diagonal
       if (orientation == 6) sy = h - 1 - x;  // turned a quarter clockwise
       if (orientation == 7) {
         sx = w - 1 - y;
@@ -334,7 +333,9 @@ Bitmap DecodeJpeg(const std::uint8_t* data, std::size_t size) {
   return Upright(std::move(bmp), orientation);
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality) { return EncodeJpegRows(bmp, quality, 0, bmp.Height()); }
+std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bmp, int quality) {
+  return EncodeJpegRows(bmp, quality, 0, bmp.Height());
+}
 
 std::vector<std::uint8_t> EncodeJpegRows(const Bitmap& bmp, int quality, int first, int last) {
   CheckWritable(bmp, "JPEG");

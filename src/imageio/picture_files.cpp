@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -37,8 +37,7 @@ std::int64_t MachineMemory() {
 
 // The program's largest moments hold some eight copies of a picture (source, result, the undo
 // step being made, an effect's own pictures); those should stay within a third of the
-// machine's memory, which gives one picture a 24th: 1 GB of 24, a 45-megapixel photo on a
-// machine of 4 GB.
+// machine's memory, which gives one picture a 24th: 1 GB of 24, some 60 megapixels of 4 GB.
 std::int64_t PictureMemoryLimit() { return MachineMemory() / 24; }
 
 void AssumeMachineMemory(std::int64_t bytes) { assumedMachineMemory.store(std::max<std::int64_t>(bytes, 0)); }
@@ -150,7 +149,8 @@ Bitmap DecodePicture(const std::uint8_t* data, std::size_t size) {
     case PictureKind::Unknown:
       break;
   }
-  throw PictureError("Unrecognized file format!", "The file", "is not a picture that Limnara can read (BMP, GIF, JPEG or PNG).");
+  throw PictureError("Unrecognized file format!", "The file",
+                     "is not a picture that Limnara can read (BMP, GIF, JPEG or PNG).");
 }
 
 Bitmap DecodePicture(const std::vector<std::uint8_t>& bytes) { return DecodePicture(bytes.data(), bytes.size()); }

@@ -36,8 +36,38 @@ class PictureFormatsOpen : public testing::PictureTest {
 
 // An EXIF segment of one entry, the orientation, in Intel byte order.
 Bytes WithOrientation(const Bytes& jpeg, int orientation) {
-  const Bytes segment = {0xFF, 0xE1, 0, 30, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                         0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0};
+  const Bytes segment = {0xFF,
+                         0xE1,
+                         0,
+                         30,
+                         'E',
+                         'x',
+                         'i',
+                         'f',
+                         0,
+                         0,
+                         'I',
+                         'I',
+                         42,
+                         0,
+                         8,
+                         0,
+                         0,
+                         0,
+                         1,
+                         0,
+                         0x12,
+                         0x01,
+                         3,
+                         0,
+                         1,
+                         0,
+                         0,
+                         0,
+                         static_cast<std::uint8_t>(orientation),
+                         0,
+                         0,
+                         0};
   Bytes out(jpeg.begin(), jpeg.begin() + 2);
   out.insert(out.end(), segment.begin(), segment.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
@@ -124,8 +154,9 @@ TEST_F(PictureFormatsOpen, ARefusedFileIsNamedWithWhatIsWrong) {
   Open(hugeFile);
   AssumeMachineMemory(0);
   ASSERT_EQ(ShownMessages().size(), 2);
-  EXPECT_EQ(ShownMessages()[0].toStdString(),
-            "The file \"" + deepFile.toStdString() + "\" is a BMP file with 64 bits per pixel, which Limnara cannot read.");
+  EXPECT_EQ(
+      ShownMessages()[0].toStdString(),
+      "The file \"" + deepFile.toStdString() + "\" is a BMP file with 64 bits per pixel, which Limnara cannot read.");
   EXPECT_EQ(ShownMessages()[1].toStdString(),
             "The PNG picture \"" + hugeFile.toStdString() +
                 "\" is too large for this computer's memory: its 30000 x 13333 pixels take 1.2 GB, and one picture "

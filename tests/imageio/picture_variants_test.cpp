@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "imageio/picture_files.h"
 #include "picture_test_helpers.h"
@@ -19,8 +20,7 @@ using fixtures::GifFrame;
 using fixtures::PixelAt;
 using Rows = std::vector<std::vector<std::uint32_t>>;  // 0xRRGGBB from the top
 
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00,
-                        kBlue = 0x0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 void ExpectPixels(const Bitmap& b, const Rows& rows) {
   ASSERT_EQ(b.Height(), static_cast<int>(rows.size()));
@@ -53,7 +53,8 @@ fixtures::BmpSpec Spec(int width, int height, int bits, std::uint32_t compressio
 }
 
 // An OS/2 1.x file: a 12-byte header of 16-bit sizes and a colour table of three bytes an entry.
-Bytes Os2CoreBmp(int width, int height, int bits, const std::vector<std::uint32_t>& palette, const std::vector<Bytes>& rowsFromTop) {
+Bytes Os2CoreBmp(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+                 const std::vector<Bytes>& rowsFromTop) {
   const std::size_t offset = 14 + 12 + 3 * palette.size();
   Bytes b(offset, 0);
   b[0] = 'B';
@@ -118,14 +119,18 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
        },
        {{0xFF0180}}},
       {"TwoBitPalette",
-       [] { return fixtures::BuildBmp([] {
-             auto s = Spec(5, 1, 2, 0, {{0x1B, 0x40, 0, 0}});  // 0 1 2 3 1
-             s.palette = kFourColours;
-             return s;
-           }()); },
+       [] {
+         return fixtures::BuildBmp([] {
+           auto s = Spec(5, 1, 2, 0, {{0x1B, 0x40, 0, 0}});  // 0 1 2 3 1
+           s.palette = kFourColours;
+           return s;
+         }());
+       },
        {{kBlack, kRed, kGreen, kBlue, kRed}}},
       {"Os2CoreHeader",
-       [] { return Os2CoreBmp(2, 2, 8, {0x302010, 0xAABBCC}, {{0, 1, 0, 0}, {1, 0, 0, 0}}); },
+       [] {
+         return Os2CoreBmp(2, 2, 8, {0x302010, 0xAABBCC}, {{0, 1, 0, 0}, {1, 0, 0, 0}});
+       },
        {{0x302010, 0xAABBCC}, {0xAABBCC, 0x302010}}},
       {"Os2ShortHeader",
        [] {
@@ -248,6 +253,20 @@ Bytes WithOrientation(const Bytes& jpeg, int orientation, bool bigEndian) {
   return out;
 }
 
+// Where the stored pixel (sx, sy) of a w x h picture is seen under each orientation.
+std::pair<int, int> SeenAt(int orientation, int sx, int sy, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - sx, sy};          // mirrored left to right
+    case 3: return {w - 1 - sx, h - 1 - sy};  // half a turn
+    case 4: return {sx, h - 1 - sy};          // mirrored top to bottom
+    case 5: return {sy, sx};                  // mirrored along the diagonal
+    case 6: return {h - 1 - sy, sx};          // a quarter turn clockwise
+    case 7: return {h - 1 - sy, w - 1 - sx};  // mirrored along the other diagonal
+    case 8: return {sy, w - 1 - sx};          // a quarter turn counter-clockwise
+    default: return {sx, sy};
+  }
+}
+
 TEST(JpegOrientation, EachOfTheEightOpensUpright) {
   const Bytes plain = EncodeJpeg(fixtures::PatternPicture(5, 3));
   const Bitmap stored = DecodeJpeg(plain.data(), plain.size());
@@ -262,10 +281,8 @@ TEST(JpegOrientation, EachOfTheEightOpensUpright) {
       // Where each stored pixel is seen.
       for (int sy = 0; sy < h; ++sy)
         for (int sx = 0; sx < w; ++sx) {
-          const int positions[9][2] = {{0, 0},           {sx, sy},          {w - 1 - sx, sy},
-                                       {w - 1 - sx, h - 1 - sy}, {sx, h - 1 - sy}, {sy, sx},
-                                       {h - 1 - sy, sx}, {h - 1 - sy, w - 1 - sx}, {sy, w - 1 - sx}};
-          EXPECT_EQ(PixelAt(shown, positions[o][0], positions[o][1]), PixelAt(stored, sx, sy)) << sx << "," << sy;
+          const auto [x, y] = SeenAt(o, sx, sy, w, h);
+          EXPECT_EQ(PixelAt(shown, x, y), PixelAt(stored, sx, sy)) << sx << "," << sy;
         }
     }
 }
@@ -276,12 +293,12 @@ TEST(JpegOrientation, ADamagedOrLyingExifBlockIsIgnored) {
   const Bytes six = WithOrientation(plain, 6, false);
   // Offsets within the segment: "Exif\0\0" at 6, the TIFF header at 12, the entries from 22.
   const std::function<void(Bytes&)> damages[] = {
-      [](Bytes& b) { b[16] = 0xF0; },                    // the directory lies past the segment
-      [](Bytes& b) { b[20] = 0xFF, b[21] = 0xFF; },      // it claims 65535 entries
-      [](Bytes& b) { b[36] = 4; },                       // the orientation is not a short
-      [](Bytes& b) { b[42] = 9; },                       // nor one of the eight
-      [](Bytes& b) { b[12] = 'X'; },                     // no byte order
-      [](Bytes& b) { b[9] = 'x'; },                      // no EXIF identifier
+      [](Bytes& b) { b[16] = 0xF0; },                // the directory lies past the segment
+      [](Bytes& b) { b[20] = 0xFF, b[21] = 0xFF; },  // it claims 65535 entries
+      [](Bytes& b) { b[36] = 4; },                   // the orientation is not a short
+      [](Bytes& b) { b[42] = 9; },                   // nor one of the eight
+      [](Bytes& b) { b[12] = 'X'; },                 // no byte order
+      [](Bytes& b) { b[9] = 'x'; },                  // no EXIF identifier
   };
   for (const auto& damage : damages) {
     SCOPED_TRACE(&damage - damages);
