@@ -17,14 +17,35 @@ namespace limnara {
 class PictureError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What is wrong with a picture, said of it: subject "The BMP file", predicate "is truncated."
+  // Read from a file, the file's name goes behind the subject: The BMP file "a.bmp" is ...
+  PictureError(const std::string& subject, const std::string& predicate);
+  // With a text of its own where no file is named ("Unrecognized file format!").
+  PictureError(const std::string& unnamed, const std::string& subject, const std::string& predicate);
+  // The same error naming the file it came from; one that names its file already, or that
+  // says nothing of a picture, stays as it is.
+  PictureError NamingFile(const std::filesystem::path& file) const;
+
+ private:
+  std::string subject_, predicate_;
 };
+
+// The most memory one picture may take (its 24-bit pixels): a share of the machine's memory,
+// since the program holds several copies of a picture at once (source, result, the undo step
+// being made, an effect's own pictures). Every reader refuses a larger picture with a message
+// that gives its size.
+std::int64_t PictureMemoryLimit();
+// Readers then judge as on a machine with this much memory; 0 goes back to the real one.
+void AssumeMachineMemory(std::int64_t bytes);
 
 enum class PictureKind { Unknown, Bmp, Gif, Png, Jpeg };
 
 // Recognises a picture by its first bytes: "BM", "GIF", "PNG" at offset 1, or FF D8.
 PictureKind DetectPictureKind(const std::uint8_t* data, std::size_t size);
 
-// 24-bit result, except a PNG with an alpha channel, which gives 32 bits with straight alpha.
+// 24-bit result, except a PNG with an alpha channel or a BMP with alpha, which give 32 bits
+// with straight alpha. JPEG pictures come upright by their camera's orientation tag. Errors
+// read from a file name the file.
 Bitmap ReadPicture(const std::filesystem::path& file);
 Bitmap DecodePicture(const std::uint8_t* data, std::size_t size);
 Bitmap DecodePicture(const std::vector<std::uint8_t>& bytes);
@@ -64,11 +85,11 @@ void WriteBmp(const std::filesystem::path& file, const Bitmap& bmp);
 // Writes bytes through a temporary file beside the target and a rename.
 void WriteFileAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file);
-// The process id in the name of a temporary file written by WriteFileAtomically, 0 for any
-// other name.
-long TemporaryFileOwner(std::string_view name);
-// Removes the temporary files in the folder whose process no longer exists.
-void RemoveDeadTemporaryFiles(const std::filesystem::path& folder);
+// The process id in the name of a temporary file that WriteFileAtomically makes for the
+// target file name, 0 for any other name.
+long TemporaryFileOwner(std::string_view name, std::string_view target);
+// Removes the temporary files of the target in the folder whose process no longer exists.
+void RemoveDeadTemporaryFiles(const std::filesystem::path& folder, std::string_view target);
 
 // The JFIF density in dots per inch: 300 without a JFIF header in the first 50 bytes,
 // X densities below 72 count as 300, the result is kept within 72 to 2400.

@@ -1,6 +1,5 @@
 // Damaged, truncated, oversized and unknown inputs end in a PictureError, never in a crash or a
 // read past the buffer (the suite runs under AddressSanitizer).
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -14,6 +13,8 @@ namespace limnara {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::EncodeGif;
+using fixtures::GifFrame;
 
 // The message of the PictureError that decoding throws; fails the test on success or on
 // any other exception.
@@ -39,59 +40,6 @@ std::string DecodeError(const Bytes& bytes) {
   return message;
 }
 
-void AppendGif(Bytes& out, const GifByteType* data, int n) { out.insert(out.end(), data, data + n); }
-
-int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
-  AppendGif(*static_cast<Bytes*>(gif->UserData), data, n);
-  return n;
-}
-
-struct GifFrame {
-  int left, top, width, height;
-  bool interlace;
-  int transparent;  // -1 for none
-  std::vector<Bytes> rows;  // colour indices, from the top
-};
-
-// A GIF made by giflib's own encoder, with a four-colour global table.
-Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames) {
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
-  EXPECT_NE(gif, nullptr);
-  EGifSetGifVersion(gif, true);
-  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
-  ColorMapObject* map = GifMakeMapObject(4, colours);
-  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), GIF_OK);
-  for (const GifFrame& f : frames) {
-    if (f.transparent >= 0) {
-      GraphicsControlBlock gcb{};
-      gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-      gcb.TransparentColor = f.transparent;
-      GifByteType ext[4];
-      const std::size_t n = EGifGCBToExtension(&gcb, ext);
-      EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext), GIF_OK);
-    }
-    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, nullptr), GIF_OK);
-    // giflib writes the rows in the order given: an interlaced frame goes pass by pass.
-    std::vector<int> order;
-    if (f.interlace) {
-      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass)
-        for (int r = start[pass]; r < f.height; r += step[pass]) order.push_back(r);
-    } else {
-      for (int r = 0; r < f.height; ++r) order.push_back(r);
-    }
-    for (int r : order) {
-      Bytes row = f.rows[r];
-      EXPECT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
-    }
-  }
-  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-  GifFreeMapObject(map);
-  return out;
-}
-
 // The first frame of the test GIF: 4 x 5, interlaced, at (1, 1) on a 6 x 7 screen, with
 // index 3 transparent.
 std::vector<Bytes> FirstFrameRows() {
@@ -101,7 +49,8 @@ std::vector<Bytes> FirstFrameRows() {
 }
 
 TEST(GifReader, DecodesTheFirstFrameOnly) {
-  const GifFrame first{1, 1, 4, 5, true, 3, FirstFrameRows()};
+  GifFrame first{1, 1, 4, 5, true, 3, FirstFrameRows()};
+  first.delay = 10;  // a tenth of a second before the next frame
   // A second, full-screen frame of red must not show.
   const GifFrame second{0, 0, 6, 7, false, -1, std::vector<Bytes>(7, Bytes(6, 0))};
   const Bitmap b = DecodePicture(EncodeGif(6, 7, {first, second}));
@@ -151,9 +100,11 @@ TEST(BrokenPictures, TruncatedFilesFailAtEveryCut) {
   for (PictureKind kind : {PictureKind::Bmp, PictureKind::Png, PictureKind::Jpeg, PictureKind::Gif}) {
     const Bytes whole = ValidFile(kind);
     ASSERT_NO_THROW(DecodePicture(whole));
-    // A GIF ends with a trailer byte that nothing after the first frame needs; the end of the
-    // frame's data is the last point that matters.
-    const std::size_t last = kind == PictureKind::Gif ? whole.size() - 2 : whole.size() - 1;
+    // A GIF ends with a trailer byte and a JPEG with an end marker of two that nothing needs:
+    // the end of the pictures' data is the last point that matters.
+    const std::size_t last = kind == PictureKind::Gif    ? whole.size() - 2
+                             : kind == PictureKind::Jpeg ? whole.size() - 3
+                                                         : whole.size() - 1;
     for (std::size_t cut : {std::size_t{2}, std::size_t{5}, std::size_t{10}, std::size_t{20}, std::size_t{40},
                             whole.size() / 2, last - 5, last}) {
       SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " cut at " << cut << " of "
@@ -190,38 +141,9 @@ TEST(BrokenPictures, DamagedBytesNeverCrash) {
   }
 }
 
-// A progressive JPEG whose last scan is repeated until the file holds more than 1000 scans.
+// A tiny progressive JPEG whose last scan is repeated a thousand times.
 Bytes JpegWithEndlessScans() {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = cinfo.image_height = 8;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  Bytes row(24, 128);
-  while (cinfo.next_scanline < 8) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  const Bytes file(buffer, buffer + size);
-  std::free(buffer);
-  std::size_t lastScan = 0;
-  for (std::size_t i = 0; i + 1 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
-  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
-  Bytes out(file.begin(), file.end() - 2);
-  for (int i = 0; i < 1001; ++i) out.insert(out.end(), scan.begin(), scan.end());
-  out.insert(out.end(), {0xFF, 0xD9});
-  return out;
+  return fixtures::RepeatLastScan(fixtures::EncodeRawJpeg(8, 8, 3, JCS_RGB, Bytes(8 * 8 * 3, 128), 75, true), 1001);
 }
 
 struct BrokenCase {
@@ -267,9 +189,14 @@ TEST(BrokenPictures, Table) {
       {"BmpMostNegativeHeight",
        [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 22, 0x80000000u, 4); }); }, "too large"},
       {"BmpZeroWidth", [] { return OversizedBmp(0, 5); }, "no pixels"},
-      {"BmpSixteenBits", [] { return BmpWithHeader([](Bytes& b) { b[28] = 16; }); }, "16 bits"},
-      {"BmpRunLength", [] { return BmpWithHeader([](Bytes& b) { b[30] = 1; }); }, "compressed"},
-      {"BmpOs2Header", [] { return BmpWithHeader([](Bytes& b) { b[14] = 12; }); }, "OS/2"},
+      {"BmpSixtyFourBits", [] { return BmpWithHeader([](Bytes& b) { b[28] = 64; }); }, "with 64 bits per pixel"},
+      {"BmpRunLengthOf24Bits", [] { return BmpWithHeader([](Bytes& b) { b[30] = 1; }); },
+       "run-length coded with 24 bits per pixel"},
+      // An OS/2 header over a Windows one: its bit depth lies where the height's high half is.
+      {"BmpOs2HeaderMisread", [] { return BmpWithHeader([](Bytes& b) { b[14] = 12; }); }, "0 bits per pixel"},
+      {"BmpUnknownHeader", [] { return BmpWithHeader([](Bytes& b) { b[14] = 14; }); }, "header of 14 bytes"},
+      {"BmpCmyk", [] { return BmpWithHeader([](Bytes& b) { b[30] = 11; }); }, "CMYK"},
+      {"BmpClaimsEmbeddedPng", [] { return BmpWithHeader([](Bytes& b) { b[30] = 5; }); }, "holds none"},
       {"BmpHeaderPastEnd", [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 14, 0xFFFFFFF0u, 4); }); },
        "truncated"},
       {"BmpPixelsPastEnd", [] { return BmpWithHeader([](Bytes& b) { fixtures::PutLe(b, 10, 0xFFFFFFF0u, 4); }); },
@@ -289,14 +216,14 @@ TEST(BrokenPictures, Table) {
          fixtures::PatchPngSize(png, 100000, 100000);
          return png;
        },
-       "exceeds user limit"},  // libpng itself refuses it, with our limits
+       "too large (100000 x 100000 pixels"},
       {"PngTooManyRows",
        [] {
          Bytes png = EncodePng(fixtures::PatternPicture(4, 4));
          fixtures::PatchPngSize(png, 4, kMaxPictureRows + 1);
          return png;
        },
-       "exceeds user limit"},
+       "too large (4 x 15002 pixels"},
       {"PngBadHeaderChecksum",
        [] {
          Bytes png = EncodePng(fixtures::PatternPicture(4, 4));
@@ -308,16 +235,13 @@ TEST(BrokenPictures, Table) {
        [] {
          Bytes jpeg = EncodeJpeg(fixtures::PatternPicture(8, 8));
          // Start-of-frame: FF C0, length, precision, then height and width.
-         for (std::size_t i = 2; i + 8 < jpeg.size(); ++i)
-           if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-             jpeg[i + 5] = jpeg[i + 7] = 0xEA;
-             jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000
-             break;
-           }
+         const std::size_t i = fixtures::FindMarker(jpeg, 0xC0);
+         jpeg[i + 5] = jpeg[i + 7] = 0xEA;
+         jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000
          return jpeg;
        },
        "too large"},
-      {"JpegEndlessScans", JpegWithEndlessScans, "more than 1000 scans"},
+      {"JpegEndlessScans", JpegWithEndlessScans, "refused at scan"},
       {"GifHugeScreen",
        [] {
          Bytes gif = ValidFile(PictureKind::Gif);

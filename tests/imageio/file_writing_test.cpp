@@ -64,42 +64,51 @@ pid_t DeadProcessId() {
   return child;
 }
 
-TEST(FileWriting, ASaveRemovesTheTemporariesOfDeadProcessesOnly) {
+TEST(FileWriting, ASaveRemovesItsOwnTemporariesOfDeadProcessesOnly) {
   const fs::path dir = fixtures::TestFolder();
   const std::string dead = std::to_string(DeadProcessId());
   const std::string alive = std::to_string(::getppid());
   const std::string self = std::to_string(::getpid());
-  // What a killed save leaves behind, and what must stay.
-  const std::string left = ".photo.jpg.tmp" + dead + "-0";
+  // What a killed save of photo.jpg leaves behind, and what must stay.
+  const std::string left = ".photo.jpg.limnara-tmp" + dead + "-0";
   const std::vector<std::string> kept = {
-      ".photo.jpg.tmp" + alive + "-3",    // a save under way in another process
-      ".photo.jpg.tmp" + self + "-7",     // or in another thread of this one
-      "photo.jpg.tmp" + dead + "-0",      // not hidden: not ours
-      ".photo.jpg.tmp" + dead + "-",      // no counter
-      ".photo.jpg.tmp" + dead + "x-1",    // no process id
+      ".photo.jpg.limnara-tmp" + alive + "-3",  // a save under way in another process
+      ".photo.jpg.limnara-tmp" + self + "-7",   // or in another thread of this one
+      ".other.jpg.limnara-tmp" + dead + "-0",   // another file's: its own save clears it
+      "photo.jpg.limnara-tmp" + dead + "-0",    // not hidden: not ours
+      ".photo.jpg.limnara-tmp" + dead + "-",    // no counter
+      ".photo.jpg.limnara-tmp" + dead + "x-1",  // no process id
+      // Other programs' hidden files, of the same shape as ours but for the mark.
+      ".photo.jpg.tmp" + dead + "-0",
+      ".notes.tmp" + dead + "-05",
       ".photo.jpg.bak" + dead + "-0",
       "notes.txt",
   };
   PutFile(dir / left, Bytes(10, 'x'));
   for (const std::string& name : kept) PutFile(dir / name, Bytes(10, 'x'));
   // A folder of that name is no file of ours either.
-  const std::string folder = ".album.tmp" + dead + "-1";
+  const std::string folder = ".photo.jpg.limnara-tmp" + dead + "-1";
   fs::create_directory(dir / folder);
 
-  WriteBmp(dir / "other.bmp", fixtures::PatternPicture(3, 3));
+  WriteBmp(dir / "photo.jpg", fixtures::PatternPicture(3, 3));
   std::vector<std::string> expected = kept;
   expected.push_back(folder);
-  expected.push_back("other.bmp");
+  expected.push_back("photo.jpg");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(dir), expected);
 }
 
 TEST(FileWriting, TemporaryNamesTellTheirProcess) {
-  EXPECT_EQ(TemporaryFileOwner(".a.png.tmp1234-0"), 1234);
-  EXPECT_EQ(TemporaryFileOwner(".x.tmp9.tmp42-17"), 42);  // the last mark counts
-  for (const char* foreign : {"", ".", ".tmp1-1", "..tmp1-1", "a.tmp1-1", ".a.tmp-1", ".a.tmp1-", ".a.tmp0-1",
-                              ".a.tmp+1-1", ".a.tmp1-1 ", ".a.tmp99999999999999999999-1"})
-    EXPECT_EQ(TemporaryFileOwner(foreign), 0) << foreign;
+  EXPECT_EQ(TemporaryFileOwner(".a.png.limnara-tmp1234-0", "a.png"), 1234);
+  EXPECT_EQ(TemporaryFileOwner(".x.limnara-tmp9.limnara-tmp42-17", "x.limnara-tmp9"), 42);
+  const std::string longName(250, 'n');
+  EXPECT_EQ(TemporaryFileOwner("." + longName.substr(0, 200) + ".limnara-tmp5-1", longName), 5);
+  for (const char* foreign :
+       {"", ".", ".limnara-tmp1-1", ".a.limnara-tmp-1", ".a.limnara-tmp1-", ".a.limnara-tmp0-1",
+        ".a.limnara-tmp+1-1", ".a.limnara-tmp1-1 ", ".a.limnara-tmp99999999999999999999-1", ".a.tmp1-1",
+        ".b.limnara-tmp1-1", ".ab.limnara-tmp1-1"})
+    EXPECT_EQ(TemporaryFileOwner(foreign, "a"), 0) << foreign;
+  EXPECT_EQ(TemporaryFileOwner(".limnara-tmp1-1", ""), 0);
 }
 
 TEST(FileWriting, FailedWritesLeaveEverythingAsItWas) {

@@ -1,6 +1,10 @@
 #pragma once
 // Small pictures and hand-built files for the picture-file tests.
+#include <cstdio>
+
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -122,6 +126,124 @@ inline void PatchPngSize(Bytes& png, std::uint32_t width, std::uint32_t height) 
   PutBe32(png, 16, width);
   PutBe32(png, 20, height);
   PutBe32(png, 29, Crc32(png.data() + 12, 17));
+}
+
+inline void AppendGif(Bytes& out, const GifByteType* data, int n) { out.insert(out.end(), data, data + n); }
+
+inline int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+  AppendGif(*static_cast<Bytes*>(gif->UserData), data, n);
+  return n;
+}
+
+struct GifFrame {
+  GifFrame(int l, int t, int w, int h, bool i, int tr, std::vector<Bytes> r)
+      : left(l), top(t), width(w), height(h), interlace(i), transparent(tr), rows(std::move(r)) {}
+  int left, top, width, height;
+  bool interlace;
+  int transparent;  // -1 for none
+  std::vector<Bytes> rows;  // colour indices, from the top
+  int delay = 0;            // hundredths of a second
+  int disposal = DISPOSAL_UNSPECIFIED;
+  std::vector<GifColorType> localColours;  // none: the global table
+};
+
+// A GIF made by giflib's own encoder, with a four-colour global table.
+inline Bytes EncodeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+  EXPECT_NE(gif, nullptr);
+  EGifSetGifVersion(gif, true);
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), GIF_OK);
+  for (const GifFrame& f : frames) {
+    if (f.transparent >= 0 || f.delay > 0 || f.disposal != DISPOSAL_UNSPECIFIED) {
+      GraphicsControlBlock gcb{};
+      gcb.DisposalMode = f.disposal;
+      gcb.DelayTime = f.delay;
+      gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
+      GifByteType ext[4];
+      const std::size_t n = EGifGCBToExtension(&gcb, ext);
+      EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext), GIF_OK);
+    }
+    ColorMapObject* local = nullptr;
+    if (!f.localColours.empty())
+      local = GifMakeMapObject(static_cast<int>(f.localColours.size()), f.localColours.data());
+    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local), GIF_OK);
+    if (local) GifFreeMapObject(local);
+    // giflib writes the rows in the order given: an interlaced frame goes pass by pass.
+    std::vector<int> order;
+    if (f.interlace) {
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int r = start[pass]; r < f.height; r += step[pass]) order.push_back(r);
+    } else {
+      for (int r = 0; r < f.height; ++r) order.push_back(r);
+    }
+    for (int r : order) {
+      Bytes row = f.rows[r];
+      EXPECT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
+    }
+    // giflib keeps its own copy of a local table and does not free it on closing.
+    if (gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// A JPEG written straight with libjpeg from packed pixels.
+inline Bytes EncodeRawJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& pixels,
+                           int quality = 100, bool progressive = false) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = components;
+  cinfo.in_color_space = space;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + cinfo.next_scanline * width * components);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Where the marker FF `code` first stands in a JPEG (the start of frame C0, a scan DA), or 0.
+inline std::size_t FindMarker(const Bytes& jpeg, std::uint8_t code, bool last = false) {
+  std::size_t found = 0;
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) {
+      found = i;
+      if (!last) break;
+    }
+  return found;
+}
+
+// A progressive JPEG whose last scan comes again `times` times.
+inline Bytes RepeatLastScan(const Bytes& file, int times) {
+  const std::size_t lastScan = FindMarker(file, 0xDA, true);
+  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+  Bytes out(file.begin(), file.end() - 2);
+  for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
 }
 
 // Pixel (x, y) as 0xAARRGGBB (alpha 0 in 24 bits), for readable tables.

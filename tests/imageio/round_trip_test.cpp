@@ -333,37 +333,10 @@ TEST(JpegRoundTrip, LowerQualityGivesASmallerFile) {
   EXPECT_LT(EncodeJpeg(src, 30).size(), EncodeJpeg(src).size());
 }
 
-// A one- or four-channel JPEG written straight with libjpeg.
-Bytes EncodeRawJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& pixels) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 100, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + cinfo.next_scanline * width * components);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
-
 TEST(JpegReader, GreyBecomesTwentyFourBitWithEqualChannels) {
   Bytes grey(16 * 8);
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 2);
-  const Bitmap b = DecodePicture(EncodeRawJpeg(16, 8, 1, JCS_GRAYSCALE, grey));
+  const Bitmap b = DecodePicture(fixtures::EncodeRawJpeg(16, 8, 1, JCS_GRAYSCALE, grey));
   ASSERT_EQ(b.Format(), PixelFormat::pf24bit);
   ASSERT_EQ(b.Width(), 16);
   for (int y = 0; y < 8; ++y)
@@ -379,7 +352,7 @@ TEST(JpegReader, AdobeCmykBecomesRgb) {
   // Stored the inverted way the Adobe segment announces: (255, 0, 0, 255) is red.
   Bytes cmyk;
   for (int i = 0; i < 64; ++i) cmyk.insert(cmyk.end(), {255, 0, 0, 255});
-  const Bitmap b = DecodePicture(EncodeRawJpeg(8, 8, 4, JCS_CMYK, cmyk));
+  const Bitmap b = DecodePicture(fixtures::EncodeRawJpeg(8, 8, 4, JCS_CMYK, cmyk));
   const std::uint8_t* p = b.ScanLine(4) + 3 * 4;
   EXPECT_NEAR(p[2], 255, 2);
   EXPECT_NEAR(p[1], 0, 2);
