@@ -541,6 +541,8 @@ void TForm1::FormClose() {
   if (Form9) Form9->FormActivate();
   if (Form5) Form5->FormActivate();
   if (Form2) Form2->CancelRequested = true;
+  // A batch under way writes nothing for the file it was drawing.
+  if (Form2 && Form2->Converting) Form2->StopConversion();
   try {
     WriteIniFile();
   } catch (...) {
