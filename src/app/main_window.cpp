@@ -625,7 +625,10 @@ void TForm1::Aideenligne1Click() {
     OpenWebPage(QString::fromLatin1(kOnlineHelpPage));
 }
 
-void TForm1::CheckforupdateClick() { Check4Update(); }
+void TForm1::CheckforupdateClick() {
+  if (Running) return;
+  Check4Update();
+}
 
 void TForm1::Check4Update() {
   // The request lets events through while it waits; a second command meanwhile is ignored.
