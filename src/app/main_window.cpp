@@ -651,8 +651,7 @@ void TForm1::Check4Update() {
         OpenWebPage(DownloadPage());
       break;
     case UpdateVerdict::NotChecked:
-      ShowMessage(QStringLiteral("The update check could not be made: the program's web site did not answer with "
-                                 "a version."));
+      ShowMessage(UpdateCheckFailedMessage(Language));
       break;
   }
 }
