@@ -392,8 +392,9 @@ TEST_F(LanguagePass, CreditsTakeTheirLineAndTheFixedTranslator) {
                                                 {"Label9", 196}, {"Label15", 204}, {"Label18", 229}, {"Label22", 238}};
   for (const auto& [name, line] : labels)
     EXPECT_EQ(CreditLabel(name)->text(), german.Line(line) + QLatin1Char(' ') + translator) << name;
-  // Outside Korean the Korean credit keeps its English words.
-  EXPECT_EQ(CreditLabel("Label21")->text(), QStringLiteral("Korean translation:  ") + translator);
+  // Outside Korean the Korean credit keeps its English words, one blank before the name as in
+  // every other credit.
+  EXPECT_EQ(CreditLabel("Label21")->text(), QStringLiteral("Korean translation: ") + translator);
 
   SetLanguage(QStringLiteral("Hangul"));
   EXPECT_EQ(CreditLabel("Label21")->text(),
