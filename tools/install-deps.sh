@@ -11,6 +11,8 @@ packages=(
   poppler-utils
   # Chinese, Japanese and Korean, and Arabic, for the interface languages that need them.
   fonts-noto-cjk fonts-noto-core
+  # Qt's own buttons and dialogs in the interface language.
+  qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -195,7 +195,10 @@ void TForm3::Timer1Timer() {
   QDialog::done(QDialog::Accepted);
 }
 
-void TForm3::Label1Click() { OpenWebPage(QString::fromLatin1(kWebSite)); }
+void TForm3::Label1Click() {
+  OpenWebPage(QString::fromLatin1(kWebSite));
+  close();
+}
 
 void TForm3::Label3Click() {
   SetOpacity(this, 0);

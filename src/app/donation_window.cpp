@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "app/main_window.h"
 #include "platform/desktop.h"
@@ -18,7 +20,22 @@ namespace limnara {
 TForm8* Form8 = nullptr;
 
 namespace {
-constexpr const char* kDonationPage = "http://limnara.example.org/donate";
+// The payment service's hosted donation page: its host, and the identifier of the donation
+// button set up there for the program. Over TLS, as a page that takes payments must be.
+constexpr const char* kDonationServiceHost = "www.paypal.com";
+constexpr const char* kDonationButtonId = "LIMNARADONATE1";
+
+QUrl DonationPage() {
+  QUrl page;
+  page.setScheme(QStringLiteral("https"));
+  page.setHost(QString::fromLatin1(kDonationServiceHost));
+  page.setPath(QStringLiteral("/cgi-bin/webscr"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("cmd"), QStringLiteral("_s-xclick"));
+  query.addQueryItem(QStringLiteral("hosted_button_id"), QString::fromLatin1(kDonationButtonId));
+  page.setQuery(query);
+  return page;
+}
 
 struct Letter {
   const char* language;
@@ -194,7 +211,7 @@ void TForm8::FormShow() {
 }
 
 void TForm8::Image1Click() {
-  OpenWebPage(QString::fromLatin1(kDonationPage));
+  OpenWebPage(DonationPage().toString());
   ProcessMessages();
   accept();
 }

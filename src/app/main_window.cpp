@@ -541,6 +541,8 @@ void TForm1::FormClose() {
   if (Form9) Form9->FormActivate();
   if (Form5) Form5->FormActivate();
   if (Form2) Form2->CancelRequested = true;
+  // A batch under way writes nothing for the file it was drawing.
+  if (Form2 && Form2->Converting) Form2->StopConversion();
   try {
     WriteIniFile();
   } catch (...) {
@@ -623,7 +625,10 @@ void TForm1::Aideenligne1Click() {
     OpenWebPage(QString::fromLatin1(kOnlineHelpPage));
 }
 
-void TForm1::CheckforupdateClick() { Check4Update(); }
+void TForm1::CheckforupdateClick() {
+  if (Running) return;
+  Check4Update();
+}
 
 void TForm1::Check4Update() {
   // The request lets events through while it waits; a second command meanwhile is ignored.
@@ -646,8 +651,7 @@ void TForm1::Check4Update() {
         OpenWebPage(DownloadPage());
       break;
     case UpdateVerdict::NotChecked:
-      ShowMessage(QStringLiteral("The update check could not be made: the program's web site did not answer with "
-                                 "a version."));
+      ShowMessage(UpdateCheckFailedMessage(Language));
       break;
   }
 }

@@ -156,13 +156,21 @@ void TForm1::BuildToolbar() {
 }
 
 void TForm1::BuildMenus() {
-  const auto add = [this](QMenu* menu, int line, const QKeySequence& keys, std::function<void()> handler) {
+  // Every command but Quit does nothing while a run or a long command is busy, whatever its
+  // handler checks itself ("Drawing parameters" refuses in its handler, after the one thing it
+  // does even then).
+  enum class WhileBusy { Refused, Handled };
+  const auto add = [this](QMenu* menu, int line, const QKeySequence& keys, std::function<void()> handler,
+                          WhileBusy busy = WhileBusy::Refused) {
     QAction* action = menu->addAction(MenuText(EnglishText(line)));
     menuLines_.emplace_back(action, line);
     if (!keys.isEmpty()) action->setShortcut(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [handler] { Guarded(handler); });
+    connect(action, &QAction::triggered, this, [this, handler, busy] {
+      if (busy == WhileBusy::Refused && Running) return;
+      Guarded(handler);
+    });
     return action;
   };
   QMenu* file = topMenus_[0] = ActionMainMenuBar1->addMenu(EnglishText(0));
@@ -171,7 +179,7 @@ void TForm1::BuildMenus() {
   add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), [this] { EnregistrerenfonddcranWindows1Click(); });
   Imprimer1 = add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
   file->addSeparator();
-  add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); });
+  add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); }, WhileBusy::Handled);
 
   QMenu* edit = topMenus_[1] = ActionMainMenuBar1->addMenu(EnglishText(7));
   // The items grey out with the toolbar's undo and redo; their keys stay available.
@@ -199,7 +207,7 @@ void TForm1::BuildMenus() {
   add(edit, 217, QKeySequence(Qt::Key_F12), [this] { Swap1Click(); });
   edit->addSeparator();
   add(edit, 19, QKeySequence(Qt::CTRL | Qt::Key_B), [this] { Batchprocessing1Click(); });
-  add(edit, 20, QKeySequence(Qt::Key_F10), [this] { Sketchit1Click(); });
+  add(edit, 20, QKeySequence(Qt::Key_F10), [this] { Sketchit1Click(); }, WhileBusy::Handled);
   add(edit, 21, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { Ajoutdetexte1Click(); });
   add(edit, 208, QKeySequence(Qt::Key_F5), [this] { Script1Click(); });
 
@@ -214,7 +222,14 @@ void TForm1::BuildMenus() {
     action->setCheckable(true);
     languages->addAction(action);
     LanguageActions[i] = action;
-    connect(action, &QAction::triggered, this, [name] { Guarded([name] { SetLanguage(name); }); });
+    connect(action, &QAction::triggered, this, [this, name] {
+      if (Running) {
+        // Refused: the tick the entry gave itself goes back to the language in force.
+        for (int k = 0; k < 24; ++k) LanguageActions[k]->setChecked(LanguageNames()[k] == Language);
+        return;
+      }
+      Guarded([name] { SetLanguage(name); });
+    });
   }
   // The classic menu's items (one radio group, the settings file reads their marks) and the
   // visible Appearance submenu's actions; both run the same commands.
@@ -230,7 +245,15 @@ void TForm1::BuildMenus() {
     actions->addAction(action);
     for (QAction* command : {item, action})
       connect(command, &QAction::triggered, this, [this, handler] {
-        if (!Running) Guarded(handler);
+        if (Running) {
+          // Refused: the check mark the entry gave itself goes back to the look in force.
+          const int look = SkinNumber == 2 || SkinNumber == 3 ? SkinNumber : 1;
+          for (QAction* marked : {look == 1 ? Carbon1 : look == 2 ? Slate1 : Obsidian1,
+                                  look == 1 ? Carbon2 : look == 2 ? Slate2 : Obsidian2})
+            marked->setChecked(true);
+          return;
+        }
+        Guarded(handler);
       });
   };
   style("Charcoal", Carbon1, Carbon2, [this] { Carbon1Click(); });

@@ -139,7 +139,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
     ImageMouseMove(screenPos);
     return;
   }
-  if (Running || StrokeRendering || (Form4 && Form4->PreviewEffect != 0)) return;
+  if (Running || StrokeRendering || (Form4 && Form4->PreviewUnderWay())) return;
   if (RetouchMode) {
     if (buttons.testFlag(Qt::LeftButton)) ManualDab(p);
     const QPoint c = ScrollBox2->mapFromGlobal(screenPos);

@@ -53,9 +53,10 @@ void ApplyLanguageToForm12(const LanguageTable& table) {
     QLabel* label = Form12->Labels[k];
     const int line = CreditLineNumber(label->objectName());
     const QString translator = CreditTranslator(credits[k]);
-    // The Korean credit has its own line only in Korean; elsewhere it keeps its English words.
+    // The Korean credit has its own line only in Korean; elsewhere it keeps its English words,
+    // set off from the name by one blank like every other credit.
     if (line == 235 && !LanguageIs("Hangul"))
-      label->setText(QStringLiteral("Korean translation:  ") + translator);
+      label->setText(QStringLiteral("Korean translation: ") + translator);
     else
       label->setText(table.Line(line) + QLatin1Char(' ') + translator);
   }

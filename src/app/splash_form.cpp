@@ -111,7 +111,8 @@ TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWi
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // QRect::center() rounds towards the top left; the margins are equal this way.
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
 }
 

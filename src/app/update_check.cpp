@@ -1,5 +1,7 @@
 #include "app/update_check.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -31,6 +33,47 @@ QUrl UpdateCheckAddress() {
 }
 
 QString DownloadPage() { return QString::fromLatin1(kDownloadPage); }
+
+// The message of a check that could not be made. The language tables have no line for it, so
+// the program carries it itself, in each interface language.
+QString UpdateCheckFailedMessage(const QString& language) {
+  static const std::pair<const char*, const char*> messages[] = {
+      {"English", "The update check could not be made: the program's web site did not answer with a version."},
+      {"Afrikaans",
+       "Die soektog na bywerkings kon nie gedoen word nie: die program se webwerf het nie met 'n weergawe "
+       "geantwoord nie."},
+      {"Arab", "تعذّر التحقق من وجود تحديثات: لم يُجب موقع البرنامج على الويب برقم إصدار."},
+      {"Chinese", "无法检查更新：程序网站未返回版本信息。"},
+      {"Czech", "Kontrolu aktualizací nebylo možné provést: webové stránky programu neodpověděly číslem verze."},
+      {"Dutch", "Er kon niet op updates worden gecontroleerd: de website van het programma gaf geen versie terug."},
+      {"Finnish", "Päivitysten tarkistus ei onnistunut: ohjelman verkkosivusto ei vastannut versiotiedolla."},
+      {"French",
+       "La recherche de mises à jour n'a pas pu être effectuée : le site web du programme n'a pas répondu par "
+       "un numéro de version."},
+      {"German", "Die Suche nach Updates war nicht möglich: Die Website des Programms hat keine Versionsangabe geliefert."},
+      {"Greek",
+       "Ο έλεγχος για ενημερώσεις δεν ήταν δυνατός: ο ιστότοπος του προγράμματος δεν απάντησε με αριθμό "
+       "έκδοσης."},
+      {"Hangul", "업데이트를 확인할 수 없습니다. 프로그램 웹사이트에서 버전 정보를 받지 못했습니다."},
+      {"Hungarian", "A frissítések keresése nem sikerült: a program webhelye nem küldött verziószámot."},
+      {"Italian", "Impossibile verificare gli aggiornamenti: il sito web del programma non ha risposto con una versione."},
+      {"Japanese", "更新を確認できませんでした。プログラムのWebサイトからバージョン情報が返されませんでした。"},
+      {"Latvian", "Atjauninājumu pārbaudi neizdevās veikt: programmas tīmekļa vietne neatbildēja ar versijas numuru."},
+      {"Polish", "Nie udało się sprawdzić aktualizacji: witryna programu nie odpowiedziała numerem wersji."},
+      {"Portuguese", "Não foi possível procurar atualizações: o site do programa não respondeu com uma versão."},
+      {"Romanian",
+       "Verificarea actualizărilor nu a putut fi efectuată: site-ul programului nu a răspuns cu o versiune."},
+      {"Russian", "Не удалось проверить наличие обновлений: сайт программы не сообщил номер версии."},
+      {"Serbian", "Провера ажурирања није могла да се изврши: веб-сајт програма није одговорио бројем верзије."},
+      {"Slovenian", "Preverjanja posodobitev ni bilo mogoče izvesti: spletno mesto programa ni odgovorilo z različico."},
+      {"Spanish", "No se pudo buscar actualizaciones: el sitio web del programa no respondió con una versión."},
+      {"Swedish", "Det gick inte att söka efter uppdateringar: programmets webbplats svarade inte med någon version."},
+      {"Turkish", "Güncelleme denetimi yapılamadı: programın web sitesi bir sürüm bilgisiyle yanıt vermedi."},
+  };
+  for (const auto& [name, text] : messages)
+    if (language == QLatin1String(name)) return QString::fromUtf8(text);
+  return QString::fromUtf8(messages[0].second);
+}
 
 UpdateVerdict JudgeVersionText(const QByteArray& body, const QString& ours, QString* version) {
   if (body.size() < kVersionBytes) return UpdateVerdict::NotChecked;

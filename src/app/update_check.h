@@ -17,6 +17,9 @@ constexpr const char* kProgramVersion = " 2.0";
 QUrl UpdateCheckAddress();
 // The page the download offer opens.
 QString DownloadPage();
+// What the user is told when the check could not be made, in the interface language (the
+// internal name: "English", "French", ..., "Hangul"); English for any other name.
+QString UpdateCheckFailedMessage(const QString& language);
 
 enum class UpdateVerdict { UpToDate, Different, NotChecked };
 

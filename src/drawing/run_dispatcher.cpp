@@ -82,7 +82,7 @@ void RunDispatcher::Timer1Timer() {
   // A pending cancel request ("Draw!" raises one to stop a preview) or a preview under way: the
   // timer stays armed and the start is tried again at the next tick. So does a tick that comes
   // while a run is still unwinding (the timer armed again from inside it).
-  if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewEffect != 0) return;
+  if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewUnderWay()) return;
   if (MainForm && MainForm->StrokeRendering) return;
   QScopedValueRollback<bool> inRun(dispatching_, true);
   // The run's paints and the close's.

@@ -143,7 +143,8 @@ bool TForm11::Proceed() {
         ChangedSlider = -1;
         ArmParamsPreview(100);
       }
-    } else if (!CheckBox1->isChecked()) {
+    } else {
+      // A preview, also when OK finds nothing to apply.
       ShowSourceArea();
       // A stopped median leaves the preview unadjusted; the next tick shows it whole.
       ModifyPicture(ctx, Image1->Picture, Settings());

@@ -124,9 +124,12 @@ class ParamsWindowServices {
   virtual void RefreshImage2() {}
 
   // The current effect's number; PreviewEffect holds the number of the effect whose preview is
-  // computing, 0 when none is.
+  // computing, 0 when none is. Pencil sketch 1 is effect 0 as well, so a preview of it leaves
+  // PreviewEffect at 0: PreviewComputing says that a preview, of whatever effect, is under way.
   int EffectIndex = 0;
   int PreviewEffect = 0;
+  bool PreviewComputing = false;
+  bool PreviewUnderWay() const { return PreviewComputing || PreviewEffect != 0; }
   TEffectKind Effect() const { return EffectOfNumber(EffectIndex); }
   void SetEffect(TEffectKind kind) { EffectIndex = EffectNumber(kind); }
   TColor FrameFillColor = clBlack;

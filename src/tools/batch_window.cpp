@@ -1,10 +1,12 @@
 #include "tools/batch_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <future>
 #include <stdexcept>
 
@@ -26,6 +29,7 @@
 #include "platform/language_table.h"
 #include "platform/timer.h"
 #include "platform/window_helpers.h"
+#include "tools/single_border.h"
 #include "tools/wait_window.h"
 
 namespace limnara {
@@ -44,6 +48,27 @@ QString Extension(const QString& path) {
 
 QString FolderWithSlash(const QString& folder) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A picture error that does not say which file it is about gets the file's path in front, so
+// that the box shows which of the list's files could not be read or written.
+[[noreturn]] void RethrowNamingFile(const PictureError& e, const std::string& file) {
+  const std::string message = e.what();
+  if (message.find(file) != std::string::npos) throw e;
+  throw PictureError(file + ": " + message);
+}
+
+// How often the wait for the chosen effect looks; the loop sleeps in between.
+constexpr int kChoiceLookMs = 10;
+
+// The drawing-parameters window's caption while the batch's effect is chosen. The table has
+// no sentence for it; its words for the batch, the effect box and the button say what is
+// asked: "Batch processing: Drawing style -> Draw!".
+QString ChoosingCaption() {
+  const QString language = MainForm ? MainForm->Language : QString();
+  const LanguageTable table = LanguageTable::Available(language) ? LanguageTable::Load(language) : EnglishTable();
+  return table.Line(36).trimmed() + QStringLiteral(": ") + table.Line(75).trimmed() + QString::fromUtf8(" \u2192 ") +
+         table.Line(80).trimmed();
 }
 
 }  // namespace
@@ -102,7 +127,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   grid->addWidget(CheckBox1, 5, 0, 1, 3);
   grid->addWidget(Button4, 6, 1);
   grid->addWidget(Button5, 6, 2);
-  resize(394, 378);
+  GiveSingleBorder(this, 394, 378);
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
@@ -179,14 +204,19 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 // --- one file ---
 
 Bitmap TForm2::ReadPicture(const QString& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
-  const QString ext = Extension(path);
-  const PictureKind kind = DetectPictureKind(bytes.data(), bytes.size());
-  const PictureKind wanted = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ? PictureKind::Jpeg
-                             : ext == QLatin1String(".png")                                 ? PictureKind::Png
-                                                                                            : PictureKind::Bmp;
-  if (kind != wanted) throw PictureError(("Not a picture of its type: " + path).toStdString());
-  return DecodePicture24(bytes);
+  const std::string file = QFile::encodeName(path).toStdString();
+  try {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+    const QString ext = Extension(path);
+    const PictureKind kind = DetectPictureKind(bytes.data(), bytes.size());
+    const PictureKind wanted = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") ? PictureKind::Jpeg
+                               : ext == QLatin1String(".png")                                 ? PictureKind::Png
+                                                                                              : PictureKind::Bmp;
+    if (kind != wanted) throw PictureError(("Not a picture of its type: " + path).toStdString());
+    return DecodePicture24(bytes);
+  } catch (const PictureError& e) {
+    RethrowNamingFile(e, file);
+  }
 }
 
 void TForm2::OpenImage(const QString& path) { ShowOpenedPicture(ReadPicture(path)); }
@@ -256,7 +286,11 @@ class TForm2::FileWorkAhead {
     write_ = std::async(std::launch::async, [this, file = QFile::encodeName(pendingOutput_).toStdString()] {
       picture_.SetPixelFormat(PixelFormat::pf24bit);
       // By the output's type; a name without one is written as a bitmap.
-      WritePictureByExtension(file, picture_);
+      try {
+        WritePictureByExtension(file, picture_);
+      } catch (const PictureError& e) {
+        RethrowNamingFile(e, file);
+      }
     });
     pendingOutput_.clear();
   }
@@ -303,7 +337,9 @@ bool TForm2::SaveImage(const QString& path, FileWorkAhead& files) {
 // --- the conversion ---
 
 void TForm2::Button5Click() {
-  if (!MainForm || MainForm->Running) return;
+  // Also refused while a conversion goes on: Process given again from inside it (the window
+  // still takes clicks between the runs) would convert the list a second time, nested.
+  if (!MainForm || MainForm->Running || Converting) return;
   if (ListBox1->count() == 0) {
     close();
     return;
@@ -320,11 +356,10 @@ void TForm2::Button5Click() {
   MainForm->ImageName = first;
   MainForm->OpenPictureDialog1.FileName = first;
   if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(0);
-  if (Form4) {
-    // The effect is chosen there on the first picture; "Draw!" or closing the window goes on.
-    Form4->Show();
-    WaitInLoop([] { return !Form4->isVisible(); }, kRunWaitCapMs);
-    Form4->hide();
+  if (Form4 && !ChooseEffect()) {
+    // Cancel, the window's close or the program's end came while the effect was chosen.
+    EndConversion();
+    return;
   }
   int written = 0;
   QStringList skipped;
@@ -359,8 +394,11 @@ void TForm2::Button5Click() {
     if (i + 1 < ListBox1->count()) files.StartReading(ListBox1->item(i + 1)->text());
     if (!WaitInLoop([this] { return BatchCancelled || RunHasEnded(); }, kRunWaitCapMs))
       throw std::runtime_error(("The run on " + path + " did not end.").toStdString());
+    // A run stopped by Cancel, by the window's close or by the program's end is no result:
+    // nothing is written for this file.
     if (BatchCancelled) return end();
     ProcessMessages();
+    if (BatchCancelled) return end();
     if (SaveImage(path, files))
       ++written;
     else
@@ -375,7 +413,51 @@ void TForm2::Button5Click() {
   if (!skipped.isEmpty())
     report += QStringLiteral("\nSkipped, since they exist already: ") + skipped.join(QStringLiteral(", "));
   ShowMessage(report);
+  // The conversion is over: this close is the ordinary one.
+  Converting = false;
   close();
+}
+
+bool TForm2::ChooseEffect() {
+  // The drawing-parameters window is the only one that takes input while the effect is
+  // chosen, and stays above this window; its own boxes (frames, text, brush files) are modal
+  // in their turn.
+  const QString caption = Form4->windowTitle();
+  const bool onTop = StaysOnTop(Form4);
+  Form4->hide();
+  Form4->setWindowModality(Qt::ApplicationModal);
+  SetStayOnTop(Form4, true);
+  Form4->setWindowTitle(ChoosingCaption());
+  bool closed = false;
+  const QMetaObject::Connection closing = connect(Form4, &QDialog::finished, this, [&closed] { closed = true; });
+  Form4->Show();
+  // "Draw!" closes the window, and so does its close box; hidden with no box of its own open
+  // (a visual-style command hides it) counts as closed too.
+  const auto done = [&closed, this] {
+    return closed || BatchCancelled || (!Form4->isVisible() && !QApplication::activeModalWidget());
+  };
+  // However long the choice takes. A wait that a handler's own nested loop ended early goes on;
+  // a loop that will not run any more (the program is ending) ends it.
+  QEventLoop loop;
+  QTimer look;
+  look.setInterval(kChoiceLookMs);
+  connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  look.start();
+  while (!done())
+    if (loop.exec() != 0) break;
+  disconnect(closing);
+  Form4->hide();
+  Form4->setWindowModality(Qt::NonModal);
+  SetStayOnTop(Form4, onTop);
+  Form4->setWindowTitle(caption);
+  return !BatchCancelled;
+}
+
+void TForm2::StopConversion() {
+  CancelRequested = true;
+  BatchCancelled = true;
 }
 
 void TForm2::EndConversion() {
@@ -384,8 +466,7 @@ void TForm2::EndConversion() {
 }
 
 void TForm2::Button4Click() {
-  CancelRequested = true;
-  BatchCancelled = true;
+  StopConversion();
   ListBox1->clear();
   Timer1->SetInterval(1000);
 }
@@ -415,11 +496,15 @@ void TForm2::changeEvent(QEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-  CancelRequested = false;
-  if (MainForm) {
-    MainForm->Running = false;
-    MainForm->SetRotateShortcuts(true);
+  if (Converting) {
+    // Closed in the middle of a conversion: the run under way stops and nothing more is
+    // written. The flags of the run are left to it.
+    StopConversion();
+  } else {
+    CancelRequested = false;
+    if (MainForm) MainForm->Running = false;
   }
+  if (MainForm) MainForm->SetRotateShortcuts(true);
   QDialog::closeEvent(event);
 }
 

@@ -69,6 +69,9 @@ class TForm2 : public QDialog, public BatchServices {
   void Edit1Exit();
   void ListBox1KeyDown(int key);
   void Timer1Timer();
+  // Stops a conversion: the run under way ends, and nothing more is written. Cancel, the
+  // window's close and the program's end come here.
+  void StopConversion();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -84,6 +87,9 @@ class TForm2 : public QDialog, public BatchServices {
   bool SaveImage(const QString& path, FileWorkAhead& files);
   void EmptyOutputFolderFromFirst(const QString& path);
   void EndConversion();
+  // Shows the drawing-parameters window modally on the first picture until it is closed
+  // ("Draw!" included); false when the conversion was stopped meanwhile.
+  bool ChooseEffect();
 };
 
 extern TForm2* Form2;

@@ -17,6 +17,7 @@
 #include "drawing/source_modifications_window.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
+#include "platform/qt_translations.h"
 #include "tools/batch_window.h"
 #include "tools/print_preview_window.h"
 #include "tools/resize_window.h"
@@ -55,6 +56,7 @@ QString OkText() { return LanguageIs("Hangul") ? QString::fromUtf8("확인") : Q
 void SetLanguage(const QString& name) {
   if (!MainForm || !LanguageTable::Available(name)) return;
   MainForm->Language = name;
+  UseQtTranslations(name);
   ApplyLanguageTable(LanguageTable::Load(name));
 }
 

@@ -34,6 +34,8 @@
 #include "platform/language_table.h"
 #include "platform/timer.h"
 #include "platform/window_helpers.h"
+#include "tools/script_grid.h"
+#include "tools/single_border.h"
 #include "tools/wait_window.h"
 
 namespace limnara {
@@ -45,6 +47,11 @@ constexpr int kCodeColumn = 6;
 constexpr int kMergeRow = 33;
 constexpr int kFrameTextureTextRow = 35;
 const QString kScriptFilter = QStringLiteral("Limnara script file|*.lns");
+constexpr int kClientWidth = 473, kClientHeight = 533;
+constexpr int kRowHeight = 19;
+// The title of the questions the window asks without one. An empty title would read as the
+// program's name on the desktop, which fills a title that is wholly empty.
+const QString kNoTitle = QStringLiteral(" ");
 
 // A menu entry's caption as the grid shows it: the escaped "&&" of a table line back to "&".
 QString WithoutAccelerator(const QString& text) { return PlainText(text); }
@@ -106,22 +113,19 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
   MainMenu1 = new QMenuBar(this);
   layout->setMenuBar(MainMenu1);
   StringGrid1 = new QTableWidget(kDefaultRows, kScriptColumns, this);
-  StringGrid1->horizontalHeader()->hide();
+  FixScriptHeaderRow(StringGrid1, kRowHeight);
   StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setDefaultSectionSize(19);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->viewport()->installEventFilter(this);
-  const int a = fontMetrics().horizontalAdvance(QLatin1Char('A'));
-  StringGrid1->setColumnWidth(0, 40 * a);
-  for (int c = 1; c <= 5; ++c) StringGrid1->setColumnWidth(c, 4 * a);
+  FitScriptColumns(StringGrid1);
   StringGrid1->setColumnHidden(kCodeColumn, true);
   layout->addWidget(StringGrid1, 1);
   SpeedButton1 = new QPushButton(EnglishText(227), this);
   layout->addWidget(SpeedButton1);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
-  resize(473, 533);
 
   SetCell(0, 0, EnglishText(226));
   for (int c = 1; c <= 5; ++c) SetCell(c, 0, QString::number(c));
@@ -133,6 +137,7 @@ TForm14::TForm14(QWidget* parent) : QDialog(parent) {
   Timer2 = new TTimer(this, 0);
   Timer2->OnTimer = [this] { Guarded([this] { Timer2Timer(); }); };
   BuildMenus();
+  GiveSingleBorder(this, kClientWidth, kClientHeight, MainMenu1->sizeHint().height());
   RegisterScriptWindow(this);
 }
 
@@ -373,7 +378,7 @@ void TForm14::Insertline1Click() {
 
 void TForm14::Newscript1Click() {
   TopMostPause pause;
-  if (MessageBox({NewScriptMsg, QString(), MsgButtons::OkCancel, MsgIcon::Question, true}) != MsgResult::Ok) return;
+  if (MessageBox({NewScriptMsg, kNoTitle, MsgButtons::OkCancel, MsgIcon::Question, true}) != MsgResult::Ok) return;
   for (int r = 1; r < StringGrid1->rowCount(); ++r)
     for (int c = 0; c < kScriptColumns; ++c) SetCell(c, r, QString());
   StringGrid1->setCurrentCell(1, 0);
@@ -436,7 +441,7 @@ void TForm14::StringGrid1MouseUp(Qt::MouseButton button) {
   const auto backToRow = qScopeGuard([this, row] { StringGrid1->setCurrentCell(row, 0); });
   if (column <= 0 || row < 1 || !Form4) return;
   SetStayOnTop(Form4, false);
-  const InputBoxAnswer answer = InputBox(this, {QString(), QStringLiteral("# = "), Cell(column, row)});
+  const InputBoxAnswer answer = InputBox(this, {kNoTitle, QStringLiteral("# = "), Cell(column, row)});
   if (answer.accepted) {
     bool ok = false;
     answer.text.trimmed().toInt(&ok);
@@ -470,6 +475,8 @@ void TForm14::keyPressEvent(QKeyEvent* event) {
     Guarded([this] { SpeedButton1Click(); });
     return;
   }
+  // Esc does not close the window: the grid is only ever closed on purpose.
+  if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }
 
@@ -647,6 +654,8 @@ void TForm14::ClosingSequence(const Bitmap& initialSource) {
 
 void TForm14::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // A visual style chosen since the last showing may have changed the font.
+  FitScriptColumns(StringGrid1);
   SetStayOnTop(this, true);
 }
 

@@ -9,6 +9,7 @@
 #include "app/about_window.h"
 #include "app/copyright_notice.h"
 #include "app/splash_form.h"
+#include "opened_pages.h"
 #include "program_fixture.h"
 
 namespace limnara {
@@ -98,6 +99,29 @@ TEST(AboutWindow, FirstCloseStopsTheBannerAndHidesTheWindowLater) {
   Form3->close();
   Form3->close();
   EXPECT_FALSE(Form3->isVisible());
+}
+
+// The web-site label opens the program's site and closes the window, the drum turning or not.
+TEST(AboutWindow, TheWebSiteLabelOpensTheSiteAndClosesTheWindow) {
+  testing::EnsureProgramStarted();
+  testing::OpenedPages opened;
+  for (const bool turning : {true, false}) {
+    SCOPED_TRACE(turning ? "banner turning" : "banner at rest");
+    Form3->show();
+    if (!turning) {
+      // A first close has stopped the drum; the window waits for its delayed close.
+      Form3->close();
+      ASSERT_TRUE(Form3->isVisible());
+      ASSERT_FALSE(Form3->BannerRunning());
+    }
+    QTest::mouseClick(Form3->Label1, Qt::LeftButton);
+    QElapsedTimer clock;
+    clock.start();
+    while (Form3->isVisible() && clock.elapsed() < 3000) QTest::qWait(20);
+    EXPECT_FALSE(Form3->isVisible());
+  }
+  ASSERT_EQ(opened.pages.size(), 2);
+  EXPECT_EQ(opened.pages.first().host(), QStringLiteral("limnara.example.org"));
 }
 
 TEST(NoticeWindow, FrenchOrEnglishByLanguage) {

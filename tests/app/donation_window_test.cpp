@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
+#include <QUrlQuery>
 
 #include "app/donation_window.h"
+#include "opened_pages.h"
 #include "program_fixture.h"
 
 namespace limnara {
@@ -47,6 +50,26 @@ TEST(DonationWindow, LetterAndButtonPerLanguage) {
   }
   EXPECT_EQ(letters.size(), 8);  // eight distinct letters
   Form1->Language = saved;
+}
+
+// The donate picture opens the payment service's hosted donation page for the program's
+// button, over TLS, and closes the window.
+TEST(DonationWindow, TheDonatePictureOpensTheHostedPage) {
+  testing::EnsureProgramStarted();
+  testing::OpenedPages opened;
+  Form8->show();
+  QTest::mouseClick(Form8->Image1, Qt::LeftButton);
+  EXPECT_FALSE(Form8->isVisible());
+  ASSERT_EQ(opened.pages.size(), 1);
+  const QUrl page = opened.pages.first();
+  EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+  EXPECT_FALSE(page.host().isEmpty());
+  EXPECT_NE(page.host(), QStringLiteral("limnara.example.org"));
+  EXPECT_EQ(page.path(), QStringLiteral("/cgi-bin/webscr"));
+  const QUrlQuery query(page);
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("cmd")), QStringLiteral("_s-xclick"));
+  EXPECT_FALSE(query.queryItemValue(QStringLiteral("hosted_button_id")).isEmpty());
+  EXPECT_EQ(query.queryItems().size(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <stdexcept>
 
 #include "app/language_choice.h"
@@ -22,6 +24,17 @@ namespace {
 
 using testing::LetLoopWait;
 using testing::ShownMessages;
+
+// The splash lies in the middle of the screen, its margins equal to the pixel (to within one
+// where the screen's spare room is odd).
+TEST(Startup, TheSplashIsCentredOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const TSplashForm splash;
+  const int left = splash.x() - screen.x(), right = screen.x() + screen.width() - (splash.x() + splash.width());
+  const int top = splash.y() - screen.y(), bottom = screen.y() + screen.height() - (splash.y() + splash.height());
+  EXPECT_EQ(right - left, (screen.width() - splash.width()) % 2);
+  EXPECT_EQ(bottom - top, (screen.height() - splash.height()) % 2);
+}
 
 TEST(Startup, SeventeenWindowsInOrderThenTheFirstIdleShowsTheMainWindow) {
   testing::AnswerBoxes();

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "app/language_choice.h"
 #include "app/update_check.h"
 #include "program_fixture.h"
 #include "platform/language_messages.h"
@@ -120,6 +121,26 @@ TEST(UpdateCheckWindow, OneMessagePerOutcome) {
     EXPECT_FALSE(shown.startsWith(LangMsgDownloadVersion)) << status;
     EXPECT_TRUE(shown.contains(QStringLiteral("could not be made"))) << status;
   }
+}
+
+// The message of a check that could not be made speaks the interface language: the program's
+// own text in each of the 24, English for a name that is none of them.
+TEST(UpdateCheckWindow, TheFailureSpeaksTheInterfaceLanguage) {
+  EnsureProgramStarted();
+  const QString english = UpdateCheckFailedMessage(QStringLiteral("English"));
+  QStringList texts;
+  for (const QString& language : LanguageNames()) {
+    const QString text = UpdateCheckFailedMessage(language);
+    EXPECT_FALSE(text.trimmed().isEmpty()) << language.toStdString();
+    EXPECT_FALSE(texts.contains(text)) << language.toStdString() << " repeats another language's text";
+    texts << text;
+  }
+  EXPECT_EQ(texts.size(), 24);
+  EXPECT_EQ(UpdateCheckFailedMessage(QStringLiteral("void")), english);
+  const QString saved = Form1->Language;
+  Form1->Language = QStringLiteral("French");
+  EXPECT_EQ(CheckAgainst(404, " 2.0"), UpdateCheckFailedMessage(QStringLiteral("French")));
+  Form1->Language = saved;
 }
 
 TEST(UpdateCheckWindow, ComparesWithTheVersionNotTheTitle) {

@@ -581,6 +581,43 @@ TEST_F(PreviewRefusalTest, RefusedWhileARunIsBusyOrAnythingElseHasThePictures) {
       << "with nothing in the way the preview is drawn";
 }
 
+// Pencil sketch 1 is effect 0, the number that also means "no preview": its preview still
+// keeps a second preview and a full run from starting inside it while it processes events.
+TEST_F(PreviewRefusalTest, APencilSketch1PreviewKeepsOthersOutWhileItComputes) {
+  InstallPictures(crop_, crop_);
+  ChooseEffect(0, ParamDefaults(0));
+  Form4->PreviewZoom = 100;
+  Form2->CancelRequested = false;
+  bool looked = false, secondPreviewStarted = false, runStarted = false;
+  QTimer inside;
+  inside.setSingleShot(true);
+  inside.setInterval(0);
+  QObject::connect(&inside, &QTimer::timeout, [&] {
+    looked = true;
+    // A preview that starts sets the crop's size; the mark shows whether one did.
+    Form4->PreviewCropWidth = -1;
+    Form4->Timer1->SetInterval(100);
+    Form4->Timer1Timer();
+    secondPreviewStarted = Form4->PreviewCropWidth != -1;
+    Form4->PreviewCropWidth = 200;
+    Form1->Timer1->SetInterval(400);
+    Form1->Timer1Timer();
+    runStarted = Form1->Timer1->Interval() != 400;
+    Form1->Timer1->SetInterval(0);
+  });
+  inside.start();
+  Form4->Timer1Timer();
+  ASSERT_TRUE(looked);
+  EXPECT_FALSE(secondPreviewStarted);
+  EXPECT_FALSE(runStarted);
+  EXPECT_FALSE(Form4->PreviewUnderWay());
+  EXPECT_FALSE(Form1->Running);
+  // Once it has ended, the next preview starts as usual.
+  Form4->PreviewCropWidth = -1;
+  Form4->Timer1Timer();
+  EXPECT_EQ(Form4->PreviewCropWidth, 200);
+}
+
 TEST_F(PreviewRefusalTest, MergeWithAResultOfAnotherSizeShowsOnlyTheFinishing) {
   InstallPictures(crop_, PhotoCrop(0, 0, 140, 90));
   ChooseEffect(13, ParamDefaults(13));

@@ -94,6 +94,26 @@ TEST_F(SourceModificationsWindow, OkWithNothingToChangeStillRecordsOneSourceStep
   }
 }
 
+// With nothing marked to apply, OK still runs the chain as a preview: a slider moved with the
+// button held (not marked) shows on the preview area, and the source stays as it was.
+TEST_F(SourceModificationsWindow, OkWithNothingMarkedShowsTheChainInThePreview) {
+  Open();
+  TForm4::LeftButtonDown() = [] { return true; };
+  Form11->TrackBar1->SetPosition(60);
+  TForm4::LeftButtonDown() = [] { return false; };
+  ASSERT_EQ(Form11->ChangedSlider, -1);
+  const Bitmap source = Form1->Image1_.Picture;
+  Bitmap expected;
+  CopyPreviewArea(source, Form11->PreviewCropX, Form11->PreviewCropY, 150, expected);
+  ModifyPicture(ProgramContext(), expected, Form11->Settings());
+  DrawPreviewFrame(expected);
+  Form11->Button2Click();
+  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
+  EXPECT_TRUE(Form11->Image1->Picture.SamePixels(expected));
+  EXPECT_FALSE(Form11->isVisible());
+  EXPECT_FALSE(Form1->Running);
+}
+
 TEST_F(SourceModificationsWindow, OkRunsEverySliderOverTheWholeSource) {
   Open();
   Sliders(12, -25, 30, 2, 1);

@@ -2,14 +2,21 @@
 // folder, a conversion of three files (one output already there) equal to the headless runs
 // of the same effect, a result that cannot be written, and a cancel in the middle.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 
+
+#include "drawing/frames_window.h"
+#include "platform/language_table.h"
 #include "tools/tools_fixture.h"
 
 namespace limnara {
@@ -36,6 +43,15 @@ class BatchWindowTest : public testing::ToolsWindowTest {
     Form2->close();
     Form4->hide();
     ToolsWindowTest::TearDown();
+  }
+  // The picture error Process ends with, empty when it ends without one.
+  static QString ErrorOfProcess() {
+    try {
+      Form2->Button5Click();
+    } catch (const PictureError& e) {
+      return QString::fromStdString(e.what());
+    }
+    return QString();
   }
   QString In(const char* name) const { return in_.filePath(QLatin1String(name)); }
   QString Out(const char* name) const { return out_.filePath(QLatin1String(name)); }
@@ -179,7 +195,7 @@ TEST_F(BatchWindowTest, AResultThatCannotBeWrittenEndsTheConversionBeforeTheNext
   Form2->CheckBox1->setChecked(true);
   Form2->Edit1->setText(out_.path());
   DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto));
-  EXPECT_ANY_THROW(Form2->Button5Click());
+  EXPECT_TRUE(ErrorOfProcess().contains(Out("a_Limnara.png")));
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList());
   EXPECT_EQ(Form2->ListBox1->count(), 3);
   EXPECT_TRUE(Form2->isVisible());
@@ -201,7 +217,7 @@ TEST_F(BatchWindowTest, AFileThatCannotBeReadStillLeavesTheResultBeforeItWritten
   Form2->Edit1->setText(out_.path());
   const SliderValues sliders = ParamDefaults(EffectNumber(TEffectKind::VivifyPhoto));
   DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto), sliders);
-  EXPECT_ANY_THROW(Form2->Button5Click());
+  EXPECT_TRUE(ErrorOfProcess().contains(In("b.png")));
   const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.png")).toStdString());
   const Bitmap aOut = HeadlessRun(EffectNumber(TEffectKind::VivifyPhoto), aIn, aIn, sliders);
   EXPECT_EQ(Bytes(Out("a_Limnara.png")), EncodePng(aOut));
@@ -224,6 +240,172 @@ TEST_F(BatchWindowTest, CancelDuringTheFirstRunSavesNothingAndClosesTheWindow) {
   EXPECT_EQ(Form2->ListBox1->count(), 0);
   EXPECT_TRUE(testing::RunLoopUntil([] { return !Form2->isVisible(); }, 5000));
   EXPECT_FALSE(Form1->Running);
+}
+
+// A file whose contents break off is reported with its path, whichever of the list's files it is.
+TEST_F(BatchWindowTest, AFileThatBreaksOffIsNamedInItsError) {
+  WritePng(QFile::encodeName(In("whole.png")).toStdString(), testing::PhotoCrop(0, 0, 96, 72));
+  std::vector<std::uint8_t> png = EncodePng(testing::PhotoCrop(0, 0, 96, 72), 3);
+  png.resize(png.size() / 2);
+  WriteFileAtomically(QFile::encodeName(In("cut.png")).toStdString(), png);
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the first file" : "the second file");
+    Form2->show();
+    Form2->ListBox1->clear();
+    if (!first) Form2->ListBox1->addItem(In("whole.png"));
+    Form2->ListBox1->addItem(In("cut.png"));
+    Form2->Edit1->setText(out_.path());
+    if (!first) DrawWhenChoosing(EffectNumber(TEffectKind::VivifyPhoto));
+    const QString error = ErrorOfProcess();
+    EXPECT_TRUE(error.contains(In("cut.png"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("PNG"))) << error.toStdString();
+    EXPECT_FALSE(Form1->Running);
+  }
+}
+
+// However a conversion is ended in the middle of a file's run (Cancel, the window's close box,
+// the program's end), nothing is written for that file; the file finished before it stays.
+TEST_F(BatchWindowTest, AConversionEndedDuringARunWritesNothingForThatFile) {
+  const struct {
+    const char* name;
+    std::function<void()> stop;
+  } ways[] = {
+      {"Cancel", [] { Form2->Button4Click(); }},
+      {"the window's close", [] { Form2->close(); }},
+      {"the program's end", [] { Form1->FormClose(); }},
+  };
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    WritePng(QFile::encodeName(In(name)).toStdString(), testing::PhotoCrop(0, 0, 160, 120));
+  const Bitmap aIn = ReadPicture24(QFile::encodeName(In("a.png")).toStdString());
+  const SliderValues sliders = ParamDefaults(EffectNumber(TEffectKind::Painting1));
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (const QString& file : QDir(out_.path()).entryList(QDir::Files)) QFile::remove(out_.filePath(file));
+    Form2->show();
+    for (const char* name : {"a.png", "b.png", "c.png"}) Form2->ListBox1->addItem(In(name));
+    Form2->Edit1->setText(out_.path());
+    DrawWhenChoosing(EffectNumber(TEffectKind::Painting1), sliders);
+    // Once the second file's run is drawing.
+    bool stopped = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (stopped || !Form1->Running || RunTimer()->Active() || Form2->ListBox1->currentRow() != 1) return;
+      stopped = true;
+      way.stop();
+    });
+    poll.start();
+    ShownMessages().clear();
+    Form2->Button5Click();
+    poll.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList{QStringLiteral("a_Limnara.png")});
+    const Bitmap written = ReadPicture24(QFile::encodeName(Out("a_Limnara.png")).toStdString());
+    EXPECT_EQ(written.Width(), aIn.Width());
+    EXPECT_EQ(written.Height(), aIn.Height());
+    EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Form2->ListBox1->count(), 0);
+    EXPECT_TRUE(testing::RunLoopUntil([] { return !Form2->isVisible() && !Form1->Running; }, 5000));
+    Form2->Timer1->SetInterval(0);
+    Form2->BatchCancelled = false;
+  }
+}
+
+// Process shows the drawing-parameters window modally: the batch window takes nothing meanwhile,
+// not even Process again; a box opened from the parameters window leaves the choice open, and the
+// caption says what is asked.
+TEST_F(BatchWindowTest, TheEffectIsChosenInAModalWindowAndProcessIsNotTakenTwice) {
+  WritePng(QFile::encodeName(In("a.png")).toStdString(), testing::PhotoCrop(0, 0, 96, 72));
+  Form2->ListBox1->addItem(In("a.png"));
+  Form2->Edit1->setText(out_.path());
+  const QString caption = Form4->windowTitle();
+  struct Seen {
+    QWidget* modal = nullptr;
+    QString caption;
+    bool secondProcessRan = false;
+    bool stillChoosingAfterFrames = false;
+  } seen;
+  int step = 0;
+  QTimer steps;
+  steps.setInterval(20);
+  QObject::connect(&steps, &QTimer::timeout, [&] {
+    if (!Form4->isVisible() && step != 2) return;
+    switch (step++) {
+      case 0:
+        seen.modal = QApplication::activeModalWidget();
+        seen.caption = Form4->windowTitle();
+        ShownMessages().clear();
+        Form2->Button5Click();
+        seen.secondProcessRan = !ShownMessages().isEmpty() || Form1->Running;
+        // The frames window, opened from the parameters window, is closed again at once.
+        QTimer::singleShot(50, [] {
+          if (Form5->isVisible()) Form5->reject();
+        });
+        Form4->Button2Click();
+        break;
+      case 1:
+        break;  // a look later: still choosing, no run started
+      case 2:
+        seen.stillChoosingAfterFrames = Form4->isVisible() && !Form1->Running && !RunTimer()->Active();
+        Form4->CheckBox1->setChecked(false);
+        Form4->SpeedButton1Click();
+        break;
+      default:
+        break;
+    }
+  });
+  steps.start();
+  ShownMessages().clear();
+  Form2->Button5Click();
+  steps.stop();
+  EXPECT_EQ(seen.modal, static_cast<QWidget*>(Form4));
+  EXPECT_TRUE(seen.caption.contains(EnglishText(80).trimmed())) << seen.caption.toStdString();
+  EXPECT_FALSE(seen.secondProcessRan);
+  EXPECT_TRUE(seen.stillChoosingAfterFrames);
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files), QStringList{QStringLiteral("a_Limnara.png")});
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages().first().startsWith(QStringLiteral("1 file(s) written")));
+  EXPECT_EQ(Form4->windowModality(), Qt::NonModal);
+  EXPECT_EQ(Form4->windowTitle(), caption);
+}
+
+// Closing the batch window while the effect is chosen ends the conversion: nothing runs.
+TEST_F(BatchWindowTest, ClosingTheWindowWhileTheEffectIsChosenConvertsNothing) {
+  WritePng(QFile::encodeName(In("a.png")).toStdString(), testing::PhotoCrop(0, 0, 96, 72));
+  Form2->ListBox1->addItem(In("a.png"));
+  Form2->Edit1->setText(out_.path());
+  QTimer close;
+  close.setInterval(20);
+  QObject::connect(&close, &QTimer::timeout, [&close] {
+    if (!Form4->isVisible()) return;
+    close.stop();
+    Form2->close();
+  });
+  close.start();
+  ShownMessages().clear();
+  Form2->Button5Click();
+  EXPECT_FALSE(Form4->isVisible());
+  EXPECT_TRUE(ShownMessages().isEmpty());
+  EXPECT_FALSE(Form1->Running);
+  EXPECT_FALSE(RunTimer()->Active());
+  EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files).isEmpty());
+  // Draw! afterwards is an ordinary run again, not a conversion.
+  testing::RunLoopUntil([] { return !Form2->Timer1->Active(); }, 3000);
+  EXPECT_FALSE(Form2->BatchCancelled);
+}
+
+// The window keeps its size: one border, no maximising; Esc neither stops nor closes anything.
+TEST_F(BatchWindowTest, FixedSingleBorderAndEscDoesNothing) {
+  EXPECT_EQ(Form2->size(), QSize(394, 378));
+  EXPECT_EQ(Form2->minimumSize(), Form2->maximumSize());
+  const Qt::WindowFlags flags = Form2->windowFlags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  Form2->resize(800, 700);
+  EXPECT_EQ(Form2->size(), QSize(394, 378));
+  QTest::keyClick(Form2, Qt::Key_Escape);
+  EXPECT_TRUE(Form2->isVisible());
 }
 
 }  // namespace

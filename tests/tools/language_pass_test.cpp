@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -146,8 +148,10 @@ TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBac
   EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(fileMenu->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(Form1->Changelangage1->layoutDirection(), Qt::RightToLeft);
+  // Qt's own Arabic texts do not turn the windows either.
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
   for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1),
-                     static_cast<QWidget*>(Form1->ProgressBar1), static_cast<QWidget*>(Form4)})
+                     static_cast<QWidget*>(Form1->ProgressBar1), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
     EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->metaObject()->className();
 
   LanguageAction("French")->trigger();
@@ -388,8 +392,9 @@ TEST_F(LanguagePass, CreditsTakeTheirLineAndTheFixedTranslator) {
                                                 {"Label9", 196}, {"Label15", 204}, {"Label18", 229}, {"Label22", 238}};
   for (const auto& [name, line] : labels)
     EXPECT_EQ(CreditLabel(name)->text(), german.Line(line) + QLatin1Char(' ') + translator) << name;
-  // Outside Korean the Korean credit keeps its English words.
-  EXPECT_EQ(CreditLabel("Label21")->text(), QStringLiteral("Korean translation:  ") + translator);
+  // Outside Korean the Korean credit keeps its English words, one blank before the name as in
+  // every other credit.
+  EXPECT_EQ(CreditLabel("Label21")->text(), QStringLiteral("Korean translation: ") + translator);
 
   SetLanguage(QStringLiteral("Hangul"));
   EXPECT_EQ(CreditLabel("Label21")->text(),
@@ -397,6 +402,34 @@ TEST_F(LanguagePass, CreditsTakeTheirLineAndTheFixedTranslator) {
   // A table without the Slovenian line leaves only the blank and the name.
   SetLanguage(QStringLiteral("Dutch"));
   EXPECT_EQ(CreditLabel("Label22")->text(), QLatin1Char(' ') + translator);
+}
+
+// Qt's own buttons and dialogs speak the interface language where Qt has a translation for
+// it, English where it has none, and follow each switch.
+TEST_F(LanguagePass, QtsOwnTextsFollowTheLanguage) {
+  const auto cancel = [] {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'));
+  };
+  const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+  ASSERT_EQ(cancel(), QStringLiteral("Cancel"));
+  const struct {
+    const char* language;
+    const char* cancel;
+  } cases[] = {{"French", "Annuler"}, {"German", "Abbrechen"}, {"Greek", "Cancel"}, {"Russian", "Отмена"},
+               {"Romanian", "Cancel"}, {"Japanese", "キャンセル"}, {"English", "Cancel"}};
+  for (const auto& c : cases) {
+    LanguageAction(c.language)->trigger();
+    EXPECT_EQ(cancel(), QString::fromUtf8(c.cancel)) << c.language;
+    EXPECT_EQ(lookIn() == QStringLiteral("Look in:"), QString::fromUtf8(c.cancel) == QStringLiteral("Cancel"))
+        << c.language;
+  }
+  // Every language switches without leaving an earlier one's texts behind.
+  for (const QString& name : LanguageNames()) {
+    SetLanguage(name);
+    SetLanguage(QStringLiteral("Afrikaans"));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel")) << name.toStdString();
+  }
 }
 
 TEST_F(LanguagePass, ScriptStepsTakeTheirCaptionWithItsAmpersand) {

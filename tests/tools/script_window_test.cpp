@@ -6,11 +6,13 @@
 #include <QEnterEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "drawing/run_dispatcher.h"
+#include "platform/language_table.h"
 #include "tools/script_window.h"
 #include "tools/tools_fixture.h"
 #include "tools/wait_window.h"
@@ -419,6 +421,86 @@ TEST_F(ScriptWindowTest, ResizeEntryAsksForBothSizesAndAddCurrentEffectStopsAtTh
   window->Addcurrenteffect1Click();
   EXPECT_EQ(window->StringGrid1->currentRow(), last);
   EXPECT_EQ(window->Cell(6, last), QString::number(EffectNumber(TEffectKind::VivifyPhoto)));
+}
+
+// At its fixed size the window shows the name and the five value columns whole, whatever the
+// visual style, and the header row stays above the steps while they scroll.
+TEST_F(ScriptWindowTest, TheColumnsFitTheWindowAndTheHeaderRowStays) {
+  QTableWidget* grid = window->StringGrid1;
+  const VisualStyle style = Form1->Style();
+  for (const VisualStyle look : {VisualStyle::Charcoal, VisualStyle::Slate, VisualStyle::Obsidian}) {
+    Form1->SetStyle(look);
+    window->show();
+    testing::LetLoopWait();
+    SCOPED_TRACE(static_cast<int>(look));
+    const QFontMetrics metrics = grid->fontMetrics();
+    for (int c = 0; c <= 5; ++c) {
+      EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width()) << c;
+      EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(QStringLiteral("255"))) << c;
+    }
+    EXPECT_TRUE(grid->isColumnHidden(6));
+    EXPECT_GE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("Pencil sketch 3 (color)")));
+    window->hide();
+  }
+  Form1->SetStyle(style);
+
+  window->show();
+  testing::LetLoopWait();
+  QHeaderView* header = grid->horizontalHeader();
+  ASSERT_TRUE(header->isVisible());
+  EXPECT_TRUE(grid->isRowHidden(0));
+  grid->scrollToBottom();
+  testing::LetLoopWait();
+  EXPECT_GT(grid->rowAt(grid->viewport()->height() / 2), 25);
+  EXPECT_LE(header->geometry().bottom(), grid->viewport()->geometry().top());
+  const QImage shown = header->grab().toImage();
+  // The header paints the grid's row 0 ("Action", "1" to "5"), which the script file keeps.
+  EXPECT_EQ(window->Cell(0, 0), EnglishText(226));
+  window->SetCell(0, 0, QString());
+  testing::LetLoopWait();
+  EXPECT_NE(header->grab().toImage(), shown) << "the header follows row 0";
+  window->SetCell(0, 0, EnglishText(226));
+  testing::LetLoopWait();
+  EXPECT_EQ(header->grab().toImage(), shown);
+  window->hide();
+}
+
+// One border and a fixed size; Esc closes nothing; the two questions without a title show none.
+TEST_F(ScriptWindowTest, FixedBorderEscAndUntitledQuestions) {
+  window->show();
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_EQ(window->width(), 473);
+  EXPECT_GE(window->height(), 533);
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  const QSize size = window->size();
+  window->resize(900, 900);
+  EXPECT_EQ(window->size(), size);
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(window->isVisible());
+
+  QStringList titles;
+  SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+    titles << r.caption;
+    return MsgResult::Cancel;
+  });
+  SetInputBoxAnswerer([&](const InputBoxRequest& r) {
+    titles << r.title;
+    return InputBoxAnswer{false, QString()};
+  });
+  window->Newscript1Click();
+  Step(1, EffectNumber(TEffectKind::Pixelation), {QStringLiteral("4")});
+  window->StringGrid1->setCurrentCell(1, 1);
+  window->StringGrid1MouseUp(Qt::LeftButton);
+  ASSERT_EQ(titles.size(), 2);
+  // Blank, not empty: the desktop writes the program's name into a title that is empty.
+  for (const QString& title : titles) {
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
+  }
+  window->hide();
+  Form4->hide();
 }
 
 }  // namespace

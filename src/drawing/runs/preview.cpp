@@ -32,6 +32,14 @@ void ComputePreview(EffectContext& ctx) {
   Bitmap& preview = form4.Image2();
   const Bitmap& source = ctx.Form1.Image1();
   form4.PreviewEffect = form4.EffectIndex;
+  // Marked for the preview's whole course, however it ends.
+  struct ComputingMark {
+    explicit ComputingMark(ParamsWindowServices& w) : window(w) { window.PreviewComputing = true; }
+    ~ComputingMark() { window.PreviewComputing = false; }
+    ComputingMark(const ComputingMark&) = delete;
+    ComputingMark& operator=(const ComputingMark&) = delete;
+    ParamsWindowServices& window;
+  } computing(form4);
 
   preview.canvas().Brush.Color = clWhite;
   form4.PreviewCropWidth = 20000 / form4.PreviewZoom;
@@ -65,6 +73,7 @@ void ComputePreview(EffectContext& ctx) {
   }
   ctx.Form1.Running = false;
   form4.PreviewEffect = 0;
+  form4.PreviewComputing = false;
 
   preview.SetSize(200, 200);
   if (form4.PreviewZoom == 100 && pr.Width() == 200 && pr.Height() == 200) {
