@@ -32,6 +32,7 @@
 #include "effects/tone.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/trial_tally.h"
 #include "imageio/picture_files.h"
 
 namespace {
@@ -141,6 +142,17 @@ void Print(const std::string& name, const Bitmap& bmp, double ms) {
   std::fflush(stdout);
 }
 
+// What the batched searches of the last run threw away of their trials evaluated ahead, on the
+// error stream (nothing for effects without them, or on one thread).
+void PrintTrials() {
+  TrialTally& t = ThisThreadsTrials();
+  if (t.evaluated > 0)
+    std::fprintf(stderr, "trials evaluated ahead %lld, thrown away %lld (%.1f %%), scored again %lld (%.1f %%)\n",
+                 static_cast<long long>(t.evaluated), static_cast<long long>(t.thrown), 100.0 * t.thrown / t.evaluated,
+                 static_cast<long long>(t.scoredAgain), 100.0 * t.scoredAgain / t.evaluated);
+  t = {};
+}
+
 int RunEffect(const Options& o, const Bitmap& picture) {
   const int effect = ParseInt(o.target, "effect number");
   if (effect < 0 || effect >= kEffectCount) throw UsageError("effect number is 0 to 29");
@@ -183,6 +195,7 @@ int RunEffect(const Options& o, const Bitmap& picture) {
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Print("effect " + std::to_string(effect) + " " + o.mode, *shown, ms);
+    PrintTrials();
   }
   if (!o.out.empty() && shown) WritePictureByExtension(o.out, *shown);
   return 0;

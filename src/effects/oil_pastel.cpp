@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,9 +13,11 @@
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
+#include "gfx/batch_length.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/trial_tally.h"
 #include "gfx/wide_lanes.h"
 
 namespace limnara {
@@ -47,6 +48,9 @@ constexpr int kRowBytesAsked = 192;
 // Waiting stamps are drawn side by side in ranges of about this many stamp pixels at least.
 constexpr std::size_t kDrawnPerRange = 512;
 constexpr int kDrawnAhead = 4;
+// The share of the attempts taken lately between two early ends of a batch that a batch holds
+// (`BatchLength`).
+constexpr double kBatchShareOfEnds = 0.25;
 
 // The source and the drawing lie side by side in one picture of twice the width, pixel by pixel
 // (the source's first): a stamp reads both under each of its rows, which then share their
@@ -479,6 +483,7 @@ class OilPastel {
   // Those of them still to be drawn (indices into kept_).
   std::vector<int> waiting_;
   HeldPool crew_;
+  BatchLength batchLength_{kBatchShareOfEnds};
 };
 
 void OilPastel::Run() {
@@ -720,7 +725,8 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
-  const std::size_t limit = threads_ <= 1 ? 1 : std::clamp<std::size_t>((std::size_t{1} << 17) / pixels, fewest, 2048);
+  const std::size_t limit =
+      threads_ <= 1 ? 1 : batchLength_.Next(static_cast<double>(pixels), fewest, std::min<std::size_t>((std::size_t{1} << 17) / pixels, 2048));
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
     // Built where it stays: a copy made on the stack first costs more than the search here.
     const bool first = batch_.empty();
@@ -778,7 +784,12 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     nextStream_.drawnSince.Clear();
     nextStream_.ready = true;
   }
+  const std::int64_t before = j;
   const BatchEnd end = TakeInOrder(j, count);
+  if (count > 1) {
+    ThisThreadsTrials().Batch(count, j - before);
+    batchLength_.Note(static_cast<std::size_t>(j - before), static_cast<double>(pixels), end == BatchEnd::Taken && j - before < count);
+  }
   DrawWaitingStamps();
   return end;
 }
@@ -808,7 +819,12 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
       ctx_.ProcessMessages();
       if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     }
-    TryStamp(a.x, a.y, !kept_.empty() && NearKept(a.x, a.y) ? Score(*stamp_, a.x, a.y) : a.score);
+    if (!kept_.empty() && NearKept(a.x, a.y)) {
+      ++ThisThreadsTrials().scoredAgain;
+      TryStamp(a.x, a.y, Score(*stamp_, a.x, a.y));
+    } else {
+      TryStamp(a.x, a.y, a.score);
+    }
     if (j % 10000 == 0) {
       if (ctx_.PreviewMode() && j % 25000 == 0) {
         DrawWaitingStamps();

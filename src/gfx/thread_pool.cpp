@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,12 +22,20 @@ thread_local bool callingThreadAlone = false;
 // A few microseconds of waiting in a busy loop: long enough to catch the next batch of a
 // quick loop, short enough to cost little where the machine has other work.
 constexpr int kSpins = 300;
-// How long an idle worker looks for the next job before it sleeps. The ordered searches
-// (strokes, stamps, blobs) hand out a batch every few hundred microseconds, with their
-// calling thread's own part in between; a sleeping worker takes about a hundred microseconds
-// to wake on a virtual machine, which they would pay at every batch. Counted in time, since a
+// How long the one idle thread that looks out for the next job (or part of a held pool) looks
+// before it sleeps too; every other idle thread sleeps at once. The ordered searches hand out a
+// part every few hundred microseconds, with their calling thread's own work in between: one
+// thread looking catches the part at once and wakes the others, while a core each for all of
+// them would cost a desktop that has other work the cores it needs. Counted in time, since a
 // pause instruction lasts 10 to 140 cycles depending on the processor.
-constexpr auto kWorkerSpin = std::chrono::microseconds(250);
+constexpr auto kLookout = std::chrono::microseconds(50);
+
+// One idle thread at a time looks out; the others sleep. True for the thread that took the
+// watch from `watch`, which it gives back by storing false.
+inline bool TakeWatch(std::atomic<bool>& watch) {
+  bool expected = false;
+  return !watch.load(std::memory_order_relaxed) && watch.compare_exchange_strong(expected, true);
+}
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -135,7 +144,8 @@ class Pool {
       job_ = &job;
       ++generation_;
     }
-    wake_.notify_all();
+    // A thread looking out wakes the others itself once it sees the job.
+    if (!watch_.load()) wake_.notify_all();
 
     insideParallelWork = true;
     job.Work();
@@ -150,11 +160,22 @@ class Pool {
   }
 
  private:
-  static int DefaultThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+  // The cores this process may run on (a container, `taskset` or a batch system may give it
+  // fewer than the machine has): more threads than that only take turns on them.
+  static int DefaultThreads() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
 
   void Start(int workers) {
     if (static_cast<int>(workers_.size()) == workers) return;
-    for (int i = static_cast<int>(workers_.size()); i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    // A new thread counts the jobs from the one about to be posted: one that starts running only
+    // after the post still takes part in it.
+    const std::uint64_t before = generation_.load();
+    for (int i = static_cast<int>(workers_.size()); i < workers; ++i)
+      workers_.emplace_back([this, before] { WorkerLoop(before); });
   }
 
   void Stop() {
@@ -168,20 +189,20 @@ class Pool {
     stopping_ = false;
   }
 
-  void WorkerLoop() {
+  void WorkerLoop(std::uint64_t seen) {
     insideParallelWork = true;
-    std::uint64_t seen = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen = generation_;
-    }
     for (;;) {
       Job* job = nullptr;
-      // Work often comes in quick succession: look for it a little before sleeping.
-      const auto until = std::chrono::steady_clock::now() + kWorkerSpin;
-      for (int spin = 1; generation_.load() == seen && !stopping_.load(); ++spin) {
-        Pause();
-        if (spin % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
+      // Work often comes in quick succession: one thread looks for it a little before sleeping.
+      if (TakeWatch(watch_)) {
+        const auto until = std::chrono::steady_clock::now() + kLookout;
+        for (int spin = 1; generation_.load() == seen && !stopping_.load(); ++spin) {
+          Pause();
+          if (spin % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+        watch_ = false;
+        // A job posted while this thread looked out has not woken the others.
+        if (generation_.load() != seen) wake_.notify_all();
       }
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -213,6 +234,7 @@ class Pool {
   std::atomic<std::uint64_t> generation_{0};
   int busyWorkers_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> watch_{false};
 };
 
 Pool& ThePool() {
@@ -223,39 +245,45 @@ Pool& ThePool() {
 }  // namespace
 
 struct HeldPool::State {
-  static constexpr int kLooksBeforeClock = 64;
-  static constexpr auto kBusyLooking = std::chrono::microseconds(500);
-
   std::atomic<std::uint64_t> posted{0};  // odd while a part is open
   std::atomic<int> inside{0};
   std::atomic<int> sleepers{0};
+  std::atomic<bool> watch{false};
   std::atomic<bool> stop{false};
   int threads = 1;
   Job part;
 
-  // Takes each part posted until lead has returned. Between parts it looks in a busy loop for
-  // a while, then sleeps until the count moves.
+  void WakeSleepers() {
+    if (sleepers.load() != 0) posted.notify_all();
+  }
+
+  // Takes each part posted until lead has returned. Between parts one thread looks out for the
+  // next in a busy loop for a while and wakes the others when it comes; they sleep until then.
   void StandBy() {
     std::uint64_t seen = 0;
-    auto idleSince = std::chrono::steady_clock::now();
-    for (int look = 1; !stop.load(); ++look) {
-      const std::uint64_t now = posted.load();
-      if ((now & 1) != 0 && now != seen) {
-        inside.fetch_add(1);
-        if (posted.load() == now) part.Work();
-        inside.fetch_sub(1);
-        seen = now;
-        idleSince = std::chrono::steady_clock::now();
-        look = 0;
-        continue;
+    auto fresh = [&](std::uint64_t count) { return (count & 1) != 0 && count != seen; };
+    while (!stop.load()) {
+      std::uint64_t now = posted.load();
+      if (!fresh(now) && TakeWatch(watch)) {
+        const auto until = std::chrono::steady_clock::now() + kLookout;
+        for (int look = 1; !fresh(now = posted.load()) && !stop.load(); ++look) {
+          Pause();
+          if (look % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+        watch = false;
+        // A part posted while this thread looked out has not woken the sleepers.
+        if (fresh(now = posted.load())) WakeSleepers();
       }
-      if (look < kLooksBeforeClock || std::chrono::steady_clock::now() - idleSince < kBusyLooking) {
-        Pause();
-      } else {
+      if (!fresh(now)) {
         sleepers.fetch_add(1);
         if (posted.load() == now && !stop.load()) posted.wait(now);
         sleepers.fetch_sub(1);
+        continue;
       }
+      inside.fetch_add(1);
+      if (posted.load() == now) part.Work();
+      inside.fetch_sub(1);
+      seen = now;
     }
   }
 };
@@ -297,7 +325,8 @@ void HeldPool::For(int count, int grain, const std::function<void(int, int)>& bo
   st.part.Plan(count, std::max(grain, 1), st.threads);
   const std::uint64_t open = st.posted.load() + 1;
   st.posted = open;
-  if (st.sleepers.load() != 0) st.posted.notify_all();
+  // A thread looking out wakes the others itself once it sees the part.
+  if (!st.watch.load()) st.WakeSleepers();
   st.part.Work();
   while (!st.part.Finished()) Pause();
   st.posted = open + 1;

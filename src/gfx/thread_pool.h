@@ -9,10 +9,10 @@
 
 namespace limnara {
 
-// Threads used for parallel work, the calling thread included: the machine's cores unless
-// set. 1 runs everything on the calling thread.
+// Threads used for parallel work, the calling thread included: the cores this process may run
+// on (its affinity) unless set. 1 runs everything on the calling thread.
 int ThreadCount();
-// 0 goes back to the machine's cores. Not to be called while parallel work runs.
+// 0 goes back to the cores this process may run on. Not to be called while parallel work runs.
 void SetThreadCount(int threads);
 
 // While one made with `alone` lives, the thread that made it works alone: ThreadCount() is 1
@@ -46,9 +46,11 @@ bool ParallelForPolled(int count, int slice, int grain, const std::function<void
 
 // The pool's threads held for the whole of a routine whose parallel parts come in quick
 // succession with the calling thread's own work between them (a batch of stamps every fraction
-// of a millisecond, less than a sleeping thread takes to wake on a virtual machine). The other
-// threads stand by, looking for the next part, and start on it at once; only a thread that has
-// found nothing for a while sleeps, and only then is a part posted with a call to wake it.
+// of a millisecond, less than a sleeping thread takes to wake on a virtual machine). Between
+// parts one of the other threads looks out for the next in a busy loop for a short while and
+// starts on it at once, waking the rest, which sleep meanwhile and leave their cores to the
+// calling thread and to other programs; once it too has found nothing for a while, a part is
+// posted with a call to wake them.
 class HeldPool {
  public:
   HeldPool();

@@ -16,6 +16,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/trial_tally.h"
 #include "gfx/wide_lanes.h"
 
 namespace limnara {
@@ -705,6 +706,8 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
   auto attempt = [&](int t) { return drawStroke(t, drawn, false) == Drawing::kNoStroke || walk(drawn); };
 
   auto dropAhead = [&] {
+    if (aheadAttempts.size() > 1)
+      ThisThreadsTrials().Batch(static_cast<std::int64_t>(aheadAttempts.size()), static_cast<std::int64_t>(nextAhead));
     if (nextAhead > 0 && nextAhead < aheadAttempts.size()) {
       const Attempt& used = aheadAttempts[nextAhead - 1];
       RandSeed = used.seedAfter;

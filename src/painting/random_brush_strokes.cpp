@@ -14,9 +14,11 @@
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
 #include "gfx/batch_cells.h"
+#include "gfx/batch_length.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
+#include "gfx/trial_tally.h"
 #include "painting/brush_mark.h"
 
 namespace limnara {
@@ -392,11 +394,12 @@ class PositionStream {
 void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
                         int precision) {
   if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
-  // Below about a megapixel nearly every batch of trials ends early at a stroke that meets a
-  // later one, and one thread is ahead (measured, 8 threads against 1: 0.25 MP 340 to 390
-  // against 185 ms, 1 MP 850 to 870 against 550 to 600; about even at 4 MP, and at 12 MP eight
-  // threads take 6.1 s against one's 9.5 to 10.5).
-  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 20;
+  // Below about half a megapixel one thread is as quick and spends less: nearly every batch of
+  // trials ends early at a stroke that meets a later one. With batches kept to a share of the trials between
+  // two such ends and the pool's idle threads asleep, eight threads against one on a loaded
+  // machine took 0.97 of the wall time at 0.25 MP (1.5 times the processor time) and 0.64 at
+  // 0.64 MP, the preview's 800 x 800 crop at 25 %.
+  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
   const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
   ReportProgress(ctx, 0, 10, 1, 2);
   EnhanceContrast(ctx, src, 10);
@@ -763,20 +766,12 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
   // than it takes to hand the batch out. But the trials scored after the one a batch ends at are
   // lost, so a batch is kept to a part of the trials seen lately between two such ends; those
   // come about as often per square pixel tried at every size.
-  double areaTaken = 0, batchEnds = 0;
+  BatchLength batchLength(kBatchShareOfEnds);
   auto batchSize = [&] {
     if (threads <= 1) return std::size_t{1};
     const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks.back()->pixels, 1);
-    const double between = areaTaken / (batchEnds + 1) / (static_cast<double>(curSize) * curSize);
-    const std::size_t least = static_cast<std::size_t>(threads) * 8;
-    return std::clamp<std::size_t>(std::min(perBatch, static_cast<std::size_t>(between * kBatchShareOfEnds)), least,
-                                   16384);
-  };
-  // How a batch went: the trials taken, and whether it ended before its last one.
-  auto noteBatch = [&](std::size_t taken, bool cut) {
-    constexpr double kFade = 0.97;
-    areaTaken = areaTaken * kFade + static_cast<double>(taken) * curSize * curSize;
-    batchEnds = batchEnds * kFade + (cut ? 1 : 0);
+    return batchLength.Next(static_cast<double>(curSize) * curSize, static_cast<std::size_t>(threads) * 8,
+                            std::min<std::size_t>(perBatch, 16384));
   };
   std::vector<Trial> batch;
   std::vector<Placed> placed;
@@ -999,7 +994,10 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
           const int left = at.x - half, top = at.y - half;
           const Mark& mark = *marks[at.mark];
           Outcome& outcome = outcomes[i];
-          if (overlapsPainted(left, top, curSize)) outcome = score(mark, at.x, at.y, firstLevel);
+          if (overlapsPainted(left, top, curSize)) {
+            outcome = score(mark, at.x, at.y, firstLevel);
+            ++ThisThreadsTrials().scoredAgain;
+          }
           if (outcome.paint) {
             if (i >= nextPainting) askNextPainting(i + 1);
             paint(mark, at.x, at.y, outcome);
@@ -1021,7 +1019,8 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
         // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
         // second: the windows are also polled after each batch once enough mark pixels were
         // scored since the last poll.
-        noteBatch(cutAt, cutAt < batch.size());
+        batchLength.Note(cutAt, static_cast<double>(curSize) * curSize, cutAt < batch.size());
+        if (batch.size() > 1) ThisThreadsTrials().Batch(static_cast<std::int64_t>(batch.size()), static_cast<std::int64_t>(cutAt));
         scoredSincePoll += batch.size() * marks.back()->pixels;
         if (scoredSincePoll >= kPixelsBetweenPolls) {
           scoredSincePoll = 0;

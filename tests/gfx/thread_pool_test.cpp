@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -198,4 +202,57 @@ TEST_F(ThreadPoolTest, ACallingThreadAloneWorksByItselfUntilItsScopeEndsAndOther
 }
 
 }  // namespace
+
+TEST_F(ThreadPoolTest, ThePoolIsSizedByTheCoresThisProcessMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one core allowed";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++kept;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  SetThreadCount(0);
+  const int onTwo = ThreadCount();
+  std::atomic<int> covered{0};
+  ParallelFor(1000, 1, [&](int begin, int end) { covered += end - begin; });
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  SetThreadCount(0);
+  EXPECT_EQ(onTwo, 2);
+  EXPECT_EQ(covered.load(), 1000);
+  EXPECT_EQ(ThreadCount(), CPU_COUNT(&allowed));
+}
+
+// Threads that went to sleep between jobs, or between the parts of a held pool, are woken by
+// the next one: after a pause longer than any thread looks out, a job whose items each wait
+// for a second thread to arrive still finds one.
+TEST_F(ThreadPoolTest, SleepingThreadsWakeForTheJobAfterAPause) {
+  SetThreadCount(4);
+  auto joined = [](const std::function<void(const std::function<void(int, int)>&)>& run) {
+    std::atomic<int> arrived{0};
+    std::atomic<bool> met{false};
+    run([&](int begin, int end) {
+      arrived += end - begin;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      if (arrived.load() >= 2) met = true;
+    });
+    return met.load();
+  };
+  for (int pause = 0; pause < 5; ++pause) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause == 0 ? 20 : 2 * pause));
+    EXPECT_TRUE(joined([](const std::function<void(int, int)>& body) { ParallelFor(4, 1, body); })) << pause;
+  }
+  HeldPool held;
+  held.Run([&] {
+    for (int pause = 0; pause < 5; ++pause) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause == 0 ? 20 : 2 * pause));
+      EXPECT_TRUE(joined([&](const std::function<void(int, int)>& body) { held.For(4, 1, body); })) << pause;
+    }
+  });
+}
+
 }  // namespace limnara
