@@ -11,6 +11,8 @@ packages=(
   poppler-utils
   # Chinese, Japanese and Korean, and Arabic, for the interface languages that need them.
   fonts-noto-cjk fonts-noto-core
+  # The desktop tests: a window manager on the test X server, and input and stacking read through it.
+  openbox libx11-dev libxtst-dev
 )
 missing=()
 for p in "${packages[@]}"; do
