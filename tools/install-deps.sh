@@ -13,6 +13,8 @@ packages=(
   fonts-noto-cjk fonts-noto-core
   # Qt's own buttons and dialogs in the interface language.
   qt6-translations-l10n
+  # The desktop tests: a window manager on the test X server, and input and stacking read through it.
+  openbox libx11-dev libxtst-dev
 )
 missing=()
 for p in "${packages[@]}"; do

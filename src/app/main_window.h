@@ -130,6 +130,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void HoldPanePaints(bool held) override;
   void SetEffectLabel(const QString& label) override;
   bool RunDisplayShown() const override;
+  void AbandonStroke() override;
   QString PercentText() const override;
   int ProgressPosition() const override;
   void ResetStopMarker() override;

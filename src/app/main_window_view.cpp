@@ -914,13 +914,15 @@ void TForm1::AccelTimerTimer() {
 // --- full-screen view ---
 
 void TForm1::Image1DblClick() {
-  if (Running) return;
+  // The flag stays set for a moment after the view closed: a double-click that closed the
+  // view lands here with its second click and must not open it again.
+  if (Running || FullScreenShown) return;
   if (Form4 && Form4->isVisible()) SetStayOnTop(Form4, false);
   ShowFullScreen(Image1_);
 }
 
 void TForm1::Image2DblClick() {
-  if (Running || RetouchMode) return;
+  if (Running || RetouchMode || FullScreenShown) return;
   Image2_.ShowHint = false;
   ShowResultHint = false;
   ShowFullScreen(Image2_);

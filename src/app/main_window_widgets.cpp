@@ -257,15 +257,32 @@ void ToolbarPanel::mouseMoveEvent(QMouseEvent* event) {
       form_.writezoomvalue();
     }
   }
+  HighlightIconAt(p);
+}
+
+bool ToolbarPanel::HighlightIconAt(QPoint p) {
   for (int i = 1; i <= 17; ++i) {
     QLabel* candidate = form_.icon[i];
     if (i == 5 && form_.icon5off->isVisible()) candidate = form_.icon5off;
     if (i == 6 && form_.icon6off->isVisible()) candidate = form_.icon6off;
     if (candidate && candidate->isVisible() && candidate->geometry().contains(p)) {
       form_.ShowIconHighlight(candidate);
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+// A window that closed over the toolbar took the highlight away, and a pointer that has not
+// moved since brings no move to show it again: the press shows it and is its click.
+void ToolbarPanel::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (HighlightIconAt(p)) form_.highlightMouseDown(mapTo(form_.Client(), p).x(), event->button());
+}
+
+void ToolbarPanel::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (HighlightIconAt(p)) form_.highlightMouseUp(mapTo(form_.Client(), p).x(), event->button());
 }
 
 void ToolbarPanel::leaveEvent(QEvent*) {

@@ -127,9 +127,13 @@ class ToolbarPanel : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
+  // Shows the highlight on the icon under the point; says whether there is one.
+  bool HighlightIconAt(QPoint p);
   TForm1& form_;
 };
 

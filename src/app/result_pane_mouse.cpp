@@ -184,6 +184,15 @@ void TForm1::EndStroke() {
   StrokeBefore = Bitmap();
 }
 
+void TForm1::AbandonStroke() {
+  if (StrokeRendering) return;
+  if (StrokeMatchesResult()) {
+    Image2_.Picture.canvas().BitBlt(0, 0, StrokeBefore.Width(), StrokeBefore.Height(), StrokeBefore, 0, 0);
+    PaintBox2->update();
+  }
+  EndStroke();
+}
+
 void TForm1::RenderStroke(QPoint p) {
   // Only a press that made the brush starts a stroke, and only on the picture it was made for
   // (the undo keys can change the result meanwhile).
@@ -201,6 +210,9 @@ void TForm1::RenderStroke(QPoint p) {
       form.Running = false;
       form.StrokeRendering = false;
       form.EndStroke();
+      // The effect's routine showed the run's menu and progress; no full run follows to take
+      // them down.
+      if (form.RunDisplayShown()) form.ProgressEnd();
     }
   } finish{*this};
 

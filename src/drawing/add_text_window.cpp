@@ -447,10 +447,8 @@ void TForm9::FormClose() {
 void TForm9::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   closed_ = false;
-  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr)) {
-    const QRect m = main->frameGeometry();
-    move(m.center() - QPoint(width() / 2, height() / 2));
-  }
+  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr))
+    CentreWindowOver(this, main);
   Guarded([this] { FormShow(); });
 }
 

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -834,6 +835,16 @@ void TForm4::FormActivate() {
 void TForm4::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) Guarded([this] { FormActivate(); });
+  // The window has no minimise box of its own; a window manager that minimises it anyway
+  // (its menu, a key) would take the main window, which owns it, along: the window shrinks
+  // to its thumbnail instead, as its minimise icon does.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, [this] {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      if (Panel1->isHidden()) Guarded([this] { Image7Click(); });
+    });
+  }
 }
 
 void TForm4::showEvent(QShowEvent* event) {
@@ -898,7 +909,13 @@ void TForm4::Timer2Timer() {
 
 void TForm4::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
-  if (QWidget* script = ScriptWindow(); script && isActiveWindow()) script->move(x() - script->frameGeometry().width(), y());
+  if (QWidget* script = ScriptWindow(); script && isActiveWindow()) {
+    // Docked at this window's left, but never beyond the screen's left edge, where its grid
+    // could not be reached and the window manager would put it back at each showing.
+    int left = x() - script->frameGeometry().width();
+    if (QScreen* shown = screen()) left = std::max(left, shown->availableGeometry().left());
+    script->move(left, y());
+  }
 }
 
 // --- choosing an effect ---
@@ -1083,7 +1100,15 @@ void TForm4::ListBox1DrawItem(QPainter& p, int row, const QRect& r) {
   if (selected == -1) return;
   if (Form16 && row == 0) {
     const QPoint corner = ListBox1->mapToGlobal(QPoint(ListBox1->width() + 10, 0));
-    Form16->move(corner.x(), QCursor::pos().y() - Form16->height() / 2);
+    QPoint at(corner.x(), QCursor::pos().y() - Form16->height() / 2);
+    // The sample stays on the screen: beside the list on the side where it has room.
+    if (QScreen* screen = ListBox1->screen()) {
+      const QRect area = screen->availableGeometry();
+      if (at.x() + Form16->width() > area.right() + 1)
+        at.setX(ListBox1->mapToGlobal(QPoint(0, 0)).x() - 10 - Form16->width());
+      at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - Form16->height())));
+    }
+    Form16->move(at);
   }
   const bool light = MainForm && MainForm->Style() != VisualStyle::Charcoal;
   QColor background, text;
@@ -1358,8 +1383,9 @@ void TForm4::AnimateThumbnail(bool shrinking) {
 }
 
 void TForm4::Image7Click() {
-  SavedLeft = x();
-  SavedTop = y();
+  const QPoint place = WindowPlace(this);
+  SavedLeft = place.x();
+  SavedTop = place.y();
   SavedWidth = width();
   SavedHeight = height();
   ThumbnailBitmap = BitmapFromImage(grab().toImage());
@@ -1370,13 +1396,8 @@ void TForm4::Image7Click() {
   Bitmap thumbnail(80, 80);
   if (!ThumbnailBitmap.Empty()) ResizeBilinear(ThumbnailBitmap, thumbnail);
   Image8->Picture = ThumbnailBitmap;
-  const bool wasVisible = isVisible();
   MainMenu1->hide();
-  {
-    QScopedValueRollback again(reshowing_, true);
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    if (wasVisible) show();
-  }
+  SetWindowFlagKeepingWindow(this, Qt::FramelessWindowHint, true);
   Image8->show();
   LayOutWindow();
   AnimateThumbnail(true);
@@ -1394,18 +1415,13 @@ void TForm4::Image8MouseEnter() {
   LayOutWindow();
   AnimateThumbnail(false);
   setUpdatesEnabled(false);
-  const bool wasVisible = isVisible();
-  {
-    QScopedValueRollback again(reshowing_, true);
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    MainMenu1->show();
-    if (wasVisible) show();
-  }
+  SetWindowFlagKeepingWindow(this, Qt::FramelessWindowHint, false);
+  MainMenu1->show();
   resize(width() - 1, height());
   resize(width() + 1, height());
   Panel1->hide();
-  move(SavedLeft, SavedTop);
   resize(SavedWidth < 100 ? 525 : SavedWidth, SavedHeight < 100 ? 562 : SavedHeight);
+  PlaceWindow(this, QPoint(SavedLeft, SavedTop));
   LayOutWindow();
   setUpdatesEnabled(true);
   SetOpacity(this, 255);

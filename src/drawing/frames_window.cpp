@@ -435,10 +435,8 @@ void TForm5::LoadSettings(const SettingsValues& v, int read) {
 
 void TForm5::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr)) {
-    const QRect m = main->frameGeometry();
-    move(m.center() - QPoint(width() / 2, height() / 2));
-  }
+  if (QWidget* main = parentWidget() ? parentWidget() : (MainForm ? MainForm->Window() : nullptr))
+    CentreWindowOver(this, main);
   Guarded([this] { FormShow(); });
 }
 

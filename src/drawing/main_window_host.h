@@ -104,6 +104,9 @@ class MainWindowHost : public MainWindowServices {
   virtual void EscapeKey() = 0;
   // The L and R shortcuts of the quarter turns, taken off while the batch window is active.
   virtual void SetRotateShortcuts(bool on) = 0;
+  // Retouch mode ends in the middle of a stroke: the result gets back what its tinted dabs
+  // covered, and the stroke is dropped.
+  virtual void AbandonStroke() = 0;
 
   // --- the busy display over the result picture ---
   // The busy animation centred on the result, playing; or hidden and stopped.

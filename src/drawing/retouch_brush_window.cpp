@@ -109,6 +109,7 @@ void TForm13::FormShow() {
 
 void TForm13::FormClose() {
   if (MainForm) {
+    MainForm->AbandonStroke();
     MainForm->RetouchMode = false;
     MainForm->SetResultCursor(ScreenCursor::Hand);
   }
@@ -155,12 +156,21 @@ void TForm13::TrackBar2Enter() { Button2->setFocus(); }
 
 void TForm13::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  closed_ = false;
   Guarded([this] { FormShow(); });
 }
 
 void TForm13::closeEvent(QCloseEvent* event) {
+  // The close box and Alt+F4 end in done() as Esc and close() do.
   QDialog::closeEvent(event);
-  Guarded([this] { FormClose(); });
+}
+
+void TForm13::done(int result) {
+  QDialog::done(result);
+  if (!closed_) {
+    closed_ = true;
+    Guarded([this] { FormClose(); });
+  }
 }
 
 void TForm13::wheelEvent(QWheelEvent* event) {

@@ -49,11 +49,13 @@ class TForm13 : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool FirstRun = false;
+  bool closed_ = true;
 };
 
 extern TForm13* Form13;

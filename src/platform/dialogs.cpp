@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 
 #include "platform/event_loop.h"
@@ -36,6 +38,27 @@ QMessageBox::StandardButtons QtButtons(MsgButtons buttons) {
   }
   return QMessageBox::Ok;
 }
+// The window a box belongs to: the program's modal window, else its active one, else a shown
+// window that stays on top (the box comes above it), else the main window.
+QWidget* BoxOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* active = QApplication::activeWindow();
+  if (active && StaysOnTop(active)) return active;
+  // A box kept above a window that stays on top comes above it too.
+  QWidget* fallback = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->isMinimized() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    if (StaysOnTop(w)) return w;
+    if (!fallback && qobject_cast<QMainWindow*>(w)) fallback = w;
+  }
+  return active ? active : fallback;
+}
+
+bool AnyShownStaysOnTop() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->isMinimized() && StaysOnTop(w) && w->windowType() != Qt::ToolTip) return true;
+  return false;
+}
 }  // namespace
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { messageBoxAnswerer = std::move(answerer); }
@@ -46,10 +69,25 @@ MsgResult MessageBox(const MessageBoxRequest& request) {
   if (messageBoxAnswerer) return messageBoxAnswerer(request);
   // Windows that stay on top would hide a top-most box; they step back while it is open.
   TopMostPause pause(request.topMost);
-  QMessageBox box(QtIcon(request.icon), request.caption, request.text, QtButtons(request.buttons));
-  if (request.topMost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setTextFormat(Qt::PlainText);
-  switch (box.exec()) {
+  // On the heap and watched: the owner may be freed while the box waits, and takes the box
+  // with it.
+  QPointer<QMessageBox> box =
+      new QMessageBox(QtIcon(request.icon), request.caption, request.text, QtButtons(request.buttons), BoxOwner());
+  // A box that belongs to a window is kept above it; one that only stays on top outranks the
+  // program's other stay-on-top windows, which would otherwise hide it and take no click
+  // while it waits.
+  if (request.topMost || AnyShownStaysOnTop()) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box->setTextFormat(Qt::PlainText);
+  // Raised and given the focus once shown, and again once the window manager has placed it.
+  for (int ms : {0, 100}) {
+    QTimer::singleShot(ms, box, [box] {
+      box->raise();
+      box->activateWindow();
+    });
+  }
+  const int answer = box->exec();
+  delete box.data();
+  switch (answer) {
     case QMessageBox::Ok: return MsgResult::Ok;
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;

@@ -1,5 +1,7 @@
 #include "platform/event_loop.h"
 
+#include "platform/window_helpers.h"
+
 #include <cxxabi.h>
 
 #include <QAbstractEventDispatcher>
@@ -31,7 +33,7 @@ void OnAboutToBlock() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { KeepWindowPlaces(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
+#include <QMargins>
+#include <QVariant>
+#include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 #include <map>
 #include <vector>
 
@@ -16,14 +21,132 @@ std::vector<QPointer<QWidget>> lowered;
 std::map<int, QCursor> screenCursors;
 }  // namespace
 
+void SetWindowFlagKeepingWindow(QWidget* window, Qt::WindowType flag, bool on) {
+  if (!window || window->windowFlags().testFlag(flag) == on) return;
+  Qt::WindowFlags flags = window->windowFlags();
+  flags.setFlag(flag, on);
+  if (QWindow* native = window->windowHandle()) {
+    // A window that has its native window keeps it: a widget's new flags would make a new one
+    // (hidden, at a place counted without its frame), and a modal window's loop would go on
+    // over the old, hidden one, which takes every click and key of the program with it.
+    window->overrideWindowFlags(flags);
+    native->setFlags(flags);
+  } else {
+    window->setWindowFlags(flags);
+  }
+}
+
 void SetStayOnTop(QWidget* window, bool onTop) {
   if (!window) return;
-  const bool wasVisible = window->isVisible();
-  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible) window->show();
+  SetWindowFlagKeepingWindow(window, Qt::WindowStaysOnTopHint, onTop);
+  if (onTop && window->isVisible()) window->raise();
+}
+
+namespace {
+QMargins FrameOf(const QWidget* window) {
+  const QRect frame = window->frameGeometry(), client = window->geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+// The frame the window manager gives the window: none without a title bar; its own when it
+// is shown with one; else that of a shown window that has one.
+QMargins ExpectedFrame(const QWidget* window) {
+  if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+  const QMargins own = FrameOf(window);
+  if (window->isVisible() && !own.isNull()) return own;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || other->windowFlags().testFlag(Qt::FramelessWindowHint)) continue;
+    const QMargins frame = FrameOf(other);
+    if (!frame.isNull()) return frame;
   }
-  if (onTop && wasVisible) window->raise();
+  return own;
+}
+}  // namespace
+
+QPoint WindowPlace(const QWidget* window) {
+  if (!window) return {};
+  const QMargins frame = ExpectedFrame(window);
+  return window->geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
+void PlaceWindow(QWidget* window, QPoint place) {
+  if (!window) return;
+  const QMargins frame = ExpectedFrame(window);
+  // The client's rectangle: a move by the frame's corner counts a frame that a window not yet
+  // shown does not know.
+  window->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+void CentreWindowOver(QWidget* window, const QWidget* over) {
+  if (!window || !over) return;
+  // Counted from the title bar and the left border only: they are the same before the window
+  // is first shown (another window's stand in) and after, while the bottom border differs
+  // between windows that can be resized and those that cannot.
+  const QMargins frame = ExpectedFrame(window);
+  const QSize outer = window->size() + QSize(2 * frame.left(), frame.top() + frame.left());
+  const QRect target = over->frameGeometry();
+  PlaceWindow(window, target.center() - QPoint(outer.width() / 2, outer.height() / 2));
+  // A window shown for the first time learns its frame only once the window manager has put
+  // it up; it is centred again then, as it will be at every later showing.
+  if (FrameOf(window).isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    QPointer<QWidget> shown(window);
+    QPointer<const QWidget> centre(over);
+    QTimer::singleShot(150, window, [shown, centre] {
+      if (shown && centre && shown->isVisible() && !FrameOf(shown).isNull()) CentreWindowOver(shown, centre);
+    });
+  }
+}
+
+namespace {
+const char* const kPlaceProperty = "limnaraPlaceWhenHidden";
+
+// Gives a window shown again the place of its client area when it was hidden: left to itself,
+// the toolkit puts the client where the frame was, a title bar lower each time.
+class PlaceKeeper : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Hide && type != QEvent::Show && type != QEvent::Move) || !watched->isWidgetType())
+      return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip ||
+        w->windowType() == Qt::SplashScreen || w->windowType() == Qt::Desktop)
+      return false;
+    if (type == QEvent::Hide && !event->spontaneous()) {
+      w->setProperty(kPlaceProperty, w->geometry().topLeft());
+    } else if (type == QEvent::Move && !w->isVisible()) {
+      // Placed anew while hidden: that place holds.
+      w->setProperty(kPlaceProperty, QVariant());
+    } else if (type == QEvent::Show && !event->spontaneous()) {
+      const QVariant place = w->property(kPlaceProperty);
+      if (place.isValid()) {
+        w->setProperty(kPlaceProperty, QVariant());
+        w->setGeometry(QRect(place.toPoint(), w->size()));
+      }
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void KeepWindowPlaces() {
+  static PlaceKeeper* keeper = nullptr;
+  if (keeper || !qApp) return;
+  keeper = new PlaceKeeper;
+  keeper->setParent(qApp);
+  qApp->installEventFilter(keeper);
+}
+
+void LayOutAgain(QWidget* window) {
+  if (!window) return;
+  // Outer widgets first: their layout sets the sizes their children then lay out in.
+  std::vector<QWidget*> widgets{window};
+  for (QWidget* child : window->findChildren<QWidget*>()) widgets.push_back(child);
+  for (QWidget* w : widgets) {
+    QResizeEvent resize(w->size(), w->size());
+    QCoreApplication::sendEvent(w, &resize);
+  }
 }
 
 bool StaysOnTop(const QWidget* window) {

@@ -3,15 +3,37 @@
 // box), opacity, the program's screen cursors.
 #include <QColor>
 #include <QCursor>
+#include <QPoint>
+#include <Qt>
 
 class QWidget;
 
 namespace limnara {
 
-// Stay-on-top is re-asserted each time such a window is shown; the flag change keeps the
-// window's visibility as it was.
+// Stay-on-top is re-asserted each time such a window is shown; the change keeps the window's
+// visibility and its native window as they were, also under the window's own modal loop.
 void SetStayOnTop(QWidget* window, bool onTop);
+// Sets or clears one window flag (stay on top, no frame) on the window as it stands, shown or
+// not, without giving it a new native window.
+void SetWindowFlagKeepingWindow(QWidget* window, Qt::WindowType flag, bool on);
 bool StaysOnTop(const QWidget* window);
+
+// A window's place is where its frame's top-left corner lies on the screen, as a person sees
+// it. Saving and restoring go through these two, so that a window shown again, or given back
+// its frame, comes back where it was: the window manager's frame is counted once, also while
+// a window that was never shown does not know its frame yet (the frame of another shown
+// window with a title bar stands in for it).
+QPoint WindowPlace(const QWidget* window);
+void PlaceWindow(QWidget* window, QPoint place);
+// Centres the window, frame included, over another one's frame.
+void CentreWindowOver(QWidget* window, const QWidget* over);
+// From then on every window of the program shown again comes back to its place (unless it was
+// placed anew while hidden). Installed once with the application object.
+void KeepWindowPlaces();
+
+// Lays the window and its controls out again at their sizes, as a resize would: new captions
+// (another language, another font) may need more room than the old ones had.
+void LayOutAgain(QWidget* window);
 
 // Lowers every visible stay-on-top window for a while (a message box or a long step that
 // shows other windows) and raises them again; nested pauses restore at the last one's end.

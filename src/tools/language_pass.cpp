@@ -1,6 +1,7 @@
 #include "tools/language_pass.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -18,6 +20,7 @@
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/qt_translations.h"
+#include "platform/window_helpers.h"
 #include "tools/batch_window.h"
 #include "tools/print_preview_window.h"
 #include "tools/resize_window.h"
@@ -74,11 +77,13 @@ void ApplyLanguageTable(const LanguageTable& table) {
   ApplyLanguageToForm11(table);
   if (MainForm) MainForm->ApplyLanguageTo(HostWindow::Credits, table);
   ApplyLanguageToForm14(table);
-  // A shown drawing-parameters window is shown again so that it takes its new layout.
-  if (Form4 && Form4->isVisible()) {
-    Form4->hide();
-    Form4->show();
-  }
+  // The new captions take effect at once: every window is laid out again for them.
+  for (QWidget* window : QApplication::topLevelWidgets()) LayOutAgain(window);
+  // Once more when the new texts' fonts are in place (the menu bars measure the taller letters
+  // of some languages only then).
+  QTimer::singleShot(0, qApp, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) LayOutAgain(window);
+  });
 }
 
 void ApplyLanguageToForm2(const LanguageTable& table) {

@@ -330,10 +330,7 @@ void TForm6::Button3Click() { close(); }
 
 void TForm6::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QWidget* main = MainForm ? MainForm->Window() : nullptr) {
-    const QRect m = main->frameGeometry();
-    move(m.center() - QPoint(width() / 2, height() / 2));
-  }
+  if (QWidget* main = MainForm ? MainForm->Window() : nullptr) CentreWindowOver(this, main);
   Guarded([this] { FormShow(); });
   Guarded([this] { FormActivate(); });
   Timer1->SetEnabled(true);
@@ -356,6 +353,12 @@ bool TForm6::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     if (e->type() == QEvent::KeyPress) {
+      // Esc and the keys held for a shortcut (Alt+F4) belong to the window, not to the printer
+      // setup, which would open in their place.
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Escape || key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
+          key == Qt::Key_Meta || key == Qt::Key_AltGr || static_cast<QKeyEvent*>(e)->modifiers() & Qt::AltModifier)
+        return false;
       Guarded([this] { Memo1KeyDown(); });
       return true;
     }

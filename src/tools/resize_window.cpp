@@ -158,10 +158,7 @@ void TForm10::FormActivate() {
 }
 
 void TForm10::FormShow() {
-  if (QWidget* main = MainForm ? MainForm->Window() : nullptr) {
-    const QRect m = main->frameGeometry();
-    move(m.center() - QPoint(width() / 2, height() / 2));
-  }
+  if (QWidget* main = MainForm ? MainForm->Window() : nullptr) CentreWindowOver(this, main);
   SetStayOnTop(this, true);
 }
 
