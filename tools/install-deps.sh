@@ -11,6 +11,10 @@ packages=(
   poppler-utils
   # Chinese, Japanese and Korean, and Arabic, for the interface languages that need them.
   fonts-noto-cjk fonts-noto-core
+  # The installation test: the desktop entry's and the metadata's validators, the file-type database.
+  desktop-file-utils appstream shared-mime-info
+  # The Debian package (tools/build-deb.sh): its build and its check.
+  debhelper dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do
