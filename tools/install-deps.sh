@@ -15,6 +15,10 @@ packages=(
   qt6-translations-l10n
   # The desktop tests: a window manager on the test X server, and input and stacking read through it.
   openbox libx11-dev libxtst-dev
+  # The installation test: the desktop entry's and the metadata's validators, the file-type database.
+  desktop-file-utils appstream shared-mime-info
+  # The Debian package (tools/build-deb.sh): its build and its check.
+  debhelper dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do

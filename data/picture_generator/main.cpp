@@ -66,6 +66,13 @@ const std::vector<Job>& Jobs() {
       {pictures::ListArrowCharcoal, [] { return DrawListArrow(1); }},
       {pictures::ListArrowSlate, [] { return DrawListArrow(2); }},
       {pictures::ListArrowObsidian, [] { return DrawListArrow(3); }},
+      {pictures::Icon16, [] { return DrawProgramIcon(16); }},
+      {pictures::Icon24, [] { return DrawProgramIcon(24); }},
+      {pictures::Icon32, [] { return DrawProgramIcon(32); }},
+      {pictures::Icon48, [] { return DrawProgramIcon(48); }},
+      {pictures::Icon64, [] { return DrawProgramIcon(64); }},
+      {pictures::Icon128, [] { return DrawProgramIcon(128); }},
+      {pictures::Icon256, [] { return DrawProgramIcon(256); }},
   };
   return jobs;
 }
@@ -110,7 +117,7 @@ Bitmap ContactSheet(const std::vector<Bitmap>& drawn) {
 }
 
 int Run(const std::filesystem::path& folder, const std::vector<std::string>& only) {
-  const std::size_t expected = pictures::kAll.size() + pictures::kWindowPictures.size();
+  const std::size_t expected = pictures::kAll.size() + pictures::kWindowPictures.size() + pictures::kIcons.size();
   if (Jobs().size() != expected) {
     std::fprintf(stderr, "the generator draws %zu pictures, the program expects %zu\n", Jobs().size(), expected);
     return 1;

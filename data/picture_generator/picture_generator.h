@@ -34,4 +34,7 @@ Bitmap DrawBusyFrames();
 Bitmap DrawToolbarReflection(int style, bool right);
 Bitmap DrawListArrow(int style);
 
+// The program's icon, size x size pixels, colour with its shape in the alpha channel.
+Bitmap DrawProgramIcon(int size);
+
 }  // namespace limnara::picturegen

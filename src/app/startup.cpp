@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -19,6 +20,7 @@
 #include "drawing/frames_window.h"
 #include "drawing/retouch_brush_window.h"
 #include "drawing/source_modifications_window.h"
+#include "effects/program_pictures.h"
 #include "platform/bitmap_image.h"
 #include "platform/dialogs.h"
 #include "platform/display_platform.h"
@@ -122,7 +124,28 @@ void FadeOutSplash() {
   }
 }
 
+// Without its pictures the program still works, with flat stand-ins; the user is told once,
+// on the terminal for those who started it from one and in a box for those who did not.
+void ReportMissingPictures() {
+  const std::string message = MissingProgramPicturesMessage();
+  if (message.empty()) return;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  MessageBox({QString::fromStdString(message), QStringLiteral("Limnara"), MsgButtons::Ok, MsgIcon::Warning});
+}
+
 }  // namespace
+
+QIcon ProgramWindowIcon() {
+  QIcon icon;
+  const std::filesystem::path folder = ProgramPicturesFolder();
+  for (const ProgramPictureInfo& info : pictures::kIcons) {
+    const std::filesystem::path file = folder / info.fileName;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec))
+      icon.addFile(QString::fromStdString(file.string()), QSize(info.width, info.height));
+  }
+  return icon;
+}
 
 const QStringList& WindowOrder() {
   static const QStringList order = [] {
@@ -141,6 +164,8 @@ void StartProgram(const QStringList& parameters) {
   created.clear();
   ClearLanguageMessages();
   QApplication::setApplicationName(QStringLiteral("Limnara"));
+  ReportMissingPictures();
+  QApplication::setWindowIcon(ProgramWindowIcon());
   ApplyVisualStyle(VisualStyle::Charcoal);
   InstallCanvasTextRenderer();
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

@@ -1,5 +1,6 @@
 #pragma once
 // The program's main block: the splash, the seventeen windows in their order and the fade-out.
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +24,10 @@ const QStringList& CreatedWindows();
 // Called before each window is created with its name; an exception it raises counts as
 // that window's creation failing (for tests of the error reports).
 void SetWindowCreationProbe(std::function<void(const QString& name)> probe);
+
+// The program's icon from its pictures folder, at every size it was drawn in; every window
+// carries it.
+QIcon ProgramWindowIcon();
 
 // Ends the message loop (tests replace it to keep their application alive).
 void TerminateApplication();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/bitmap.h"
 
@@ -82,10 +83,29 @@ inline constexpr std::array ListArrows{ListArrowCharcoal, ListArrowSlate, ListAr
 inline constexpr std::array kWindowPictures{BusyFrames,  Reflection1, Reflection2,       Reflection3,    Reflection4,
                                             Reflection5, Reflection6, ListArrowCharcoal, ListArrowSlate,
                                             ListArrowObsidian};
+
+// The program's icon at the sizes of the desktop's icon themes, the same drawing at each size.
+constexpr ProgramPictureInfo Icon16{"icon16.png", 16, 16, true};
+constexpr ProgramPictureInfo Icon24{"icon24.png", 24, 24, true};
+constexpr ProgramPictureInfo Icon32{"icon32.png", 32, 32, true};
+constexpr ProgramPictureInfo Icon48{"icon48.png", 48, 48, true};
+constexpr ProgramPictureInfo Icon64{"icon64.png", 64, 64, true};
+constexpr ProgramPictureInfo Icon128{"icon128.png", 128, 128, true};
+constexpr ProgramPictureInfo Icon256{"icon256.png", 256, 256, true};
+inline constexpr std::array kIcons{Icon16, Icon24, Icon32, Icon48, Icon64, Icon128, Icon256};
 }  // namespace pictures
 
-// The folder holding them: $LIMNARA_PICTURES when set, else the folder the build wrote.
+// Where they are looked for, in order: $LIMNARA_PICTURES alone when it is set; else the
+// installed folder beside the given executable (../share/limnara/pictures from its bin/),
+// then the folder the build wrote.
+std::vector<std::filesystem::path> ProgramPicturesSearchPath(const std::filesystem::path& executable);
+// The program file of this process, empty when the system does not tell.
+std::filesystem::path RunningExecutable();
+// The first folder of the search path that holds them, else the first one looked at.
 std::filesystem::path ProgramPicturesFolder();
+// Empty when the pictures are found; else one sentence for the user naming every folder
+// that was looked in.
+std::string MissingProgramPicturesMessage();
 bool ProgramPictureExists(const ProgramPictureInfo& info);
 // Reads one of them (24 bits, or 32 with alpha); throws PictureError when missing or broken.
 Bitmap LoadProgramPicture(const ProgramPictureInfo& info);

@@ -10,6 +10,7 @@
 #include "app/language_choice.h"
 #include "app/splash_form.h"
 #include "drawing/drawing_parameters_window.h"
+#include "effects/program_pictures.h"
 #include "gfx/random.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
@@ -111,6 +112,35 @@ TEST(Startup, AnUnreadablePictureOnTheCommandLineIsReportedAndTheWindowStillShow
   EXPECT_TRUE(Form1->isVisible());
   EXPECT_EQ(Form1->SourceWidth, 640);
   testing::RestartProgram();
+}
+
+// Without its pictures the program says once where it looked and starts all the same; with
+// them, every window carries the icon drawn with the pictures, at each of its sizes.
+TEST(Startup, MissingPicturesAreReportedOnceAndTheIconComesFromThePictures) {
+  testing::AnswerBoxes();
+  ShutDownProgram();
+  ShownMessages().clear();
+  const QString empty = QDir(QStringLiteral(LIMNARA_TEST_TMP)).filePath(QStringLiteral("no_pictures"));
+  QDir().mkpath(empty);
+  qputenv("LIMNARA_PICTURES", empty.toUtf8());
+  StartProgram({});
+  LetLoopWait();
+  qunsetenv("LIMNARA_PICTURES");
+  ASSERT_EQ(ShownMessages().size(), 1);
+  EXPECT_TRUE(ShownMessages()[0].contains(QStringLiteral("It looked in ") + empty + QLatin1Char('.')))
+      << ShownMessages()[0].toStdString();
+  EXPECT_TRUE(Form1->isVisible());
+  EXPECT_TRUE(QApplication::windowIcon().isNull());
+
+  ShownMessages().clear();
+  testing::RestartProgram();
+  EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join("|").toStdString();
+  const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+  for (int side : {16, 24, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+  constexpr QImage::Format kShown = QImage::Format_ARGB32_Premultiplied;
+  const QImage shown = Form1->windowIcon().pixmap(QSize(48, 48)).toImage().convertToFormat(kShown);
+  const QImage drawn(QString::fromStdString((ProgramPicturesFolder() / pictures::Icon48.fileName).string()));
+  EXPECT_TRUE(shown == drawn.convertToFormat(kShown));
 }
 
 class CommandLine : public ::testing::Test {

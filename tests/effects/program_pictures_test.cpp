@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imageio/picture_files.h"
@@ -106,6 +108,65 @@ TEST(ProgramPicturesTest, WindowPicturesHaveTheirSizeAndAColouredShape) {
   const Bitmap frames = LoadProgramPicture(pictures::BusyFrames);
   const int h = pictures::kBusyFrameHeight, rowBytes = 4 * pictures::kBusyFrameWidth;
   EXPECT_NE(std::memcmp(frames.ScanLine(7), frames.ScanLine(h * pictures::kBusyFrameCount / 2 + 7), rowBytes), 0);
+}
+
+// One drawing at every size: clear corners, an opaque coloured middle, and about the same
+// share of the square covered, so the small icons are not a different or a cropped picture.
+TEST(ProgramPicturesTest, IconsAreTheSameShapeAtEverySize) {
+  double largestCover = 0.0;
+  {
+    const Bitmap big = LoadProgramPicture(pictures::kIcons.back());
+    for (int y = 0; y < big.Height(); ++y)
+      for (int x = 0; x < big.Width(); ++x) largestCover += big.ScanLine(y)[4 * x + 3] / 255.0;
+    largestCover /= big.Width() * big.Height();
+  }
+  EXPECT_GT(largestCover, 0.4);
+  EXPECT_LT(largestCover, 0.9);
+  for (const ProgramPictureInfo& info : pictures::kIcons) {
+    SCOPED_TRACE(std::string(info.fileName));
+    const Bitmap bmp = LoadProgramPicture(info);
+    ASSERT_EQ(bmp.Width(), info.width);
+    ASSERT_EQ(bmp.Height(), info.height);
+    const int last = info.width - 1;
+    for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+      EXPECT_EQ(bmp.ScanLine(y)[4 * x + 3], 0) << x << ", " << y;
+    EXPECT_EQ(bmp.ScanLine(info.height / 2)[4 * (info.width / 2) + 3], 255);
+    // Mostly the palette's wood: warmer than grey.
+    double cover = 0.0, warmth = 0.0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const std::uint8_t* p = bmp.ScanLine(y) + 4 * x;
+        cover += p[3] / 255.0;
+        warmth += (p[2] - p[0]) * (p[3] / 255.0);
+      }
+    EXPECT_NEAR(cover / (info.width * info.height), largestCover, 0.08);
+    EXPECT_GT(warmth / cover, 30.0);
+  }
+}
+
+// The installed folder beside the program comes first, the build's second, and the variable
+// replaces both; a folder without the pictures is named in the message.
+TEST(ProgramPicturesTest, SearchPathAndTheMessageWhenNoFolderHoldsThem) {
+  ASSERT_EQ(unsetenv("LIMNARA_PICTURES"), 0);
+  const std::vector<std::filesystem::path> folders = ProgramPicturesSearchPath("/opt/lim/bin/limnara");
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], std::filesystem::path("/opt/lim/share/limnara/pictures"));
+  EXPECT_EQ(folders[1], ProgramPicturesFolder());
+  EXPECT_EQ(MissingProgramPicturesMessage(), "");
+  EXPECT_EQ(ProgramPicturesSearchPath("").size(), 1u);
+
+  const std::filesystem::path empty = std::filesystem::path(LIMNARA_TEST_TMP) / "no_pictures";
+  std::filesystem::create_directories(empty);
+  ASSERT_EQ(setenv("LIMNARA_PICTURES", empty.c_str(), 1), 0);
+  EXPECT_EQ(ProgramPicturesSearchPath("/opt/lim/bin/limnara"), std::vector<std::filesystem::path>{empty});
+  EXPECT_EQ(ProgramPicturesFolder(), empty);
+  const std::string message = MissingProgramPicturesMessage();
+  EXPECT_NE(message.find("It looked in " + empty.string() + "."), std::string::npos) << message;
+  EXPECT_NE(message.find("LIMNARA_PICTURES"), std::string::npos);
+  bool found = true;
+  LoadProgramPictureOrStandIn(pictures::PaperTiles, found);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(unsetenv("LIMNARA_PICTURES"), 0);
 }
 
 TEST(ProgramPicturesTest, AlphaBrushesAreBlackWithTheirShapeInAlpha) {
@@ -334,6 +395,7 @@ TEST(ProgramPicturesTest, GeneratorGivesTheSameBytesEveryRun) {
   ASSERT_EQ(RunGenerator(base / "second"), 0);
   std::vector<ProgramPictureInfo> every(pictures::kAll.begin(), pictures::kAll.end());
   every.insert(every.end(), pictures::kWindowPictures.begin(), pictures::kWindowPictures.end());
+  every.insert(every.end(), pictures::kIcons.begin(), pictures::kIcons.end());
   for (const ProgramPictureInfo& info : every) {
     SCOPED_TRACE(std::string(info.fileName));
     const auto first = ReadWholeFile(base / "first" / info.fileName);
