@@ -20,6 +20,7 @@
 #include "drawing/retouch_brush_window.h"
 #include "drawing/source_modifications_window.h"
 #include "platform/bitmap_image.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
@@ -140,6 +141,7 @@ void StartProgram(const QStringList& parameters) {
   created.clear();
   ClearLanguageMessages();
   QApplication::setApplicationName(QStringLiteral("Limnara"));
+  QGuiApplication::setDesktopFileName(DesktopEntryId());
   ApplyVisualStyle(VisualStyle::Charcoal);
   InstallCanvasTextRenderer();
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/event_loop.h"
+#include "support/private_desktop.h"
 
 int main(int argc, char** argv) {
   // The windows are driven without a display, also when the test list is read at build time.
@@ -17,12 +18,17 @@ int main(int argc, char** argv) {
   QDir(config).removeRecursively();
   QDir().mkpath(config);
   qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+  const QString desktop = QStringLiteral(LIMNARA_TEST_TMP "/desktop-%1").arg(getpid());
+  QDir(desktop).removeRecursively();
+  limnara::testing::IsolateFromTheDesktop(desktop);
   int code = 0;
   {
     limnara::TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     code = RUN_ALL_TESTS();
   }
+  limnara::testing::EndIsolation();
   QDir(config).removeRecursively();
+  QDir(desktop).removeRecursively();
   return code;
 }
