@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -161,7 +160,8 @@ void TForm6::FormCreate() {
 bool TForm6::PrintsToFile() const { return printer_->outputFormat() == QPrinter::PdfFormat; }
 
 namespace {
-QString DefaultPdfFile() { return QDir(DocumentsFolder()).filePath(QStringLiteral("Limnara.pdf")); }
+constexpr const char* kDefaultPdfName = "Limnara.pdf";
+QString DefaultPdfFile() { return QDir(DocumentsFolder()).filePath(QString::fromLatin1(kDefaultPdfName)); }
 }  // namespace
 
 void TForm6::ChooseTarget() {
@@ -377,7 +377,8 @@ bool TForm6::RenderPage(QPrinter& device, const PrintPage& page, const PrintedRe
 
 bool TForm6::PrintToFile(const PrintPage& page, const PrintedRect& r) {
   const QString target = printer_->outputFileName();
-  if (target == DefaultPdfFile()) DocumentsFile(QFileInfo(target).fileName());
+  // The documents folder is made when the page goes there, not before.
+  if (target == DefaultPdfFile()) DocumentsFile(QString::fromLatin1(kDefaultPdfName));
   if (!MayReplaceFile(target)) return false;
   // Written beside the file and renamed over it, so a failed print never destroys a file.
   QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
