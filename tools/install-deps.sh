@@ -19,6 +19,11 @@ packages=(
   desktop-file-utils appstream shared-mime-info
   # The Debian package (tools/build-deb.sh): its build and its check.
   debhelper dpkg-dev lintian
+  # Printing: the system's printing library; the print tests' own scheduler and PDF queue.
+  libcups2-dev cups-daemon cups-client printer-driver-cups-pdf
+  # The wallpaper and launcher tests: a session bus and the desktops' settings services and schemas.
+  dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xfconf libxfconf-0-3
+  gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common
 )
 missing=()
 for p in "${packages[@]}"; do

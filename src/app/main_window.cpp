@@ -206,6 +206,7 @@ void TForm1::ProgressBegin() {
   ProgressBar1->setValue(0);
   progressValue_ = 0;
   taskbarPercent_ = -1;
+  progressOpen_ = true;
   ProgressBar1->show();
   Label3->show();
   ActionMainMenuBar1->hide();
@@ -222,6 +223,7 @@ void TForm1::ProgressEnd() {
   StopPercentEdit->show();
   if (TaskbarAvailable) SetTaskbarProgress(-1);
   taskbarPercent_ = -1;
+  progressOpen_ = false;
   Label3->hide();
   Label4->show();
 }
@@ -240,9 +242,12 @@ void TForm1::ProgressShow(int position) {
     percentText_ = QString::number(position) + QLatin1Char('%');
   }
   progressPaints_->Request();
-  // The taskbar's button hears of a change only: each message is a round trip on the bus.
-  if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
-  taskbarPercent_ = percent;
+  // The launcher hears of a change only, and only while the display is open: a step reported
+  // after the end would leave a bar on the dock that nothing takes away.
+  if (progressOpen_) {
+    if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
+    taskbarPercent_ = percent;
+  }
   ClearUpperVectorState();
 }
 

@@ -443,6 +443,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QString percentText_;
   // The percentage the taskbar's button shows, -1 for none.
   int taskbarPercent_ = -1;
+  // Between the start and the end of the progress display.
+  bool progressOpen_ = false;
   // The menu commands with the table line each takes its text from.
   std::vector<std::pair<QAction*, int>> menuLines_;
   std::array<QMenu*, 3> topMenus_{};  // File, Edit, Help

@@ -38,6 +38,7 @@
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
+#include "platform/replace_question.h"
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
 #include "tools/print_preview_window.h"
@@ -504,10 +505,7 @@ void TForm1::Savepicture1Click() {
   SaveDir = QFileInfo(answer.fileName).absolutePath();
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
-  if (QFileInfo::exists(name) &&
-      MessageBox({LangMsgFileExists, QStringLiteral("?"), MsgButtons::OkCancel, MsgIcon::Warning, true}) !=
-          MsgResult::Ok)
-    return;
+  if (!MayReplaceFile(name)) return;
   Bitmap result = Image2_.Picture;
   result.SetPixelFormat(PixelFormat::pf24bit);
   std::vector<std::uint8_t> bytes;
@@ -527,7 +525,7 @@ void TForm1::Savepicture1Click() {
 
 void TForm1::EnregistrerenfonddcranWindows1Click() {
   if (Running) return;
-  const QString path = QDir(DocumentsFolder()).filePath(QStringLiteral("Limnara.bmp"));
+  const QString path = DocumentsFile(QStringLiteral("Limnara.bmp"));
   WriteBmp(QFile::encodeName(path).toStdString(), Image2_.Picture);
   ProcessMessages();
   Pause(500);

@@ -22,6 +22,7 @@
 #include "drawing/source_modifications_window.h"
 #include "effects/program_pictures.h"
 #include "platform/bitmap_image.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/display_platform.h"
 #include "platform/event_loop.h"
@@ -166,6 +167,7 @@ void StartProgram(const QStringList& parameters) {
   QApplication::setApplicationName(QStringLiteral("Limnara"));
   ReportMissingPictures();
   QApplication::setWindowIcon(ProgramWindowIcon());
+  QGuiApplication::setDesktopFileName(DesktopEntryId());
   ApplyVisualStyle(VisualStyle::Charcoal);
   InstallCanvasTextRenderer();
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

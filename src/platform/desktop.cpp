@@ -1,69 +1,70 @@
 #include "platform/desktop.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QProcess>
+#include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVariantMap>
+#include <algorithm>
+
+#include "platform/dialogs.h"
 
 namespace limnara {
+
+namespace {
+constexpr const char* kDesktopEntryId = "org.example.limnara";
+}  // namespace
 
 QString DocumentsFolder() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation) : folder;
 }
 
-bool OpenWebPage(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
-
-namespace {
-constexpr const char* kBackgroundSchema = "org.gnome.desktop.background";
-
-bool RunGSettings(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(5000)) {
-    process.kill();
-    process.waitForFinished(1000);
-    return false;
-  }
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+QString DocumentsFile(const QString& fileName) {
+  const QString folder = DocumentsFolder();
+  QDir().mkpath(folder);
+  return QDir(folder).filePath(fileName);
 }
-}  // namespace
 
-bool SetDesktopWallpaper(const QString& pictureFile, QString* error) {
-  const QString noSetting = QStringLiteral("This desktop has no background setting that Limnara can change.");
-  const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-  if (program.isEmpty() || !RunGSettings(program, {QStringLiteral("list-keys"), kBackgroundSchema})) {
-    if (error) *error = noSetting;
-    return false;
-  }
-  const QString uri = QUrl::fromLocalFile(QFileInfo(pictureFile).absoluteFilePath()).toString();
-  bool done = RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-uri"), uri});
-  // Newer desktops keep a second picture for their dark look; older ones lack the key.
-  RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-uri-dark"), uri});
-  // Not tiled, stretched over the screen.
-  RunGSettings(program, {QStringLiteral("set"), kBackgroundSchema, QStringLiteral("picture-options"),
-                         QStringLiteral("stretched")});
-  if (!done && error) *error = noSetting;
-  return done;
+bool OpenWebPage(const QString& url) {
+  if (QDesktopServices::openUrl(QUrl(url))) return true;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(url);
+  MessageBox({QStringLiteral("No web browser could be opened for this page. Its address has been copied, so that you "
+                             "can paste it into a browser:\n\n%1")
+                  .arg(url),
+              QApplication::applicationName(), MsgButtons::Ok, MsgIcon::Warning, true});
+  return false;
 }
+
+QString DesktopEntryId() { return QString::fromLatin1(kDesktopEntryId); }
 
 bool TaskbarProgressAvailable() { return QDBusConnection::sessionBus().isConnected(); }
 
 void SetTaskbarProgress(int percent) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
+  const bool visible = percent >= 0;
+  const double progress = visible ? std::min(percent, 100) / 100.0 : 0.0;
+  // Every signal wakes each dock on the bus: only a change is worth one.
+  static bool sent = false;
+  static bool sentVisible = false;
+  static double sentProgress = 0.0;
+  if (sent && sentVisible == visible && sentProgress == progress) return;
   QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/limnara/LauncherEntry"),
                                                    QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                                    QStringLiteral("Update"));
   QVariantMap properties;
-  properties.insert(QStringLiteral("progress-visible"), percent >= 0);
-  properties.insert(QStringLiteral("progress"), percent < 0 ? 0.0 : std::min(percent, 100) / 100.0);
-  signal << QStringLiteral("application://limnara.desktop") << properties;
-  bus.send(signal);
+  properties.insert(QStringLiteral("progress-visible"), visible);
+  properties.insert(QStringLiteral("progress"), progress);
+  signal << QStringLiteral("application://%1.desktop").arg(DesktopEntryId()) << properties;
+  if (!bus.send(signal)) return;
+  sent = true;
+  sentVisible = visible;
+  sentProgress = progress;
 }
 
 int LocaleIdFor(const QLocale& locale) {

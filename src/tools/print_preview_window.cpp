@@ -11,7 +11,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QPrintEngine>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 
 #include "drawing/frames_window.h"
 #include "drawing/main_window_host.h"
@@ -21,6 +25,8 @@
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_table.h"
+#include "platform/print_queues.h"
+#include "platform/replace_question.h"
 #include "platform/timer.h"
 #include "platform/updown.h"
 #include "platform/window_helpers.h"
@@ -139,15 +145,7 @@ void TForm6::BuildWidgets() {
 void TForm6::FormCreate() {
   NoPrinter = false;
   try {
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
-    if (!chosen.isNull()) {
-      printer_->setPrinterName(chosen.printerName());
-    } else if (QPrinterInfo::availablePrinters().isEmpty()) {
-      // Without a print queue the document goes to a PDF file, chosen in the set-up.
-      printer_->setOutputFormat(QPrinter::PdfFormat);
-      printer_->setOutputFileName(QDir(DocumentsFolder()).filePath(QStringLiteral("Limnara.pdf")));
-    }
+    ChooseTarget();
     NoPrinter = !printer_->isValid();
   } catch (const std::exception&) {
     NoPrinter = true;
@@ -159,8 +157,41 @@ void TForm6::FormCreate() {
     if (QAction* print = PrintCommand()) print->setEnabled(false);
 }
 
+bool TForm6::PrintsToFile() const { return printer_->outputFormat() == QPrinter::PdfFormat; }
+
+namespace {
+constexpr const char* kDefaultPdfName = "Limnara.pdf";
+QString DefaultPdfFile() { return QDir(DocumentsFolder()).filePath(QString::fromLatin1(kDefaultPdfName)); }
+}  // namespace
+
+void TForm6::ChooseTarget() {
+  // Queues come and go while the program runs (a printer plugged in, the print service started
+  // late): the choice is made again each time, keeping the user's own while it still exists.
+  if (printer_ && chosenByUser_ &&
+      (PrintsToFile() || !QPrinterInfo::printerInfo(printer_->printerName()).isNull()))
+    return;
+  QPrinterInfo queue = QPrinterInfo::defaultPrinter();
+  if (queue.isNull()) {
+    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+    if (!all.isEmpty()) queue = all.first();
+  }
+  chosenByUser_ = false;
+  if (printer_ && !queue.isNull() && !PrintsToFile() && printer_->printerName() == queue.printerName()) return;
+  if (printer_ && queue.isNull() && PrintsToFile() && printer_->outputFileName() == DefaultPdfFile()) return;
+  auto next = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (!queue.isNull()) {
+    next->setOutputFormat(QPrinter::NativeFormat);
+    next->setPrinterName(queue.printerName());
+  } else {
+    next->setOutputFormat(QPrinter::PdfFormat);
+    next->setOutputFileName(DefaultPdfFile());
+  }
+  if (printer_) next->setPageOrientation(printer_->pageLayout().orientation());
+  printer_ = std::move(next);
+}
+
 void TForm6::ShowPrinterName() {
-  Memo1->setText(printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName() : printer_->printerName());
+  Memo1->setText(PrintsToFile() ? QDir::toNativeSeparators(printer_->outputFileName()) : printer_->printerName());
 }
 
 void TForm6::SetOrientation(bool landscape) {
@@ -285,12 +316,29 @@ void TForm6::Edit1Change() {
 // --- printer choice ---
 
 void TForm6::RunPrinterSetup() {
-  // Accepted or not, the name shown is the printer's as it stands now.
-  if (SetupAnswerer()) {
-    SetupAnswerer()(*printer_);
+  // The set-up works on a printer of its own, which replaces ours only when accepted: Cancel
+  // leaves everything as it was.
+  auto proposal = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (PrintsToFile()) {
+    proposal->setOutputFormat(QPrinter::PdfFormat);
+    proposal->setOutputFileName(printer_->outputFileName());
+    proposal->setResolution(printer_->resolution());
   } else {
-    QPrintDialog dialog(printer_.get(), this);
-    dialog.exec();
+    proposal->setPrinterName(printer_->printerName());
+  }
+  proposal->setPageLayout(printer_->pageLayout());
+  proposal->setCopyCount(printer_->copyCount());
+  bool accepted = false;
+  if (SetupAnswerer()) {
+    accepted = SetupAnswerer()(*proposal);
+  } else {
+    QPrintDialog dialog(proposal.get(), this);
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (accepted) {
+    printer_ = std::move(proposal);
+    chosenByUser_ = true;
+    NoPrinter = !printer_->isValid();
   }
   ShowPrinterName();
   FormActivate();
@@ -309,19 +357,84 @@ void TForm6::Button2Click() {
   const PagePictureLayout shown = LayOutPagePicture(page, picture, Scale(), OffsetX(), OffsetY());
   const PrintedRect r = LayOutPrintedPicture(page, picture, Scale(), OffsetX(), OffsetY(), shown.pw, shown.ph);
   if (!r.Valid) return;
+  // When the page did not go out, the window stays open, so the user can choose another
+  // printer or file.
+  if (PrintsToFile() ? PrintToFile(page, r) : PrintOnQueue(page, r)) close();
+}
+
+QString TForm6::DocumentName() const {
+  return MainForm && !MainForm->ImageName.isEmpty() ? MainForm->ImageName : QStringLiteral("Limnara image");
+}
+
+bool TForm6::RenderPage(QPrinter& device, const PrintPage& page, const PrintedRect& r) const {
+  device.setDocName(DocumentName());
   QPainter painter;
-  bool printed = painter.begin(printer_.get());
-  if (printed) {
-    painter.fillRect(0, 0, page.PW, page.PH, Qt::white);
-    painter.drawImage(QRectF(r.left, r.top, r.w, r.h), WrapBitmap(static_cast<const Bitmap&>(MainForm->Image2())));
-    printed = painter.end() && printer_->printerState() != QPrinter::Error;
+  if (!painter.begin(&device)) return false;
+  painter.fillRect(0, 0, page.PW, page.PH, Qt::white);
+  painter.drawImage(QRectF(r.left, r.top, r.w, r.h), WrapBitmap(static_cast<const Bitmap&>(MainForm->Image2())));
+  return painter.end() && device.printerState() != QPrinter::Error;
+}
+
+bool TForm6::PrintToFile(const PrintPage& page, const PrintedRect& r) {
+  const QString target = printer_->outputFileName();
+  // The documents folder is made when the page goes there, not before.
+  if (target == DefaultPdfFile()) DocumentsFile(QString::fromLatin1(kDefaultPdfName));
+  if (!MayReplaceFile(target)) return false;
+  // Written beside the file and renamed over it, so a failed print never destroys a file.
+  QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
+  bool written = part.open();
+  if (written) {
+    part.close();
+    printer_->setOutputFileName(part.fileName());
+    written = RenderPage(*printer_, page, r);
+    printer_->setOutputFileName(target);
+    written = written && std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
   }
-  if (!printed) {
-    // The window stays open, so the user can choose another printer or file.
-    ShowErrorBox(QStringLiteral("The printer did not accept the document."));
-    return;
+  if (!written) {
+    ShowErrorBox(QStringLiteral("The picture was not printed: the file \"%1\" could not be written.")
+                     .arg(QDir::toNativeSeparators(target)));
+    return false;
   }
-  close();
+  return true;
+}
+
+bool TForm6::PrintOnQueue(const PrintPage& page, const PrintedRect& r) {
+  const QString queue = printer_->printerName();
+  const QueueState state = PrintQueueState(queue);
+  if (state.readiness != QueueReadiness::Ready) {
+    ShowErrorBox(QueueRefusal(queue, state));
+    return false;
+  }
+  // The page is made as a PDF document of the printer's own page and resolution, then handed
+  // to the queue, whose answer says whether the job was taken.
+  QTemporaryDir folder;
+  const QString document = folder.filePath(QStringLiteral("page.pdf"));
+  QPrinter pdf(QPrinter::HighResolution);
+  pdf.setOutputFormat(QPrinter::PdfFormat);
+  pdf.setOutputFileName(document);
+  pdf.setResolution(printer_->resolution());
+  pdf.setPageLayout(printer_->pageLayout());
+  if (!folder.isValid() || !RenderPage(pdf, page, r)) {
+    ShowErrorBox(QStringLiteral("The picture was not printed: the page for the printer \"%1\" could not be made.").arg(queue));
+    return false;
+  }
+  std::vector<std::pair<QString, QString>> options{{QStringLiteral("media"), printer_->pageLayout().pageSize().key()}};
+  if (printer_->copyCount() > 1) options.emplace_back(QStringLiteral("copies"), QString::number(printer_->copyCount()));
+  switch (printer_->duplex()) {
+    case QPrinter::DuplexLongSide: options.emplace_back(QStringLiteral("sides"), QStringLiteral("two-sided-long-edge")); break;
+    case QPrinter::DuplexShortSide: options.emplace_back(QStringLiteral("sides"), QStringLiteral("two-sided-short-edge")); break;
+    case QPrinter::DuplexNone: options.emplace_back(QStringLiteral("sides"), QStringLiteral("one-sided")); break;
+    case QPrinter::DuplexAuto: break;
+  }
+  // What the set-up's own pages chose for this printer, as name and value in turn.
+  const QStringList chosen = printer_->printEngine()->property(QPrintEngine::PPK_CustomBase).toStringList();
+  for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) options.emplace_back(chosen[i], chosen[i + 1]);
+  const PrintJobResult job = SubmitPrintJob(queue, document, DocumentName(), options);
+  if (job.jobId == 0) {
+    ShowErrorBox(QStringLiteral("The picture was not printed: the printer \"%1\" did not take the job (%2).").arg(queue, job.error));
+    return false;
+  }
+  return true;
 }
 
 void TForm6::Button3Click() { close(); }
@@ -331,6 +444,10 @@ void TForm6::Button3Click() { close(); }
 void TForm6::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QWidget* main = MainForm ? MainForm->Window() : nullptr) CentreWindowOver(this, main);
+  Guarded([this] {
+    ChooseTarget();
+    ShowPrinterName();
+  });
   Guarded([this] { FormShow(); });
   Guarded([this] { FormActivate(); });
   Timer1->SetEnabled(true);

@@ -53,8 +53,11 @@ class TForm6 : public QDialog {
 
   // No printer could be selected when the window was made.
   bool NoPrinter = false;
-  // The printer: its selection and orientation persist between showings.
+  // Where the page goes: a print queue, or a PDF file when there is none. Its orientation
+  // persists between showings; the queue is the default one each time the window is shown,
+  // unless the user chose another in the set-up and it still exists.
   QPrinter& Printer() { return *printer_; }
+  bool PrintsToFile() const;
 
   // --- handlers ---
   void FormCreate();
@@ -102,8 +105,16 @@ class TForm6 : public QDialog {
   void SetOrientation(bool landscape);
   void ResetOffsets();
   void RunPrinterSetup();
+  void ChooseTarget();
+  // Each says why when the page did not reach its target.
+  bool PrintOnQueue(const PrintPage& page, const PrintedRect& r);
+  bool PrintToFile(const PrintPage& page, const PrintedRect& r);
+  bool RenderPage(QPrinter& device, const PrintPage& page, const PrintedRect& r) const;
+  QString DocumentName() const;
 
   std::unique_ptr<QPrinter> printer_;
+  // The target came from the set-up, not from the default choice.
+  bool chosenByUser_ = false;
 };
 
 extern TForm6* Form6;

@@ -34,14 +34,19 @@ class PrintPreview : public ::testing::Test {
     testing::EnsureProgramStarted();
     testing::ShownMessages().clear();
     SetResult(1000, 800);
-    QPrinter& p = Form6->Printer();
-    // The PDF printer at 600 dots per inch, A4 without margins: the page is 4958 x 7017.
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setResolution(600);
-    p.setPageSize(QPageSize(QPageSize::A4));
-    p.setFullPage(true);
-    p.setPageMargins(QMarginsF(0, 0, 0, 0));
-    p.setOutputFileName(dir_.filePath(QStringLiteral("page.pdf")));
+    // The PDF printer at 600 dots per inch, A4 without margins: the page is 4958 x 7017. It is
+    // chosen in the set-up, as a user would, so that showing the window keeps it.
+    TForm6::SetPrinterSetupAnswerer([this](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setResolution(600);
+      p.setPageSize(QPageSize(QPageSize::A4));
+      p.setFullPage(true);
+      p.setPageMargins(QMarginsF(0, 0, 0, 0));
+      p.setOutputFileName(PdfPath());
+      return true;
+    });
+    Form6->BitBtn1Click();
+    TForm6::SetPrinterSetupAnswerer(nullptr);
     Form6->RadioButton2->click();
     SetScale(100);
     ASSERT_EQ(Form6->ScreenDpi(), 96);
