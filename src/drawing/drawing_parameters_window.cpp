@@ -1225,6 +1225,11 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
       if (watched == Client) Guarded([this] { FormMouseMove(); });
       break;
+    case QEvent::LayoutRequest:
+      // The menu bar asks for another height when its captions change (a new language), and
+      // folds its titles away until it has it.
+      if (watched == this) LayOutWindow();
+      break;
     default: break;
   }
   return QDialog::eventFilter(watched, event);

@@ -31,7 +31,7 @@ const std::vector<ProgramWindow>& ProgramWindows() {
       {"Resize", [] { return Form10; }, [] { Form1->Redimensionnerlimagesource1Click(); },
        [] { return Form10->Button1; }},
       {"Batch", [] { return Form2; }, [] { Form1->Batchprocessing1Click(); }, {}, false},
-      {"Script", [] { return Form14; }, [] { Form1->Script1Click(); }},
+      {"Script", [] { return Form14; }, [] { Form1->Script1Click(); }, {}, false},
       {"Print", [] { return Form6; }, [] { Form1->Imprimer1Click(); }, [] { return Form6->Button3; }},
       {"About", [] { return Form3; }, [] { Form1->About2Click(); }},
       {"Credits", [] { return Form12; }, [] { Form1->Remerciements1Click(); }, [] { return Form12->Button1; }},
