@@ -694,6 +694,13 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The menu bars ask for another height when their captions change (a new language), and fold
+  // their titles away until they have it.
+  if (type == QEvent::LayoutRequest && watched == client_ && ActionMainMenuBar1 &&
+      ActionMainMenuBar1->height() != ActionMainMenuBar1->sizeHint().height()) {
+    Guarded([this] { FormResize(); });
+    return false;
+  }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Wheel &&
       type != QEvent::MouseButtonPress)
     return false;
