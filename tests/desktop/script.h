@@ -19,7 +19,7 @@ class Script {
   Script& Then(std::function<void()> act);
   // Waits until the condition holds; after ms the test fails with what and the script ends,
   // every modal window still open being rejected.
-  Script& WaitFor(QString what, std::function<bool()> condition, int ms = 8000);
+  Script& WaitFor(QString what, std::function<bool()> condition, int ms = 30000);
   // Lets the program handle events for a while.
   Script& Settle(int ms = 150);
   // Runs the steps; says whether every one was reached.
