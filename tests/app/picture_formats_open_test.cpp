@@ -76,7 +76,7 @@ Bytes WithOrientation(const Bytes& jpeg, int orientation) {
 
 TEST_F(PictureFormatsOpen, OtherProgramsFilesOpenAsTheyAreShownElsewhere) {
   // A run-length BMP with a jump and an end of line in the middle of a row.
-  fixtures::BmpSpec rle;
+  fixtures::BmpLayout rle;
   rle.width = 4;
   rle.height = 3;
   rle.bits = 8;

@@ -153,7 +153,7 @@ struct BrokenCase {
 };
 
 Bytes OversizedBmp(int width, int height) {
-  fixtures::BmpSpec s;
+  fixtures::BmpLayout s;
   s.width = width;
   s.height = height;
   return fixtures::BuildBmp(s);  // a header without pixels

@@ -63,7 +63,7 @@ inline void PutLe(Bytes& b, std::size_t at, std::uint32_t v, int n) {
 }
 
 // A BMP file: `rows` are the pixel rows from the top, already padded to 4 bytes.
-struct BmpSpec {
+struct BmpLayout {
   int width = 0;
   int height = 0;
   int bits = 24;
@@ -76,7 +76,7 @@ struct BmpSpec {
   std::vector<Bytes> rows;
 };
 
-inline Bytes BuildBmp(const BmpSpec& s) {
+inline Bytes BuildBmp(const BmpLayout& s) {
   const std::size_t maskBytes = s.headerSize == 40 ? s.masks.size() * 4 : 0;
   const std::size_t offset = 14 + s.headerSize + maskBytes + s.palette.size() * 4;
   std::size_t pixelBytes = 0;

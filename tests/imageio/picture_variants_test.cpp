@@ -41,8 +41,8 @@ Bitmap Decode24(const Bytes& bytes) {
 
 const std::vector<std::uint32_t> kFourColours = {kBlack, kRed, kGreen, kBlue};
 
-fixtures::BmpSpec Spec(int width, int height, int bits, std::uint32_t compression, std::vector<Bytes> rows) {
-  fixtures::BmpSpec s;
+fixtures::BmpLayout Layout(int width, int height, int bits, std::uint32_t compression, std::vector<Bytes> rows) {
+  fixtures::BmpLayout s;
   s.colorsUsed = bits <= 8 && bits > 0 ? 4 : 0;  // the four colours of the tables below
   s.width = width;
   s.height = height;
@@ -83,7 +83,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
          // From the bottom row: two red, a jump one right and one up (x 2 to 3 and the next row's
          // first three stay white), one green, end of line; three pixels as they stand (padded),
          // end of line, end of picture.
-         auto s = Spec(4, 3, 8, 1, {{2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 0, 1}});
+         auto s = Layout(4, 3, 8, 1, {{2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 0, 1}});
          s.palette = kFourColours;
          return fixtures::BuildBmp(s);
        },
@@ -92,7 +92,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
        [] {
          // Bottom row: three pixels alternating red and green, end of line after x 2; top row:
          // a jump of two, three pixels as they stand (green, blue, red), end of picture.
-         auto s = Spec(5, 2, 4, 2, {{3, 0x12, 0, 0, 0, 2, 2, 0, 0, 3, 0x23, 0x10, 0, 1}});
+         auto s = Layout(5, 2, 4, 2, {{3, 0x12, 0, 0, 0, 2, 2, 0, 0, 3, 0x23, 0x10, 0, 1}});
          s.palette = kFourColours;
          return fixtures::BuildBmp(s);
        },
@@ -100,12 +100,12 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
       {"Rgb555",
        [] {
          // 5 bits repeat their high bits: 16 gives 132, 1 gives 8.
-         return fixtures::BuildBmp(Spec(3, 1, 16, 0, {{0xFF, 0x7F, 0x01, 0x7E, 0x21, 0x04, 0, 0}}));
+         return fixtures::BuildBmp(Layout(3, 1, 16, 0, {{0xFF, 0x7F, 0x01, 0x7E, 0x21, 0x04, 0, 0}}));
        },
        {{0xFFFFFF, 0xFF8408, 0x080808}}},
       {"Rgb565Masks",
        [] {
-         auto s = Spec(1, 1, 16, 3, {{0x3E, 0x1C, 0, 0}});  // red 3, green 33, blue 30
+         auto s = Layout(1, 1, 16, 3, {{0x3E, 0x1C, 0, 0}});  // red 3, green 33, blue 30
          s.masks = {0xF800, 0x07E0, 0x001F};
          return fixtures::BuildBmp(s);
        },
@@ -113,7 +113,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
       {"TenBitMasksRound",
        [] {
          // Red 1023, green 3 (1.25 of 255 steps, truncated it would be 0), blue 514.
-         auto s = Spec(1, 1, 32, 3, {{0x02, 0x0E, 0xF0, 0x3F}});
+         auto s = Layout(1, 1, 32, 3, {{0x02, 0x0E, 0xF0, 0x3F}});
          s.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
          return fixtures::BuildBmp(s);
        },
@@ -121,7 +121,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
       {"TwoBitPalette",
        [] {
          return fixtures::BuildBmp([] {
-           auto s = Spec(5, 1, 2, 0, {{0x1B, 0x40, 0, 0}});  // 0 1 2 3 1
+           auto s = Layout(5, 1, 2, 0, {{0x1B, 0x40, 0, 0}});  // 0 1 2 3 1
            s.palette = kFourColours;
            return s;
          }());
@@ -135,7 +135,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
       {"Os2ShortHeader",
        [] {
          // 16 bytes: sizes, planes and bits only; the table ends where the pixels begin.
-         auto s = Spec(3, 1, 4, 0, {{0x10, 0x10, 0, 0}});
+         auto s = Layout(3, 1, 4, 0, {{0x10, 0x10, 0, 0}});
          s.palette = {0x123456, 0x654321};
          Bytes b = fixtures::BuildBmp(s);
          b.erase(b.begin() + 30, b.begin() + 54);  // the builder writes 40 bytes of header
@@ -146,7 +146,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
        {{0x654321, 0x123456, 0x654321}}},
       {"Os2FullHeader",
        [] {
-         auto s = Spec(2, 1, 24, 0, {{1, 2, 3, 4, 5, 6, 0, 0}});
+         auto s = Layout(2, 1, 24, 0, {{1, 2, 3, 4, 5, 6, 0, 0}});
          s.headerSize = 64;
          return fixtures::BuildBmp(s);
        },
@@ -154,7 +154,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
       {"AlphaMaskInAVersion5Header",
        [] {
          // Opaque red, transparent blue, half-covering green: on white.
-         auto s = Spec(3, 1, 32, 3, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0x80}});
+         auto s = Layout(3, 1, 32, 3, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0x80}});
          s.headerSize = 124;
          s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
          return fixtures::BuildBmp(s);
@@ -162,14 +162,14 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
        {{kRed, kWhite, 0x7FFF7F}}},
       {"AlphaBitfieldsAfterAVersion3Header",
        [] {
-         auto s = Spec(2, 1, 32, 6, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0}});
+         auto s = Layout(2, 1, 32, 6, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0}});
          s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
          return fixtures::BuildBmp(s);
        },
        {{kRed, kWhite}}},
       {"AlphaMaskWithEveryAlphaZeroIsOpaque",
        [] {
-         auto s = Spec(2, 1, 32, 3, {{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}});
+         auto s = Layout(2, 1, 32, 3, {{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}});
          s.headerSize = 124;
          s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
          return fixtures::BuildBmp(s);
@@ -183,7 +183,7 @@ TEST(BmpVariants, EachOpensWithItsPixels) {
 }
 
 TEST(BmpVariants, AlphaIsKeptWhereThePictureIsAskedForWithIt) {
-  auto s = Spec(2, 1, 32, 3, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0x40}});
+  auto s = Layout(2, 1, 32, 3, {{0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0x40}});
   s.headerSize = 108;
   s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
   const Bitmap b = DecodePicture(fixtures::BuildBmp(s));
@@ -197,18 +197,18 @@ TEST(BmpVariants, AnEmbeddedPictureIsReadByItsOwnReader) {
   for (const Bytes& inner : {EncodePng(picture), EncodeJpeg(picture)}) {
     const bool png = inner[1] == 'P';
     SCOPED_TRACE(png ? "PNG" : "JPEG");
-    auto s = Spec(5, 3, 0, png ? 5 : 4, {inner});
+    auto s = Layout(5, 3, 0, png ? 5 : 4, {inner});
     s.topDown = true;  // the inner file goes in as it is
     EXPECT_TRUE(Decode24(fixtures::BuildBmp(s)).SamePixels(Decode24(inner)));
   }
 }
 
 TEST(BmpVariants, RunLengthFilesCutShortOrClaimingTooMuchAreRefused) {
-  auto cut = Spec(4, 3, 8, 1, {{2, 1, 0, 0, 3}});  // ends inside a run
+  auto cut = Layout(4, 3, 8, 1, {{2, 1, 0, 0, 3}});  // ends inside a run
   cut.palette = kFourColours;
   EXPECT_THROW(Decode24(fixtures::BuildBmp(cut)), PictureError);
   // A few bytes that end the picture at once may not stand for a picture of 30000 x 13000.
-  auto empty = Spec(30000, 13000, 8, 1, {{0, 1}});
+  auto empty = Layout(30000, 13000, 8, 1, {{0, 1}});
   empty.palette = kFourColours;
   try {
     Decode24(fixtures::BuildBmp(empty));

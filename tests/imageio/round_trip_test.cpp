@@ -46,12 +46,12 @@ TEST(BmpRoundTrip, ThirtyTwoBitPictureIsWrittenWithoutAlpha) {
 // BMP variants the writer never produces, built by hand.
 struct BmpCase {
   const char* name;
-  fixtures::BmpSpec layout;
+  fixtures::BmpLayout layout;
   std::vector<std::uint32_t> expected;  // 0xRRGGBB per pixel, rows from the top
 };
 
 std::vector<BmpCase> BmpCases() {
-  using S = fixtures::BmpSpec;
+  using S = fixtures::BmpLayout;
   std::vector<BmpCase> cases;
   {
     S s;
