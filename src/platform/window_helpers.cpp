@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QMargins>
 #include <QVariant>
-#include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
 #include <map>
@@ -136,17 +135,6 @@ void KeepWindowPlaces() {
   keeper = new PlaceKeeper;
   keeper->setParent(qApp);
   qApp->installEventFilter(keeper);
-}
-
-void LayOutAgain(QWidget* window) {
-  if (!window) return;
-  // Outer widgets first: their layout sets the sizes their children then lay out in.
-  std::vector<QWidget*> widgets{window};
-  for (QWidget* child : window->findChildren<QWidget*>()) widgets.push_back(child);
-  for (QWidget* w : widgets) {
-    QResizeEvent resize(w->size(), w->size());
-    QCoreApplication::sendEvent(w, &resize);
-  }
 }
 
 bool StaysOnTop(const QWidget* window) {

@@ -31,10 +31,6 @@ void CentreWindowOver(QWidget* window, const QWidget* over);
 // placed anew while hidden). Installed once with the application object.
 void KeepWindowPlaces();
 
-// Lays the window and its controls out again at their sizes, as a resize would: new captions
-// (another language, another font) may need more room than the old ones had.
-void LayOutAgain(QWidget* window);
-
 // Lowers every visible stay-on-top window for a while (a message box or a long step that
 // shows other windows) and raises them again; nested pauses restore at the last one's end.
 void NormalizeTopMosts();

@@ -1,7 +1,6 @@
 #include "tools/language_pass.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
@@ -20,7 +18,6 @@
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
 #include "platform/qt_translations.h"
-#include "platform/window_helpers.h"
 #include "tools/batch_window.h"
 #include "tools/print_preview_window.h"
 #include "tools/resize_window.h"
@@ -77,13 +74,8 @@ void ApplyLanguageTable(const LanguageTable& table) {
   ApplyLanguageToForm11(table);
   if (MainForm) MainForm->ApplyLanguageTo(HostWindow::Credits, table);
   ApplyLanguageToForm14(table);
-  // The new captions take effect at once: every window is laid out again for them.
-  for (QWidget* window : QApplication::topLevelWidgets()) LayOutAgain(window);
-  // Once more when the new texts' fonts are in place (the menu bars measure the taller letters
-  // of some languages only then).
-  QTimer::singleShot(0, qApp, [] {
-    for (QWidget* window : QApplication::topLevelWidgets()) LayOutAgain(window);
-  });
+  // The windows with menu bars lay themselves out again when their bars ask for another height
+  // for the new captions; the other windows place their controls at fixed sizes.
 }
 
 void ApplyLanguageToForm2(const LanguageTable& table) {
