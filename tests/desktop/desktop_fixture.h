@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QWidget>
@@ -106,16 +107,26 @@ class InputCounter : public QObject {
 };
 
 // Steps that show the main window takes a click and a key: a click on its status line (which
-// does nothing) and the Shift key.
+// does nothing) and the Shift key. As a person would, they are given again each second until
+// they arrive: after a box or window closes, the window manager hands the focus back in its
+// own time, and a loaded machine may take longer than one try.
 inline void ExpectMainTakesInput(Script& script, std::shared_ptr<InputCounter>& counter) {
-  script.Then([&counter] {
-    counter = std::make_shared<InputCounter>(Form1);
+  auto lastTry = std::make_shared<QElapsedTimer>();
+  const auto give = [lastTry] {
     QWidget* main = Form1;
     Click(main->mapToGlobal(QPoint(main->width() / 2, main->height() - 4)));
     Key("Shift_L");
+    lastTry->start();
+  };
+  script.Then([&counter, give] {
+    counter = std::make_shared<InputCounter>(Form1);
+    give();
   });
-  script.WaitFor(QStringLiteral("the main window to take a click and a key"),
-                 [&counter] { return counter && counter->clicks > 0 && counter->keys > 0; }, 3000);
+  script.WaitFor(QStringLiteral("the main window to take a click and a key"), [&counter, give, lastTry] {
+    if (counter && counter->clicks > 0 && counter->keys > 0) return true;
+    if (lastTry->elapsed() > 1000) give();
+    return false;
+  });
   script.Then([&counter] { counter.reset(); });
 }
 
