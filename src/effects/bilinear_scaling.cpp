@@ -300,10 +300,6 @@ void BlendSpreadRowsInPairs(const std::uint8_t* __restrict u0, const Step* __res
 }
 #pragma GCC pop_options
 
-bool BlendInPairs() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #else
 #define LIMNARA_BLEND_PAIRS 0
 #endif
@@ -311,8 +307,9 @@ bool BlendInPairs() {
 // Fills dst's rows (blue, green and red of each pixel) from a 24-bit source: column(i) gives
 // target column i's source column (read with its right neighbour) and fraction, rowOf(r) target
 // row r's two source rows and the lower one's weight, the upper one's being Sum minus that.
+// `inPairs`: the bytes a blend in 16-bit pairs can take go through it.
 template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Column, typename RowOf>
-void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) {
+void ScaleBilinear(const Bitmap& from, Bitmap& dst, [[maybe_unused]] bool inPairs, Column column, RowOf rowOf) {
   const int sw = from.Width(), dw = dst.Width(), db = dst.BytesPerPixel();
   const int bytes = dw * 3, sourceBytes = sw * 3;
   ColumnTable columns;
@@ -440,7 +437,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
           const auto blend = [&](const auto* upperRight, const auto* lowerRight) {
             int from = 0;
 #if LIMNARA_BLEND_PAIRS
-            if (BlendInPairs()) {
+            if (inPairs) {
               // Only the first row and rows at a lower weight of 65536 hold a weight that 16 bits do not.
               using Step = std::remove_cvref_t<decltype(*upperRight)>;
               const bool full = row.wLower == 65536 || Sum - row.wLower == 65536;
@@ -468,9 +465,20 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, Column column, RowOf rowOf) 
   });
 }
 
+bool PairsFor(BilinearBlend blend) { return blend == BilinearBlend::Fastest && BilinearBlendInPairs(); }
+
 }  // namespace
 
-void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
+bool BilinearBlendInPairs() {
+#if LIMNARA_BLEND_PAIRS
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+void ResampleBilinear(const Bitmap& src, Bitmap& dst, BilinearBlend blend) {
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const int stepX = ((sw - 1) << 15) / dw;
@@ -480,7 +488,7 @@ void ResampleBilinear(const Bitmap& src, Bitmap& dst) {
   // Upper weight 32768 - ly and lower ly; wUR = (lx (32768 - ly)) >> 15 and wLR = (lx ly) >> 15:
   // the right-hand weights without rounding.
   ScaleBilinear<15, 0, 32768>(
-      from, dst,
+      from, dst, PairsFor(blend),
       [&](int i) {
         const int fx = i * stepX;
         return std::pair<int, std::uint32_t>(fx >> 15, static_cast<std::uint32_t>(fx & 0x7FFF));
@@ -501,7 +509,7 @@ void ResizeBilinear(Bitmap& src, Bitmap& dst) {
   ResizeBilinear(static_cast<const Bitmap&>(src), dst);
 }
 
-void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
+void ResizeBilinear(const Bitmap& src, Bitmap& dst, BilinearBlend blend) {
   dst.SetPixelFormat(PixelFormat::pf24bit);
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   if (sw == dw && sh == dh) {
@@ -520,7 +528,7 @@ void ResizeBilinear(const Bitmap& src, Bitmap& dst) {
   // wU = 65536 - (fy & 0xFFFF) and wD = (fy & 0xFFFF) + 1, 65537 together; a = MulDiv(f, wU,
   // 65536) and b = MulDiv(f, wD, 65536): the right-hand weights rounded.
   ScaleBilinear<16, 32768, 65537>(
-      from, dst,
+      from, dst, PairsFor(blend),
       [&](int i) {
         // The column's position as adding the step column by column makes it, wrapping at 2^32.
         const std::uint32_t fx = static_cast<std::uint32_t>(i) * stepX;

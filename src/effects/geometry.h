@@ -10,10 +10,16 @@ namespace limnara {
 void CropBitmap(Bitmap& bmp, int x1, int y1, int x2, int y2);
 // Every colour channel c becomes 255 - c, in place.
 void InvertColors(Bitmap& bmp);
+// How the bilinear scalings blend: Fastest in pairs of 16-bit lanes where the processor has
+// them (AVX2) and in the plain loop elsewhere, Plain in the plain loop everywhere. Both give the
+// same bytes; Plain is there so that a test can compare the two on one machine.
+enum class BilinearBlend { Fastest, Plain };
+// Whether Fastest blends in lane pairs on this processor.
+bool BilinearBlendInPairs();
 // Fills dst, which keeps its size, with src scaled bilinearly (15-bit fixed point).
-void ResampleBilinear(const Bitmap& src, Bitmap& dst);
+void ResampleBilinear(const Bitmap& src, Bitmap& dst, BilinearBlend blend = BilinearBlend::Fastest);
 // Both 24-bit; equal sizes copy, otherwise dst keeps its size (16-bit fixed point).
-void ResizeBilinear(const Bitmap& src, Bitmap& dst);
+void ResizeBilinear(const Bitmap& src, Bitmap& dst, BilinearBlend blend = BilinearBlend::Fastest);
 void ResizeBilinear(Bitmap& src, Bitmap& dst);
 
 // Positive angles turn the content clockwise on screen; uncovered pixels are white.

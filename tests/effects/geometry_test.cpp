@@ -320,6 +320,33 @@ TEST(ResizeBilinearTest, EnlargingANarrowSourceStaysInsideItsLastColumn) {
   EXPECT_LT(At(dst, firstPast - 1, 1).b, 200);
 }
 
+// The blend in 16-bit lane pairs against the plain loop on the same processor. Noise puts steps
+// of every size between neighbours, where the lanes' sums run widest. The sizes: several pieces
+// a row, rows shorter than one pair of lanes, shrinking, enlarging at most twice (only the left
+// pixels laid out) and more, one column or row, and a row whose lower weight is 65,536.
+TEST(BilinearBlendTest, LanePairsGiveThePlainLoopsBytes) {
+  if (!BilinearBlendInPairs()) GTEST_SKIP() << "this processor has the plain loop only";
+  const Bitmap photo = PhotoCrop("building.jpg", 300, 200, 120, 90);
+  const Bitmap noise = test::Noise(120, 90, 7);
+  for (const Bitmap* src : {&photo, &noise})
+    for (const Box size : {Box{401, 95}, Box{7, 200}, Box{47, 33}, Box{237, 90}, Box{301, 217}, Box{1, 120},
+                           Box{121, 1}, Box{150, 267}}) {
+      const std::string what =
+          (src == &noise ? "noise into " : "photo into ") + std::to_string(size.w) + "x" + std::to_string(size.h);
+      Bitmap pairs(size.w, size.h), plain(size.w, size.h);
+      ResizeBilinear(*src, pairs, BilinearBlend::Fastest);
+      ResizeBilinear(*src, plain, BilinearBlend::Plain);
+      EXPECT_TRUE(pairs.SamePixels(plain)) << "resize, " << what;
+      // A 32-bit target is blended through a row of its own.
+      for (const PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+        Bitmap pairs2(size.w, size.h, format), plain2(size.w, size.h, format);
+        ResampleBilinear(*src, pairs2, BilinearBlend::Fastest);
+        ResampleBilinear(*src, plain2, BilinearBlend::Plain);
+        EXPECT_TRUE(pairs2.SamePixels(plain2)) << "resample, " << what;
+      }
+    }
+}
+
 TEST_F(RotationTest, BoundingBoxSizesOfTheWorkedAngles) {
   const Bitmap square = Pattern(100, 100);
   Bitmap dst;
