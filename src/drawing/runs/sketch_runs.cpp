@@ -1,9 +1,9 @@
 // Runs and previews of Pen & Ink sketch 2 and Pencil sketch 4 and 5.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
-#include "effects/new_pencil_sketch.h"
+#include "effects/layered_pencil_drawing.h"
 #include "effects/pen_ink_threshold.h"
-#include "effects/pencil_sketch5.h"
+#include "effects/scattered_pencil_strokes.h"
 
 namespace limnara {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "effects/effect_runtime.h"
+#include "effects/layered_pencil_drawing.h"
 #include "effects/pen_ink_threshold.h"
-#include "effects/pencil_sketch5.h"
 #include "support/run_fixture.h"
 #include "support/test_pictures.h"
 

@@ -1,4 +1,4 @@
-#include "effects/new_pencil_sketch.h"
+#include "effects/scattered_pencil_strokes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "effects/pencil_sketch5.h"
+#include "effects/layered_pencil_drawing.h"
 
 #include <gtest/gtest.h>
 
