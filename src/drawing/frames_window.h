@@ -8,7 +8,7 @@
 
 #include "drawing/runs/frames.h"
 #include "gfx/bitmap.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 class QComboBox;
 class QLineEdit;

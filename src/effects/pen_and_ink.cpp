@@ -8,7 +8,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/effect_runtime.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/numeric.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"

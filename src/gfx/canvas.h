@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 namespace limnara {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "gfx/canvas.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 namespace limnara {
 

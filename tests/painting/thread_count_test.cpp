@@ -28,8 +28,8 @@
 #include "painting/painting10.h"
 #include "painting/painting4.h"
 #include "painting/random_brush_strokes.h"
-#include "painting/watercolor_blobs.h"
-#include "painting/watercolor_diffusion.h"
+#include "painting/watercolour_blobs.h"
+#include "painting/watercolour_diffusion.h"
 #include "painting/region_growing.h"
 #include "support/test_pictures.h"
 

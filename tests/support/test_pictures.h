@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gfx/bitmap.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "imageio/picture_files.h"
 
 namespace limnara::test {

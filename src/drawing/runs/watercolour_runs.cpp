@@ -1,8 +1,8 @@
 // Runs and previews of Painting 1 and 9.
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
-#include "painting/watercolor_blobs.h"
-#include "painting/watercolor_diffusion.h"
+#include "painting/watercolour_blobs.h"
+#include "painting/watercolour_diffusion.h"
 
 namespace limnara {
 

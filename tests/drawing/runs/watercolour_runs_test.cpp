@@ -3,8 +3,8 @@
 #include <new>
 
 #include "effects/effect_runtime.h"
-#include "painting/watercolor_blobs.h"
-#include "painting/watercolor_diffusion.h"
+#include "painting/watercolour_blobs.h"
+#include "painting/watercolour_diffusion.h"
 #include "support/run_fixture.h"
 #include "support/test_pictures.h"
 

@@ -1,4 +1,4 @@
-#include "painting/watercolor_blobs.h"
+#include "painting/watercolour_blobs.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/sobel_sketches.h"
 #include "gfx/batch_cells.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 namespace limnara {
 namespace {

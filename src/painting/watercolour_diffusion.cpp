@@ -1,4 +1,4 @@
-#include "painting/watercolor_diffusion.h"
+#include "painting/watercolour_diffusion.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"

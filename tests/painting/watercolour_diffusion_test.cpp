@@ -1,4 +1,4 @@
-#include "painting/watercolor_diffusion.h"
+#include "painting/watercolour_diffusion.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/headless_host.h"
 #include "effects/tone.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "support/headless_fixture.h"

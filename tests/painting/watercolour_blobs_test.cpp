@@ -1,4 +1,4 @@
-#include "painting/watercolor_blobs.h"
+#include "painting/watercolour_blobs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "effects/headless_host.h"
-#include "gfx/color.h"
+#include "gfx/colour.h"
 #include "gfx/random.h"
 #include "support/headless_fixture.h"
 #include "support/test_pictures.h"

@@ -1,4 +1,4 @@
-#include "gfx/color.h"
+#include "gfx/colour.h"
 
 #include <algorithm>
 
