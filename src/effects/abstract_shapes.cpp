@@ -13,8 +13,8 @@
 
 namespace limnara {
 
-void AbstractShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, int layers, int /*tb5*/,
-                    int /*tb3*/, int /*tb4*/) {
+void AbstractShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, int layers, int /*colorIntensity*/,
+                    int /*brightness*/, int /*contrast*/) {
   RandSeed = static_cast<std::uint32_t>(size + layers);
   // The shapes scale with the source as the main window shows it.
   const double scale = (size + 1) * static_cast<double>(ctx.Form1.Image1Width()) / 314;

@@ -9,7 +9,7 @@ namespace limnara {
 // Seeds the generator with size + layers and paints layers + 1 layers. The last three slider
 // values are part of the calling convention only: TB3, TB4 and TB5 are read from the sliders.
 // A cancel request ends the layering early; the layers painted so far are still averaged.
-void AbstractShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, int layers, int tb5, int tb3,
-                    int tb4);
+void AbstractShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int size, int layers, int colorIntensity,
+                    int brightness, int contrast);
 
 }  // namespace limnara

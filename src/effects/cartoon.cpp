@@ -118,12 +118,12 @@ class Cartoon {
 
   bool FlattenRegions();
   // Grows, floods and paints the region of seed (x, y); false on a cancel request.
-  bool GrowRegion(int j, int x, int y, int tb2);
+  bool GrowRegion(int j, int x, int y, int simplification);
   // The seed and tolerance of one region's ring walk.
   struct Walk {
     int x, y;
     int r0, g0, b0;
-    int tb2, j, shift;
+    int simplification, j, shift;
   };
   // Ring l of the walk: the still unpainted pixels close to the seed's colour go to `marks`
   // (as their byte offsets in the mask); the sum of the four sides' longest runs of them.
@@ -145,7 +145,7 @@ class Cartoon {
   void Posterise();
   void MergePass(int j);
   void MergeRowPair(int a, int phase);
-  void Brighten(int tb5);
+  void Brighten(int brightness);
   void SoftenedSource();
   bool Outlines();
   // Outlines row y's columns from..to-1 of Dst where the softened source has strong edges.
@@ -255,7 +255,7 @@ bool Cartoon::FlattenRegions() {
       }
     }
   });
-  const int tb1 = ctx_.TB(1), tb2 = ctx_.TB(2);
+  const int coverage = ctx_.TB(1), simplification = ctx_.TB(2);
   const std::int64_t area = static_cast<std::int64_t>(w_) * h_;
   // Pictures under 140 (or 100) pixels would divide by zero: they count in single pixels.
   const std::int64_t coverageUnit = std::max<std::int64_t>(1, area / 140);
@@ -271,8 +271,8 @@ bool Cartoon::FlattenRegions() {
       found = IsWhite(dstRows_[y] + 3 * x) && (s[0] < 250 || s[1] < 250 || s[2] < 250);
     }
     if (!found) break;
-    if (painted_ / coverageUnit > (tb1 >> 1)) break;
-    if (!GrowRegion(j, x, y, tb2)) return false;
+    if (painted_ / coverageUnit > (coverage >> 1)) break;
+    if (!GrowRegion(j, x, y, simplification)) return false;
     if (j % 150 == 0 && FullRun()) ShowPainted();
     if (j % 33 == 0 && Progress())
       ReportProgress(ctx_, static_cast<int>(painted_ / progressUnit), 85, 1, 3);
@@ -281,9 +281,9 @@ bool Cartoon::FlattenRegions() {
 }
 
 int Cartoon::WalkRing(const Walk& walk, int l, std::vector<std::size_t>& marks) const {
-  const int x = walk.x, y = walk.y, r0 = walk.r0, g0 = walk.g0, b0 = walk.b0, tb2 = walk.tb2;
-  const int tolerance = std::max(tb2 - l, tb2 >> 3) + 1 +
-                        static_cast<int>((static_cast<std::int64_t>(tb2 + 1) * walk.j) >> walk.shift);
+  const int x = walk.x, y = walk.y, r0 = walk.r0, g0 = walk.g0, b0 = walk.b0, simplification = walk.simplification;
+  const int tolerance = std::max(simplification - l, simplification >> 3) + 1 +
+                        static_cast<int>((static_cast<std::int64_t>(simplification + 1) * walk.j) >> walk.shift);
   // Each side of the ring, clipped to the picture (positions outside leave the run alone):
   // candidates are the still unpainted pixels; a close colour extends the side's run, a far
   // one breaks it.
@@ -481,12 +481,12 @@ void Cartoon::FillHoles(const RegionBox& r) {
   });
 }
 
-bool Cartoon::GrowRegion(int j, int x, int y, int tb2) {
+bool Cartoon::GrowRegion(int j, int x, int y, int simplification) {
   const std::uint8_t* seed = srcRows_[y] + 3 * x;
   const int r0 = seed[2], g0 = seed[1], b0 = seed[0];
   const TColor seedColor = RGB(r0, g0, b0);
   const TColor mark = seedColor == kCartoonRegionMarker ? kMarkerStandIn : seedColor;
-  const int l = GrowRing({x, y, r0, g0, b0, tb2, j, ctx_.Form1.Running ? 9 : 5}, mark);
+  const int l = GrowRing({x, y, r0, g0, b0, simplification, j, ctx_.Form1.Running ? 9 : 5}, mark);
 
   if (Progress()) ctx_.ProcessMessages();
   if (ctx_.CancelRequested()) return false;
@@ -580,8 +580,8 @@ void Cartoon::MergeRowPair(int a, int phase) {
   }
 }
 
-void Cartoon::Brighten(int tb5) {
-  const int k = (tb5 - 50) * 2;
+void Cartoon::Brighten(int brightness) {
+  const int k = (brightness - 50) * 2;
   std::uint8_t table[256];
   for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(k > 0 ? c + k * (255 - c) / 100 : c + k * c / 100);
   MapDst(table);

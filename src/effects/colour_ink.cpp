@@ -168,7 +168,7 @@ void ColourInkCore(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
 
   CopyPixels(keep, src);
   Soften(src);
-  const int tb2 = ctx.TB(2), shiftBy = ctx.TB(3) - 127;
+  const int edgeIntensity = ctx.TB(2), shiftBy = ctx.TB(3) - 127;
   for (int y = 1; y <= h - 1; ++y) {
     const std::uint8_t* row = src.ScanLine(y);
     const std::uint8_t* above = src.ScanLine(y - 1);
@@ -178,7 +178,7 @@ void ColourInkCore(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
       const int toLeft = std::abs(row[i - 3] - row[i]) + std::abs(row[i - 2] - row[i + 1]) + std::abs(row[i - 1] - row[i + 2]);
       const int toAbove =
           std::abs(row[i] - above[i]) + std::abs(row[i + 1] - above[i + 1]) + std::abs(row[i + 2] - above[i + 2]);
-      if (toLeft < 255 - tb2 && toAbove < 255 - tb2) {
+      if (toLeft < 255 - edgeIntensity && toAbove < 255 - edgeIntensity) {
         for (int ch = 0; ch < 3; ++ch) d[i + ch] = static_cast<std::uint8_t>(ClampByte(d[i + ch] + shiftBy));
       } else {
         for (int ch = 0; ch < 3; ++ch) d[i + ch] = static_cast<std::uint8_t>(row[i + ch] * 98 / 100);

@@ -13,10 +13,10 @@
 
 namespace limnara {
 
-int ShapeAttemptCount(int width, int height, int size, int levels, int tb2, bool running) {
+int ShapeAttemptCount(int width, int height, int size, int levels, int amount, bool running) {
   std::int64_t n = static_cast<std::int64_t>(width) * height / (static_cast<std::int64_t>(size) * size);
   n /= levels;
-  n = n * tb2 / 255;
+  n = n * amount / 255;
   n = n * 300 + 1;
   if (!running && n < 5000) n *= 3;
   return static_cast<int>(std::min<std::int64_t>(n, 100000));
@@ -165,8 +165,8 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
   // The minimum size may not exceed the maximum. The slider's change handler leaves a full
   // run going; in the preview it restarts the preview, which stops this one at its next poll.
   if (ctx.TB(3) > ctx.TB(4)) ctx.Form4.SetPosition(TrackBar::TB3, ctx.TB(4));
-  const int tb3 = std::min(ctx.TB(3), ctx.TB(4));
-  const int smallest = tb3 / 5 + 2;
+  const int minimumSize = std::min(ctx.TB(3), ctx.TB(4));
+  const int smallest = minimumSize / 5 + 2;
   const int largest = ctx.TB(4) / 5 + 3;
   const int levels = largest - smallest + 1;
 
@@ -187,7 +187,7 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
       ShowInPreview(ctx, dst);
       DrawPreviewProgress(ctx, (largest - s) * 200 / levels);
     }
-    const int tb1 = ctx.TB(1);
+    const int abstraction = ctx.TB(1);
     const int n = ShapeAttemptCount(w, h, s, levels, ctx.TB(2), form1.Running);
     const int half = s / 2;
     const int windowPixels = (2 * half + 1) * (2 * half + 1);
@@ -224,7 +224,7 @@ void DrawShapes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, Shape shape)
         if (a.win.count > 0 && laid.AnyChanged(a.win.x0, a.win.y0, a.win.x1, a.win.y1))
           MeasureDrawing<false>(srcRows, dstRows, nullptr, a.win, m);
         const bool onWhite = m.dr > 250 && m.dg > 250 && m.db > 250;
-        if (!(m.eMean + tb1 < m.eCur) && !onWhite) continue;
+        if (!(m.eMean + abstraction < m.eCur) && !onWhite) continue;
 
         canvas.Pen.Color = RGB(std::max(m.mr - 10, 0), std::max(m.mg - 10, 0), std::max(m.mb - 10, 0));
         canvas.Brush.Color = RGB(m.mr, m.mg, m.mb);

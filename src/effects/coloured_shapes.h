@@ -15,6 +15,6 @@ void ColouredCircles(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
 // The attempts of one level of shape size s among `levels`, minus one (the level makes this
 // many plus one). Worked in 64 bits, so large photos with small shapes reach the cap of
 // 100000 instead of wrapping.
-int ShapeAttemptCount(int width, int height, int size, int levels, int tb2, bool running);
+int ShapeAttemptCount(int width, int height, int size, int levels, int amount, bool running);
 
 }  // namespace limnara

@@ -54,7 +54,7 @@ void PaperPass(EffectContext& ctx, Bitmap& dst, const std::array<int, 3>& streng
 
 // Tints the hatching with the source's hue and a reduced saturation, keeping the drawing's
 // luminance (lifted a little where the source is saturated).
-void TintWithSource(const Bitmap& src, Bitmap& dst, int tb4) {
+void TintWithSource(const Bitmap& src, Bitmap& dst, int tint) {
   const int w = src.Width(), h = src.Height();
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* s = src.ScanLine(y);
@@ -69,7 +69,7 @@ void TintWithSource(const Bitmap& src, Bitmap& dst, int tb4) {
       l2 = std::min(l2 + s1 / 10, 240);
       const TColor k = ColorHLSToRGB(h1, l2, s1);
       const int kc[3] = {GetBValue(k), GetGValue(k), GetRValue(k)};
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(((255 - tb4) * d[c] + tb4 * kc[c]) / 255);
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(((255 - tint) * d[c] + tint * kc[c]) / 255);
     }
   }
 }
@@ -80,14 +80,14 @@ void PenAndInkSketch(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   RandSeed = 1969;
   if (src.Format() != PixelFormat::pf24bit) src.SetPixelFormat(PixelFormat::pf24bit);
   ReportProgress(ctx, 0, 1, 1, 3);
-  const int tb5 = ctx.TB(5);
-  if (tb5 > 0) LocalContrastBlocks(ctx, src, tb5);
+  const int localContrast = ctx.TB(5);
+  if (localContrast > 0) LocalContrastBlocks(ctx, src, localContrast);
   ReportProgress(ctx, 0, 1, 2, 3);
 
   const int w = src.Width(), h = src.Height();
   MakeWhitePaper(dst, w, h);
   const HatchTiles tiles(ctx);
-  const int tb1 = ctx.TB(1), tb2 = ctx.TB(2), tb3 = ctx.TB(3), tb4 = ctx.TB(4);
+  const int threshold = ctx.TB(1), edgeIntensity = ctx.TB(2), brightness = ctx.TB(3), tint = ctx.TB(4);
   // Tone level to tile; tile 7 serves two levels, and the level above 9 is the white paper.
   constexpr std::array<int, 11> kTileOfLevel = {0, 1, 2, 3, 4, 5, 6, 7, 7, 8, -1};
   static const std::uint8_t kWhite[3] = {255, 255, 255};
@@ -104,8 +104,8 @@ void PenAndInkSketch(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
     for (int x = 0, tx = 0; x < w; ++x, tx = tx + 1 == kTileWidth ? 0 : tx + 1) {
       const std::uint8_t* c = row + 3 * x;
       int d = x == 0 ? 0 : (PixelDistance(up + 3 * x, c) + PixelDistance(row + 3 * (x - 1), c)) / 2;
-      if (d < tb1) d = 0;
-      const int o = ClampByte((c[2] + c[1] + c[0]) / 3 - (d * tb2) / 128 + tb3 - 128);
+      if (d < threshold) d = 0;
+      const int o = ClampByte((c[2] + c[1] + c[0]) / 3 - (d * edgeIntensity) / 128 + brightness - 128);
       const int level = o / 26, f = o - 26 * level;
       const std::uint8_t* base = tileRows[kTileOfLevel[level]] + 3 * tx;
       const int next = kTileOfLevel[level + 1];
@@ -115,7 +115,7 @@ void PenAndInkSketch(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
     }
   }
 
-  if (tb4 > 0) TintWithSource(src, dst, tb4);
+  if (tint > 0) TintWithSource(src, dst, tint);
   if (ctx.Form4.CheckBox2()) Soften(dst);
   PaperPass(ctx, dst, {128, 200, 400});
 }
@@ -130,7 +130,7 @@ void PenAndInkPreview(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   AdjustBrightness(src, 10);
   AdjustSaturation(ctx, src, 25);
 
-  const int tb1 = ctx.TB(1), tb2 = ctx.TB(2), tb3 = ctx.TB(3);
+  const int threshold = ctx.TB(1), edgeIntensity = ctx.TB(2), brightness = ctx.TB(3);
   std::array<const std::uint8_t*, 9> tileRows{};
   for (int y = 1; y < h; ++y) {
     ReportProgress(ctx, y - 1, h - 2, 1, 1);
@@ -142,10 +142,10 @@ void PenAndInkPreview(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
     tiles.SelectRow(y, tileRows);
     for (int x = 1; x < w; ++x) {
       const std::uint8_t* c = row + 3 * x;
-      const int level = ClampByte((c[2] + c[1] + c[0]) / 3 + tb3 - 127) / 25;
+      const int level = ClampByte((c[2] + c[1] + c[0]) / 3 + brightness - 127) / 25;
       const int dUp = PixelDistance(up + 3 * x, c), dLeft = PixelDistance(row + 3 * (x - 1), c);
       std::uint8_t* p = out + 3 * x;
-      if (dUp <= tb1 && dLeft <= tb1) {
+      if (dUp <= threshold && dLeft <= threshold) {
         // The two lightest levels leave the paper white.
         if (level <= 8) {
           const std::uint8_t* t = tileRows[level] + 3 * (x % kTileWidth);
@@ -154,7 +154,7 @@ void PenAndInkPreview(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
           p[2] = t[2];
         }
       } else {
-        const std::uint8_t grey = static_cast<std::uint8_t>(ClampByte(level - (dUp + dLeft) - tb2 + 255));
+        const std::uint8_t grey = static_cast<std::uint8_t>(ClampByte(level - (dUp + dLeft) - edgeIntensity + 255));
         p[0] = p[1] = p[2] = grey;
       }
     }

@@ -70,7 +70,8 @@ void DrawPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   const int w = src.Width(), h = src.Height();
   MakeWhitePaper(dst, w, h);
 
-  const int tb1 = ctx.TB(1), tb2 = ctx.TB(2), tb3 = ctx.TB(3), tb4 = ctx.TB(4), tb5 = ctx.TB(5);
+  const int threshold = ctx.TB(1), edgeIntensity = ctx.TB(2), brightness = ctx.TB(3), contrast = ctx.TB(4),
+            colorIntensity = ctx.TB(5);
   const bool softenEdges = ctx.Form4.CheckBox2();
   const PencilTextureGreys texture(ctx.Form1.Image3());
   const int th = texture.Height();
@@ -104,7 +105,7 @@ void DrawPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
       const int d1 = (ChannelDistance(c, l) + ChannelDistance(c, ul)) / 4;
       const int d2 = (ChannelDistance(c, u) + ChannelDistance(c, dl)) / 4;
 
-      if (d1 < tb1 && d2 < tb1) {
+      if (d1 < threshold && d2 < threshold) {
         // Three column offsets, one a channel, each always 0: the draws still count.
         int column = 2 * g;
         column += Random(1);
@@ -113,21 +114,21 @@ void DrawPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
         const int t = texRow[column];
         const int q[3] = {l[0] / 10 * 10, l[1] / 10 * 10, l[2] / 10 * 10};
         const int qA = (q[2] + q[1] + q[0]) / 3;
-        int base = g - t + 2 * (tb3 - 127);
+        int base = g - t + 2 * (brightness - 127);
         if (lighten && !softenEdges) base += g / 2;
-        base += g * tb4 / 64 - tb4;
+        base += g * contrast / 64 - contrast;
         const int a = ClampByte(qA + base);
         for (int k = 0; k < 3; ++k) {
           const int v = ClampByte(q[k] + base);
-          o[k] = static_cast<std::uint8_t>((tb5 * v + (100 - tb5) * a) / 100);
+          o[k] = static_cast<std::uint8_t>((colorIntensity * v + (100 - colorIntensity) * a) / 100);
         }
       } else {
         lighten = Random(100) > 50;
         texRow = texture.Row(Random(th - 3) + 1);
-        const int e = 2 * tb2 + d1 + d2;
+        const int e = 2 * edgeIntensity + d1 + d2;
         const int v[3] = {ClampByte(l[0] + 255 - e), ClampByte(l[1] + 255 - e), ClampByte(l[2] + 255 - e)};
-        const int grey = ((100 - tb5) * (v[2] + v[1] + v[0])) / 3;
-        for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((tb5 * v[k] + grey) / 100);
+        const int grey = ((100 - colorIntensity) * (v[2] + v[1] + v[0])) / 3;
+        for (int k = 0; k < 3; ++k) o[k] = static_cast<std::uint8_t>((colorIntensity * v[k] + grey) / 100);
       }
     }
   }

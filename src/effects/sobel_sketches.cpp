@@ -104,10 +104,10 @@ void DrawEdgeStroke(StrokeTarget& dst, int x, int y, double angle, int n, int s0
   DrawSketchStroke(dst, x, y, std::cos(angle), std::sin(angle), n, s0);
 }
 
-// The shading of a flat pixel of grey lc, lightened by tb3. The direction draw is made even
+// The shading of a flat pixel of grey lc, lightened by brightness. The direction draw is made even
 // where nothing is drawn, so the sequence does not depend on the picture's tones.
-void DrawShadingStroke(StrokeTarget& dst, int x, int y, int lc, int tb3) {
-  int v = 382 - tb3 - 2 * lc;
+void DrawShadingStroke(StrokeTarget& dst, int x, int y, int lc, int brightness) {
+  int v = 382 - brightness - 2 * lc;
   if (v < 0) v = 0;
   const int r = Random(3);
   const int s0 = v / 12;
@@ -210,8 +210,8 @@ void SobelSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   MakeWhitePaper(dst, w, h);
   StrokeTarget target(dst);
   const EdgeAngles& angles = EdgeAngleTable();
-  const int threshold = ctx.TB(1), tb2 = ctx.TB(2), tb3 = ctx.TB(3), tb5 = ctx.TB(5);
-  const int darkening = (150 - tb2) / 4;
+  const int threshold = ctx.TB(1), edgeIntensity = ctx.TB(2), brightness = ctx.TB(3), strokeLength = ctx.TB(5);
+  const int darkening = (150 - edgeIntensity) / 4;
   if (w >= 3 && h >= 3) {
     SobelRows rows(src, 1);
     for (int y = 1; y <= h - 2; ++y) {
@@ -219,11 +219,11 @@ void SobelSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
       for (int x = 1; x <= w - 2; ++x) {
         const SobelGradient g = rows.At(x);
         if (g.IsEdge(threshold)) {
-          const int n = (g.magnitude >> 2) * tb5 / 50;
-          const int s0 = g.magnitude * tb5 / 100 - darkening;
+          const int n = (g.magnitude >> 2) * strokeLength / 50;
+          const int s0 = g.magnitude * strokeLength / 100 - darkening;
           DrawEdgeStroke(target, x, y, angles(g.gx4, g.gy4), n, s0);
         } else {
-          DrawShadingStroke(target, x, y, rows.Centre(x), tb3);
+          DrawShadingStroke(target, x, y, rows.Centre(x), brightness);
         }
       }
       ReportProgress(ctx, y * 100 / h, 99, 1, 1);
@@ -237,8 +237,9 @@ void ColourSobelSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   const int w = src.Width(), h = src.Height();
   MakeWhitePaper(dst, w, h);
   StrokeTarget target(dst);
-  const int threshold = ctx.TB(1), tb2 = ctx.TB(2), tb3 = ctx.TB(3), tb4 = ctx.TB(4), tb5 = ctx.TB(5);
-  const int darkening = (130 - tb2) / 4;
+  const int threshold = ctx.TB(1), edgeIntensity = ctx.TB(2), brightness = ctx.TB(3), multiplyWeight = ctx.TB(4),
+            strokeLength = ctx.TB(5);
+  const int darkening = (130 - edgeIntensity) / 4;
   if (w >= 3 && h >= 3) {
     SobelRows rows(src, 1);
     for (int y = 1; y <= h - 2; ++y) {
@@ -249,11 +250,11 @@ void ColourSobelSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
         if (d[0] + d[1] + d[2] == 0) continue;
         const SobelGradient g = rows.At(x);
         if (g.IsEdge(threshold)) {
-          const int n = (g.magnitude >> 2) * tb5 / 50;
-          const int s0 = (g.magnitude >> 1) * tb5 / 50 - darkening;
+          const int n = (g.magnitude >> 2) * strokeLength / 50;
+          const int s0 = (g.magnitude >> 1) * strokeLength / 50 - darkening;
           DrawEdgeStroke(target, x, y, EdgeAngles::Compute(g.gx4, g.gy4), n, s0);
         } else {
-          DrawShadingStroke(target, x, y, rows.Centre(x), tb3);
+          DrawShadingStroke(target, x, y, rows.Centre(x), brightness);
         }
       }
       if (!ctx.PreviewMode()) ReportProgress(ctx, y * 100 / h, 99, 1, 1);
@@ -272,7 +273,8 @@ void ColourSobelSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
         const int sv = s[x * sbpp + c], dv = d[x * 3 + c];
         const int screen = 255 - ((255 - sv) * (255 - dv)) / 256;
         const int multiply = (dv * sv) / 256;
-        d[x * 3 + c] = static_cast<std::uint8_t>(ClampByte((screen * (255 - tb4) + multiply * tb4) / 256));
+        d[x * 3 + c] =
+            static_cast<std::uint8_t>(ClampByte((screen * (255 - multiplyWeight) + multiply * multiplyWeight) / 256));
       }
     }
   }
