@@ -3,6 +3,11 @@
 // pictures at the moment they need them; here that access goes through one object, the run's
 // context, made of one small interface per window. The Qt windows implement these interfaces
 // over their real widgets; tests and the benchmark use HeadlessHost.
+//
+// The program-wide random generator is not part of the context: it is the one state in
+// gfx/random.h. Helpers that take no context draw from it as well (strokes, stamps, the
+// paintings' grain), the sequence runs on from one run or preview to the next, and only the
+// calling thread moves it (workers replay draws on copies of a state).
 #include <cstdint>
 #include <string>
 
