@@ -15,6 +15,8 @@ packages=(
   qt6-translations-l10n
   # The desktop tests: a window manager on the test X server, and input and stacking read through it.
   openbox libx11-dev libxtst-dev
+  # Their Wayland session: a compositor nested in the test X server, XWayland beside it, Qt's Wayland plugin.
+  weston xwayland qt6-wayland
   # The installation test: the desktop entry's and the metadata's validators, the file-type database.
   desktop-file-utils appstream shared-mime-info
   # The Debian package (tools/build-deb.sh): its build and its check.

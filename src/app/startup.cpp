@@ -193,8 +193,7 @@ void StartProgram(const QStringList& parameters) {
   SplashForm = nullptr;
   if (Form7) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) Form7->setGeometry(screen->geometry());
-    Form7->show();
-    Form7->hide();
+    MakeWindowAhead(Form7);
   }
   ProgramContext();
   if (Form1) SetOpacity(Form1, 10);

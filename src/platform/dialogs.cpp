@@ -39,15 +39,19 @@ QMessageBox::StandardButtons QtButtons(MsgButtons buttons) {
   return QMessageBox::Ok;
 }
 // The window a box belongs to: the program's modal window, else its active one, else a shown
-// window that stays on top (the box comes above it), else the main window.
+// window that stays on top (the box comes above it), else the main window. A window faded off
+// the screen holds no box above it.
 QWidget* BoxOwner() {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !TakenOffScreen(modal)) return modal;
   QWidget* active = QApplication::activeWindow();
+  if (TakenOffScreen(active)) active = nullptr;
   if (active && StaysOnTop(active)) return active;
   // A box kept above a window that stays on top comes above it too.
   QWidget* fallback = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || w->isMinimized() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    if (!w->isVisible() || w->isMinimized() || TakenOffScreen(w) || w->windowType() == Qt::Popup ||
+        w->windowType() == Qt::ToolTip)
+      continue;
     if (StaysOnTop(w)) return w;
     if (!fallback && qobject_cast<QMainWindow*>(w)) fallback = w;
   }

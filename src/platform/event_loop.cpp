@@ -33,7 +33,10 @@ void OnAboutToBlock() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { KeepWindowPlaces(); }
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepWindowPlaces();
+  KeepWindowsWithTheirOwners();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -1,8 +1,10 @@
 #include "platform/window_helpers.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <algorithm>
 #include <QPointer>
+#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <QMargins>
@@ -137,6 +139,86 @@ void KeepWindowPlaces() {
   qApp->installEventFilter(keeper);
 }
 
+bool OnNativeWayland() {
+  return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+namespace {
+const char* const kOwnOwnerProperty = "limnaraOwnerChosen";
+
+bool OnScreen(const QWidget* w) {
+  return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isVisible();
+}
+
+// Whether making owner the window's parent would make the window its own ancestor.
+bool Descends(const QWindow* owner, const QWindow* window) {
+  for (const QWindow* w = owner; w; w = w->transientParent())
+    if (w == window) return true;
+  return false;
+}
+
+QWidget* OwnerFor(const QWidget* window) {
+  QWidget* candidates[] = {QApplication::activeModalWidget(), QApplication::activeWindow(), nullptr};
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w)) candidates[2] = w;
+  for (QWidget* owner : candidates)
+    if (owner && owner != window && OnScreen(owner) && owner->windowType() != Qt::Popup &&
+        owner->windowType() != Qt::ToolTip && !Descends(owner->windowHandle(), window->windowHandle()))
+      return owner;
+  return nullptr;
+}
+
+// The compositor keeps a window above the window it is a child of and nothing else, so each
+// window of the program is given one as it is shown: a box or window raised from another
+// stays above it, and a click on the main window buries none of them.
+class OwnerKeeper : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || w->parentWidget() || qobject_cast<QMainWindow*>(w) || !w->windowHandle()) return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
+    // Qt's own choice (none, for a window without a parent widget) is replaced, and ours is
+    // made again at each showing: the window that raises it may be another one each time.
+    QWindow* native = w->windowHandle();
+    if (native->transientParent() && !w->property(kOwnOwnerProperty).toBool()) return false;
+    QWidget* owner = OwnerFor(w);
+    native->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    w->setProperty(kOwnOwnerProperty, true);
+    return false;
+  }
+};
+}  // namespace
+
+void KeepWindowsWithTheirOwners() {
+  static OwnerKeeper* keeper = nullptr;
+  if (keeper || !qApp || !OnNativeWayland()) return;
+  keeper = new OwnerKeeper;
+  keeper->setParent(qApp);
+  qApp->installEventFilter(keeper);
+}
+
+namespace {
+// XWayland names its screens so.
+bool OnXWayland() {
+  if (!qGuiApp) return false;
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->name().startsWith(QLatin1String("XWAYLAND"))) return true;
+  return false;
+}
+}  // namespace
+
+void MakeWindowAhead(QWidget* window) {
+  if (!window) return;
+  if (OnNativeWayland() || OnXWayland()) {
+    window->winId();
+    return;
+  }
+  window->show();
+  window->hide();
+}
+
 bool StaysOnTop(const QWidget* window) {
   return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
@@ -166,13 +248,58 @@ TopMostPause::~TopMostPause() {
   if (active_) RestoreTopMosts();
 }
 
+namespace {
+const char* const kOpacityProperty = "limnaraOpacity";
+const char* const kKeepUpProperty = "limnaraKeepUpWhenUnseen";
+// The program fades a window to 0 or 1 to put it out of sight; below this no one sees it.
+constexpr int kUnseenBelow = 16;
+
+// Takes the show event of a window that comes back on the screen: for the program it was
+// shown all along, and its handlers ran when it was.
+class ShowEater : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Show; }
+};
+
+void KeepOffScreen(QWidget* window, bool off) {
+  if (window->testAttribute(Qt::WA_DontShowOnScreen) == off) return;
+  // A shown window leaves the screen at once and stays shown for the program.
+  window->setAttribute(Qt::WA_DontShowOnScreen, off);
+  if (off || !window->isVisible() || !window->windowHandle()) return;
+  ShowEater eater;
+  window->installEventFilter(&eater);
+  window->windowHandle()->setVisible(true);
+  window->removeEventFilter(&eater);
+}
+}  // namespace
+
 void SetOpacity(QWidget* window, int alpha) {
   if (!window) return;
-  window->setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
+  alpha = std::clamp(alpha, 0, 255);
+  if (!OnNativeWayland()) {
+    window->setWindowOpacity(alpha / 255.0);
+    return;
+  }
+  // Qt would warn at every call, and a window at 0 would stay in sight. Only a shown window
+  // leaves the screen: one faded before it is shown comes up as it is (its fade-in may wait
+  // for its first activation, which a window off the screen never gets).
+  window->setProperty(kOpacityProperty, alpha);
+  const bool unseen = alpha < kUnseenBelow;
+  if ((!unseen || window->isVisible()) && !window->property(kKeepUpProperty).toBool()) KeepOffScreen(window, unseen);
 }
 
 int Opacity(const QWidget* window) {
-  return window ? static_cast<int>(window->windowOpacity() * 255.0 + 0.5) : 255;
+  if (!window) return 255;
+  const QVariant kept = window->property(kOpacityProperty);
+  return kept.isValid() ? kept.toInt() : static_cast<int>(window->windowOpacity() * 255.0 + 0.5);
+}
+
+bool TakenOffScreen(const QWidget* window) { return window && window->testAttribute(Qt::WA_DontShowOnScreen); }
+
+void KeepUpWhenUnseen(QWidget* window) {
+  if (!window || !OnNativeWayland()) return;
+  window->setAttribute(Qt::WA_TranslucentBackground, true);
+  window->setProperty(kKeepUpProperty, true);
 }
 
 void SetScreenCursor(ScreenCursor which, const QCursor& cursor) { screenCursors[static_cast<int>(which)] = cursor; }

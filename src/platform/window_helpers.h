@@ -31,6 +31,21 @@ void CentreWindowOver(QWidget* window, const QWidget* over);
 // placed anew while hidden). Installed once with the application object.
 void KeepWindowPlaces();
 
+// Whether the program runs on Qt's Wayland plugin: there the compositor places the windows,
+// sets no window's opacity and keeps no window on top, except a child above its parent.
+bool OnNativeWayland();
+// There, from then on every window of the program without a parent of its own is
+// shown as a child of the window that raised it (the modal or active window), else of the main
+// window, so that the compositor keeps it above that window and brings it back with it.
+// Installed once with the application object; nothing changes elsewhere.
+void KeepWindowsWithTheirOwners();
+
+// Gives a window its native window before it is first used, as showing and hiding it at once
+// does on X11. Under a Wayland compositor the window is only made: through XWayland the pair
+// races the compositor's X11 window manager (weston's maps the window after it was hidden, and
+// an empty window stays on the screen).
+void MakeWindowAhead(QWidget* window);
+
 // Lowers every visible stay-on-top window for a while (a message box or a long step that
 // shows other windows) and raises them again; nested pauses restore at the last one's end.
 void NormalizeTopMosts();
@@ -46,8 +61,16 @@ class TopMostPause {
   bool active_;
 };
 
-// Opacity from 0 (invisible) to 255 (opaque), as alpha blending is set.
+// Opacity from 0 (invisible) to 255 (opaque), as alpha blending is set. Where the window system
+// has no opacity the value is only kept, and a shown window faded out of sight leaves the screen
+// for real (for the program it stays shown, and shown again it stays away) until it is faded in.
 void SetOpacity(QWidget* window, int alpha);
+// For a window that must stay up and take keys though no one is to see it (a wait's modal
+// window): where opacity 0 cannot hide it, it gets a see-through background instead and stays
+// on the screen when faded out. Called before the window is first shown.
+void KeepUpWhenUnseen(QWidget* window);
+// Whether the window was faded out and so taken off the screen (see SetOpacity).
+bool TakenOffScreen(const QWidget* window);
 // Gives a window a fixed light background, and dark text on it whatever the visual style's
 // palette says, so that its captions stay readable in the dark styles.
 void SetFixedLightBackground(QWidget* window, const QColor& background);

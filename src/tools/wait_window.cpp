@@ -24,6 +24,8 @@ TForm15::TForm15(QWidget* parent) : QDialog(parent) {
   setWindowFlag(Qt::FramelessWindowHint, true);
   resize(52, 65);
   move(-100, 0);
+  // It takes the keys (Esc) while it waits, also where the compositor shows it in sight.
+  KeepUpWhenUnseen(this);
   Timer1 = new TTimer(this);
   Timer1->OnTimer = [this] {
     if ((done_ && done_()) || TickCount() >= deadline_) {

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "desktop/program_probe.h"
 #include "desktop/x_desktop.h"
 #include "support/window_tests_main.h"
 
 int main(int argc, char** argv) {
+  // The program itself, started again by the Wayland tests on the compositor they run.
+  if (limnara::desktop::AsProgram(argc, argv)) return limnara::desktop::RunProgramWithProbe(argc, argv);
   bool listing = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
