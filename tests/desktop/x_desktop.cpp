@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTimer>
 #include <QThread>
 #include <QWidget>
@@ -164,12 +166,12 @@ void ClickInPlace(int button) {
 
 void DoubleClick(QPoint global) {
   MovePointer(global);
-  for (int i = 0; i < 2; ++i) {
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    Flush();
-    QThread::msleep(40);
-  }
+  // The program handles the first click before the second comes, as it would under a
+  // person's hand: whatever the first click shows or hides is there for the second.
+  const int gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 3;
+  ClickInPlace();
+  Pause(gap);
+  ClickInPlace();
 }
 
 void Key(const char* keysym, bool alt, bool control) {

@@ -22,6 +22,7 @@ void MovePointer(QPoint global);
 void Click(QPoint global, int button = 1);
 void Click(QWidget* widget, QPoint local, int button = 1);
 void ClickCentre(QWidget* widget, int button = 1);
+// Two clicks well within the double-click time, the program running between them.
 void DoubleClick(QPoint global);
 // A click where the pointer is, without moving it.
 void ClickInPlace(int button = 1);
