@@ -7,13 +7,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "desktop/program_windows.h"
+#include "desktop/test_files.h"
 #include "drawing/drawing_parameters_window.h"
 #include "platform/dialogs.h"
 #include "support/print_scheduler.h"
@@ -176,22 +176,6 @@ class ReadOnlyFolder {
   bool mounted_ = false;
 };
 
-QString Scratch(const QString& name) {
-  const QString folder = QStringLiteral(LIMNARA_TEST_TMP "/boxes-%1").arg(getpid());
-  QDir().mkpath(folder);
-  return folder + QLatin1Char('/') + name;
-}
-
-// A small picture to convert.
-QString SmallPicture() {
-  const QString path = Scratch(QStringLiteral("harbour.png"));
-  QImage picture(64, 48, QImage::Format_RGB888);
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(4 * x, 5 * y, 128));
-  picture.save(path);
-  return path;
-}
-
 // A picture cut off in its middle.
 QString CutPicture() {
   QFile whole(SmallPicture());
@@ -218,16 +202,10 @@ QString BrokenScript() {
   return path;
 }
 
-// The batch window converts its list into the folder; the effect is the one the
+// The batch window converts the file into the folder; the effect is the one the
 // drawing-parameters window shows, taken with its Draw! button.
 void ConvertInBatch(Script& script, const QString& input, const QString& folder, bool choosesEffect) {
-  OpenWindow(script, ProgramWindowNamed("Batch"));
-  script.Then([input, folder] {
-    Form2->ListBox1->clear();
-    Form2->ListBox1->addItem(input);
-    Form2->Edit1->setText(folder);
-    ClickCentre(Form2->Button5);
-  });
+  StartBatch(script, input, folder);
   if (choosesEffect)
     script.WaitFor(QStringLiteral("the effect's choice"), [] { return Form4->isVisible() && HasFocus(Form4); })
         .Then([] { ClickCentre(Form4->SpeedButton1); });

@@ -5,10 +5,9 @@
 #include <QProgressBar>
 
 #include "app/main_window_widgets.h"
-#include "desktop/desktop_fixture.h"
+#include "desktop/program_windows.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/retouch_brush_window.h"
-#include "drawing/runs/effect_table.h"
 
 namespace limnara::desktop {
 namespace {
@@ -92,19 +91,11 @@ class StrokeDisplay : public RetouchBrush, public ::testing::WithParamInterface<
 // leaves before its last report: no full run follows to take them down.
 TEST_P(StrokeDisplay, StrokeLeavesTheNormalMenuWithoutProgress) {
   const StrokeStop stop = GetParam();
-  const int row = EffectToRow(EffectNumber(TEffectKind::Painting3));
   auto at = std::make_shared<QPoint>();
   auto snapshots = std::make_shared<int>(0);
   Script script;
-  script.Then([] { Form1->Sketchit1Click(); })
-      .WaitFor(QStringLiteral("the drawing-parameters window"), [] { return FrameRect(Form4).isValid() && HasFocus(Form4); })
-      .Then([] { ClickCentre(Form4->Edit1); })
-      .WaitFor(QStringLiteral("the effect list"), [] { return Form4->ListBox1->isVisible(); })
-      .Then([row] { Click(Form4->ListBox1, Form4->ListBox1->ItemRect(row).center()); })
-      .WaitFor(QStringLiteral("Painting 3 chosen"), [] {
-        return Form4->ListBox1->isHidden() && Form4->EffectIndex == EffectNumber(TEffectKind::Painting3);
-      })
-      .Then([] { ClickCentre(Form4->Button4); })
+  ChooseEffect(script, TEffectKind::Painting3);
+  script.Then([] { ClickCentre(Form4->Button4); })
       .WaitFor(QStringLiteral("the brush window"), [] { return Form13->isVisible() && Form1->RetouchMode; })
       // The largest brush: its stroke takes long enough to be stopped.
       .Then([] {
