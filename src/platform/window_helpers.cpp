@@ -153,6 +153,14 @@ void KeepWindowPlaces() {
   qApp->installEventFilter(keeper);
 }
 
+void SetOwnerWindow(QWidget* window, QWidget* owner) {
+  if (!window) return;
+  if (!owner) owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  window->winId();
+  if (owner) owner->winId();
+  if (QWindow* native = window->windowHandle()) native->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
+
 bool StaysOnTop(const QWidget* window) {
   return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
