@@ -46,8 +46,12 @@ void SetStayOnTop(QWidget* window, bool onTop) {
 namespace {
 QMargins FrameOf(const QWidget* window) {
   const QRect frame = window->frameGeometry(), client = window->geometry();
-  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                  frame.bottom() - client.bottom());
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  // While the window manager still builds the frame, the toolkit may read it smaller than the
+  // window: that is no frame yet.
+  if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) return {};
+  return margins;
 }
 
 // The frame the window manager gives the window: none without a title bar; its own when it
@@ -63,6 +67,8 @@ QMargins ExpectedFrame(const QWidget* window) {
   }
   return own;
 }
+
+void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft);
 }  // namespace
 
 QPoint WindowPlace(const QWidget* window) {
@@ -90,14 +96,24 @@ void CentreWindowOver(QWidget* window, const QWidget* over) {
   PlaceWindow(window, target.center() - QPoint(outer.width() / 2, outer.height() / 2));
   // A window shown for the first time learns its frame only once the window manager has put
   // it up; it is centred again then, as it will be at every later showing.
-  if (FrameOf(window).isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-    QPointer<QWidget> shown(window);
-    QPointer<const QWidget> centre(over);
-    QTimer::singleShot(150, window, [shown, centre] {
-      if (shown && centre && shown->isVisible() && !FrameOf(shown).isNull()) CentreWindowOver(shown, centre);
-    });
-  }
+  if (FrameOf(window).isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
+    CentreOnceFramed(window, over, 20);
 }
+
+namespace {
+// Looks for the window's frame every 150 ms, a loaded machine's window manager taking its time.
+void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft) {
+  QPointer<QWidget> shown(window);
+  QPointer<const QWidget> centre(over);
+  QTimer::singleShot(150, window, [shown, centre, looksLeft] {
+    if (!shown || !centre || !shown->isVisible()) return;
+    if (!FrameOf(shown).isNull())
+      CentreWindowOver(shown, centre);
+    else if (looksLeft > 1)
+      CentreOnceFramed(shown, centre, looksLeft - 1);
+  });
+}
+}  // namespace
 
 namespace {
 const char* const kPlaceProperty = "limnaraPlaceWhenHidden";
@@ -217,6 +233,14 @@ void MakeWindowAhead(QWidget* window) {
   }
   window->show();
   window->hide();
+}
+
+void SetOwnerWindow(QWidget* window, QWidget* owner) {
+  if (!window) return;
+  if (!owner) owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  window->winId();
+  if (owner) owner->winId();
+  if (QWindow* native = window->windowHandle()) native->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 bool StaysOnTop(const QWidget* window) {

@@ -46,6 +46,11 @@ void KeepWindowsWithTheirOwners();
 // an empty window stays on the screen).
 void MakeWindowAhead(QWidget* window);
 
+// Makes the window belong to owner for the window manager, which keeps a window above the one
+// it belongs to (a window built under the main window and shown modally over another, say);
+// a null owner gives it back to the window it was built under.
+void SetOwnerWindow(QWidget* window, QWidget* owner);
+
 // Lowers every visible stay-on-top window for a while (a message box or a long step that
 // shows other windows) and raises them again; nested pauses restore at the last one's end.
 void NormalizeTopMosts();

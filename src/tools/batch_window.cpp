@@ -427,6 +427,8 @@ bool TForm2::ChooseEffect() {
   Form4->hide();
   Form4->setWindowModality(Qt::ApplicationModal);
   SetStayOnTop(Form4, true);
+  // Built under the main window, it would be kept with that one, below this window.
+  SetOwnerWindow(Form4, this);
   Form4->setWindowTitle(ChoosingCaption());
   bool closed = false;
   const QMetaObject::Connection closing = connect(Form4, &QDialog::finished, this, [&closed] { closed = true; });
@@ -450,6 +452,7 @@ bool TForm2::ChooseEffect() {
   disconnect(closing);
   Form4->hide();
   Form4->setWindowModality(Qt::NonModal);
+  SetOwnerWindow(Form4, nullptr);
   SetStayOnTop(Form4, onTop);
   Form4->setWindowTitle(caption);
   return !BatchCancelled;

@@ -8,22 +8,26 @@
 namespace limnara::desktop {
 namespace {
 
-using FullScreenView = DesktopTest;
+enum class Pane { Source, Result };
 
-TEST_F(FullScreenView, DoubleClickThatClosesTheViewDoesNotOpenItAgain) {
+// The middle of the pane's picture on the screen.
+QPoint PictureCentre(Pane pane) {
+  const bool source = pane == Pane::Source;
+  const TImage& image = source ? Form1->Image1_ : Form1->Image2_;
+  QWidget* box = source ? Form1->PaintBox1 : Form1->PaintBox2;
+  return box->mapToGlobal(QPoint(image.Left + image.Width / 2, image.Top + image.Height / 2));
+}
+
+class FullScreenView : public DesktopTest, public ::testing::WithParamInterface<Pane> {};
+
+TEST_P(FullScreenView, DoubleClickThatClosesTheViewDoesNotOpenItAgain) {
+  const Pane pane = GetParam();
   Script script;
-  script.Then([] {
-    DoubleClick(Form1->PaintBox1->mapToGlobal(
-        QPoint(Form1->Image1_.Left + Form1->Image1_.Width / 2, Form1->Image1_.Top + Form1->Image1_.Height / 2)));
-  });
+  script.Then([pane] { DoubleClick(PictureCentre(pane)); });
   script.WaitFor(QStringLiteral("the full-screen view"), [] { return Form7->isVisible() && FrameRect(Form7).isValid(); })
       .Settle(300)
-      .Then([] {
-        // Where the view shows nothing but the main window's picture lies beneath.
-        const QPoint under = Form1->PaintBox1->mapToGlobal(
-            QPoint(Form1->Image1_.Left + Form1->Image1_.Width / 2, Form1->Image1_.Top + Form1->Image1_.Height / 2));
-        DoubleClick(under);
-      })
+      // Where the view shows nothing but the main window's picture lies beneath.
+      .Then([pane] { DoubleClick(PictureCentre(pane)); })
       .WaitFor(QStringLiteral("the view to close"), [] { return !Form7->isVisible(); })
       .Settle(800)
       .Then([] { EXPECT_FALSE(Form7->isVisible()) << "the view came back"; })
@@ -33,6 +37,11 @@ TEST_F(FullScreenView, DoubleClickThatClosesTheViewDoesNotOpenItAgain) {
   ExpectMainTakesInput(script, counter_);
   EXPECT_TRUE(script.Run());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPanes, FullScreenView, ::testing::Values(Pane::Source, Pane::Result),
+                         [](const ::testing::TestParamInfo<Pane>& info) {
+                           return std::string(info.param == Pane::Source ? "Source" : "Result");
+                         });
 
 }  // namespace
 }  // namespace limnara::desktop

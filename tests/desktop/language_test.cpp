@@ -3,9 +3,11 @@
 // letters of some languages the titles used to fold away behind the bar's "»").
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
-#include "desktop/desktop_fixture.h"
+#include "desktop/program_windows.h"
 #include "drawing/drawing_parameters_window.h"
 #include "tools/language_pass.h"
 
@@ -58,6 +60,32 @@ TEST_F(Languages, EveryMenuTitleStaysInSightAfterEachLanguageCommand) {
     Form4->hide();
   });
   EXPECT_TRUE(script.Run());
+}
+
+// Qt's own buttons speak the interface language: in French the stop question asked by Esc
+// during a drawing offers "OK" and "Annuler".
+TEST_F(Languages, StopQuestionButtonsSpeakFrench) {
+  auto buttons = std::make_shared<QStringList>();
+  Script script;
+  script.Then([] { SetLanguage(QStringLiteral("French")); });
+  ChooseEffect(script, TEffectKind::Painting4);
+  script.Then([] { ClickCentre(Form4->SpeedButton1); })
+      .WaitFor(QStringLiteral("the drawing under way, the main window with the focus"),
+               [] { return Form1->Running && Form1->RunDisplayShown() && HasFocus(Form1); }, 10000)
+      .Then([] { Key("Escape"); })
+      .WaitFor(QStringLiteral("the stop question"), [] { return BoxOnTopWithFocus(); })
+      .Then([buttons] {
+        for (QAbstractButton* b : ShownBox()->buttons()) *buttons << b->text().remove(QLatin1Char('&'));
+        ClickCentre(ShownBox()->button(QMessageBox::Ok));
+      })
+      .WaitFor(QStringLiteral("the drawing stopped"), [] { return !Form1->Running && !ShownBox(); }, 60000)
+      .Then([] {
+        SetLanguage(QStringLiteral("English"));
+        Form4->hide();
+      });
+  EXPECT_TRUE(script.Run());
+  buttons->sort();
+  EXPECT_EQ(buttons->join(QStringLiteral(", ")).toStdString(), "Annuler, OK");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "desktop/program_windows.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/about_window.h"
@@ -73,6 +74,28 @@ void CloseWindow(Script& script, const ProgramWindow& w, ClosePath path) {
     if (Form4->isVisible()) Form4->hide();
   });
   script.WaitFor(QStringLiteral("no modal window left"), [] { return QApplication::activeModalWidget() == nullptr; });
+}
+
+void StartBatch(Script& script, const QString& input, const QString& folder) {
+  OpenWindow(script, ProgramWindowNamed("Batch"));
+  script.Then([input, folder] {
+    Form2->ListBox1->clear();
+    Form2->ListBox1->addItem(input);
+    Form2->Edit1->setText(folder);
+    ClickCentre(Form2->Button5);
+  });
+}
+
+void ChooseEffect(Script& script, TEffectKind effect) {
+  const int row = EffectToRow(EffectNumber(effect));
+  script.Then([] { Form1->Sketchit1Click(); })
+      .WaitFor(QStringLiteral("the drawing-parameters window"), [] { return FrameRect(Form4).isValid() && HasFocus(Form4); })
+      .Then([] { ClickCentre(Form4->Edit1); })
+      .WaitFor(QStringLiteral("the effect list"), [] { return Form4->ListBox1->isVisible(); })
+      .Then([row] { Click(Form4->ListBox1, Form4->ListBox1->ItemRect(row).center()); })
+      .WaitFor(QStringLiteral("the effect chosen"), [effect] {
+        return Form4->ListBox1->isHidden() && Form4->EffectIndex == EffectNumber(effect);
+      });
 }
 
 }  // namespace limnara::desktop

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/desktop_fixture.h"
+#include "drawing/runs/effect_table.h"
 
 namespace limnara::desktop {
 
@@ -28,5 +29,12 @@ void OpenWindow(Script& script, const ProgramWindow& w);
 // The window closes by the path, or stays as it should when the path is not one of its own;
 // then nothing of it is left open and every other window it brought is put away.
 void CloseWindow(Script& script, const ProgramWindow& w, ClosePath path);
+
+// Opens the batch window with the one file in its list and the output folder, and presses
+// Process.
+void StartBatch(Script& script, const QString& input, const QString& folder);
+
+// Shows the drawing-parameters window and chooses the effect in its list with the mouse.
+void ChooseEffect(Script& script, TEffectKind effect);
 
 }  // namespace limnara::desktop

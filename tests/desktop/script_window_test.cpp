@@ -3,6 +3,8 @@
 // opening and closing under them, and the value boxes a right release on a number opens.
 #include <QInputDialog>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTableWidget>
 
 #include "desktop/program_windows.h"
@@ -47,6 +49,32 @@ TEST_F(ScriptWindow, ClicksOnTheFirstActionRowAndItsMenuAfterADrawing) {
   CloseWindow(script, ProgramWindowNamed("Script"), ClosePath::AltF4);
   ExpectMainTakesInput(script, counter_);
   EXPECT_TRUE(script.Run());
+}
+
+// The window manager shows the two untitled questions with a blank title, not the program's
+// name: "New script" and the value box a release on a number cell opens.
+TEST_F(ScriptWindow, UntitledQuestionsHaveABlankTitleOnTheDesktop) {
+  auto titles = std::make_shared<QStringList>();
+  Script script;
+  script.Settle(1200);  // the grid's guard after the window's creation has run out
+  OpenWindow(script, ProgramWindowNamed("Script"));
+  script.Then([] {
+    QMenuBar* bar = Form14->MainMenu1;
+    Click(bar, bar->actionGeometry(Form14->Newscript1).center());
+  });
+  script.WaitFor(QStringLiteral("the new-script question"), [] { return ShownBox() && HasFocus(ShownBox()); })
+      .Then([titles] { *titles << ServerTitle(ShownBox()); })
+      .Then([] { ClickCentre(ShownBox()->button(QMessageBox::Cancel)); })
+      .WaitFor(QStringLiteral("the question answered"), [] { return !ShownBox() && HasFocus(Form14); })
+      .Then([] { Click(Cell(1, 1)); })
+      .WaitFor(QStringLiteral("the value box"), [] { return Shown<QInputDialog>() && HasFocus(Shown<QInputDialog>()); })
+      .Then([titles] { *titles << ServerTitle(Shown<QInputDialog>()); })
+      .Then([] { Key("Escape"); })
+      .WaitFor(QStringLiteral("the value box closed"), [] { return !Shown<QInputDialog>(); });
+  CloseWindow(script, ProgramWindowNamed("Script"), ClosePath::AltF4);
+  EXPECT_TRUE(script.Run());
+  ASSERT_EQ(titles->size(), 2);
+  for (const QString& title : *titles) EXPECT_TRUE(title.trimmed().isEmpty()) << "titled \"" << title.toStdString() << "\"";
 }
 
 }  // namespace

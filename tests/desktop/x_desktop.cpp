@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTimer>
 #include <QThread>
 #include <QWidget>
@@ -15,6 +17,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -164,12 +167,12 @@ void ClickInPlace(int button) {
 
 void DoubleClick(QPoint global) {
   MovePointer(global);
-  for (int i = 0; i < 2; ++i) {
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    Flush();
-    QThread::msleep(40);
-  }
+  // The program handles the first click before the second comes, as it would under a
+  // person's hand: whatever the first click shows or hides is there for the second.
+  const int gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 3;
+  ClickInPlace();
+  Pause(gap);
+  ClickInPlace();
 }
 
 void Key(const char* keysym, bool alt, bool control) {
@@ -215,6 +218,48 @@ QRect FrameRect(const QWidget* window) {
   return QRect(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
                attributes.width + static_cast<int>(extents[0] + extents[1]),
                attributes.height + static_cast<int>(extents[2] + extents[3]));
+}
+
+std::vector<std::string> AllowedActions(const QWidget* window) {
+  Flush();
+  std::vector<std::string> names;
+  for (unsigned long atom : WindowListProperty(WindowId(window), "_NET_WM_ALLOWED_ACTIONS")) {
+    char* name = XGetAtomName(display, static_cast<Atom>(atom));
+    if (!name) continue;
+    names.emplace_back(name);
+    XFree(name);
+  }
+  return names;
+}
+
+bool FixedSizeHints(const QWidget* window) {
+  Flush();
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display, WindowId(window), &hints, &supplied)) return false;
+  return (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+         hints.min_height == hints.max_height;
+}
+
+QString ServerTitle(const QWidget* window) {
+  Flush();
+  for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, WindowId(window), AtomNamed(property), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success)
+      continue;
+    if (type == None || !data) {
+      if (data) XFree(data);
+      continue;
+    }
+    const QString title = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    XFree(data);
+    if (format == 8) return title;
+  }
+  return {};
 }
 
 void ClickCloseBox(const QWidget* window) {

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -22,6 +23,7 @@ void MovePointer(QPoint global);
 void Click(QPoint global, int button = 1);
 void Click(QWidget* widget, QPoint local, int button = 1);
 void ClickCentre(QWidget* widget, int button = 1);
+// Two clicks well within the double-click time, the program running between them.
 void DoubleClick(QPoint global);
 // A click where the pointer is, without moving it.
 void ClickInPlace(int button = 1);
@@ -37,6 +39,12 @@ unsigned long ActiveWindow();
 // The window's outer rectangle on the screen, its frame included, as the server knows it.
 QRect FrameRect(const QWidget* window);
 unsigned long WindowId(const QWidget* window);
+// The actions the window manager offers on the window (_NET_WM_ACTION_MAXIMIZE_HORZ and so on).
+std::vector<std::string> AllowedActions(const QWidget* window);
+// Whether the size hints the window gives the window manager hold it at one size.
+bool FixedSizeHints(const QWidget* window);
+// The title the window manager shows (_NET_WM_NAME, else WM_NAME).
+QString ServerTitle(const QWidget* window);
 // Clicks the close box the window manager draws at the right of the title bar.
 void ClickCloseBox(const QWidget* window);
 // Asks the window manager to minimise the window, as its title-bar button does.

@@ -69,14 +69,18 @@ QString DocumentsFolderOfTests() { return folder + QStringLiteral("/Documents");
 QString PrintServiceSocket() { return folder + QStringLiteral("/cups.sock"); }
 QString SessionBusAddress() { return QStringLiteral("unix:path=") + folder + QStringLiteral("/bus"); }
 
-void IsolateFromTheDesktop(const QString& own) {
+void UsePrivatePrintService(const QString& own) {
   folder = own;
   QDir().mkpath(folder);
+  Put("CUPS_SERVER", PrintServiceSocket());
+}
+
+void IsolateFromTheDesktop(const QString& own) {
+  UsePrivatePrintService(own);
   const QString runtime = folder + QStringLiteral("/runtime");
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   Put("XDG_RUNTIME_DIR", runtime);
-  Put("CUPS_SERVER", PrintServiceSocket());
   qunsetenv("XDG_CURRENT_DESKTOP");
   // Pictures and pages written to the documents folder land here too.
   QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));

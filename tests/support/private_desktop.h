@@ -29,6 +29,8 @@ class ChildProcess {
 // Called by main before the application object exists: sets the folders and addresses and
 // starts the bus. folder is the test program's own.
 void IsolateFromTheDesktop(const QString& folder);
+// Only the print-service address, in the folder given (the desktop tests, which have no bus).
+void UsePrivatePrintService(const QString& folder);
 void EndIsolation();
 
 // Where the private print service listens (CUPS_SERVER), and the bus's address.
