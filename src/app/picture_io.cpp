@@ -28,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
 #include "drawing/picture_commands_support.h"
+#include "drawing/picture_names.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/retouch_brush_window.h"
@@ -506,19 +507,8 @@ void TForm1::Savepicture1Click() {
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   if (!MayReplaceFile(name)) return;
-  Bitmap result = Image2_.Picture;
-  result.SetPixelFormat(PixelFormat::pf24bit);
-  std::vector<std::uint8_t> bytes;
-  if (answer.filterIndex == 1) {
-    bytes = EncodeJpeg(result, kJpegQuality);
-    SetJfifDensity(bytes, Dpi);
-  } else if (answer.filterIndex == 2) {
-    bytes = EncodePng(result, 3);
-  } else {
-    bytes = EncodeBmp(result);
-  }
   // Through a temporary file and a rename: a failed write leaves an existing file whole.
-  WriteFileAtomically(QFile::encodeName(name).toStdString(), bytes);
+  WriteFileAtomically(QFile::encodeName(name).toStdString(), SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi));
 }
 
 // --- wallpaper and print ---
