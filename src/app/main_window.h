@@ -406,6 +406,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void PlaceBusyPictures();
   void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
 
+  // The two halves of loading a file or a download as the new source.
+  void PrepareForNewSource();
+  void InstallNewSource(Bitmap picture, const QString& statusName);
   void TurnQuarter(int angle);
   int ZoomDivisor() const;
   bool OnPlacedText(QPoint picturePoint) const;
