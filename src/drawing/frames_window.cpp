@@ -223,12 +223,7 @@ void TForm5::FormCreate() {
   Bitmap& preview = Image1->Picture;
   preview = Bitmap(200, 200);
   preview.Fill(clWhite);
-  Canvas& c = preview.canvas();
-  c.Pen.Color = clBlack;
-  c.Brush.Style = BrushStyle::bsClear;
-  c.Rectangle(0, 0, 200, 200);
-  c.Rectangle(1, 1, 199, 199);
-  c.Brush.Style = BrushStyle::bsSolid;
+  DrawPreviewFrame(preview.canvas());
   ComboBox1->setCurrentIndex(MainForm ? MainForm->FrameStyle : 1);
   ApplyVisibility(ComboBox1->currentIndex());
 }

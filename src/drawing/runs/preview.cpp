@@ -4,6 +4,7 @@
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
 #include "drawing/runs/effect_runs.h"
+#include "drawing/runs/frames.h"
 #include "gfx/thread_pool.h"
 
 namespace limnara {
@@ -84,10 +85,7 @@ void ComputePreview(EffectContext& ctx) {
   }
   if (EffectHas(effect, &EffectDescription::softenPreview)) Soften(preview);
 
-  preview.canvas().Pen.Color = clBlack;
-  preview.canvas().Pen.Style = PenStyle::psSolid;
-  Outline(preview.canvas(), 1, 1, 198, 198);
-  Outline(preview.canvas(), 0, 0, 199, 199);
+  DrawPreviewFrame(preview.canvas());
   form4.RefreshImage2();
 }
 
