@@ -23,6 +23,11 @@ bool WorkedAlone(int width, int height);
 // Returns false when the effect is not available.
 bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr);
 
+// Whether `effect` merges the source with a result that is not the source's width. The
+// previews then show the finishing alone, for this preview and what follows, until another
+// effect is chosen.
+bool MergeLacksItsResult(EffectContext& ctx, int effect);
+
 // The live preview after its refusal checks: crops the source at the preview crop, runs the
 // effect's row and shows the result in the 200 x 200 preview picture with its frame.
 void ComputePreview(EffectContext& ctx);

@@ -28,6 +28,10 @@ bool WorkedAlone(int width, int height) {
   return static_cast<std::int64_t>(width) * height <= kAloneArea;
 }
 
+bool MergeLacksItsResult(EffectContext& ctx, int effect) {
+  return EffectHas(effect, &EffectDescription::mergesResult) && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width();
+}
+
 void ComputePreview(EffectContext& ctx) {
   ParamsWindowServices& form4 = ctx.Form4;
   Bitmap& preview = form4.Image2();
@@ -59,9 +63,7 @@ void ComputePreview(EffectContext& ctx) {
   form4.RefreshImage2();
   ctx.ProcessMessages();
 
-  if (EffectHas(form4.EffectIndex, &EffectDescription::mergesResult) &&
-      ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
-    form4.SetEffect(TEffectKind::FrameTextureTextOnly);
+  if (MergeLacksItsResult(ctx, form4.EffectIndex)) form4.SetEffect(TEffectKind::FrameTextureTextOnly);
 
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
