@@ -500,7 +500,8 @@ void TForm1::Savepicture1Click() {
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   if (!MayReplaceFile(name)) return;
   // Through a temporary file and a rename: a failed write leaves an existing file whole.
-  WriteFileAtomically(QFile::encodeName(name).toStdString(), SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi));
+  WriteFileAtomically(QFile::encodeName(name).toStdString(),
+                      SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi));
 }
 
 // --- wallpaper and print ---

@@ -29,7 +29,8 @@ bool WorkedAlone(int width, int height) {
 }
 
 bool MergeLacksItsResult(EffectContext& ctx, int effect) {
-  return EffectHas(effect, &EffectDescription::mergesResult) && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width();
+  return EffectHas(effect, &EffectDescription::mergesResult) &&
+         ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width();
 }
 
 void ComputePreview(EffectContext& ctx) {

@@ -49,9 +49,13 @@ void EmergencePreview(EffectContext& ctx, Emerging emerge, Bitmap& c, Bitmap& pr
 }  // namespace
 
 void RunPixelation(EffectContext& ctx) { ColouredShapesRun(ctx, ColouredSquares); }
-void PreviewPixelation(EffectContext& ctx, Bitmap& c, Bitmap& pr) { ColouredShapesPreview(ctx, ColouredSquares, c, pr); }
+void PreviewPixelation(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ColouredShapesPreview(ctx, ColouredSquares, c, pr);
+}
 void RunColoredDots(EffectContext& ctx) { ColouredShapesRun(ctx, ColouredCircles); }
-void PreviewColoredDots(EffectContext& ctx, Bitmap& c, Bitmap& pr) { ColouredShapesPreview(ctx, ColouredCircles, c, pr); }
+void PreviewColoredDots(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ColouredShapesPreview(ctx, ColouredCircles, c, pr);
+}
 
 void RunCartoon1(EffectContext& ctx) {
   BeginWrapper(ctx);
