@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "drawing/drawing_parameters_shared.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
@@ -37,7 +36,7 @@ Bitmap ReadBrushPicture(const QString& fileName, bool composeOnWhite) {
 }
 
 void ShowPictureError(const QString& fileName, const std::exception& e) {
-  ShowErrorBox(QStringLiteral("%1\n%2").arg(QFileInfo(fileName).fileName(), Utf8(e.what())));
+  ShowErrorBox(QStringLiteral("%1\n%2").arg(QFileInfo(fileName).fileName(), QString::fromStdString(e.what())));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "drawing/add_text_window.h"
-#include "drawing/drawing_parameters_shared.h"
 #include "drawing/effect_sample_popup.h"
 #include "drawing/frames_window.h"
 #include "drawing/main_window_host.h"
@@ -255,7 +254,7 @@ void TForm4::FormShow() {
   Go_Button->setFocus();
   ProcessMessages();
   if (ListBox1->ItemIndex() == -1) ListBox1->SetItemIndex(1);
-  if (ListBox1->ItemIndex() == kMergeRow && MergeRowBlocked()) {
+  if (ListBox1->ItemIndex() == MergeRow() && MergeRowBlocked()) {
     ListBox1->SetItemIndex(kLastRow);
     SelectRowText(kLastRow);
   }

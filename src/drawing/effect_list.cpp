@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "drawing/drawing_parameters_shared.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/effect_sample_popup.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "drawing/runs/effect_table.h"
 
 namespace limnara {
 
@@ -21,7 +21,7 @@ void TForm4::Edit1Click() {
     if (Form16) Form16->hide();
     return;
   }
-  if (ListBox1->ItemIndex() == kMergeRow && MergeRowBlocked()) ListBox1->SetItemIndex(kLastRow);
+  if (ListBox1->ItemIndex() == MergeRow() && MergeRowBlocked()) ListBox1->SetItemIndex(kLastRow);
   SelectRowText(ListBox1->ItemIndex());
   ListBox1->show();
   ListBox1->raise();
@@ -32,7 +32,7 @@ void TForm4::Image5Click() { Edit1Click(); }
 
 void TForm4::ListBox1MouseMove(int row) {
   if (ListBox1->ItemIndex() == -1 || row < 0) return;
-  if (!IsHeading(row) && !(row == kMergeRow && MergeRowBlocked()) && row != ListBox1->ItemIndex()) {
+  if (!IsHeading(row) && !(row == MergeRow() && MergeRowBlocked()) && row != ListBox1->ItemIndex()) {
     ListBox1->SetItemIndex(row);
     ListBox1->update();
   }
@@ -41,7 +41,7 @@ void TForm4::ListBox1MouseMove(int row) {
 void TForm4::ListBox1Click() {
   int row = ListBox1->ItemIndex();
   if (row == -1 || IsHeading(row)) return;
-  if (row == kMergeRow && MergeRowBlocked()) {
+  if (row == MergeRow() && MergeRowBlocked()) {
     row = kLastRow;
     ListBox1->SetItemIndex(row);
   }
@@ -85,7 +85,7 @@ void TForm4::ListBox1DrawItem(QPainter& p, int row, const QRect& r) {
     background = row == selected ? QColor(0x33, 0x99, 0xFF) : QColor(0x23, 0x23, 0x23);
     text = row == selected ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0);
   }
-  if (row == kMergeRow && MergeRowBlocked()) text = QColor(0x80, 0x80, 0x80);
+  if (row == MergeRow() && MergeRowBlocked()) text = QColor(0x80, 0x80, 0x80);
   if (row == selected && Form16) Form16->ShowSample(SampleNumberOfRow(row));
   p.fillRect(r, background);
   QFont font = ListBox1->font();
@@ -106,7 +106,7 @@ void TForm4::StepList(int direction) {
   if (row == -1) return;
   int next = row;
   for (int r = row + direction; r >= 0 && r < ListBox1->Count(); r += direction) {
-    if (IsHeading(r) || (r == kMergeRow && MergeRowBlocked())) continue;
+    if (IsHeading(r) || (r == MergeRow() && MergeRowBlocked())) continue;
     next = r;
     break;
   }

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <string_view>
 
-#include "drawing/drawing_parameters_shared.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/parameter_files.h"
+#include "drawing/runs/effect_table.h"
 #include "platform/dialogs.h"
 #include "platform/file_saving.h"
 
@@ -34,7 +34,7 @@ void TForm4::Saveparameters1Click() {
   // The keys go back to the go button, not to whatever control held them before the dialog.
   Go_Button->setFocus();
   if (!answer.accepted) return;
-  SaveParameterFile(Utf8(WithParameterFileExtension(answer.fileName.toStdString())));
+  SaveParameterFile(QString::fromStdString(WithParameterFileExtension(answer.fileName.toStdString())));
 }
 
 bool TForm4::SaveParameterFile(const QString& fileName) {
@@ -73,7 +73,7 @@ void TForm4::LoadParameterFile(const QString& fileName) {
   int row = result.row;
   bool rowUsable = false;
   if (result.rowRead) {
-    if (row == kMergeRow && MergeRowBlocked()) row = kLastRow;
+    if (row == MergeRow() && MergeRowBlocked()) row = kLastRow;
     rowUsable = row >= 0 && row < ListBox1->Count() && !IsHeading(row);
     if (rowUsable) ListBox1->SetItemIndex(row);
   }
@@ -82,9 +82,9 @@ void TForm4::LoadParameterFile(const QString& fileName) {
   if (rowUsable) SelectRowText(ListBox1->ItemIndex());
   const std::string problem = DescribeParameterFileProblem(result, rowUsable || !result.rowRead);
   if (result.conversionFailed)
-    ShowErrorBox(Utf8(problem));
+    ShowErrorBox(QString::fromStdString(problem));
   else if (!problem.empty())
-    ShowMessage(Utf8(problem));
+    ShowMessage(QString::fromStdString(problem));
 }
 
 void TForm4::Resetparameters1Click() {
@@ -104,14 +104,14 @@ bool TForm4::ReadPresetList(const QString& fileName) {
       ReadPresetListText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   for (std::size_t n = 0; n < result.groups.size(); ++n) {
     const PresetGroup& group = result.groups[n];
-    ListBox1->Items[static_cast<int>(n)] = Utf8(group.rowText);
+    ListBox1->Items[static_cast<int>(n)] = QString::fromStdString(group.rowText);
     for (int slot = 0; slot < 4; ++slot) ParamValues[n][slot] = group.values[slot];
   }
   ListBox1->update();
   if (!error.isEmpty())
     ShowMessage(QStringLiteral("%1: %2").arg(fileName, error));
   else if (!result.problem.empty())
-    ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), Utf8(result.problem)));
+    ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), QString::fromStdString(result.problem)));
   FormActivate();
   return true;
 }

@@ -44,7 +44,6 @@ namespace {
 
 constexpr int kDefaultRows = 50;
 constexpr int kCodeColumn = 6;
-constexpr int kMergeRow = 33;
 constexpr int kFrameTextureTextRow = 35;
 const QString kScriptFilter = QStringLiteral("Limnara script file|*.lns");
 constexpr int kClientWidth = 473, kClientHeight = 533;
@@ -551,7 +550,7 @@ bool TForm14::RunStep(int row, const Bitmap& initialSource) {
       if (code <= 112)
         RunPictureStep(code, row, initialSource);
       else
-        Form4->ListBox1->SetItemIndex(kMergeRow);
+        Form4->ListBox1->SetItemIndex(MergeRow());
       return false;
     }
     Form4->ListBox1->SetItemIndex(getitemnumber(code));

@@ -94,6 +94,10 @@ const EffectListRow& EffectListRowAt(int row);
 // A heading row, or any row outside 0..35, stands for the finishing-only effect.
 int RowToEffect(int row);
 int EffectToRow(int effect);
+// The merge effect's row, which cannot be chosen while source and result differ in size; the
+// list's last row, the finishing alone, is chosen in its place.
+inline int MergeRow() { return EffectToRow(EffectNumber(TEffectKind::MergeSourceResult)); }
+constexpr int kLastRow = kEffectListRows - 1;
 bool IsHeadingRow(int row);
 // The English name of an effect, as its row shows it.
 std::string_view EffectName(int effect);
