@@ -5,9 +5,9 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "app/language_pass.h"
 #include "desktop/desktop_fixture.h"
 #include "drawing/drawing_parameters_window.h"
-#include "tools/language_pass.h"
 
 namespace limnara::desktop {
 namespace {
