@@ -155,7 +155,8 @@ void PrintTrials() {
 
 int RunEffect(const Options& o, const Bitmap& picture) {
   const int effect = ParseInt(o.target, "effect number");
-  if (effect < 0 || effect >= kEffectCount) throw UsageError("effect number is 0 to 29");
+  if (effect < 0 || effect >= kEffectCount)
+    throw UsageError("effect number is 0 to " + std::to_string(kEffectCount - 1));
   if (!EffectAvailable(effect)) {
     std::fprintf(stderr, "effect %d (%s) is not available yet\n", effect, std::string(EffectName(effect)).c_str());
     return 2;
@@ -203,7 +204,8 @@ int RunEffect(const Options& o, const Bitmap& picture) {
 
 int RunStroke(const Options& o, const Bitmap& picture) {
   const int effect = ParseInt(o.target, "effect number");
-  if (effect < 0 || effect >= kEffectCount) throw UsageError("effect number is 0 to 29");
+  if (effect < 0 || effect >= kEffectCount)
+    throw UsageError("effect number is 0 to " + std::to_string(kEffectCount - 1));
   HeadlessHost host;
   EffectContext& ctx = host.Context();
   ComputeAverageColor(ctx, picture);

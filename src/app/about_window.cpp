@@ -13,6 +13,7 @@
 #include "app/copyright_notice.h"
 #include "app/main_window.h"
 #include "app/splash_form.h"
+#include "drawing/window_language.h"
 #include "platform/desktop.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
@@ -215,6 +216,17 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == Label2 || watched == Label3) Label3Click();
   }
   return QDialog::eventFilter(watched, event);
+}
+
+// --- texts ---
+
+void TForm3::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(23));
+  Label1->setText(table.Line(40));
+  Label1->setToolTip(table.Line(41));
+  const bool french = LanguageIs("French");
+  Label3->setVisible(french);
+  Label2->setVisible(!french);
 }
 
 }  // namespace limnara

@@ -11,6 +11,8 @@ class QTimer;
 
 namespace limnara {
 
+class LanguageTable;
+
 // The drum's column offsets, from 112 down to -112 in steps of half a degree.
 const std::array<int, 361>& BannerOffsets();
 // Draws the frame that begins at the banner's column c into target (235 × 110, 24-bit),
@@ -21,6 +23,8 @@ class TForm3 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm3(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   bool StopRequested = false;
   QImage AboutBanner;  // 1225 × 110

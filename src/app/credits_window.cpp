@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "drawing/window_language.h"
 #include "platform/desktop.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
@@ -70,6 +71,38 @@ bool TForm12::eventFilter(QObject* watched, QEvent* event) {
       if (watched == Labels[k] && lines[k].linked) OpenWebPage(CreditPage(lines[k]));
   }
   return QDialog::eventFilter(watched, event);
+}
+
+// --- texts ---
+
+namespace {
+// The table line that heads each credit label.
+int CreditLineNumber(const QString& label) {
+  static const std::pair<const char*, int> lines[] = {
+      {"Label4", 170},  {"Label5", 171},  {"Label1", 172},  {"Label6", 173},  {"Label7", 174},  {"Label17", 175},
+      {"Label2", 178},  {"Label3", 179},  {"Label8", 191},  {"Label10", 192}, {"Label12", 193}, {"Label9", 196},
+      {"Label11", 198}, {"Label14", 201}, {"Label13", 202}, {"Label15", 204}, {"Label16", 205}, {"Label18", 229},
+      {"Label19", 233}, {"Label20", 234}, {"Label21", 235}, {"Label22", 238}};
+  for (const auto& [name, line] : lines)
+    if (label == QLatin1String(name)) return line;
+  return -1;
+}
+}  // namespace
+
+void TForm12::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(169));
+  const auto& credits = CreditLines();
+  for (std::size_t k = 0; k < Labels.size() && k < credits.size(); ++k) {
+    QLabel* label = Labels[k];
+    const int line = CreditLineNumber(label->objectName());
+    const QString translator = CreditTranslator(credits[k]);
+    // The Korean credit has its own line only in Korean; elsewhere it keeps its English words,
+    // set off from the name by one blank like every other credit.
+    if (line == 235 && !LanguageIs("Hangul"))
+      label->setText(QStringLiteral("Korean translation: ") + translator);
+    else
+      label->setText(table.Line(line) + QLatin1Char(' ') + translator);
+  }
 }
 
 }  // namespace limnara

@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 struct CreditLine {
   const char* label;     // object name of the label
   const char* language;  // English name of the language
@@ -27,6 +29,8 @@ class TForm12 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm12(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   std::vector<QLabel*> Labels;  // in the order of CreditLines()
   QPushButton* Button1 = nullptr;

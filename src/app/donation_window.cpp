@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "app/main_window.h"
+#include "drawing/window_language.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
 #include "platform/language_table.h"
@@ -219,6 +220,15 @@ void TForm8::Image1Click() {
 bool TForm8::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == Image1 || watched == Image2) && event->type() == QEvent::MouseButtonRelease) Image1Click();
   return QDialog::eventFilter(watched, event);
+}
+
+// --- texts ---
+
+void TForm8::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(135));
+  Label1->setText(table.Line(136));
+  Button1->setText(MenuText(table.Line(137)));
+  for (int entry = 0; entry < ListBox2->count(); ++entry) ListBox2->item(entry)->setText(table.Line(183 + entry));
 }
 
 }  // namespace limnara

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 // The letter for an interface language as the main window names it ("French", "Hangul", ...);
 // languages without a letter of their own get the English one.
 QString DonationLetter(const QString& language);
@@ -18,6 +20,8 @@ class TForm8 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm8(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   QPlainTextEdit* Memo2 = nullptr;
   QLabel* Image1 = nullptr;  // donate button for every language but French

@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/language_pass.h"
 #include "app/main_window.h"
 #include "platform/desktop.h"
 #include "platform/language_table.h"
-#include "tools/language_pass.h"
 
 namespace limnara {
 

@@ -30,6 +30,8 @@ class QUrl;
 
 namespace limnara {
 
+class LanguageTable;
+
 class BusyAnimation;
 class PicturePane;
 class RunDispatcher;
@@ -123,7 +125,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   VisualStyle Style() const override;
   void SetStyle(VisualStyle style) override;
   void FocusToolbar() override;
-  void ApplyLanguageTo(HostWindow window, const LanguageTable& table) override;
   void ShowPicturesAtOwnSize() override;
   void ResultFollowsPicture() override { Image2_.FollowPicture(); }
   void RepaintPanesNow() override;
@@ -249,7 +250,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Carbon1Click();
   void Slate1Click();
   void Obsidian1Click();
-  void ApplyLanguageToMainWindow(const LanguageTable& table);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
   // The 24 language commands, in the order of LanguageNames(); they tick one another off.
   std::array<QAction*, 24> LanguageActions{};
   QMenu* Changelangage1 = nullptr;
@@ -406,6 +408,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void PlaceBusyPictures();
   void Apply(const SettingsValues& values, int& L, int& T, int& W, int& H, int linesRead);
 
+  // The two halves of loading a file or a download as the new source.
+  void PrepareForNewSource();
+  void InstallNewSource(Bitmap picture, const QString& statusName);
   void TurnQuarter(int angle);
   int ZoomDivisor() const;
   bool OnPlacedText(QPoint picturePoint) const;

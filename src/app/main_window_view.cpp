@@ -18,9 +18,9 @@
 #include "app/donation_window.h"
 #include "app/full_screen_view.h"
 #include "app/language_choice.h"
+#include "app/language_pass.h"
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
-#include "app/small_windows_language.h"
 #include "app/toolbar_icons.h"
 #include "platform/visual_styles.h"
 #include "drawing/drawing_parameters_window.h"
@@ -36,7 +36,6 @@
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
 #include "tools/batch_window.h"
-#include "tools/language_pass.h"
 
 namespace limnara {
 
@@ -280,16 +279,7 @@ void TForm1::BuildMenus() {
   menuLines_.emplace_back(Canceloperation1, 18);
 }
 
-void TForm1::ApplyLanguageTo(HostWindow window, const LanguageTable& table) {
-  switch (window) {
-    case HostWindow::Main: ApplyLanguageToMainWindow(table); break;
-    case HostWindow::About: ApplyLanguageToForm3(table); break;
-    case HostWindow::Donation: ApplyLanguageToForm8(table); break;
-    case HostWindow::Credits: ApplyLanguageToForm12(table); break;
-  }
-}
-
-void TForm1::ApplyLanguageToMainWindow(const LanguageTable& table) {
+void TForm1::ApplyLanguageTable(const LanguageTable& table) {
   // Arabic reads from the right in the menus only; the panes, sliders and bars keep their
   // layout, and every other language turns the menus back.
   const Qt::LayoutDirection direction = Language == QLatin1String("Arab") ? Qt::RightToLeft : Qt::LeftToRight;

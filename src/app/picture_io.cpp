@@ -28,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/main_window_widgets.h"
 #include "drawing/picture_commands_support.h"
+#include "drawing/picture_names.h"
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/retouch_brush_window.h"
@@ -260,19 +261,18 @@ void TForm1::Openpicture1Click() {
   SaveToHistory(2);
 }
 
-void TForm1::LoadImageFile(const QString& fileName) {
+// What a file or a download that comes as the new source stops and resets before it is read.
+void TForm1::PrepareForNewSource() {
   if (Form2) Form2->CancelRequested = true;
   if (Form13 && Form13->isVisible()) Form13->close();
   TrackBar3->SetPosition(100);
   Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  const QString ext = LowerExtension(fileName);
-  if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg") && ext != QLatin1String(".bmp") &&
-      ext != QLatin1String(".png"))
-    return;
-  Bitmap picture = ReadPictureFile(fileName);
-  OpenPictureDialog1.FileName = fileName;
+}
+
+// The picture read becomes the source and the result, shown at its own size in both panes.
+void TForm1::InstallNewSource(Bitmap picture, const QString& statusName) {
   Image1_.Picture = std::move(picture);
   if (Form9 && Form9->isVisible()) Form9->close();
   if (Form9) Form9->TextDrawn = false;
@@ -284,8 +284,19 @@ void TForm1::LoadImageFile(const QString& fileName) {
   SourceWidth = ResultWidth = Image1_.Picture.Width();
   SourceHeight = ResultHeight = Image1_.Picture.Height();
   SetUndoAvailable(true);
-  WriteStatusLine(fileName);
+  WriteStatusLine(statusName);
   CenterImages();
+}
+
+void TForm1::LoadImageFile(const QString& fileName) {
+  PrepareForNewSource();
+  const QString ext = LowerExtension(fileName);
+  if (ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg") && ext != QLatin1String(".bmp") &&
+      ext != QLatin1String(".png"))
+    return;
+  Bitmap picture = ReadPictureFile(fileName);
+  OpenPictureDialog1.FileName = fileName;
+  InstallNewSource(std::move(picture), fileName);
   NewImageLoaded = true;
   Label4->clear();
   EffectLabel.clear();
@@ -395,26 +406,8 @@ Bitmap TForm1::DownloadImage(const QString& address) {
 }
 
 void TForm1::LoadDownloadedImage(const QString& address) {
-  if (Form2) Form2->CancelRequested = true;
-  if (Form13 && Form13->isVisible()) Form13->close();
-  TrackBar3->SetPosition(100);
-  Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
-  Image1_.FitToPicture();
-  Image2_.FitToPicture();
-  Bitmap picture = DownloadImage(address);
-  Image1_.Picture = std::move(picture);
-  if (Form9 && Form9->isVisible()) Form9->close();
-  if (Form9) Form9->TextDrawn = false;
-  Image2_.Picture = Image1_.Picture;
-  Image1_.FitToPicture();
-  Image2_.FitToPicture();
-  TrackBar3->SetPosition(100);
-  ProcessMessages();
-  SourceWidth = ResultWidth = Image1_.Width;
-  SourceHeight = ResultHeight = Image1_.Height;
-  SetUndoAvailable(true);
-  WriteStatusLine(kUnnamed);
-  CenterImages();
+  PrepareForNewSource();
+  InstallNewSource(DownloadImage(address), kUnnamed);
   SaveToHistory(1);
   SaveToHistory(2);
 }
@@ -506,19 +499,9 @@ void TForm1::Savepicture1Click() {
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   if (!MayReplaceFile(name)) return;
-  Bitmap result = Image2_.Picture;
-  result.SetPixelFormat(PixelFormat::pf24bit);
-  std::vector<std::uint8_t> bytes;
-  if (answer.filterIndex == 1) {
-    bytes = EncodeJpeg(result, kJpegQuality);
-    SetJfifDensity(bytes, Dpi);
-  } else if (answer.filterIndex == 2) {
-    bytes = EncodePng(result, 3);
-  } else {
-    bytes = EncodeBmp(result);
-  }
   // Through a temporary file and a rename: a failed write leaves an existing file whole.
-  WriteFileAtomically(QFile::encodeName(name).toStdString(), bytes);
+  WriteFileAtomically(QFile::encodeName(name).toStdString(),
+                      SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi));
 }
 
 // --- wallpaper and print ---

@@ -13,15 +13,16 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "drawing/main_window_host.h"
-#include "drawing/program_windows.h"
-#include "platform/settings_file.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
+#include "drawing/main_window_host.h"
+#include "drawing/program_windows.h"
+#include "drawing/window_language.h"
 #include "platform/bitmap_image.h"
 #include "platform/colour_font_dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_table.h"
+#include "platform/settings_file.h"
 #include "platform/window_helpers.h"
 
 namespace limnara {
@@ -532,6 +533,21 @@ void TForm9::LoadSettings(const SettingsValues& v, int read) {
     dialogFont.StrikeOut = canvasFont.StrikeOut = v.StrikeOut;
   }
   FontColor = v.FontColor;
+}
+
+// --- texts ---
+
+void TForm9::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(138));
+  Label1->setText(table.Line(139));
+  BitBtn1->setText(MenuText(table.Line(140)));
+  BitBtn2->setText(MenuText(table.Line(141)));
+  WriteComboItems(ComboBox1, table, {142, 143, 144, 145, 146, 147, 148, 149, 150, 151});
+  CheckBox1->setText(MenuText(table.Line(152)));
+  Button1->setText(OkText());
+  // The hidden cancel button was built with the same text as the visible one.
+  Button2->setText(MenuText(table.Line(137)));
+  Button3->setText(MenuText(table.Line(137)));
 }
 
 }  // namespace limnara

@@ -19,6 +19,8 @@ class QScrollBar;
 
 namespace limnara {
 
+class LanguageTable;
+
 struct SettingsValues;
 
 // Draws text on the canvas with the canvas's font, anti-aliased: drawn at twice the size over
@@ -44,6 +46,8 @@ class TForm9 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm9(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   // --- controls ---
   QLabel* Label1 = nullptr;  // "Enter text"

@@ -5,13 +5,17 @@
 // files. It holds the program-wide effect state (the current effect, every effect's slider
 // values, defaults and captions) and is what the effect routines see as the parameters
 // window.
+//
+// Its members are defined in the files named after what they hold: drawing_parameters_window.cpp
+// (the window, its sliders, keys and options), drawing_parameters_layout.cpp, effect_list.cpp,
+// live_preview.cpp, preview_pan_zoom.cpp, window_thumbnail.cpp, custom_brushes.cpp,
+// parameter_file_commands.cpp and retouch_mode.cpp.
 #include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <array>
 #include <functional>
 #include <string>
 
+#include "drawing/drawing_parameters_widgets.h"
 #include "drawing/parameter_files.h"
 #include "effects/effect_context.h"
 #include "platform/repaint_pacer.h"
@@ -28,82 +32,6 @@ class QMenuBar;
 namespace limnara {
 
 class LanguageTable;
-
-// A label or icon that reports its clicks, double-clicks, the mouse entering and leaving it
-// and the release of the button on it.
-class TClickLabel : public QLabel {
-  Q_OBJECT
- public:
-  explicit TClickLabel(QWidget* parent = nullptr);
-  std::function<void()> OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnMouseUp;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-};
-
-// A button whose caption wraps onto a second line when it is too wide.
-class TWrapButton : public QPushButton {
-  Q_OBJECT
- public:
-  explicit TWrapButton(QWidget* parent = nullptr);
-  void SetCaption(const QString& text);
-  QString Caption() const;
-
- private:
-  QLabel* label_;
-};
-
-// The owner-drawn effect list: fixed rows of 13 pixels, a selected row that the window moves
-// itself (hovering, keys), and a click that reports the row under the mouse.
-class TEffectListBox : public QWidget {
-  Q_OBJECT
- public:
-  static constexpr int kItemHeight = 13;
-  explicit TEffectListBox(QWidget* parent = nullptr);
-
-  QStringList Items;
-  int ItemIndex() const { return itemIndex_; }
-  void SetItemIndex(int index);
-  int Count() const { return static_cast<int>(Items.size()); }
-  int ItemAtPos(QPoint pos) const;  // -1 outside the rows
-  QRect ItemRect(int row) const;
-
-  std::function<void(QPainter&, int row, const QRect&)> OnDrawItem;
-  std::function<void(int row)> OnMouseMove;
-  std::function<void(int row)> OnClick;
-  std::function<void()> OnMouseLeave;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  int itemIndex_ = -1;
-};
-
-// A picture widget over a Bitmap of its own, drawn as it is (the preview, the thumbnail).
-class TPicture : public QWidget {
-  Q_OBJECT
- public:
-  explicit TPicture(QWidget* parent = nullptr);
-  Bitmap Picture;
-  bool Stretch = false;
-  std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
-  std::function<void()> OnMouseEnter;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-};
 
 class TForm4 : public QDialog, public ParamsWindowServices {
   Q_OBJECT

@@ -28,10 +28,10 @@ constexpr int kFadeStep = 30;
 
 int SampleNumberOfRow(int row) {
   if (row < 0 || row >= kEffectListRows || IsHeadingRow(row)) return -1;
-  int headingsBefore = 0;
-  for (int heading : {7, 10, 21, 30, 34})
-    if (heading < row) ++headingsBefore;
-  return row - 1 - headingsBefore;
+  int effectRowsBefore = 0;
+  for (int above = 0; above < row; ++above)
+    if (!IsHeadingRow(above)) ++effectRowsBefore;
+  return effectRowsBefore;
 }
 
 int RowOfSampleNumber(int sample) {

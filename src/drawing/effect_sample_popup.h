@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "effects/effect_kind.h"
 #include "gfx/bitmap.h"
 #include "platform/timer.h"
 
@@ -13,7 +14,8 @@ namespace limnara {
 
 class TPicture;
 
-constexpr int kEffectSampleCount = 30;
+// One sample for each effect, in the order of their rows in the effect list.
+constexpr int kEffectSampleCount = kEffectCount;
 constexpr int kEffectSampleSide = 195;
 
 // The sample number of an effect-list row (headings skipped), -1 for a heading.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,15 +13,16 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "platform/settings_file.h"
+#include "drawing/drawing_parameters_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
-#include "drawing/drawing_parameters_window.h"
+#include "drawing/window_language.h"
 #include "platform/bitmap_image.h"
 #include "platform/colour_font_dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
 #include "platform/language_table.h"
+#include "platform/settings_file.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
 #include "platform/updown.h"
@@ -223,12 +225,7 @@ void TForm5::FormCreate() {
   Bitmap& preview = Image1->Picture;
   preview = Bitmap(200, 200);
   preview.Fill(clWhite);
-  Canvas& c = preview.canvas();
-  c.Pen.Color = clBlack;
-  c.Brush.Style = BrushStyle::bsClear;
-  c.Rectangle(0, 0, 200, 200);
-  c.Rectangle(1, 1, 199, 199);
-  c.Brush.Style = BrushStyle::bsSolid;
+  DrawPreviewFrame(preview.canvas());
   ComboBox1->setCurrentIndex(MainForm ? MainForm->FrameStyle : 1);
   ApplyVisibility(ComboBox1->currentIndex());
 }
@@ -467,6 +464,20 @@ bool TForm5::eventFilter(QObject* watched, QEvent* e) {
     if (swallow) return true;
   }
   return QDialog::eventFilter(watched, e);
+}
+
+// --- texts ---
+
+void TForm5::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(115));
+  const std::pair<QLabel*, int> labels[] = {{Label1, 116}, {Label3, 117}, {Label4, 118}, {Label2, 119}, {Label5, 120}};
+  for (const auto& [label, line] : labels) {
+    label->setText(table.Line(line));
+    label->adjustSize();
+  }
+  LayOutColourCaptions();
+  WriteComboItems(ComboBox1, table, {121, 122, 123, 124, 125, 232});
+  Button1->setText(OkText());
 }
 
 }  // namespace limnara

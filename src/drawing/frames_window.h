@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TTimer;
 class TTrackBar;
 class TUpDown;
@@ -55,6 +57,8 @@ class TForm5 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm5(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   // --- controls ---
   QLabel* Label1 = nullptr;  // "Frame style "

@@ -28,10 +28,7 @@ void TForm4::Timer1Timer() {
 
   PreviewEffect = EffectIndex;
   if (Form9) Form9->TextDrawn = false;
-  // Merging needs a result of the source's size; without one only the finishing shows, for
-  // this preview and what follows, until another effect is chosen.
-  if (EffectHas(EffectIndex, &EffectDescription::mergesResult) && ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
-    SetEffect(TEffectKind::FrameTextureTextOnly);
+  if (MergeLacksItsResult(ctx, EffectIndex)) SetEffect(TEffectKind::FrameTextureTextOnly);
   const int effect = EffectIndex;
   const EffectDescription* const shown = FindDescription(effect);
 

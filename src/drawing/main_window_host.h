@@ -13,11 +13,6 @@ class QWidget;
 
 namespace limnara {
 
-class LanguageTable;
-
-// The windows of the main window's own folder that a language table is written into.
-enum class HostWindow { Main, About, Donation, Credits };
-
 class MainWindowHost : public MainWindowServices {
  public:
   // The pictures' own sizes (the panes may show them zoomed), the density saved with them,
@@ -53,8 +48,6 @@ class MainWindowHost : public MainWindowServices {
   virtual void SetStyle(VisualStyle style) = 0;
   // The keyboard focus to the toolbar, away from every other window's controls.
   virtual void FocusToolbar() = 0;
-  // Writes a language table into the main window or one of the windows that live beside it.
-  virtual void ApplyLanguageTo(HostWindow window, const LanguageTable& table) = 0;
   // Resamples the source (and the result with it) to width x height; nothing when either is
   // below 2.
   virtual void resizesource(int Width, int Height) = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imageio/picture_files.h"
+
 namespace limnara {
 
 namespace {
@@ -45,6 +47,17 @@ QString SaveFileNameFor(const QString& typed, int filterIndex) {
   // extension of its own keeps it.
   if (!HasExtension(typed)) return typed + QStringLiteral(".bmp");
   return typed;
+}
+
+std::vector<std::uint8_t> SavedPictureBytes(Bitmap picture, int filterIndex, int dpi) {
+  picture.SetPixelFormat(PixelFormat::pf24bit);
+  if (filterIndex == 1) {
+    std::vector<std::uint8_t> bytes = EncodeJpeg(picture, kJpegQuality);
+    SetJfifDensity(bytes, dpi);
+    return bytes;
+  }
+  if (filterIndex == 2) return EncodePng(picture, 3);
+  return EncodeBmp(picture);
 }
 
 void SetJfifDensity(std::vector<std::uint8_t>& jpeg, int dpi) {

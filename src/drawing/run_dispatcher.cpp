@@ -231,18 +231,8 @@ void RunDispatcher::Saveinprogress1Click() {
       return;
   }
   // The picture as it stands at this moment of the run.
-  Bitmap result = main_.Image2();
-  result.SetPixelFormat(PixelFormat::pf24bit);
-  std::vector<std::uint8_t> bytes;
-  if (jpeg) {
-    bytes = EncodeJpeg(result, kJpegQuality);
-    SetJfifDensity(bytes, main_.Dpi);
-  } else if (answer.filterIndex == 2) {
-    bytes = EncodePng(result, 3);
-  } else {
-    bytes = EncodeBmp(result);
-  }
-  WriteFileAtomically(QFile::encodeName(name).toStdString(), bytes);
+  WriteFileAtomically(QFile::encodeName(name).toStdString(),
+                      SavedPictureBytes(main_.Image2(), answer.filterIndex, main_.Dpi));
 }
 
 }  // namespace limnara

@@ -1,5 +1,6 @@
 #include "drawing/source_modifications_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include "drawing/main_window_host.h"
 #include "drawing/picture_commands_support.h"
 #include "drawing/program_windows.h"
+#include "drawing/window_language.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/language_messages.h"
@@ -324,6 +326,14 @@ void TForm11::Image1MouseMove(int x, int y) {
 void TForm11::Image1MouseUp() {
   PreviewPanning = false;
   Timer1->SetInterval(200);
+}
+
+// --- texts ---
+
+void TForm11::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(158));
+  WriteCaptions<QLabel>(table, {{Label7, 159}, {Label8, 160}, {Label9, 161}, {Label10, 162}, {Label11, 163}});
+  WriteCaptions<QAbstractButton>(table, {{Button3, 164}, {Button2, 165}, {Button1, 137}});
 }
 
 }  // namespace limnara

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TPicture;
 class TTimer;
 class TTrackBar;
@@ -23,6 +25,8 @@ class TForm11 : public QDialog {
   static constexpr int kPreviewSide = 150;
 
   explicit TForm11(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   // --- controls ---
   TTrackBar* TrackBar1 = nullptr;  // brightness

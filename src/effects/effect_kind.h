@@ -1,7 +1,7 @@
 #pragma once
 // The thirty effects as the program counts them. The numbers are what TForm4.EffectIndex,
 // parameter files and script files hold, so they never change. What each effect is (its
-// family, its rows in the window, its preview's special cases) is described once, in
+// run and preview, its rows in the window, its preview's special cases) is described once, in
 // drawing/runs/effect_table.cpp; the routines here only need the names.
 
 namespace limnara {

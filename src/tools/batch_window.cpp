@@ -1,12 +1,13 @@
 #include "tools/batch_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QDragEnterEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "drawing/window_language.h"
 #include "effects/tone.h"
 #include "imageio/picture_files.h"
 #include "platform/dialogs.h"
@@ -515,6 +517,14 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
   // Esc stops nothing here and does not close the window.
   if (event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
+}
+
+// --- texts ---
+
+void TForm2::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(36));
+  WriteCaptions<QLabel>(table, {{Label1, 33}, {Label2, 34}});
+  WriteCaptions<QAbstractButton>(table, {{CheckBox1, 35}, {Button1, 37}, {Button4, 38}, {Button5, 39}});
 }
 
 }  // namespace limnara

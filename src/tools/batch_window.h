@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TTimer;
 
 // The list of input files, which takes picture files dropped on it.
@@ -35,6 +37,8 @@ class TForm2 : public QDialog, public BatchServices {
  public:
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
   bool Visible() const override { return isVisible(); }
 
   QLabel* Label1 = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/print_preview_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QGroupBox>
@@ -8,10 +9,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QPrintEngine>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -20,6 +21,7 @@
 #include "drawing/frames_window.h"
 #include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "drawing/window_language.h"
 #include "platform/bitmap_image.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -481,6 +483,21 @@ bool TForm6::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QDialog::eventFilter(watched, e);
+}
+
+// --- texts ---
+
+void TForm6::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(126));
+  WriteCaptions<QLabel>(table, {{Label6, 127}, {Label1, 128}});
+  WriteCaptions<QGroupBox>(table, {{RadioGroup1, 190}, {GroupBox1, 131}});
+  WriteCaptions<QAbstractButton>(table, {{RadioButton4, 129},
+                                         {RadioButton5, 130},
+                                         {RadioButton1, 132},
+                                         {RadioButton2, 133},
+                                         {RadioButton3, 134},
+                                         {Button3, 137}});
+  Button2->setText(OkText());
 }
 
 }  // namespace limnara

@@ -17,6 +17,8 @@ class QRadioButton;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TPictureBox;
 class TTimer;
 class TUpDown;
@@ -26,6 +28,8 @@ class TForm6 : public QDialog {
  public:
   explicit TForm6(QWidget* parent = nullptr);
   ~TForm6() override;
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   // --- controls ---
   QLabel* Label6 = nullptr;  // "Printer "

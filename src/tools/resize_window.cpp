@@ -1,5 +1,6 @@
 #include "tools/resize_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include "drawing/picture_commands_support.h"
 #include "drawing/program_windows.h"
 #include "drawing/source_modifications_window.h"
+#include "drawing/window_language.h"
 #include "platform/event_loop.h"
 #include "platform/language_table.h"
 #include "platform/window_helpers.h"
@@ -333,6 +335,15 @@ void TForm10::Button1Click() {
       QStringLiteral("%1 - %2x%3").arg(main.ImageName).arg(main.SourceWidth).arg(main.SourceHeight));
   main.SaveToHistory(1);
   main.SaveToHistory(2);
+}
+
+// --- texts ---
+
+void TForm10::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(153));
+  WriteCaptions<QLabel>(table, {{Label1, 154}, {Label2, 155}});
+  WriteCaptions<QAbstractButton>(table, {{CheckBox1, 156}, {CheckBox2, 157}, {Button2, 137}});
+  Button1->setText(OkText());
 }
 
 }  // namespace limnara

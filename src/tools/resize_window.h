@@ -14,10 +14,14 @@ class QScrollBar;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TForm10 : public QDialog {
   Q_OBJECT
  public:
   explicit TForm10(QWidget* parent = nullptr);
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   QLineEdit* Edit1 = nullptr;  // width in pixels
   QLineEdit* Edit2 = nullptr;  // height in pixels

@@ -1,5 +1,6 @@
 #include "tools/script_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include "drawing/program_windows.h"
 #include "drawing/run_dispatcher.h"
 #include "drawing/runs/effect_table.h"
+#include "drawing/window_language.h"
 #include "effects/geometry.h"
 #include "effects/median_histogram.h"
 #include "effects/neighbourhood_filters.h"
@@ -44,7 +46,6 @@ namespace {
 
 constexpr int kDefaultRows = 50;
 constexpr int kCodeColumn = 6;
-constexpr int kMergeRow = 33;
 constexpr int kFrameTextureTextRow = 35;
 const QString kScriptFilter = QStringLiteral("Limnara script file|*.lns");
 constexpr int kClientWidth = 473, kClientHeight = 533;
@@ -551,7 +552,7 @@ bool TForm14::RunStep(int row, const Bitmap& initialSource) {
       if (code <= 112)
         RunPictureStep(code, row, initialSource);
       else
-        Form4->ListBox1->SetItemIndex(kMergeRow);
+        Form4->ListBox1->SetItemIndex(MergeRow());
       return false;
     }
     Form4->ListBox1->SetItemIndex(getitemnumber(code));
@@ -668,6 +669,31 @@ void TForm14::DockParamsWindow() {
 void TForm14::moveEvent(QMoveEvent* event) {
   if (Form4 && isActiveWindow()) DockParamsWindow();
   QDialog::moveEvent(event);
+}
+
+// --- texts ---
+
+void TForm14::ApplyLanguageTable(const LanguageTable& table) {
+  setWindowTitle(table.Line(208));
+  WriteCaptions<QAction>(table, {{Newscript1, 209},
+                                 {Loadscript1, 210},
+                                 {Savescript1, 211},
+                                 {Addcurrenteffect1, 212},
+                                 {Storeleftpanelimage1, 213},
+                                 {Storerightpanelimage1, 214},
+                                 {Retrievestoredimagetoleftpanel1, 215},
+                                 {Retrievestoredimagetorightpanel1, 216},
+                                 {Swapleftandrightimages1, 217},
+                                 {Restoresourceimage1, 218},
+                                 {Resizesourceimage1, 219},
+                                 {Resizerightpanelimage1, 220},
+                                 {Automaticcontrast1, 17},
+                                 {Invertcolors1, 236},
+                                 {Deleteline1, 223},
+                                 {Insertline1, 224}});
+  NewScriptMsg = table.Line(225);
+  SetCell(0, 0, table.Line(226));
+  WriteCaption(SpeedButton1, table, 227);
 }
 
 }  // namespace limnara

@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace limnara {
 
+class LanguageTable;
+
 class TTimer;
 
 class TForm14 : public QDialog {
@@ -24,6 +26,8 @@ class TForm14 : public QDialog {
  public:
   explicit TForm14(QWidget* parent = nullptr);
   ~TForm14() override;
+  // Writes the window's texts from a language table: its step of the language pass.
+  void ApplyLanguageTable(const LanguageTable& table);
 
   QTableWidget* StringGrid1 = nullptr;
   QPushButton* SpeedButton1 = nullptr;

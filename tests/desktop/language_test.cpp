@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/language_pass.h"
+#include "desktop/desktop_fixture.h"
 #include "desktop/program_windows.h"
 #include "drawing/drawing_parameters_window.h"
-#include "tools/language_pass.h"
 
 namespace limnara::desktop {
 namespace {

@@ -12,11 +12,11 @@
 
 #include "app/copyright_notice.h"
 #include "app/language_choice.h"
+#include "app/language_pass.h"
 #include "app/program_fixture.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
 #include "support/caption_fit.h"
-#include "tools/language_pass.h"
 
 namespace limnara {
 namespace {

@@ -8,28 +8,20 @@
 
 namespace limnara {
 
-namespace {
-
-const EffectFamily* FamilyOf(int effect) {
+bool EffectAvailable(int effect) {
   const EffectDescription* description = FindDescription(effect);
-  return description ? description->family : nullptr;
+  return description && description->run && description->preview;
 }
 
-}  // namespace
-
-bool EffectAvailable(int effect) { return FamilyOf(effect) != nullptr; }
-
 bool RunEffectWrapper(EffectContext& ctx, int effect) {
-  const EffectFamily* family = FamilyOf(effect);
-  if (!family) return false;
-  family->Wrapper(ctx, EffectOfNumber(effect));
+  if (!EffectAvailable(effect)) return false;
+  DescriptionOf(effect).run(ctx);
   return true;
 }
 
 bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr) {
-  const EffectFamily* family = FamilyOf(effect);
-  if (!family) return false;
-  family->PreviewRow(ctx, EffectOfNumber(effect), c, pr);
+  if (!EffectAvailable(effect)) return false;
+  DescriptionOf(effect).preview(ctx, c, pr);
   return true;
 }
 

@@ -23,6 +23,11 @@ bool WorkedAlone(int width, int height);
 // Returns false when the effect is not available.
 bool RunPreviewRow(EffectContext& ctx, int effect, Bitmap& c, Bitmap& pr);
 
+// Whether `effect` merges the source with a result that is not the source's width. The
+// previews then show the finishing alone, for this preview and what follows, until another
+// effect is chosen.
+bool MergeLacksItsResult(EffectContext& ctx, int effect);
+
 // The live preview after its refusal checks: crops the source at the preview crop, runs the
 // effect's row and shows the result in the 200 x 200 preview picture with its frame.
 void ComputePreview(EffectContext& ctx);
@@ -49,20 +54,85 @@ void CutCentre(Bitmap& r, int w, int h);
 // neighbouring strips.
 Bitmap PaddedForHalftone(const Bitmap& s);
 
-// --- the effect families ---
-// Each family file runs its own effects, the ones the effect table gives it: `Wrapper` runs
-// one at full size and `PreviewRow` computes its preview.
-struct EffectFamily {
-  void (*Wrapper)(EffectContext& ctx, TEffectKind effect);
-  void (*PreviewRow)(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr);
-};
-extern const EffectFamily kPencilFamily;
-extern const EffectFamily kSketchFamily;
-extern const EffectFamily kStylisedFamily;
-extern const EffectFamily kPhotoFamily;
-extern const EffectFamily kBrushFamily;
-extern const EffectFamily kWatercolourFamily;
-extern const EffectFamily kRegionFamily;
-extern const EffectFamily kStrokeSearchFamily;
+// --- each effect's run and preview ---
+// The effect table gives every effect its two (EffectRun and EffectPreview, see there): the
+// full-size run, as the effect's wrapper does it, and the computation of its preview. Each file
+// holds a tight family of effects.
+
+// pencil_runs.cpp
+void RunPencilSketch1(EffectContext& ctx);
+void PreviewPencilSketch1(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPencilSketch2(EffectContext& ctx);
+void PreviewPencilSketch2(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPencilSketch3(EffectContext& ctx);
+void PreviewPencilSketch3(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPenInkSketch1(EffectContext& ctx);
+void PreviewPenInkSketch1(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunOilPastelSketch(EffectContext& ctx);
+void PreviewOilPastelSketch(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// sketch_runs.cpp
+void RunPenInkSketch2(EffectContext& ctx);
+void PreviewPenInkSketch2(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPencilSketch4(EffectContext& ctx);
+void PreviewPencilSketch4(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPencilSketch5(EffectContext& ctx);
+void PreviewPencilSketch5(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// watercolour_runs.cpp
+void RunPainting1(EffectContext& ctx);
+void PreviewPainting1(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting9(EffectContext& ctx);
+void PreviewPainting9(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// region_runs.cpp
+void RunPainting2(EffectContext& ctx);
+void PreviewPainting2(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting5(EffectContext& ctx);
+void PreviewPainting5(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting6(EffectContext& ctx);
+void PreviewPainting6(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// brush_runs.cpp
+void RunPainting3(EffectContext& ctx);
+void PreviewPainting3(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting7(EffectContext& ctx);
+void PreviewPainting7(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting8(EffectContext& ctx);
+void PreviewPainting8(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// stroke_search_runs.cpp
+void RunPainting4(EffectContext& ctx);
+void PreviewPainting4(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunPainting10(EffectContext& ctx);
+void PreviewPainting10(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// stylised_runs.cpp
+void RunPixelation(EffectContext& ctx);
+void PreviewPixelation(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunColoredDots(EffectContext& ctx);
+void PreviewColoredDots(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunCartoon1(EffectContext& ctx);
+void PreviewCartoon1(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunCartoon2(EffectContext& ctx);
+void PreviewCartoon2(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunEmergence(EffectContext& ctx);
+void PreviewEmergence(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunEmergence2(EffectContext& ctx);
+void PreviewEmergence2(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
+// photo_runs.cpp
+void RunVivifyPhoto(EffectContext& ctx);
+void PreviewVivifyPhoto(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunVintagePhoto(EffectContext& ctx);
+void PreviewVintagePhoto(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunMergeSourceResult(EffectContext& ctx);
+void PreviewMergeSourceResult(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunFrameTextureTextOnly(EffectContext& ctx);
+void PreviewFrameTextureTextOnly(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunLinearHalftoning(EffectContext& ctx);
+void PreviewLinearHalftoning(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+void RunAbstract(EffectContext& ctx);
+void PreviewAbstract(EffectContext& ctx, Bitmap& c, Bitmap& pr);
 
 }  // namespace limnara

@@ -1,5 +1,5 @@
 #pragma once
-// What each of the thirty effects is, in one place: the family that runs it, its slider
+// What each of the thirty effects is, in one place: its run and its preview, its slider
 // defaults, ranges and captions, the rows and buttons the drawing-parameters window shows for
 // it, and its preview's special cases. Beside it the 36 rows of the effect list.
 //
@@ -13,7 +13,8 @@
 
 namespace limnara {
 
-struct EffectFamily;
+class Bitmap;
+struct EffectContext;
 
 constexpr int kEffectListRows = 36;
 
@@ -31,9 +32,16 @@ enum class Shown : std::uint8_t { Unchanged, Show, Hide };
 // The value label on which the user can pick the slider's maximum ("MAX").
 enum class MaxLabel : std::uint8_t { None, TrackBar2, TrackBar5 };
 
+// The full-size run on ctx.Form1's source (Image1) into its result (Image2), as the effect's
+// wrapper does it, ending with Finalize; and the preview, which computes pr (PreviewResult)
+// from the crop c. Both live in the effect's file in drawing/runs/.
+using EffectRun = void (*)(EffectContext& ctx);
+using EffectPreview = void (*)(EffectContext& ctx, Bitmap& c, Bitmap& pr);
+
 struct EffectDescription {
   TEffectKind kind;
-  const EffectFamily* family;  // runs the effect at full size and in the preview
+  EffectRun run;
+  EffectPreview preview;
   SliderValues defaults;
   // The language-table line of each slot's caption, -1 where the slot has none, -2 for eight
   // blanks.
@@ -86,6 +94,10 @@ const EffectListRow& EffectListRowAt(int row);
 // A heading row, or any row outside 0..35, stands for the finishing-only effect.
 int RowToEffect(int row);
 int EffectToRow(int effect);
+// The merge effect's row, which cannot be chosen while source and result differ in size; the
+// list's last row, the finishing alone, is chosen in its place.
+inline int MergeRow() { return EffectToRow(EffectNumber(TEffectKind::MergeSourceResult)); }
+constexpr int kLastRow = kEffectListRows - 1;
 bool IsHeadingRow(int row);
 // The English name of an effect, as its row shows it.
 std::string_view EffectName(int effect);

@@ -365,13 +365,18 @@ bool DrawFramePreview(EffectContext& ctx, Bitmap& preview, const FrameSettings& 
     default:
       break;
   }
+  DrawPreviewFrame(c);
+  return true;
+}
+
+void DrawPreviewFrame(Canvas& c) {
   c.Pen.Color = clBlack;
   c.Pen.Style = PenStyle::psSolid;
+  const BrushStyle brush = c.Brush.Style;
   c.Brush.Style = BrushStyle::bsClear;
   c.Rectangle(0, 0, 200, 200);
   c.Rectangle(1, 1, 199, 199);
-  c.Brush.Style = BrushStyle::bsSolid;
-  return true;
+  c.Brush.Style = brush;
 }
 
 }  // namespace limnara

@@ -82,4 +82,8 @@ struct FramePreviewHooks {
 bool DrawFramePreview(EffectContext& ctx, Bitmap& preview, const FrameSettings& settings,
                       const FramePreviewHooks& hooks = {});
 
+// The black double line around a 200 x 200 preview picture, the frames window's and the live
+// preview's; the pen position and the brush stay as they were.
+void DrawPreviewFrame(Canvas& c);
+
 }  // namespace limnara

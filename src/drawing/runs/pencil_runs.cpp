@@ -12,11 +12,9 @@
 
 namespace limnara {
 
-namespace {
-
 // The sketch lays its texture along rows; drawn on the source turned by 40 degrees and turned
 // back, the rows become slanted pencil strokes.
-void RotatedPencilSketchRun(EffectContext& ctx) {
+void RunPencilSketch1(EffectContext& ctx) {
   const int zoom = ctx.Form1.Zoom();
   BeginWrapper(ctx);
   PrepareResult(ctx, true, false, true);
@@ -47,7 +45,34 @@ void RotatedPencilSketchRun(EffectContext& ctx) {
   }
 }
 
-void PenAndInkRun(EffectContext& ctx) {
+void PreviewPencilSketch1(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  // The preview turns by 30 degrees to the enlarged box and cuts the centre back out.
+  Bitmap c1(c), c2;
+  RotateToBoundingBox(ctx, c1, c2, 30);
+  DrawPencilSketch(ctx, c2, c1);
+  RotateToBoundingBox(ctx, c1, c2, -30);
+  c1.SetSize(c.Width(), c.Height());
+  c1.canvas().Draw((c1.Width() - c2.Width()) / 2, (c1.Height() - c2.Height()) / 2, c2);
+  pr.Assign(c1);
+}
+
+void RunPencilSketch2(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  SobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+  EndWrapper(ctx);
+}
+
+void PreviewPencilSketch2(EffectContext& ctx, Bitmap& c, Bitmap& pr) { SobelSketch(ctx, c, pr); }
+
+void RunPencilSketch3(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  ColourSobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+  EndWrapper(ctx);
+}
+
+void PreviewPencilSketch3(EffectContext& ctx, Bitmap& c, Bitmap& pr) { ColourSobelSketch(ctx, c, pr); }
+
+void RunPenInkSketch1(EffectContext& ctx) {
   BeginWrapper(ctx);
   PrepareResult(ctx, false, false, true);
   Bitmap a(ctx.Form1.Image1());
@@ -57,7 +82,9 @@ void PenAndInkRun(EffectContext& ctx) {
   EndWrapper(ctx);
 }
 
-void OilPastelRun(EffectContext& ctx) {
+void PreviewPenInkSketch1(EffectContext& ctx, Bitmap& c, Bitmap& pr) { PenAndInkPreview(ctx, c, pr); }
+
+void RunOilPastelSketch(EffectContext& ctx) {
   BeginWrapper(ctx);
   // The routine raises the contrast of what it is given: the source stays as it is.
   Bitmap a(ctx.Form1.Image1());
@@ -67,67 +94,10 @@ void OilPastelRun(EffectContext& ctx) {
   EndWrapper(ctx);
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  switch (effect) {
-    case TEffectKind::PencilSketch1:
-      RotatedPencilSketchRun(ctx);
-      break;
-    case TEffectKind::PencilSketch2:
-      BeginWrapper(ctx);
-      SobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
-      EndWrapper(ctx);
-      break;
-    case TEffectKind::PencilSketch3:
-      BeginWrapper(ctx);
-      ColourSobelSketch(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
-      EndWrapper(ctx);
-      break;
-    case TEffectKind::PenInkSketch1:
-      PenAndInkRun(ctx);
-      break;
-    case TEffectKind::OilPastelSketch:
-      OilPastelRun(ctx);
-      break;
-    default:
-      break;
-  }
+void PreviewOilPastelSketch(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c), c2(c);
+  OilPastelStrokes(ctx, c1, c2);
+  ApplyFinishing(ctx, c2, pr);
 }
-
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  switch (effect) {
-    case TEffectKind::PencilSketch1: {
-      // The preview turns by 30 degrees to the enlarged box and cuts the centre back out.
-      Bitmap c1(c), c2;
-      RotateToBoundingBox(ctx, c1, c2, 30);
-      DrawPencilSketch(ctx, c2, c1);
-      RotateToBoundingBox(ctx, c1, c2, -30);
-      c1.SetSize(c.Width(), c.Height());
-      c1.canvas().Draw((c1.Width() - c2.Width()) / 2, (c1.Height() - c2.Height()) / 2, c2);
-      pr.Assign(c1);
-      break;
-    }
-    case TEffectKind::PencilSketch2:
-      SobelSketch(ctx, c, pr);
-      break;
-    case TEffectKind::PencilSketch3:
-      ColourSobelSketch(ctx, c, pr);
-      break;
-    case TEffectKind::PenInkSketch1:
-      PenAndInkPreview(ctx, c, pr);
-      break;
-    case TEffectKind::OilPastelSketch: {
-      Bitmap c1(c), c2(c);
-      OilPastelStrokes(ctx, c1, c2);
-      ApplyFinishing(ctx, c2, pr);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-const EffectFamily kPencilFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

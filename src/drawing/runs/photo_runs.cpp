@@ -88,7 +88,74 @@ void RotatedHalftone(EffectContext& ctx, const Bitmap& s, Bitmap& r, bool fullRu
   step(100);
 }
 
-void HalftoneRun(EffectContext& ctx) {
+// Vivify and Vintage photo give their own picture, which the result takes rather than a copy
+// of it.
+void PhotoRun(EffectContext& ctx, void (*photo)(EffectContext& ctx, Bitmap& src, Bitmap& dst)) {
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  Bitmap a(ctx.Form1.Image1());
+  Bitmap b;
+  photo(ctx, a, b);
+  Bitmap& r = ctx.Form1.Image2();
+  r = std::move(b);
+  ApplyFinishing(ctx, r, r);
+  EndWrapper(ctx);
+}
+
+}  // namespace
+
+void RunVivifyPhoto(EffectContext& ctx) { PhotoRun(ctx, Vivify); }
+
+void PreviewVivifyPhoto(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Vivify(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+void RunVintagePhoto(EffectContext& ctx) { PhotoRun(ctx, VintagePhoto); }
+
+void PreviewVintagePhoto(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ctx.Form1.Running = true;
+  VintagePhoto(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+// Merges with the current result: a result larger than the source (one with a frame, say)
+// gives its centre part.
+void RunMergeSourceResult(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  const Bitmap& s = ctx.Form1.Image1();
+  Bitmap& r = ctx.Form1.Image2();
+  const Bitmap a(s);
+  Bitmap b(s.Width(), s.Height());
+  const int dx = (r.Width() - s.Width()) / 2, dy = (r.Height() - s.Height()) / 2;
+  b.canvas().CopyRect({0, 0, b.Width(), b.Height()}, r, {dx, dy, r.Width() - dx, r.Height() - dy});
+  MergeSourceAndResult(ctx, a, b);
+  ApplyFinishing(ctx, b, r);
+  EndWrapper(ctx);
+}
+
+void PreviewMergeSourceResult(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  // Both crops come from the same place of their pictures.
+  const ParamsWindowServices& form4 = ctx.Form4;
+  const int w = c.Width(), h = c.Height();
+  const int x = form4.PreviewCropX, y = form4.PreviewCropY;
+  c = Bitmap(w, h);
+  c.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image1(), x, y);
+  pr = Bitmap(w, h);
+  pr.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image2(), x, y);
+  MergeSourceAndResult(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+void RunFrameTextureTextOnly(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  ApplyFinishing(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
+  EndWrapper(ctx);
+}
+
+void PreviewFrameTextureTextOnly(EffectContext& ctx, Bitmap& c, Bitmap& pr) { ApplyFinishing(ctx, c, pr); }
+
+void RunLinearHalftoning(EffectContext& ctx) {
   const int zoom = ctx.Form1.Zoom();
   BeginWrapper(ctx);
   PrepareResult(ctx, true, false, true);
@@ -105,113 +172,27 @@ void HalftoneRun(EffectContext& ctx) {
   }
 }
 
-// Merges with the current result: a result larger than the source (one with a frame, say)
-// gives its centre part.
-void MergeRun(EffectContext& ctx) {
+void PreviewLinearHalftoning(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap r;
+  RotatedHalftone(ctx, c, r, false);
+  ApplyFinishing(ctx, r, pr);
+}
+
+void RunAbstract(EffectContext& ctx) {
   BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
   const Bitmap& s = ctx.Form1.Image1();
-  Bitmap& r = ctx.Form1.Image2();
   const Bitmap a(s);
   Bitmap b(s.Width(), s.Height());
-  const int dx = (r.Width() - s.Width()) / 2, dy = (r.Height() - s.Height()) / 2;
-  b.canvas().CopyRect({0, 0, b.Width(), b.Height()}, r, {dx, dy, r.Width() - dx, r.Height() - dy});
-  MergeSourceAndResult(ctx, a, b);
-  ApplyFinishing(ctx, b, r);
+  AbstractShapes(ctx, a, b, ctx.TB(1), ctx.TB(2) + 1, ctx.TB(5), ctx.TB(3), ctx.TB(4));
+  ApplyFinishing(ctx, b, ctx.Form1.Image2());
   EndWrapper(ctx);
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  switch (effect) {
-    case TEffectKind::VivifyPhoto:
-    case TEffectKind::VintagePhoto: {
-      BeginWrapper(ctx);
-      PrepareResult(ctx, true, false, true);
-      Bitmap a(ctx.Form1.Image1());
-      Bitmap b;
-      if (effect == TEffectKind::VivifyPhoto)
-        Vivify(ctx, a, b);
-      else
-        VintagePhoto(ctx, a, b);
-      // The result takes the routine's picture itself rather than a copy of it.
-      Bitmap& r = ctx.Form1.Image2();
-      r = std::move(b);
-      ApplyFinishing(ctx, r, r);
-      EndWrapper(ctx);
-      break;
-    }
-    case TEffectKind::MergeSourceResult:
-      MergeRun(ctx);
-      break;
-    case TEffectKind::FrameTextureTextOnly:
-      BeginWrapper(ctx);
-      ApplyFinishing(ctx, ctx.Form1.Image1(), ctx.Form1.Image2());
-      EndWrapper(ctx);
-      break;
-    case TEffectKind::LinearHalftoning:
-      HalftoneRun(ctx);
-      break;
-    case TEffectKind::Abstract: {
-      BeginWrapper(ctx);
-      PrepareResult(ctx, true, false, true);
-      const Bitmap& s = ctx.Form1.Image1();
-      const Bitmap a(s);
-      Bitmap b(s.Width(), s.Height());
-      AbstractShapes(ctx, a, b, ctx.TB(1), ctx.TB(2) + 1, ctx.TB(5), ctx.TB(3), ctx.TB(4));
-      ApplyFinishing(ctx, b, ctx.Form1.Image2());
-      EndWrapper(ctx);
-      break;
-    }
-    default:
-      break;
-  }
+void PreviewAbstract(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c), c2(c);
+  AbstractShapes(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
+  ApplyFinishing(ctx, c2, pr);
 }
-
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  switch (effect) {
-    case TEffectKind::VivifyPhoto:
-      Vivify(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::MergeSourceResult: {
-      // Both crops come from the same place of their pictures.
-      const ParamsWindowServices& form4 = ctx.Form4;
-      const int w = c.Width(), h = c.Height();
-      const int x = form4.PreviewCropX, y = form4.PreviewCropY;
-      c = Bitmap(w, h);
-      c.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image1(), x, y);
-      pr = Bitmap(w, h);
-      pr.canvas().BitBlt(0, 0, w, h, ctx.Form1.Image2(), x, y);
-      MergeSourceAndResult(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    }
-    case TEffectKind::FrameTextureTextOnly:
-      ApplyFinishing(ctx, c, pr);
-      break;
-    case TEffectKind::VintagePhoto:
-      ctx.Form1.Running = true;
-      VintagePhoto(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::LinearHalftoning: {
-      Bitmap r;
-      RotatedHalftone(ctx, c, r, false);
-      ApplyFinishing(ctx, r, pr);
-      break;
-    }
-    case TEffectKind::Abstract: {
-      Bitmap c1(c), c2(c);
-      AbstractShapes(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
-      ApplyFinishing(ctx, c2, pr);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-const EffectFamily kPhotoFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

@@ -4,6 +4,7 @@
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
 #include "drawing/runs/effect_runs.h"
+#include "drawing/runs/frames.h"
 #include "gfx/thread_pool.h"
 
 namespace limnara {
@@ -25,6 +26,11 @@ void Outline(Canvas& c, int l, int t, int r, int b) {
 bool WorkedAlone(int width, int height) {
   constexpr std::int64_t kAloneArea = std::int64_t{1} << 16;
   return static_cast<std::int64_t>(width) * height <= kAloneArea;
+}
+
+bool MergeLacksItsResult(EffectContext& ctx, int effect) {
+  return EffectHas(effect, &EffectDescription::mergesResult) &&
+         ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width();
 }
 
 void ComputePreview(EffectContext& ctx) {
@@ -58,9 +64,7 @@ void ComputePreview(EffectContext& ctx) {
   form4.RefreshImage2();
   ctx.ProcessMessages();
 
-  if (EffectHas(form4.EffectIndex, &EffectDescription::mergesResult) &&
-      ctx.Form1.Image1().Width() != ctx.Form1.Image2().Width())
-    form4.SetEffect(TEffectKind::FrameTextureTextOnly);
+  if (MergeLacksItsResult(ctx, form4.EffectIndex)) form4.SetEffect(TEffectKind::FrameTextureTextOnly);
 
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
@@ -84,10 +88,7 @@ void ComputePreview(EffectContext& ctx) {
   }
   if (EffectHas(effect, &EffectDescription::softenPreview)) Soften(preview);
 
-  preview.canvas().Pen.Color = clBlack;
-  preview.canvas().Pen.Style = PenStyle::psSolid;
-  Outline(preview.canvas(), 1, 1, 198, 198);
-  Outline(preview.canvas(), 0, 0, 199, 199);
+  DrawPreviewFrame(preview.canvas());
   form4.RefreshImage2();
 }
 

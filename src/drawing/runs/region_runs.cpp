@@ -8,45 +8,51 @@ namespace limnara {
 
 namespace {
 
-const char* RegionKind(TEffectKind effect) {
-  return effect == TEffectKind::Painting5 ? "Watercolor" : "Impasto";
-}
-
 void BrushSimStrokesWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   PaintBrushSimStrokes(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  const Bitmap& s = ctx.Form1.Image1();
-  Bitmap& r = ctx.Form1.Image2();
+// The frame all three share: the routine paints a 24-bit copy of the source, and the
+// finishing turns what it painted into the result.
+Bitmap RegionRunSource(EffectContext& ctx) {
   BeginWrapper(ctx);
   PrepareResult(ctx, true, false, true);
-  Bitmap a(s);
+  Bitmap a(ctx.Form1.Image1());
   a.SetPixelFormat(PixelFormat::pf24bit);
-  if (effect == TEffectKind::Painting2) {
-    Bitmap b(a);
-    BrushSimStrokesWithSliders(ctx, a, b);
-    ApplyFinishing(ctx, b, r);
-  } else {
-    Bitmap b;
-    RegionGrowingPaint(ctx, a, b, RegionKind(effect));
-    ApplyFinishing(ctx, b, r);
-  }
+  return a;
+}
+
+void RegionGrowingRun(EffectContext& ctx, const char* kind) {
+  const Bitmap a = RegionRunSource(ctx);
+  Bitmap b;
+  RegionGrowingPaint(ctx, a, b, kind);
+  ApplyFinishing(ctx, b, ctx.Form1.Image2());
   EndWrapper(ctx);
 }
 
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  if (effect == TEffectKind::Painting2)
-    BrushSimStrokesWithSliders(ctx, c, pr);
-  else if (effect == TEffectKind::Painting5 || effect == TEffectKind::Painting6)
-    RegionGrowingPaint(ctx, c, pr, RegionKind(effect));
-  else
-    return;
+void RegionGrowingPreview(EffectContext& ctx, Bitmap& c, Bitmap& pr, const char* kind) {
+  RegionGrowingPaint(ctx, c, pr, kind);
   ApplyFinishing(ctx, pr, pr);
 }
 
 }  // namespace
 
-const EffectFamily kRegionFamily{Wrapper, PreviewRow};
+void RunPainting2(EffectContext& ctx) {
+  const Bitmap a = RegionRunSource(ctx);
+  Bitmap b(a);
+  BrushSimStrokesWithSliders(ctx, a, b);
+  ApplyFinishing(ctx, b, ctx.Form1.Image2());
+  EndWrapper(ctx);
+}
+
+void PreviewPainting2(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  BrushSimStrokesWithSliders(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+void RunPainting5(EffectContext& ctx) { RegionGrowingRun(ctx, "Watercolor"); }
+void PreviewPainting5(EffectContext& ctx, Bitmap& c, Bitmap& pr) { RegionGrowingPreview(ctx, c, pr, "Watercolor"); }
+void RunPainting6(EffectContext& ctx) { RegionGrowingRun(ctx, "Impasto"); }
+void PreviewPainting6(EffectContext& ctx, Bitmap& c, Bitmap& pr) { RegionGrowingPreview(ctx, c, pr, "Impasto"); }
 
 }  // namespace limnara

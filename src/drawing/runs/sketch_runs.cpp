@@ -13,65 +13,52 @@ void PencilSketch4Strokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst) {
   NewPencilSketch(ctx, src, dst, ctx.TB(1), ctx.TB(2) + 1, ctx.TB(5), ctx.TB(3), ctx.TB(4));
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
+}  // namespace
+
+void RunPenInkSketch2(EffectContext& ctx) {
   BeginWrapper(ctx);
-  const Bitmap& s = ctx.Form1.Image1();
-  Bitmap& r = ctx.Form1.Image2();
-  switch (effect) {
-    case TEffectKind::PenInkSketch2: {
-      PrepareResult(ctx, false, false, true);
-      Bitmap a(s);
-      PenInkThreshold(ctx, a);
-      PenInkCleanup(ctx, a);
-      ApplyFinishing(ctx, a, r);
-      break;
-    }
-    case TEffectKind::PencilSketch4: {
-      PrepareResult(ctx, true, true, true);
-      PencilSketch4Strokes(ctx, s, r);
-      const Bitmap b(r);
-      ApplyFinishing(ctx, b, r);
-      break;
-    }
-    case TEffectKind::PencilSketch5: {
-      PrepareResult(ctx, true, false, true);
-      const Bitmap a(s);
-      Bitmap b(s.Width(), s.Height());
-      PencilSketch5(ctx, a, b);
-      r.Assign(b);
-      break;
-    }
-    default:
-      break;
-  }
+  PrepareResult(ctx, false, false, true);
+  Bitmap a(ctx.Form1.Image1());
+  PenInkThreshold(ctx, a);
+  PenInkCleanup(ctx, a);
+  ApplyFinishing(ctx, a, ctx.Form1.Image2());
   EndWrapper(ctx);
 }
 
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  switch (effect) {
-    case TEffectKind::PenInkSketch2: {
-      Bitmap c1(c);
-      PenInkThreshold(ctx, c1);
-      PenInkCleanup(ctx, c1);
-      ApplyFinishing(ctx, c1, pr);
-      break;
-    }
-    case TEffectKind::PencilSketch4: {
-      const Bitmap c1(c);
-      PencilSketch4Strokes(ctx, c1, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    }
-    case TEffectKind::PencilSketch5:
-      PencilSketch5(ctx, c, pr);
-      break;
-    default:
-      break;
-  }
+void PreviewPenInkSketch2(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c);
+  PenInkThreshold(ctx, c1);
+  PenInkCleanup(ctx, c1);
+  ApplyFinishing(ctx, c1, pr);
 }
 
-}  // namespace
+void RunPencilSketch4(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  Bitmap& r = ctx.Form1.Image2();
+  PrepareResult(ctx, true, true, true);
+  PencilSketch4Strokes(ctx, ctx.Form1.Image1(), r);
+  const Bitmap b(r);
+  ApplyFinishing(ctx, b, r);
+  EndWrapper(ctx);
+}
 
-const EffectFamily kSketchFamily{Wrapper, PreviewRow};
+void PreviewPencilSketch4(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  const Bitmap c1(c);
+  PencilSketch4Strokes(ctx, c1, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+void RunPencilSketch5(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  const Bitmap& s = ctx.Form1.Image1();
+  PrepareResult(ctx, true, false, true);
+  const Bitmap a(s);
+  Bitmap b(s.Width(), s.Height());
+  PencilSketch5(ctx, a, b);
+  ctx.Form1.Image2().Assign(b);
+  EndWrapper(ctx);
+}
+
+void PreviewPencilSketch5(EffectContext& ctx, Bitmap& c, Bitmap& pr) { PencilSketch5(ctx, c, pr); }
 
 }  // namespace limnara

@@ -20,6 +20,8 @@ void FillWhite(Bitmap& bmp, const TRect& r) {
   bmp.canvas().FillRect(r);
 }
 
+}  // namespace
+
 void RunPainting4(EffectContext& ctx) {
   Bitmap& s = ctx.Form1.Image1();
   Bitmap& r = ctx.Form1.Image2();
@@ -50,34 +52,25 @@ void RunPainting10(EffectContext& ctx) {
   EndWrapper(ctx);
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  if (effect == TEffectKind::Painting4) RunPainting4(ctx);
-  else if (effect == TEffectKind::Painting10) RunPainting10(ctx);
+void PreviewPainting4(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  // The routine paints into the window's preview result; a caller's own pr stands in for it.
+  Bitmap& shown = ctx.Form4.PreviewResult;
+  const bool standIn = &pr != &shown;
+  if (standIn) std::swap(pr, shown);
+  FillWhite(shown, {0, 0, 200, 200});
+  Bitmap s7(c.Width() / kPainting4Scale, c.Height() / kPainting4Scale);
+  Bitmap d7(s7.Width(), s7.Height());
+  ResizeBilinear(static_cast<const Bitmap&>(c), s7);
+  ResizeBilinear(static_cast<const Bitmap&>(c), d7);
+  Painting4Strokes(ctx, s7, d7, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4), kPainting4Scale, true);
+  ApplyFinishing(ctx, shown, shown);
+  if (standIn) std::swap(pr, shown);
 }
 
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  if (effect == TEffectKind::Painting4) {
-    // The routine paints into the window's preview result; a caller's own pr stands in for it.
-    Bitmap& shown = ctx.Form4.PreviewResult;
-    const bool standIn = &pr != &shown;
-    if (standIn) std::swap(pr, shown);
-    FillWhite(shown, {0, 0, 200, 200});
-    Bitmap s7(c.Width() / kPainting4Scale, c.Height() / kPainting4Scale);
-    Bitmap d7(s7.Width(), s7.Height());
-    ResizeBilinear(static_cast<const Bitmap&>(c), s7);
-    ResizeBilinear(static_cast<const Bitmap&>(c), d7);
-    Painting4Strokes(ctx, s7, d7, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4), kPainting4Scale, true);
-    ApplyFinishing(ctx, shown, shown);
-    if (standIn) std::swap(pr, shown);
-  } else if (effect == TEffectKind::Painting10) {
-    Bitmap c1(c), c2(c);
-    Painting10StrokesPreview(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
-    ApplyFinishing(ctx, c2, pr);
-  }
+void PreviewPainting10(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c), c2(c);
+  Painting10StrokesPreview(ctx, c1, c2, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
+  ApplyFinishing(ctx, c2, pr);
 }
-
-}  // namespace
-
-const EffectFamily kStrokeSearchFamily{Wrapper, PreviewRow};
 
 }  // namespace limnara

@@ -10,20 +10,54 @@ namespace limnara {
 
 namespace {
 
-void ColouredShapesRun(EffectContext& ctx, TEffectKind effect) {
+using Shapes = void (*)(EffectContext& ctx, const Bitmap& src, Bitmap& dst);
+using Emerging = void (*)(EffectContext& ctx, Bitmap& src, Bitmap& dst);
+
+// Pixelation and Coloured dots lay their shapes on black.
+void ColouredShapesRun(EffectContext& ctx, Shapes shapes) {
   BeginWrapper(ctx);
   const Bitmap a(ctx.Form1.Image1());
   Bitmap b(a.Width(), a.Height());
   b.Fill(clBlack);
-  if (effect == TEffectKind::Pixelation)
-    ColouredSquares(ctx, a, b);
-  else
-    ColouredCircles(ctx, a, b);
+  shapes(ctx, a, b);
   ApplyFinishing(ctx, b, ctx.Form1.Image2());
   EndWrapper(ctx);
 }
 
-void CartoonRun(EffectContext& ctx) {
+void ColouredShapesPreview(EffectContext& ctx, Shapes shapes, Bitmap& c, Bitmap& pr) {
+  shapes(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+// The two emergences draw over a copy of the source.
+void EmergenceRun(EffectContext& ctx, Emerging emerge) {
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  Bitmap a(ctx.Form1.Image1());
+  Bitmap b(ctx.Form1.Image1());
+  emerge(ctx, a, b);
+  ApplyFinishing(ctx, b, ctx.Form1.Image2());
+  EndWrapper(ctx);
+}
+
+void EmergencePreview(EffectContext& ctx, Emerging emerge, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c), c2(c);
+  emerge(ctx, c1, c2);
+  ApplyFinishing(ctx, c2, pr);
+}
+
+}  // namespace
+
+void RunPixelation(EffectContext& ctx) { ColouredShapesRun(ctx, ColouredSquares); }
+void PreviewPixelation(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ColouredShapesPreview(ctx, ColouredSquares, c, pr);
+}
+void RunColoredDots(EffectContext& ctx) { ColouredShapesRun(ctx, ColouredCircles); }
+void PreviewColoredDots(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ColouredShapesPreview(ctx, ColouredCircles, c, pr);
+}
+
+void RunCartoon1(EffectContext& ctx) {
   BeginWrapper(ctx);
   PrepareResult(ctx, true, false, true);
   const Bitmap a(ctx.Form1.Image1());
@@ -33,7 +67,13 @@ void CartoonRun(EffectContext& ctx) {
   EndWrapper(ctx);
 }
 
-void ColourInkRun(EffectContext& ctx) {
+void PreviewCartoon1(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ctx.Form1.Running = true;
+  Cartoonify(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
+}
+
+void RunCartoon2(EffectContext& ctx) {
   BeginWrapper(ctx);
   PrepareResult(ctx, false, false, true);
   Bitmap a(ctx.Form1.Image1());
@@ -44,77 +84,15 @@ void ColourInkRun(EffectContext& ctx) {
   if (!ctx.Form2.Visible()) ctx.Form1.ShowParamsAgain = true;
 }
 
-void EmergenceRun(EffectContext& ctx, TEffectKind effect) {
-  BeginWrapper(ctx);
-  PrepareResult(ctx, true, false, true);
-  Bitmap a(ctx.Form1.Image1());
-  Bitmap b(ctx.Form1.Image1());
-  if (effect == TEffectKind::Emergence)
-    RandomPolygons(ctx, a, b);
-  else
-    ShadedTriangles(ctx, a, b);
-  ApplyFinishing(ctx, b, ctx.Form1.Image2());
-  EndWrapper(ctx);
+void PreviewCartoon2(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  ctx.Form1.Running = true;
+  ColourInk(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
-  switch (effect) {
-    case TEffectKind::Pixelation:
-    case TEffectKind::ColoredDots:
-      ColouredShapesRun(ctx, effect);
-      break;
-    case TEffectKind::Cartoon1:
-      CartoonRun(ctx);
-      break;
-    case TEffectKind::Cartoon2:
-      ColourInkRun(ctx);
-      break;
-    case TEffectKind::Emergence:
-    case TEffectKind::Emergence2:
-      EmergenceRun(ctx, effect);
-      break;
-    default:
-      break;
-  }
-}
-
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  switch (effect) {
-    case TEffectKind::Pixelation:
-      ColouredSquares(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::ColoredDots:
-      ColouredCircles(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::Cartoon1:
-      ctx.Form1.Running = true;
-      Cartoonify(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::Cartoon2:
-      ctx.Form1.Running = true;
-      ColourInk(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::Emergence:
-    case TEffectKind::Emergence2: {
-      Bitmap c1(c), c2(c);
-      if (effect == TEffectKind::Emergence)
-        RandomPolygons(ctx, c1, c2);
-      else
-        ShadedTriangles(ctx, c1, c2);
-      ApplyFinishing(ctx, c2, pr);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-const EffectFamily kStylisedFamily{Wrapper, PreviewRow};
+void RunEmergence(EffectContext& ctx) { EmergenceRun(ctx, RandomPolygons); }
+void PreviewEmergence(EffectContext& ctx, Bitmap& c, Bitmap& pr) { EmergencePreview(ctx, RandomPolygons, c, pr); }
+void RunEmergence2(EffectContext& ctx) { EmergenceRun(ctx, ShadedTriangles); }
+void PreviewEmergence2(EffectContext& ctx, Bitmap& c, Bitmap& pr) { EmergencePreview(ctx, ShadedTriangles, c, pr); }
 
 }  // namespace limnara

@@ -12,58 +12,43 @@ void WatercolorBlobsWithSliders(EffectContext& ctx, const Bitmap& src, Bitmap& d
   WatercolorBlobs(ctx, src, dst, ctx.TB(1), ctx.TB(2), ctx.TB(5), ctx.TB(3), ctx.TB(4));
 }
 
-void Wrapper(EffectContext& ctx, TEffectKind effect) {
+}  // namespace
+
+void RunPainting1(EffectContext& ctx) {
   const Bitmap& s = ctx.Form1.Image1();
-  Bitmap& r = ctx.Form1.Image2();
-  switch (effect) {
-    case TEffectKind::Painting1: {
-      BeginWrapper(ctx);
-      PrepareResult(ctx, true, false, true);
-      Bitmap a(s);
-      a.SetPixelFormat(PixelFormat::pf24bit);
-      Bitmap b(s.Width(), s.Height());
-      WatercolorDiffusion(ctx, a, b);
-      ApplyFinishing(ctx, b, r);
-      break;
-    }
-    case TEffectKind::Painting9: {
-      BeginWrapper(ctx);
-      PrepareResult(ctx, true, false, true);
-      Bitmap a(s);
-      a.SetPixelFormat(PixelFormat::pf24bit);
-      Bitmap b(a);
-      ReportProgress(ctx, 0, 100, 1, 1);
-      WatercolorBlobsWithSliders(ctx, a, b);
-      ApplyFinishing(ctx, b, a);
-      r.Assign(a);
-      ReportProgress(ctx, 101, 100, 1, 1);
-      break;
-    }
-    default:
-      return;
-  }
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  Bitmap a(s);
+  a.SetPixelFormat(PixelFormat::pf24bit);
+  Bitmap b(s.Width(), s.Height());
+  WatercolorDiffusion(ctx, a, b);
+  ApplyFinishing(ctx, b, ctx.Form1.Image2());
   EndWrapper(ctx);
 }
 
-void PreviewRow(EffectContext& ctx, TEffectKind effect, Bitmap& c, Bitmap& pr) {
-  switch (effect) {
-    case TEffectKind::Painting1:
-      WatercolorDiffusion(ctx, c, pr);
-      ApplyFinishing(ctx, pr, pr);
-      break;
-    case TEffectKind::Painting9: {
-      Bitmap c1(c), c2(c);
-      WatercolorBlobsWithSliders(ctx, c1, c2);
-      ApplyFinishing(ctx, c2, pr);
-      break;
-    }
-    default:
-      break;
-  }
+void PreviewPainting1(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  WatercolorDiffusion(ctx, c, pr);
+  ApplyFinishing(ctx, pr, pr);
 }
 
-}  // namespace
+void RunPainting9(EffectContext& ctx) {
+  BeginWrapper(ctx);
+  PrepareResult(ctx, true, false, true);
+  Bitmap a(ctx.Form1.Image1());
+  a.SetPixelFormat(PixelFormat::pf24bit);
+  Bitmap b(a);
+  ReportProgress(ctx, 0, 100, 1, 1);
+  WatercolorBlobsWithSliders(ctx, a, b);
+  ApplyFinishing(ctx, b, a);
+  ctx.Form1.Image2().Assign(a);
+  ReportProgress(ctx, 101, 100, 1, 1);
+  EndWrapper(ctx);
+}
 
-const EffectFamily kWatercolourFamily{Wrapper, PreviewRow};
+void PreviewPainting9(EffectContext& ctx, Bitmap& c, Bitmap& pr) {
+  Bitmap c1(c), c2(c);
+  WatercolorBlobsWithSliders(ctx, c1, c2);
+  ApplyFinishing(ctx, c2, pr);
+}
 
 }  // namespace limnara

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "drawing/runs/effect_runs.h"
@@ -11,11 +12,15 @@ using namespace limnara;
 namespace {
 
 // Descriptions are looked up by position: one out of order would give an effect another's
-// defaults, captions and buttons, and its runs to another family.
-TEST(EffectTable, EachDescriptionSitsAtItsOwnNumber) {
+// defaults, captions and buttons. A run or preview copied from the row above would run another
+// effect under this one's name.
+TEST(EffectTable, EachDescriptionSitsAtItsOwnNumberWithItsOwnRun) {
+  std::set<EffectRun> runs;
+  std::set<EffectPreview> previews;
   for (int effect = 0; effect < kEffectCount; ++effect) {
     EXPECT_EQ(EffectNumber(DescriptionOf(effect).kind), effect);
-    EXPECT_NE(DescriptionOf(effect).family, nullptr) << effect;
+    EXPECT_TRUE(runs.insert(DescriptionOf(effect).run).second) << effect;
+    EXPECT_TRUE(previews.insert(DescriptionOf(effect).preview).second) << effect;
     EXPECT_TRUE(EffectAvailable(effect)) << effect;
   }
 }
