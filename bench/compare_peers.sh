@@ -1,40 +1,52 @@
 #!/usr/bin/env bash
-# Runs every effect's full run beside a filter of its kind from ImageMagick (and G'MIC where one
-# is named and installed) on the same 12-megapixel photograph: a PNG in, a JPEG out, the whole
-# process's wall time, one after the other in one run. Prints a Markdown table with the ratio
-# of ours to the fastest peer.
+# Runs effects' full runs beside a filter of its kind from ImageMagick (and G'MIC where one is
+# named and installed), or beside the same effect of a second limnara-bench (--against), on
+# photographs enlarged to 12 megapixels: a PNG in, a JPEG out, each a whole process. The two
+# take turns, A B A B, --pairs times; the ratios are taken pair by pair and their median is
+# printed, so a machine whose speed drifts during the call still compares fairly. Prints a
+# Markdown table: wall seconds and processor seconds (user + system) of each side, medians.
 #
 # ImageMagick and G'MIC are installed for this comparison only (apt-get install -y imagemagick
 # gmic); nothing of ours builds or links against them.
 #
-#   bench/compare_peers.sh [--bench build/release/bench/limnara-bench]
-#                          [--photo ../shared/photos/building.jpg] [--effects "15 28 4"]
-#                          [--threads T]
+#   bench/compare_peers.sh [--bench build/release/bench/limnara-bench] [--against OTHER-BENCH]
+#                          [--photo ../shared/photos/building.jpg] (repeat for several)
+#                          [--effects "15 28 4"] [--threads T] [--pairs 3] [--megapixels 12]
+#
+# On a shared machine run it under `taskset -c CPUS`; a busy machine is the same with
+# `taskset -c CPUS stress-ng --cpu 4` running beside it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bench="$here/../build/release/bench/limnara-bench"
-photo="$here/../../shared/photos/building.jpg"
+against=
+photos=()
 effects=$(seq 0 29)
 threads=
+pairs=3
+megapixels=12
 while [ $# -gt 0 ]; do
   case "$1" in
     --bench) bench=$2; shift 2 ;;
-    --photo) photo=$2; shift 2 ;;
+    --against) against=$2; shift 2 ;;
+    --photo) photos+=("$2"); shift 2 ;;
     --effects) effects=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
+    --pairs) pairs=$2; shift 2 ;;
+    --megapixels) megapixels=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 1 ;;
   esac
 done
-# A stand-in convert that only shows pictures would time nothing: ask for ImageMagick's own answer.
-convert -version 2> /dev/null | grep -q '^Version: ImageMagick' ||
-  { echo "needs ImageMagick: apt-get install -y imagemagick" >&2; exit 1; }
+[ ${#photos[@]} -gt 0 ] || photos=("$here/../../shared/photos/building.jpg")
 [ -x "$bench" ] || { echo "no limnara-bench at $bench (./run builds build/release)" >&2; exit 1; }
+[ -z "$against" ] || [ -x "$against" ] || { echo "no limnara-bench at $against" >&2; exit 1; }
+# A stand-in convert that only shows pictures would time nothing: ask for ImageMagick's own answer.
+[ -n "$against" ] || convert -version 2> /dev/null | grep -q '^Version: ImageMagick' ||
+  { echo "needs ImageMagick: apt-get install -y imagemagick" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install -y time" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-big="$work/big.png"
-"$bench" op Copy --in "$photo" --megapixels 12 --out "$big" > /dev/null
 
 # The peer of each effect: ImageMagick's arguments between the input and the output, and
 # G'MIC's commands where one does the same kind of work.
@@ -45,37 +57,52 @@ gmic[6]="median 5"
 for e in 10 11 22 25 29; do magick[$e]="-paint 4"; done
 for e in 17 18; do magick[$e]="-kuwahara 3"; done
 magick[12]="-modulate 100,130 -sigmoidal-contrast 3x50%"
-magick[13]="$big -compose blend -define compose:args=50 -composite"
+magick[13]="BIG -compose blend -define compose:args=50 -composite"
 magick[14]="-frame 20x20+5+5"
 magick[19]="-sepia-tone 80%"
 magick[26]="-ordered-dither h6x6a"
 
-# Milliseconds of wall time of one command.
-wall() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+# Wall and processor seconds of one command: "wall cpu".
+timed() {
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2>&1
+  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$work/time"
 }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
 
-echo "| # | ours ms | peer | peer ms | ours / peer |"
-echo "|---|---:|---|---:|---:|"
-for e in $effects; do
-  ours=$(wall "$bench" effect "$e" --in "$big" --out "$work/ours.jpg" ${threads:+--threads "$threads"})
-  # shellcheck disable=SC2086 # the peer's arguments are words
-  peer=$(wall convert "$big" ${magick[$e]} "$work/peer.jpg")
-  name="\`convert ${magick[$e]//$big/picture}\`"
-  if [ -n "${gmic[$e]:-}" ] && command -v gmic > /dev/null; then
-    # shellcheck disable=SC2086
-    g=$(wall gmic "$big" ${gmic[$e]} -o "$work/peer.jpg")
-    if [ "$g" -lt "$peer" ]; then
-      peer=$g
-      name="\`gmic ${gmic[$e]}\`"
+echo "| # | photograph | ours wall s | other | other wall s | wall, ours / other | ours processor s | other processor s | processor, ours / other |"
+echo "|---|---|---:|---|---:|---:|---:|---:|---:|"
+for photo in "${photos[@]}"; do
+  big="$work/big.png"
+  "$bench" op Copy --in "$photo" --megapixels "$megapixels" --out "$big" > /dev/null
+  for e in $effects; do
+    if [ -n "$against" ]; then
+      name="\`$(basename "$against")\`"
+      other=("$against" effect "$e" --in "$big" --out "$work/other.jpg" ${threads:+--threads "$threads"})
+    else
+      name="\`convert ${magick[$e]//BIG/picture}\`"
+      # shellcheck disable=SC2206 # the peer's arguments are words
+      other=(convert "$big" ${magick[$e]//BIG/$big} "$work/other.jpg")
+      if [ -n "${gmic[$e]:-}" ] && command -v gmic > /dev/null; then
+        # shellcheck disable=SC2206
+        g=(gmic "$big" ${gmic[$e]} -o "$work/other.jpg")
+        if awk -v g="$(timed "${g[@]}")" -v m="$(timed "${other[@]}")" 'BEGIN { exit !(g + 0 < m + 0) }'; then
+          other=("${g[@]}")
+          name="\`gmic ${gmic[$e]}\`"
+        fi
+      fi
     fi
-  fi
-  [ -s "$work/ours.jpg" ] || { echo "effect $e wrote nothing" >&2; exit 1; }
-  rm -f "$work/ours.jpg"
-  ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  echo "| $e | $ours | $name | $peer | $ratio |"
+    ours=("$bench" effect "$e" --in "$big" --out "$work/ours.jpg" ${threads:+--threads "$threads"})
+    ow="" oc="" pw="" pc="" rw="" rc=""
+    for ((p = 0; p < pairs; ++p)); do
+      read -r aw ac < <(timed "${ours[@]}")
+      read -r bw bc < <(timed "${other[@]}")
+      ow+="$aw " oc+="$ac " pw+="$bw " pc+="$bc "
+      rw+="$(ratio "$aw" "$bw") " rc+="$(ratio "$ac" "$bc") "
+    done
+    [ -s "$work/ours.jpg" ] || { echo "effect $e wrote nothing" >&2; exit 1; }
+    rm -f "$work/ours.jpg"
+    echo "| $e | $(basename "$photo") | $(median <<< "$ow") | $name | $(median <<< "$pw") | $(median <<< "$rw") |" \
+         "$(median <<< "$oc") | $(median <<< "$pc") | $(median <<< "$rc") |"
+  done
 done

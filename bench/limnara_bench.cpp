@@ -1,7 +1,7 @@
 // limnara-bench: runs an effect or a toolkit routine headless on a picture, as "Draw!" or the
 // live preview would, prints how long it took and can write the result.
 //
-//   limnara-bench effect N --in PICTURE [--out FILE] [--mode full|preview]
+//   limnara-bench effect N --in PICTURE [--out FILE] [--mode full|preview] [--zoom Z]
 //                 [--sliders A,B,C,D,E] [--soften] [--texture K] [--strength 0|1|2]
 //                 [--megapixels M] [--repeat R] [--random-seed S] [--threads T]
 //                 [--frame STYLE[,MARGIN[,PICTURE]]]  (finishes with that frame, style 0..5)
@@ -11,6 +11,8 @@
 //   limnara-bench op NAME --in PICTURE [--out FILE] [--args V,...] [--megapixels M] [--repeat R] [--threads T]
 //
 // --threads sets the worker threads, the calling one included (default: every core).
+// --zoom sets the preview's zoom in per cent, 25 to 100 as the window sets it (default 100: a
+// 200 x 200 crop; 25: 800 x 800), its crop taken from the middle of the picture.
 //
 // One line per run on standard output: name, width, height, milliseconds, tab-separated.
 #include <chrono>
@@ -58,6 +60,7 @@ struct Options {
   std::vector<double> args;
   std::optional<FrameSettings> frame;
   int threads = 0;
+  int zoom = 100;
 };
 
 std::vector<double> ParseNumbers(const std::string& text) {
@@ -109,6 +112,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--random-seed") o.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     else if (a == "--args") o.args = ParseNumbers(value());
     else if (a == "--threads") o.threads = ParseInt(value(), "threads");
+    else if (a == "--zoom") o.zoom = ParseInt(value(), "zoom");
     else if (a == "--frame") {
       const auto v = ParseNumbers(value());
       FrameSettings f;
@@ -127,6 +131,7 @@ Options Parse(int argc, char** argv) {
   if (o.strength < 0 || o.strength > 2) throw UsageError("--strength is 0, 1 or 2");
   if (o.repeat < 1) throw UsageError("--repeat must be at least 1");
   if (o.threads < 0) throw UsageError("--threads must be 0 (every core) or more");
+  if (o.zoom < 25 || o.zoom > 100) throw UsageError("--zoom is 25 to 100");
   return o;
 }
 
@@ -188,9 +193,10 @@ int RunEffect(const Options& o, const Bitmap& picture) {
       shown = &host.form1.result;
     } else {
       host.form4.visible = true;
-      host.form4.PreviewZoom = 100;
-      host.form4.PreviewCropX = std::max(0, (picture.Width() - 200) / 2);
-      host.form4.PreviewCropY = std::max(0, (picture.Height() - 200) / 2);
+      const int crop = 20000 / o.zoom;
+      host.form4.PreviewZoom = o.zoom;
+      host.form4.PreviewCropX = std::max(0, (picture.Width() - crop) / 2);
+      host.form4.PreviewCropY = std::max(0, (picture.Height() - crop) / 2);
       ComputePreview(ctx);
       shown = &host.form4.preview;
     }

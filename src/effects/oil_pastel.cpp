@@ -1,6 +1,7 @@
 #include "effects/oil_pastel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
 #include "gfx/batch_length.h"
+#include "gfx/byte_sums.h"
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
@@ -117,6 +119,85 @@ struct ScoredPixel {
   bool blended, before;
 };
 
+// A row of a stamp's pixels as one stretch of pair bytes, from its first stamp pixel to its
+// last, rounded up to whole pieces: a score then reads a row in a few wide vector steps where
+// its pixels took a step each. On an odd side a row's pixel in column 0 is weighed against the
+// same window pixel as column 1, so the stretch starts after it and that pixel is scored alone.
+struct StampRow {
+  std::int32_t pictureOffset;  // of the stretch's first byte, from the stamp's corner
+  std::int32_t windowOffset;   // of the drawing byte its first byte is weighed against
+  std::int32_t at;             // of its first byte in the stamp's stretch bytes
+  std::int32_t pieces;
+};
+constexpr int kPiece = 16;
+
+// The stamp's stretches of pair bytes, byte for byte: `blue`, `green` and `red` are all ones on
+// that source channel of a stamp pixel, `inStamp` on all three, `before` on those of the pixels
+// whose error before the stamp counts; the drawing's byte under each is weighed by `weight`
+// and the mean colour by `rest`: the level and its complement inside the ring, 256 and 0 on
+// it, 0 and 0 off the stamp and on the drawing's own bytes.
+struct StampRows {
+  std::vector<StampRow> rows;
+  std::vector<std::uint8_t> blue, green, red, inStamp, before;
+  std::vector<std::uint16_t> weight, rest;
+  std::vector<ScoredPixel> alone;  // column 0 of an odd side
+  int longest = 0;                 // bytes of the longest stretch
+};
+
+// The mean colour repeated over a stretch, one value a byte: a byte's colour weighs only on a
+// source channel, whose channel its place gives.
+const std::uint16_t* MeanOverStretch(const int mean[3], int bytes) {
+  thread_local std::vector<std::uint16_t> row;
+  row.resize(static_cast<std::size_t>(bytes) + 3);
+  for (int i = 0; i < bytes; i += 3)
+    for (int k = 0; k < 3; ++k) row[i + k] = static_cast<std::uint16_t>(mean[k]);
+  return row.data();
+}
+
+// Zero bytes to sum against: a sum of bytes written as their differences from zero takes the
+// same wide vector steps as the differences themselves. Stretches longer than this are scored
+// pixel by pixel.
+constexpr std::array<std::uint8_t, 4096> kZeroBytes{};
+
+// Over the stretches: the sums of the source's channels under the stamp, and of the differences
+// between source and drawing where the error before the stamp counts (the drawing lies three
+// bytes after the source).
+LIMNARA_WIDE_LANES void SumUnderStamp(const StampRows& st, const std::uint8_t* corner, int sum[3], int& error) {
+  int b = 0, g = 0, r = 0, e = 0;
+  const std::uint8_t* __restrict zero = kZeroBytes.data();
+  for (const StampRow& row : st.rows) {
+    const std::uint8_t* __restrict x = corner + row.pictureOffset;
+    const std::uint8_t* __restrict mb = st.blue.data() + row.at;
+    const std::uint8_t* __restrict mg = st.green.data() + row.at;
+    const std::uint8_t* __restrict mr = st.red.data() + row.at;
+    const std::uint8_t* __restrict mf = st.before.data() + row.at;
+    const int bytes = row.pieces * kPiece;
+    for (int i = 0; i < bytes; ++i) {
+      b += std::abs((x[i] & mb[i]) - zero[i]);
+      g += std::abs((x[i] & mg[i]) - zero[i]);
+      r += std::abs((x[i] & mr[i]) - zero[i]);
+      e += std::abs((x[i] & mf[i]) - (x[i + 3] & mf[i]));
+    }
+  }
+  sum[0] += b;
+  sum[1] += g;
+  sum[2] += r;
+  error += e;
+}
+
+// Over the stretches, the differences between the source and the patch the stamp would leave
+// (the window's drawing with the mean colour laid over it inside the ring), until they reach
+// `limit`; they only grow.
+LIMNARA_WIDE_LANES int ErrorAfterStamp(const StampRows& st, const std::uint8_t* corner, const std::uint16_t* colour,
+                                       std::int64_t limit, int error) {
+  for (const StampRow& row : st.rows) {
+    error += SumOfDifferencesFromBlend(corner + row.pictureOffset, corner + row.windowOffset, st.inStamp.data() + row.at,
+                                       st.weight.data() + row.at, st.rest.data() + row.at, colour, row.pieces * kPiece);
+    if (error >= limit) break;
+  }
+  return error;
+}
+
 class Stamp {
  public:
   void Collect(const Bitmap& s, std::ptrdiff_t pictureStride, int patchStride) {
@@ -151,6 +232,7 @@ class Stamp {
     for (const StampPixel& sp : pixels_)
       scored_.push_back({static_cast<std::int32_t>(sp.pictureOffset), static_cast<std::int32_t>(sp.windowOffset),
                          static_cast<std::uint8_t>(sp.a), sp.blended, sp.before});
+    CollectRows(pictureStride);
   }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -158,6 +240,9 @@ class Stamp {
   int HalfHeight() const { return hh_; }
   const std::vector<StampPixel>& Pixels() const { return pixels_; }
   const std::vector<ScoredPixel>& Scored() const { return scored_; }
+  // The stretches, where a patch's columns are the window's own or shifted by one; else none.
+  const StampRows& Rows() const { return rows_; }
+  bool HasRows() const { return (plainColumns_ || shiftedColumns_) && rows_.longest <= static_cast<int>(kZeroBytes.size()); }
   int ColumnFrom(int x) const { return columnFrom_[x]; }
   int RowFrom(int y) const { return rowFrom_[y]; }
   // The patch's columns are the window's own (an even side), or the window's shifted right by
@@ -170,7 +255,47 @@ class Stamp {
   bool plainColumns_ = true, shiftedColumns_ = false;
   std::vector<StampPixel> pixels_;
   std::vector<ScoredPixel> scored_;
+  StampRows rows_;
   std::vector<int> columnFrom_, rowFrom_;
+
+  void CollectRows(std::ptrdiff_t pictureStride) {
+    rows_ = StampRows();
+    if (!plainColumns_ && !shiftedColumns_) return;
+    // The pixels are in row order; a stretch covers those of one row from its first to its last.
+    for (std::size_t first = 0; first < pixels_.size();) {
+      std::size_t last = first;
+      while (last + 1 < pixels_.size() && pixels_[last + 1].r == pixels_[first].r) ++last;
+      const int r = pixels_[first].r;
+      if (shiftedColumns_ && pixels_[first].c == 0) rows_.alone.push_back(scored_[first++]);
+      if (first > last) continue;
+      const int c0 = pixels_[first].c, c1 = pixels_[last].c;
+      const int bytes = kPairStep * (c1 - c0 + 1);
+      const int pieces = (bytes + kPiece - 1) / kPiece;
+      const int at = static_cast<int>(rows_.inStamp.size());
+      const std::ptrdiff_t picture = static_cast<std::ptrdiff_t>(r) * pictureStride + kPairStep * c0;
+      rows_.rows.push_back({static_cast<std::int32_t>(picture),
+                            static_cast<std::int32_t>(static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride +
+                                                      kPairStep * columnFrom_[c0] + kDrawing),
+                            at, pieces});
+      rows_.longest = std::max(rows_.longest, pieces * kPiece);
+      const std::size_t end = static_cast<std::size_t>(at) + static_cast<std::size_t>(pieces) * kPiece;
+      for (auto* mask : {&rows_.blue, &rows_.green, &rows_.red, &rows_.inStamp, &rows_.before}) mask->resize(end, 0);
+      rows_.weight.resize(end, 0);
+      rows_.rest.resize(end, 0);
+      for (std::size_t i = first; i <= last; ++i) {
+        const StampPixel& sp = pixels_[i];
+        const std::size_t b = static_cast<std::size_t>(at) + static_cast<std::size_t>(kPairStep * (sp.c - c0));
+        rows_.blue[b] = rows_.green[b + 1] = rows_.red[b + 2] = 0xFF;
+        for (std::size_t k = b; k < b + 3; ++k) {
+          rows_.inStamp[k] = 0xFF;
+          rows_.before[k] = sp.before ? 0xFF : 0;
+          rows_.weight[k] = static_cast<std::uint16_t>(sp.blended ? sp.a : 256);
+          rows_.rest[k] = static_cast<std::uint16_t>(sp.blended ? 255 - sp.a : 0);
+        }
+      }
+      first = last + 1;
+    }
+  }
 };
 
 // Whether a stamp is kept, and the mean source colour it is tinted with.
@@ -419,6 +544,7 @@ class OilPastel {
   void MarkKept(int x, int y, const int mean[3], bool drawn);
   bool Interior(int left, int top) const;
   StampScore Score(const Stamp& stamp, int x, int y) const;
+  StampScore ScoreByRows(const Stamp& stamp, std::ptrdiff_t corner) const;
   template <typename Pixel, typename Counts>
   StampScore ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t corner, Counts counts) const;
   void TryStamp(int x, int y, const StampScore& score);
@@ -1020,7 +1146,10 @@ bool OilPastel::Interior(int left, int top) const {
 StampScore OilPastel::Score(const Stamp& stamp, int x, int y) const {
   const int left = x - stamp.HalfWidth(), top = y - stamp.HalfHeight();
   const std::ptrdiff_t corner = static_cast<std::ptrdiff_t>(top) * pairStride_ + kPairStep * left;
-  if (Interior(left, top)) return ScoreOver(stamp.Scored(), corner, [](const ScoredPixel&) { return true; });
+  if (Interior(left, top)) {
+    if (stamp.HasRows()) return ScoreByRows(stamp, corner);
+    return ScoreOver(stamp.Scored(), corner, [](const ScoredPixel&) { return true; });
+  }
   // A stamp pixel (c, r) counts where left + c lies in 1..w - 2 and top + r in 1..h - 2.
   return ScoreOver(stamp.Pixels(), corner, [&](const StampPixel& sp) {
     const int tx = left + sp.c, ty = top + sp.r;
@@ -1066,6 +1195,38 @@ StampScore OilPastel::ScoreOver(const std::vector<Pixel>& pixels, std::ptrdiff_t
     if (static_cast<std::int64_t>(e2) >= limit) return score;
   }
   score.keep = static_cast<std::int64_t>(e2) < limit;
+  return score;
+}
+
+// ScoreOver's score of a stamp inside the picture, row by row. The stretches' bytes past a row's
+// last pixel are masked out; they lie within the picture, whose every row a stamp inside it is
+// followed by.
+StampScore OilPastel::ScoreByRows(const Stamp& stamp, std::ptrdiff_t corner) const {
+  const StampRows& st = stamp.Rows();
+  const std::uint8_t* at = pair_.Data() + corner;
+  int sum[3] = {0, 0, 0}, e1 = 0;
+  auto difference = [](const std::uint8_t* s, int p0, int p1, int p2) {
+    return std::abs(s[0] - p0) + std::abs(s[1] - p1) + std::abs(s[2] - p2);
+  };
+  for (const ScoredPixel& sp : st.alone) {
+    const std::uint8_t* s = at + sp.pictureOffset;
+    for (int k = 0; k < 3; ++k) sum[k] += s[k];
+    // Column 0 lies on the ring: counted before, never blended.
+    if (sp.before) e1 += difference(s, s[kDrawing], s[kDrawing + 1], s[kDrawing + 2]);
+  }
+  SumUnderStamp(st, at, sum, e1);
+  StampScore score;
+  const int count = static_cast<int>(stamp.Scored().size());
+  if (count > 0)
+    for (int k = 0; k < 3; ++k) score.mean[k] = sum[k] / count;
+  const std::int64_t limit = static_cast<std::int64_t>(static_cast<std::uint32_t>(e1) >> 10) * accept_;
+  int e2 = 0;
+  for (const ScoredPixel& sp : st.alone) {
+    const std::uint8_t* d = at + sp.windowOffset + kDrawing;
+    e2 += difference(at + sp.pictureOffset, d[0], d[1], d[2]);
+  }
+  if (e2 < limit) e2 = ErrorAfterStamp(st, at, MeanOverStretch(score.mean, st.longest), limit, e2);
+  score.keep = e2 < limit;
   return score;
 }
 

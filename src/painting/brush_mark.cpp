@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "gfx/byte_sums.h"
 #include "gfx/wide_lanes.h"
 
 namespace limnara {
@@ -87,19 +88,9 @@ LIMNARA_WIDE_LANES int SumOverMarkRowsBlended(const Mark& mark, const std::uint8
                                               int limit) {
   int after = 0;
   for (const MarkRow& row : mark.rows) {
-    const std::uint8_t* __restrict s = srcCentre + row.offset;
-    const std::uint8_t* __restrict d = dstCentre + row.offset;
-    const std::uint8_t* __restrict in = mark.inMark.data() + row.at;
-    const std::uint16_t* __restrict weight = mark.rowWeight.data() + row.at;
-    const std::uint16_t* __restrict rest = mark.rowRest.data() + row.at;
-    const std::uint16_t* __restrict c = colour;
-    const int bytes = row.pieces * kPiece;
-    int sum = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const auto v = static_cast<std::uint8_t>(static_cast<std::uint16_t>(d[i] * weight[i] + c[i] * rest[i]) >> 8);
-      sum += std::abs((s[i] & in[i]) - v);
-    }
-    after += sum;
+    after += SumOfDifferencesFromBlend(srcCentre + row.offset, dstCentre + row.offset, mark.inMark.data() + row.at,
+                                       mark.rowWeight.data() + row.at, mark.rowRest.data() + row.at, colour,
+                                       row.pieces * kPiece);
     if (after >= limit) break;
   }
   return after;
