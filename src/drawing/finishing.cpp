@@ -6,8 +6,8 @@
 #include "drawing/add_text_window.h"
 #include "drawing/drawing_parameters_window.h"
 #include "drawing/frames_window.h"
-#include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
+#include "drawing/run_display.h"
 #include "drawing/run_dispatcher.h"
 #include "drawing/runs/finalize.h"
 #include "platform/window_helpers.h"
@@ -32,9 +32,9 @@ void FinishRun(EffectContext& ctx) {
   }
   std::shared_ptr<BusyCursor> hourglass;
   BusyDisplay busy = [&hourglass](bool on) {
-    if (MainForm) {
-      MainForm->ShowBusyAnimation(on);
-      MainForm->ShowResultCover(on);
+    if (RunDisplay* display = MainRunDisplay()) {
+      display->ShowBusyAnimation(on);
+      display->ShowResultCover(on);
     }
     if (on)
       hourglass = std::make_shared<BusyCursor>();
@@ -42,7 +42,7 @@ void FinishRun(EffectContext& ctx) {
       hourglass.reset();
   };
   // A run of the dispatcher paints the panes once, as it closes, with the finished result.
-  if (MainForm && Runs && Runs->Dispatching()) MainForm->HoldPanePaints(true);
+  if (RunDisplay* display = MainRunDisplay(); display && Runs && Runs->Dispatching()) display->HoldPanePaints(true);
   Finalize(ctx, frame, stamp, busy);
   if (!cancelled && Form4 && Form4->KeepMinimized) Form4->Image7Click();
 }

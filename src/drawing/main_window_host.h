@@ -1,9 +1,11 @@
 #pragma once
 // What the drawing windows, the runs and the tool windows see of the main window: its pictures,
-// flags and natural sizes, its folders, the progress display and status line, the zoom and the
-// panes, the history, and the few commands they start there. TForm1 implements it.
+// flags and natural sizes, its folders, the status line, the zoom and the panes, the history,
+// and the few commands they start there, with the run display (drawing/run_display.h) for what
+// needs only that. TForm1 implements it.
 #include <QString>
 
+#include "drawing/run_display.h"
 #include "effects/effect_context.h"
 #include "platform/visual_styles.h"
 #include "platform/window_helpers.h"
@@ -13,7 +15,7 @@ class QWidget;
 
 namespace limnara {
 
-class MainWindowHost : public MainWindowServices {
+class MainWindowHost : public MainWindowServices, public RunDisplay {
  public:
   // The pictures' own sizes (the panes may show them zoomed), the density saved with them,
   // the name of the picture opened and the label of the effect drawn last.
@@ -56,30 +58,6 @@ class MainWindowHost : public MainWindowServices {
   // The cursor over the result picture (the hand, or the retouch brush).
   virtual void SetResultCursor(ScreenCursor which) = 0;
 
-  // --- around a run ---
-  // Both panes show their pictures at their own size (while an effect draws).
-  virtual void ShowPicturesAtOwnSize() = 0;
-  // At natural size the result's displayed size follows its picture.
-  virtual void ResultFollowsPicture() = 0;
-  // Both panes painted at once; a hold on their paints ends with it, and then the source pane
-  // paints only where its place, size or look changed since its last paint.
-  virtual void RepaintPanesNow() = 0;
-  // While held, what would paint a pane (a refresh of the result, the centring, a zoom) leaves
-  // it to the RepaintPanesNow that ends the hold, so the end of a run paints each pane once
-  // with what it finally shows. Let go without that paint, a pane asked for meanwhile is
-  // painted at the next pass of the message loop.
-  virtual void HoldPanePaints(bool held) = 0;
-  virtual void SetEffectLabel(const QString& label) = 0;
-  // The progress bar or the running menu is up.
-  virtual bool RunDisplayShown() const = 0;
-  // The percentage label as it reads ("42%") and the bar's position.
-  virtual QString PercentText() const = 0;
-  virtual int ProgressPosition() const = 0;
-  // The stop-at-percentage marker back at 100.
-  virtual void ResetStopMarker() = 0;
-  // The running menu's commands (their texts are the boxes' titles).
-  virtual QAction* CancelCommand() const = 0;
-  virtual QAction* SaveInProgressCommand() const = 0;
   // The print command, greyed out when there is no printer.
   virtual QAction* PrintCommand() const = 0;
 
@@ -101,11 +79,6 @@ class MainWindowHost : public MainWindowServices {
   // covered, and the stroke is dropped.
   virtual void AbandonStroke() = 0;
 
-  // --- the busy display over the result picture ---
-  // The busy animation centred on the result, playing; or hidden and stopped.
-  virtual void ShowBusyAnimation(bool shown) = 0;
-  // A still of the result over it, exactly its size, while a frame is painted under it.
-  virtual void ShowResultCover(bool shown) = 0;
 };
 
 }  // namespace limnara

@@ -80,6 +80,8 @@ ContextStore& Store() {
 
 }  // namespace
 
+RunDisplay* MainRunDisplay() { return MainForm; }
+
 void RegisterMainWindow(MainWindowHost* window) { MainForm = window; }
 void ForgetMainWindow(MainWindowHost* window) {
   if (MainForm == window) MainForm = nullptr;
