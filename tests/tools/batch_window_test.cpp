@@ -329,7 +329,11 @@ TEST_F(BatchWindowTest, TheEffectIsChosenInAModalWindowAndProcessIsNotTakenTwice
   QTimer steps;
   steps.setInterval(20);
   QObject::connect(&steps, &QTimer::timeout, [&] {
-    if (!Form4->isVisible() && step != 2) return;
+    // The steps wait for the choice itself: the window shown for it with its modality, and on
+    // the screen (its show handlers let events through before the window is mapped).
+    const bool choosing = Form4->isVisible() && Form4->windowModality() == Qt::ApplicationModal &&
+                          Form4->windowHandle() && Form4->windowHandle()->isVisible();
+    if (!choosing && step != 2) return;
     switch (step++) {
       case 0:
         seen.modal = QApplication::activeModalWidget();
