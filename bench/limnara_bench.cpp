@@ -169,6 +169,7 @@ int RunEffect(const Options& o, const Bitmap& picture) {
   HeadlessHost host;
   // Nothing is shown before the run ends: the routines skip the steps that only feed a display.
   host.form1.partialResultDue = false;
+  host.form4.previewPaintDue = false;
   EffectContext& ctx = host.Context();
   if (o.frame) host.form1.finalizeHook = [&o](EffectContext& c) { Finalize(c, *o.frame, {}); };
   // The program takes the source's mean colour as it stores the picture in the history.

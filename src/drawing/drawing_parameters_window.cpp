@@ -116,6 +116,8 @@ Bitmap& TForm4::Image2() { return Image2_->Picture; }
 
 void TForm4::RefreshImage2() { previewPaints_.Request(); }
 
+bool TForm4::PreviewPaintDue() const { return previewPaints_.Due(); }
+
 // --- helpers ---
 
 void TForm4::RequestCancel() {

@@ -56,6 +56,7 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   int ComboBox2() const override;
   Bitmap& Image2() override;
   void RefreshImage2() override;
+  bool PreviewPaintDue() const override;
 
   // --- the per-effect tables (effect by slot) ---
   ParamValueTable ParamValues{};

@@ -127,6 +127,10 @@ class ParamsWindowServices {
   // The 200 x 200 preview picture.
   virtual Bitmap& Image2() = 0;
   virtual void RefreshImage2() {}
+  // Whether RefreshImage2 called now would paint at once; the preview paints at a bounded rate.
+  // A routine that shows its work as it goes skips a showing, and the work it does only for it,
+  // while this is false: what it would have drawn into Image2 is drawn over before it is seen.
+  virtual bool PreviewPaintDue() const { return true; }
 
   // The current effect's number; PreviewEffect holds the number of the effect whose preview is
   // computing, 0 when none is. Pencil sketch 1 is effect 0 as well, so a preview of it leaves

@@ -70,6 +70,7 @@ class HeadlessParamsWindow : public ParamsWindowServices {
   Bitmap preview;  // Image2, 200 x 200
   std::vector<std::pair<TrackBar, int>> sliderMoves;
   int previewRefreshes = 0;
+  bool previewPaintDue = true;
 
   // The five sliders in slot order TB1, TB2, TB5, TB3, TB4.
   void SetSlots(const std::array<int, 5>& values);
@@ -88,6 +89,7 @@ class HeadlessParamsWindow : public ParamsWindowServices {
   int ComboBox2() const override { return textureStrength; }
   Bitmap& Image2() override { return preview; }
   void RefreshImage2() override { ++previewRefreshes; }
+  bool PreviewPaintDue() const override { return previewPaintDue; }
 
  private:
   HeadlessHost& host_;

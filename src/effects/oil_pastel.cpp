@@ -217,10 +217,12 @@ class Stamp {
     shiftedColumns_ = !plainColumns_;
     for (int x = 1; x < width_; ++x) shiftedColumns_ = shiftedColumns_ && columnFrom_[x] == x - 1;
     pixels_.clear();
+    levels_.resize(static_cast<std::size_t>(width_) * height_);
     for (int r = 0; r < height_; ++r) {
       const std::uint8_t* row = s.ScanLine(r);
       for (int c = 0; c < width_; ++c) {
         const int a = row[3 * c + 2];
+        levels_[static_cast<std::size_t>(r) * width_ + c] = static_cast<std::uint8_t>(a);
         if (a >= kStrokeLevel) continue;
         pixels_.push_back({c, r, a, static_cast<std::ptrdiff_t>(r) * pictureStride + kPairStep * c,
                            static_cast<std::ptrdiff_t>(rowFrom_[r]) * pictureStride + kPairStep * columnFrom_[c],
@@ -244,6 +246,8 @@ class Stamp {
   const StampRows& Rows() const { return rows_; }
   bool HasRows() const { return (plainColumns_ || shiftedColumns_) && rows_.longest <= static_cast<int>(kZeroBytes.size()); }
   int ColumnFrom(int x) const { return columnFrom_[x]; }
+  // The red level of stamp pixel (c, r): below kStrokeLevel on the pastel.
+  int Level(int c, int r) const { return levels_[static_cast<std::size_t>(r) * width_ + c]; }
   int RowFrom(int y) const { return rowFrom_[y]; }
   // The patch's columns are the window's own (an even side), or the window's shifted right by
   // one with its first column twice (an odd side).
@@ -257,6 +261,7 @@ class Stamp {
   std::vector<ScoredPixel> scored_;
   StampRows rows_;
   std::vector<int> columnFrom_, rowFrom_;
+  std::vector<std::uint8_t> levels_;
 
   void CollectRows(std::ptrdiff_t pictureStride) {
     rows_ = StampRows();
@@ -535,6 +540,7 @@ class OilPastel {
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   BatchEnd TakeInOrder(std::int64_t& j, int count);
   bool SearchStillHolds(const Attempt& a, std::size_t readsBegin);
+  bool DiffersOnceDrawn(const KeptStamp& k, int x, int y) const;
   bool NearKept(int x, int y);
   template <typename Visit>
   bool ForKeptMeeting(int x0, int y0, int x1, int y1, Visit&& visit);
@@ -975,11 +981,33 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
 bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
   for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
     const int x = reads_[r].x, y = reads_[r].y;
-    if (!keptCells_.Marked(x, y) || !ForKeptMeeting(x, y, x, y, [](KeptStamp&) {})) continue;
-    DrawKeptMeeting(x, y, x, y);
-    if (Differs(x, y) != (r + 1 == a.readsEnd && a.found)) return false;
+    if (!keptCells_.Marked(x, y)) continue;
+    // Stamps still waiting never meet one another, and one drawn already changed what it
+    // covers: at most one waiting stamp lies over the point.
+    const KeptStamp* waiting = nullptr;
+    if (!ForKeptMeeting(x, y, x, y, [&](KeptStamp& k) {
+          if (k.waiting) waiting = &k;
+        }))
+      continue;
+    const bool differs = waiting ? DiffersOnceDrawn(*waiting, x, y) : Differs(x, y);
+    if (differs != (r + 1 == a.readsEnd && a.found)) return false;
   }
   return true;
+}
+
+// Whether (x, y), under the waiting stamp k, will differ once k is drawn: the one pixel as
+// DrawInPlace will leave it, worked out alone. A search point inside a large stamp would
+// otherwise draw the whole stamp on the calling thread, where the waiting stamps are drawn
+// side by side at the end of the batch.
+bool OilPastel::DiffersOnceDrawn(const KeptStamp& k, int x, int y) const {
+  const Stamp& stamp = *k.waiting;
+  const int c = x - k.x0, r = y - k.y0;
+  // An odd side moves the square by a pixel right and down before the pastel is laid.
+  const int from = stamp.ShiftedColumns() ? stamp.ColumnFrom(c) : c;
+  int red = pairRows_[k.y0 + stamp.RowFrom(r)][kPairStep * (k.x0 + from) + kDrawing + 2];
+  const int a = stamp.Level(c, r);
+  if (a < kStrokeLevel && InsideRing(c, r, stamp.Width(), stamp.Height())) red = Tint(a, red, k.mean[2]);
+  return std::abs(pairRows_[y][kPairStep * x + 2] - red) >= colourTol_;
 }
 
 // Whether a stamp kept in this batch may have changed what the score of a stamp at (x, y)

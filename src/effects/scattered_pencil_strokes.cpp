@@ -438,10 +438,12 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
       if (draw(1000) >= 998) {
         sync();
         if (preview) {
-          flush();
-          ShowInPreview(ctx, dst);
-          // A picture too small for the line's total has no line to draw yet.
-          DrawPreviewProgress(ctx, lineTotal > 0 ? static_cast<int>(k * 200 / lineTotal) : 0);
+          if (ctx.Form4.PreviewPaintDue()) {
+            flush();
+            ShowInPreview(ctx, dst);
+            // A picture too small for the line's total has no line to draw yet.
+            DrawPreviewProgress(ctx, lineTotal > 0 ? static_cast<int>(k * 200 / lineTotal) : 0);
+          }
         } else {
           if (k % 2 == 0) ReportProgress(ctx, static_cast<int>(k), progressTotal, 1, 1);
           if (ctx.Form1.PartialResultDue()) {

@@ -781,9 +781,11 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
       }
       if ((t + completed) % (35 - t / 120) == 0) {
         if (ctx.Form4.Visible()) {
-          flush();
-          ShowInPreview(ctx, dst);
-          DrawPreviewProgress(ctx, (1850 - t) * 200 / 1850);
+          if (ctx.Form4.PreviewPaintDue()) {
+            flush();
+            ShowInPreview(ctx, dst);
+            DrawPreviewProgress(ctx, (1850 - t) * 200 / 1850);
+          }
         } else {
           if (ctx.Form1.PartialResultDue()) {
             flush();

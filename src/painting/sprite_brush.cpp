@@ -306,10 +306,11 @@ bool SearchStrokes(StrokeCanvas& c, int ink, int range, int cooldownLength) {
       ctx.ProcessMessages();
     }
     if (c.preview && c.plan.showInPreview && c.dst != nullptr && y % 10 == 0) {
-      ShowInPreview(ctx, *c.dst);
+      const bool show = ctx.Form4.PreviewPaintDue();
+      if (show) ShowInPreview(ctx, *c.dst);
       ctx.ProcessMessages();
-      if (c.plan.previewBar) DrawPreviewProgress(ctx, y * 150 / h);
-      if (!c.retouch) ctx.Form4.RefreshImage2();
+      if (show && c.plan.previewBar) DrawPreviewProgress(ctx, y * 150 / h);
+      if (show && !c.retouch) ctx.Form4.RefreshImage2();
     }
     seed = RandSeed;
   }
@@ -372,7 +373,9 @@ bool RestampBlocks(StrokeCanvas& c, int limit, int strokesPerCell, const std::at
         if (stop->load(std::memory_order_relaxed)) return false;
         continue;
       }
-      if (c.preview && c.plan.showInPreview) {
+      // A block is shown only when the preview would paint it at once: the blocks go by in a
+      // few microseconds each, and each showing scales the whole picture down.
+      if (c.preview && c.plan.showInPreview && ctx.Form4.PreviewPaintDue()) {
         ShowInPreview(ctx, *c.dst);
         if (c.plan.previewBar) DrawPreviewProgress(ctx, 150 + (h - gy * size) * 50 / h);
         if (!c.retouch) ctx.Form4.RefreshImage2();

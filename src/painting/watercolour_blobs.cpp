@@ -548,7 +548,7 @@ void WatercolorBlobs(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int t
             }
             ctx.Form1.RefreshImage2();
           }
-        } else {
+        } else if (ctx.Form4.PreviewPaintDue()) {
           painter.LayWaiting();
           ShowInPreview(ctx, dst);
           DrawDoubleFrame(previewCanvas);
