@@ -238,9 +238,10 @@ void MakeWindowAhead(QWidget* window) {
 void SetOwnerWindow(QWidget* window, QWidget* owner) {
   if (!window) return;
   if (!owner) owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  // The window manager reads whom a window belongs to when the window comes up.
   window->winId();
-  if (owner) owner->winId();
-  if (QWindow* native = window->windowHandle()) native->setTransientParent(owner ? owner->windowHandle() : nullptr);
+  QWindow* native = window->windowHandle();
+  if (native && (!owner || owner->windowHandle())) native->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 bool StaysOnTop(const QWidget* window) {

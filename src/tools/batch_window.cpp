@@ -429,11 +429,11 @@ bool TForm2::ChooseEffect() {
   Form4->hide();
   Form4->setWindowModality(Qt::ApplicationModal);
   SetStayOnTop(Form4, true);
-  // Built under the main window, it would be kept with that one, below this window.
-  SetOwnerWindow(Form4, this);
   Form4->setWindowTitle(ChoosingCaption());
   bool closed = false;
   const QMetaObject::Connection closing = connect(Form4, &QDialog::finished, this, [&closed] { closed = true; });
+  // Built under the main window, it would be kept with that one, below this window.
+  SetOwnerWindow(Form4, this);
   Form4->Show();
   // "Draw!" closes the window, and so does its close box; hidden with no box of its own open
   // (a visual-style command hides it) counts as closed too.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -84,6 +85,26 @@ inline QMessageBox* ShownBox() { return Shown<QMessageBox>(); }
 inline bool BoxOnTopWithFocus() {
   QMessageBox* box = ShownBox();
   return box && AboveTheOthers(box) && HasFocus(box);
+}
+
+// The box comes above every window of the program with the focus and, when saying is given,
+// says it; a click on its button answers it.
+inline void ExpectBoxOnTop(Script& script, const QString& what, const QString& saying = {}) {
+  script.WaitFor(what + QStringLiteral(" above every window with the focus"), [] { return BoxOnTopWithFocus(); })
+      .Then([what, saying] {
+        if (!saying.isEmpty()) {
+          EXPECT_TRUE(ShownBox()->text().contains(saying))
+              << what.toStdString() << " says: " << ShownBox()->text().toStdString();
+        }
+      })
+      .Then([] {
+        // A click on its button: a key could still reach the window below while the focus moves.
+        QMessageBox* box = ShownBox();
+        QAbstractButton* button = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                       : box->buttons().value(0);
+        ClickCentre(button);
+      })
+      .WaitFor(what + QStringLiteral(" answered"), [] { return ShownBox() == nullptr; });
 }
 
 // Counts the presses of buttons and keys that reach a window's widgets from the server.

@@ -42,26 +42,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.window << " closed by "
 
 class BoxesOverWindows : public DesktopTest, public ::testing::WithParamInterface<Case> {};
 
-// The box comes above every window of the program with the focus and, when saying is given,
-// says it; a click on its button answers it.
-void ExpectBoxOnTop(Script& script, const QString& what, const QString& saying = {}) {
-  script.WaitFor(what + QStringLiteral(" above every window with the focus"), [] { return BoxOnTopWithFocus(); })
-      .Then([what, saying] {
-        if (!saying.isEmpty()) {
-          EXPECT_TRUE(ShownBox()->text().contains(saying))
-              << what.toStdString() << " says: " << ShownBox()->text().toStdString();
-        }
-      })
-      .Then([] {
-        // A click on its button: a key could still reach the window below while the focus moves.
-        QMessageBox* box = ShownBox();
-        QAbstractButton* button = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
-                                                       : box->buttons().value(0);
-        ClickCentre(button);
-      })
-      .WaitFor(what + QStringLiteral(" answered"), [] { return ShownBox() == nullptr; });
-}
-
 // The script window's "Load script", its file dialog answered with the path.
 void LoadScript(const QString& path) {
   SetFileDialogAnswerer([path](const FileDialogRequest&) {

@@ -13,6 +13,9 @@
 namespace limnara::desktop {
 
 namespace {
+// How long a failed script goes on answering the boxes the program opens.
+constexpr qint64 kAnswerAfterFailureMs = 3000;
+
 QElapsedTimer& Clock() {
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
@@ -53,13 +56,17 @@ void Script::Tick(const std::shared_ptr<State>& state) {
   // window closes, and the steps that answer it run from these ticks meanwhile.
   QTimer::singleShot(10, [state] { Tick(state); });
   if (s.failed) {
-    // Whatever is still open is answered, so that every loop returns.
+    // Whatever is still open is answered, so that every loop returns; and so is what the
+    // program opens a little later still (the end of a run it was in), so the test ends.
     if (QWidget* modal = QApplication::activeModalWidget()) {
+      s.waitingSince = -1;
       if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->reject();
       else
         modal->close();
-    } else {
+    } else if (s.waitingSince < 0) {
+      s.waitingSince = Clock().elapsed();
+    } else if (Clock().elapsed() - s.waitingSince > kAnswerAfterFailureMs) {
       s.done = true;
     }
     return;
@@ -84,6 +91,7 @@ void Script::Tick(const std::shared_ptr<State>& state) {
     ADD_FAILURE() << "step " << s.next << ": waited in vain for " << step.what.toStdString()
                   << (FailureNotes() ? "\n" + FailureNotes()() : std::string());
     s.failed = true;
+    s.waitingSince = -1;
   }
 }
 
