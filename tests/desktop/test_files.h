@@ -9,7 +9,8 @@
 namespace limnara::desktop {
 
 inline QString Scratch(const QString& name) {
-  const QString folder = QStringLiteral(LIMNARA_TEST_TMP "/files-%1").arg(getpid());
+  // Inside the test program's own folder, which goes when the program ends.
+  const QString folder = QStringLiteral(LIMNARA_TEST_TMP "/desktop-%1/files").arg(getpid());
   QDir().mkpath(folder);
   return folder + QLatin1Char('/') + name;
 }
