@@ -717,7 +717,7 @@ bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
     if (!ctx_.PreviewMode()) ReportProgress(ctx_, maxSize_ - size_, maxSize_ - ctx_.TB(1), 2, 2);
     TryStamp(x, y, Score(*stamp_, x, y));
     DrawWaitingStamps();
-    if (ctx_.PreviewMode()) {
+    if (ctx_.PreviewMode() && ctx_.Form4.PreviewPaintDue()) {
       CopyDrawingOut();
       ShowInPreview(ctx_, dst_);
       DrawPreviewProgress(ctx_, 200 - (size_ - ctx_.TB(1)));
@@ -958,7 +958,7 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
       TryStamp(a.x, a.y, a.score);
     }
     if (j % 10000 == 0) {
-      if (ctx_.PreviewMode() && j % 25000 == 0) {
+      if (ctx_.PreviewMode() && j % 25000 == 0 && ctx_.Form4.PreviewPaintDue()) {
         DrawWaitingStamps();
         CopyDrawingOut();
         ShowInPreview(ctx_, dst_);

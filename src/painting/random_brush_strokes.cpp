@@ -636,7 +636,7 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
       ctx.ProcessMessages();
       if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
     }
-    if (preview && j % 25000 == 0) {
+    if (preview && j % 25000 == 0 && ctx.Form4.PreviewPaintDue()) {
       ShowInPreview(ctx, dst);
       DrawPreviewProgress(ctx, 200 - (curSize - minSize));
     }

@@ -34,6 +34,6 @@ TEST_P(PreviewPacing, SkippedShowingsLeaveTheSamePreview) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, PreviewPacing,
-                         ::testing::Values(TEffectKind::Painting8, TEffectKind::Painting9, TEffectKind::Painting10,
-                                           TEffectKind::PencilSketch4),
+                         ::testing::Values(TEffectKind::Painting7, TEffectKind::OilPastelSketch, TEffectKind::Painting8,
+                                           TEffectKind::Painting9, TEffectKind::Painting10, TEffectKind::PencilSketch4),
                          [](const auto& info) { return "Effect" + std::to_string(EffectNumber(info.param)); });
