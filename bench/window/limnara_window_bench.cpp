@@ -188,8 +188,9 @@ void InstallPicture(const Bitmap& picture) {
   Form1->TrackBar3->SetPosition(100);
   Form1->Image1() = picture;
   Form1->Image2() = picture;
-  Form1->SourceWidth = Form1->ResultWidth = picture.Width();
-  Form1->SourceHeight = Form1->ResultHeight = picture.Height();
+  Form1->ResultWidth = picture.Width();
+  Form1->ResultHeight = picture.Height();
+  Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
   Form1->FitImagesToPictures();
   Form1->CenterImages();
   ComputeAverageColor(ProgramContext(), picture);

@@ -143,7 +143,7 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::FormActivate() {
   StopRequested = false;
-  const bool french = Form1 && Form1->Language == QLatin1String("French");
+  const bool french = Form1 && Form1->LanguageName() == QLatin1String("French");
   Label3->setVisible(french);
   Label2->setVisible(!french);
   Timer1->stop();

@@ -47,7 +47,7 @@ TCopyright::TCopyright(QWidget* parent) : QDialog(parent) {
 }
 
 void TCopyright::showEvent(QShowEvent* event) {
-  const bool french = Form1 && Form1->Language == QLatin1String("French");
+  const bool french = Form1 && Form1->LanguageName() == QLatin1String("French");
   Memo1->setVisible(french);
   Memo2->setVisible(!french);
   if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());

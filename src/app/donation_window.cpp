@@ -204,7 +204,7 @@ void TForm8::showEvent(QShowEvent* event) {
 }
 
 void TForm8::FormShow() {
-  const QString language = Form1 ? Form1->Language : QString();
+  const QString language = Form1 ? Form1->LanguageName() : QString();
   Memo2->setPlainText(DonationLetter(language));
   const bool french = language == QLatin1String("French");
   Image2->setVisible(french);

@@ -108,7 +108,7 @@ void TForm1::SaveToHistory(int kind) {
   // Everything that can fail comes before the counters move: a snapshot that cannot be
   // taken leaves the history as it was.
   HistorySnapshot snapshot = HistorySnapshot::Of(source ? Image1_.Picture : Image2_.Picture);
-  const QString label = source ? ImageName : ((!Form4 || NewImageLoaded) ? QString() : ParamsEffectName());
+  const QString label = source ? ImageName() : ((!Form4 || NewImageLoaded()) ? QString() : ParamsEffectName());
   auto& stack = source ? SourceHistory : ResultHistory;
   QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
   int& top = source ? SourceTop : ResultTop;
@@ -167,9 +167,8 @@ void TForm1::CleanHistory() {
 void TForm1::RefreshSizesFromPictures() {
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  SourceWidth = Image1_.Width;
-  SourceHeight = Image1_.Height;
-  WriteStatusLine(ImageName);
+  SetSourceSize(Image1_.Width, Image1_.Height);
+  WriteStatusLine(ImageName());
   ResultWidth = Image2_.Width;
   ResultHeight = Image2_.Height;
   TrackBar3->SetPosition(100);
@@ -180,7 +179,7 @@ void TForm1::RefreshSizesFromPictures() {
 void TForm1::PutBackSnapshot(bool source, Bitmap picture, const QString& label) {
   if (source) {
     Image1_.Picture = std::move(picture);
-    ImageName = label;
+    SetImageName(label);
     AverageColourOf(*this, Image1_.Picture);
   } else {
     Image2_.Picture = std::move(picture);

@@ -65,12 +65,12 @@ QString LanguageForLocaleId(int id) {
 }
 
 void DetectSystemLanguage() {
-  if (Form1) Form1->Language = LanguageForLocaleId(UserLocaleId());
+  if (Form1) Form1->SetLanguageName(LanguageForLocaleId(UserLocaleId()));
 }
 
 void ApplySavedLanguage() {
   if (!Form1) return;
-  const int i = static_cast<int>(LanguageNames().indexOf(Form1->Language));
+  const int i = static_cast<int>(LanguageNames().indexOf(Form1->LanguageName()));
   if (i < 0) return;
   SetLanguage(LanguageNames()[i]);
   Form1->LanguageActions[i]->setChecked(true);

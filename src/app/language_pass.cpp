@@ -22,7 +22,7 @@ namespace limnara {
 
 void SetLanguage(const QString& name) {
   if (!MainForm || !LanguageTable::Available(name)) return;
-  MainForm->Language = name;
+  MainForm->SetLanguageName(name);
   UseQtTranslations(name);
   ApplyLanguageTable(LanguageTable::Load(name));
 }

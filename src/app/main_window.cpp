@@ -79,21 +79,21 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ActionMainMenuBar2->hide();
   QuietRun = false;
   StopCursorDragging = false;
-  Language = QStringLiteral("void");
-  Dpi = 300;
-  NewImageLoaded = true;
+  SetLanguageName(QStringLiteral("void"));
+  SetDpi(300);
+  SetNewImageLoaded(true);
   TaskbarAvailable = TaskbarProgressAvailable();
   AverageRed = 116;
   AverageGreen = 149;
   AverageBlue = 69;
   ShowParamsAgain = false;
-  OpenDir.clear();
-  SaveDir.clear();
-  BrushDir.clear();
+  SetOpenDir({});
+  SetSaveDir({});
+  SetBrushDir({});
   SetIdleHandler([this] { AppIdle(); });
   RetouchMode = false;
   LoadHiddenPictures();
-  ImageName = QStringLiteral("Limnara image");
+  SetImageName(QStringLiteral("Limnara image"));
   EffectLabel.clear();
   ZoomKeyHeld = CropMode = CropDragging = false;
   SplitOffset = 0;
@@ -107,8 +107,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Image1_.Picture = StartSourcePicture();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  SourceWidth = Image1_.Picture.Width();
-  SourceHeight = Image1_.Picture.Height();
+  SetSourceSize(Image1_.Picture.Width(), Image1_.Picture.Height());
   ResultWidth = Image2_.Picture.Width();
   ResultHeight = Image2_.Picture.Height();
   Running = FullScreenShown = SaveParametersInFilename = false;
@@ -356,7 +355,7 @@ void TForm1::AppIdle() {
     int W = bounds.width() * 95 / 100, H = bounds.height() * 95 / 100;
     int L = bounds.width() / 2 - W / 2, T = bounds.height() / 2 - H / 2;
     Guarded([&] { LoadIniFile(L, T, W, H); });
-    if (Language == QLatin1String("void")) DetectSystemLanguage();
+    if (LanguageName() == QLatin1String("void")) DetectSystemLanguage();
     ProcessMessages();
     Guarded([] { ApplySavedLanguage(); });
     if (SkinNumber == 2) Slate1Click();
@@ -417,7 +416,7 @@ void TForm1::AppMinimize() {
 }
 
 void TForm1::WriteStatusLine(const QString& name) {
-  Label1->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth).arg(SourceHeight).arg(Dpi));
+  Label1->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth()).arg(SourceHeight()).arg(Dpi()));
 }
 
 void TForm1::SetStatusText(const QString& text) { Label1->setText(text); }
@@ -496,10 +495,10 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
       H = height();
     }
   }
-  Language = v.Language;
-  OpenDir = v.OpenDir;
-  BrushDir = v.BrushDir;
-  FrameStyle = v.FrameStyle;
+  SetLanguageName(v.Language);
+  SetOpenDir(v.OpenDir);
+  SetBrushDir(v.BrushDir);
+  SetFrameStyle(v.FrameStyle);
   if (Form5) Form5->LoadSettings(v, read);
   if (Form4) {
     Form4->FrameFillColor = read >= 21 ? v.Shape1Color : clBlack;
@@ -511,7 +510,7 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   CheckForUpdates = v.CheckForUpdates;
   if (Form16) Form16->ShowPreview = v.ShowPreview;
   SaveParametersInFilename = v.SaveParametersInFilename;
-  WriteStatusLine(ImageName);
+  WriteStatusLine(ImageName());
 }
 
 void TForm1::WriteIniFile() {
@@ -526,9 +525,9 @@ void TForm1::WriteIniFile() {
     v.Width = width();
     v.Height = height();
   }
-  v.Language = Language;
-  v.OpenDir = OpenDir;
-  v.BrushDir = BrushDir;
+  v.Language = LanguageName();
+  v.OpenDir = OpenDir();
+  v.BrushDir = BrushDir();
   if (Form5) Form5->SaveSettings(v);
   if (Form4) {
     v.AddFrame = Form4->CheckBox1->isChecked();
@@ -656,7 +655,7 @@ void TForm1::Check4Update() {
         OpenWebPage(DownloadPage());
       break;
     case UpdateVerdict::NotChecked:
-      ShowMessage(UpdateCheckFailedMessage(Language));
+      ShowMessage(UpdateCheckFailedMessage(LanguageName()));
       break;
   }
 }

@@ -224,7 +224,7 @@ void TForm1::BuildMenus() {
     connect(action, &QAction::triggered, this, [this, name] {
       if (Running) {
         // Refused: the tick the entry gave itself goes back to the language in force.
-        for (int k = 0; k < 24; ++k) LanguageActions[k]->setChecked(LanguageNames()[k] == Language);
+        for (int k = 0; k < 24; ++k) LanguageActions[k]->setChecked(LanguageNames()[k] == LanguageName());
         return;
       }
       Guarded([name] { SetLanguage(name); });
@@ -282,7 +282,7 @@ void TForm1::BuildMenus() {
 void TForm1::ApplyLanguageTable(const LanguageTable& table) {
   // Arabic reads from the right in the menus only; the panes, sliders and bars keep their
   // layout, and every other language turns the menus back.
-  const Qt::LayoutDirection direction = Language == QLatin1String("Arab") ? Qt::RightToLeft : Qt::LeftToRight;
+  const Qt::LayoutDirection direction = LanguageName() == QLatin1String("Arab") ? Qt::RightToLeft : Qt::LeftToRight;
   for (QMenuBar* bar : {ActionMainMenuBar1, ActionMainMenuBar2}) {
     bar->setLayoutDirection(direction);
     for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setLayoutDirection(direction);
@@ -300,7 +300,7 @@ void TForm1::ApplyLanguageTable(const LanguageTable& table) {
     QAction* first = topMenus_[i]->actions().value(0);
     if (first) first->setText(first->text() + QString(widening[i], QLatin1Char(' ')));
   }
-  const bool japanese = Language == QLatin1String("Japanese");
+  const bool japanese = LanguageName() == QLatin1String("Japanese");
   for (QAction* item : {Carbon1, Carbon2})
     item->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
   for (QAction* item : {Obsidian1, Obsidian2})
@@ -519,8 +519,8 @@ void TForm1::TrackBar3Change() {
     const int w1 = Image1_.Width, h1 = Image1_.Height, w2 = Image2_.Width, h2 = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
     // 64 bits: a large photograph at 1000 % passes 2^31 on the way.
-    Image1_.Width = static_cast<int>(static_cast<std::int64_t>(SourceWidth) * z / 100);
-    Image1_.Height = static_cast<int>(static_cast<std::int64_t>(SourceHeight) * z / 100);
+    Image1_.Width = static_cast<int>(static_cast<std::int64_t>(SourceWidth()) * z / 100);
+    Image1_.Height = static_cast<int>(static_cast<std::int64_t>(SourceHeight()) * z / 100);
     Image2_.Width = static_cast<int>(static_cast<std::int64_t>(ResultWidth) * z / 100);
     Image2_.Height = static_cast<int>(static_cast<std::int64_t>(ResultHeight) * z / 100);
     Label2->setText(QString::number(z) + QStringLiteral(" %"));
@@ -560,7 +560,7 @@ void TForm1::EndContinuousZoom() {
 void TForm1::FitZoomToPane() {
   const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
   const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
-  const int w = sourceWider ? SourceWidth : ResultWidth, h = sourceWider ? SourceHeight : ResultHeight;
+  const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
   if (w <= 0 || h <= 0) return;
   const int a = box->width() * 100 / w, b = box->height() * 100 / h;
   TrackBar3->SetPosition(std::min(a, b));

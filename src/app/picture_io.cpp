@@ -160,8 +160,6 @@ Bitmap PictureFromDownload(const std::vector<std::uint8_t>& body) {
 // --- set-up ---
 
 void TForm1::InstallPictureInput() {
-  OpenPictureDialog1.Filter = kOpenFilter;
-  SavePictureDialog1.Filter = kSaveFilter;
   ScrollBox1->setAcceptDrops(true);
   ScrollBox1->installEventFilter(new SourcePaneDrops(*this, ScrollBox1));
   PopupActionBar1 = new QMenu(this);
@@ -179,8 +177,8 @@ void TForm1::InstallPictureInput() {
 void TForm1::Openpicture1Click() {
   if (Running) return;
   if (Form13 && Form13->isVisible()) Form13->close();
-  const int previousDpi = Dpi;
-  Dpi = 300;
+  const int previousDpi = Dpi();
+  SetDpi(300);
   if (ParamsWindowVisible()) {
     if (Form2) Form2->CancelRequested = true;
     Form4->close();
@@ -199,10 +197,10 @@ void TForm1::Openpicture1Click() {
   // window is back.
   const AtExit finish([&] {
     if (Form7) Form7->HideCover();
-    if (!loaded) Dpi = previousDpi;
+    if (!loaded) SetDpi(previousDpi);
     const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
     const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
-    const int w = sourceWider ? SourceWidth : ResultWidth, h = sourceWider ? SourceHeight : ResultHeight;
+    const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
     if (w > 0 && h > 0) {
       const int zoom = std::min(box->width() * 100 / w, box->height() * 100 / h);
       TrackBar3->SetPosition(zoom >= 100 ? 100 : zoom);
@@ -216,9 +214,9 @@ void TForm1::Openpicture1Click() {
 
   FileDialogRequest request;
   request.title = EnglishText(1);
-  if (!OpenDir.isEmpty() && QFileInfo(OpenDir).isDir()) request.folder = OpenDir;
-  request.fileName = OpenPictureDialog1.FileName;
-  request.filter = OpenPictureDialog1.Filter.isEmpty() ? kOpenFilter : OpenPictureDialog1.Filter;
+  if (!OpenDir().isEmpty() && QFileInfo(OpenDir()).isDir()) request.folder = OpenDir();
+  request.fileName = OpenFileName();
+  request.filter = kOpenFilter;
   const FileDialogAnswer answer = FileDialog(this, request);
   // A cancelled dialog changes nothing: the pictures, their names and the history stay.
   if (!answer.accepted || answer.fileName.isEmpty()) return;
@@ -235,29 +233,30 @@ void TForm1::Openpicture1Click() {
   const QString file = answer.fileName;
   const int dpi = IsJpegName(file) ? ReadJpegDensity(QFile::encodeName(file).toStdString()) : 300;
   Bitmap picture = ReadPictureFile(file);
-  Dpi = dpi;
+  SetDpi(dpi);
   loaded = true;
-  OpenPictureDialog1.FileName = file;
-  NewImageLoaded = true;
+  SetOpenFileName(file);
+  SetNewImageLoaded(true);
 
   Image1_.Picture = std::move(picture);
   Image2_.Picture = Image1_.Picture;
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  SourceWidth = ResultWidth = Image1_.Width;
-  SourceHeight = ResultHeight = Image1_.Height;
+  ResultWidth = Image1_.Width;
+  ResultHeight = Image1_.Height;
+  SetSourceSize(ResultWidth, ResultHeight);
   TrackBar3->SetPosition(100);
   ResetParamsPanning();
-  CentreParamsPreviewCrop(SourceWidth, SourceHeight);
-  OpenDir = QFileInfo(file).absolutePath();
+  CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
+  SetOpenDir(QFileInfo(file).absolutePath());
 
   SetUndoAvailable(true);
-  ImageName = QFileInfo(file).fileName();
-  WriteStatusLine(ImageName);
+  SetImageName(QFileInfo(file).fileName());
+  WriteStatusLine(ImageName());
   SaveToHistory(1);
   Label4->clear();
   EffectLabel.clear();
-  NewImageLoaded = true;
+  SetNewImageLoaded(true);
   SaveToHistory(2);
 }
 
@@ -281,8 +280,9 @@ void TForm1::InstallNewSource(Bitmap picture, const QString& statusName) {
   Image2_.FitToPicture();
   TrackBar3->SetPosition(100);
   ProcessMessages();
-  SourceWidth = ResultWidth = Image1_.Picture.Width();
-  SourceHeight = ResultHeight = Image1_.Picture.Height();
+  ResultWidth = Image1_.Picture.Width();
+  ResultHeight = Image1_.Picture.Height();
+  SetSourceSize(ResultWidth, ResultHeight);
   SetUndoAvailable(true);
   WriteStatusLine(statusName);
   CenterImages();
@@ -295,9 +295,9 @@ void TForm1::LoadImageFile(const QString& fileName) {
       ext != QLatin1String(".png"))
     return;
   Bitmap picture = ReadPictureFile(fileName);
-  OpenPictureDialog1.FileName = fileName;
+  SetOpenFileName(fileName);
   InstallNewSource(std::move(picture), fileName);
-  NewImageLoaded = true;
+  SetNewImageLoaded(true);
   Label4->clear();
   EffectLabel.clear();
   SaveToHistory(1);
@@ -333,8 +333,8 @@ void TForm1::LoadDroppedFile(const QList<QUrl>& files) {
   SaveToHistory(1);
   // Only the first of several dropped files is loaded.
   LoadImageFile(files.isEmpty() ? QString() : files.first().toLocalFile());
-  ImageName = kUnnamed;
-  WriteStatusLine(ImageName);
+  SetImageName(kUnnamed);
+  WriteStatusLine(ImageName());
   if (ParamsWindowVisible()) ArmParamsPreview(500);
 }
 
@@ -423,7 +423,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   if (image.isNull()) RefuseClipboardPicture(*data);
   if (!Bitmap::SizeAllowed(image.width(), image.height())) RefuseClipboardPicture(image.size());
   Image1_.Picture = OpaqueBitmap(image);
-  ImageName = kUnnamed;
+  SetImageName(kUnnamed);
   EffectLabel.clear();
   ProcessMessages();
   Pause(300);
@@ -433,7 +433,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   ProcessMessages();
   if (Image1_.Picture.Width() != Image2_.Picture.Width() || Image1_.Picture.Height() != Image2_.Picture.Height()) {
     Image2_.Picture = Image1_.Picture;
-    NewImageLoaded = true;
+    SetNewImageLoaded(true);
     Label4->clear();
     EffectLabel.clear();
   }
@@ -441,15 +441,16 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   ResetParamsPreviewZoom();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  SourceWidth = ResultWidth = Image1_.Width;
-  SourceHeight = ResultHeight = Image1_.Height;
-  WriteStatusLine(ImageName);
+  ResultWidth = Image1_.Width;
+  ResultHeight = Image1_.Height;
+  SetSourceSize(ResultWidth, ResultHeight);
+  WriteStatusLine(ImageName());
   CenterImages();
   SaveToHistory(1);
   SaveToHistory(2);
   if (!(Form2 && Form2->isVisible()) && Form4) Form4->Show();
   ResetParamsPanning();
-  CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+  CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
   ShowSourceInParamsPreview(Image1_.Picture);
   ArmParamsPreview(500);
 }
@@ -481,27 +482,27 @@ void TForm1::Savepicture1Click() {
     activateWindow();
   });
   TrackBar3->SetPosition(100);
-  const QString proposal =
-      AdjustProposedName(ProposedSaveName(ImageName, SaveParametersInFilename, ParamsEffectName(), ParamsSliderSlots()));
-  SavePictureDialog1.FileName = proposal;
+  const QString proposal = AdjustProposedName(
+      ProposedSaveName(ImageName(), SaveParametersInFilename, ParamsEffectName(), ParamsSliderSlots()));
+  SetSaveFileName(proposal);
   FileDialogRequest request;
   request.save = true;
   request.title = EnglishText(2);
-  request.folder = SaveDir;
+  request.folder = SaveDir();
   request.fileName = proposal;
-  request.filter = SavePictureDialog1.Filter.isEmpty() ? kSaveFilter : SavePictureDialog1.Filter;
+  request.filter = kSaveFilter;
   request.filterIndex = 1;
   ProcessMessages();
   const FileDialogAnswer answer = FileDialog(this, request);
   if (!answer.accepted || answer.fileName.isEmpty()) return;
-  SavePictureDialog1.FileName = answer.fileName;
-  SaveDir = QFileInfo(answer.fileName).absolutePath();
+  SetSaveFileName(answer.fileName);
+  SetSaveDir(QFileInfo(answer.fileName).absolutePath());
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   if (!MayReplaceFile(name)) return;
   // Through a temporary file and a rename: a failed write leaves an existing file whole.
   WriteFileAtomically(QFile::encodeName(name).toStdString(),
-                      SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi));
+                      SavedPictureBytes(Image2_.Picture, answer.filterIndex, Dpi()));
 }
 
 // --- wallpaper and print ---

@@ -67,7 +67,7 @@ QMenu* TForm1::ResultPaneMenu() {
 void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(screenPos); }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos) {
-  if (FullScreenShown || (RetouchMode && (Running || StrokeRendering))) return;
+  if (FullScreenShown || (RetouchMode && (Running || StrokeRendering()))) return;
   Image2_.ShowHint = false;
   ShowResultHint = false;
   const QPoint p = PicturePoint(at, ZoomDivisor());
@@ -139,7 +139,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
     ImageMouseMove(screenPos);
     return;
   }
-  if (Running || StrokeRendering || (Form4 && Form4->PreviewUnderWay())) return;
+  if (Running || StrokeRendering() || (Form4 && Form4->PreviewUnderWay())) return;
   if (RetouchMode) {
     if (buttons.testFlag(Qt::LeftButton)) ManualDab(p);
     const QPoint c = ScrollBox2->mapFromGlobal(screenPos);
@@ -168,7 +168,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
 void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
   Panning = false;
   TextDragging = false;
-  if (Running || StrokeRendering) return;
+  if (Running || StrokeRendering()) return;
   if (RetouchMode) {
     RenderStroke(PicturePoint(at, ZoomDivisor()));
   } else if (CropMode) {
@@ -185,7 +185,7 @@ void TForm1::EndStroke() {
 }
 
 void TForm1::AbandonStroke() {
-  if (StrokeRendering) return;
+  if (StrokeRendering()) return;
   if (StrokeMatchesResult()) {
     Image2_.Picture.canvas().BitBlt(0, 0, StrokeBefore.Width(), StrokeBefore.Height(), StrokeBefore, 0, 0);
     PaintBox2->update();
@@ -202,13 +202,13 @@ void TForm1::RenderStroke(QPoint p) {
   }
   const int effect = Form4->EffectIndex;
   Form4->PreviewEffect = effect;
-  StrokeRendering = true;
+  SetStrokeRendering(true);
   Running = true;
   struct Finish {
     TForm1& form;
     ~Finish() {
       form.Running = false;
-      form.StrokeRendering = false;
+      form.SetStrokeRendering(false);
       form.EndStroke();
       // The effect's routine showed the run's menu and progress; no full run follows to take
       // them down.

@@ -79,8 +79,7 @@ void TForm1::TurnQuarter(int angle) {
   RotateQuarter(Image2_.Picture, angle);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  SourceWidth = Image1_.Width;
-  SourceHeight = Image1_.Height;
+  SetSourceSize(Image1_.Width, Image1_.Height);
   ResultWidth = Image2_.Width;
   ResultHeight = Image2_.Height;
   Image1_.Stretch = Image2_.Stretch = true;
@@ -230,9 +229,8 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     Image2_.FitToPicture();
     CropBitmap(image.Picture, CropX, CropY, R, B);
     image.FitToPicture();
-    SourceWidth = Image1_.Width;
-    SourceHeight = Image1_.Height;
-    if (!result) WriteStatusLine(ImageName);
+    SetSourceSize(Image1_.Width, Image1_.Height);
+    if (!result) WriteStatusLine(ImageName());
     ResultWidth = Image2_.Width;
     ResultHeight = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
@@ -241,7 +239,7 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     CenterImages();
     SaveToHistory(result ? 2 : 1);
     if (!result) {
-      CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+      CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
       if (ParamsWindowVisible()) ArmParamsPreview(500);
     }
   }
@@ -277,12 +275,11 @@ void TForm1::swapimages() {
   Image1_.FitToPicture();
   Image2_.FitToPicture();
   CenterImages();
-  SourceWidth = Image1_.Width;
-  SourceHeight = Image1_.Height;
-  WriteStatusLine(ImageName);
+  SetSourceSize(Image1_.Width, Image1_.Height);
+  WriteStatusLine(ImageName());
   ResultWidth = Image2_.Width;
   ResultHeight = Image2_.Height;
-  NewImageLoaded = true;
+  SetNewImageLoaded(true);
   Label4->clear();
   EffectLabel.clear();
   SaveToHistory(1);
@@ -299,7 +296,7 @@ void TForm1::Swap1Click() {
   swapimages();
   ResetParamsPreviewZoom();
   ResetParamsPanning();
-  CentreParamsPreviewCrop(SourceWidth, SourceHeight);
+  CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
   ArmParamsPreview(500);
 }
 
@@ -322,13 +319,14 @@ void TForm1::resizesource(int Width, int Height) {
     Image2_.Height = Image1_.Height;
     ResizeBilinear(Image2_.Picture, work);
     Image2_.Picture.Assign(work);
-    SourceWidth = ResultWidth = Image1_.Width;
-    SourceHeight = ResultHeight = Image1_.Height;
+    ResultWidth = Image1_.Width;
+    ResultHeight = Image1_.Height;
+    SetSourceSize(ResultWidth, ResultHeight);
     if (Form4) {
-      Form4->PreviewCropX = CentredPreviewOffset(SourceWidth);
+      Form4->PreviewCropX = CentredPreviewOffset(SourceWidth());
       Form4->PreviewCropY = 0;
     }
-    if (!OpenPictureDialog1.FileName.isEmpty()) WriteStatusLine(OpenPictureDialog1.FileName);
+    if (!OpenFileName().isEmpty()) WriteStatusLine(OpenFileName());
     CenterImages();
     if (ParamsWindowVisible()) ArmParamsPreview(500);
   }

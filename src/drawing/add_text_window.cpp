@@ -250,8 +250,8 @@ void TForm9::SetPos() {
   if (!MainForm) return;
   const int w = MainForm->ResultWidth, h = MainForm->ResultHeight;
   const bool framed = Form4 && Form4->CheckBox1 && Form4->CheckBox1->isChecked();
-  const int mx = framed ? (w - MainForm->SourceWidth) / 2 : 0;
-  const int my = framed ? (h - MainForm->SourceHeight) / 2 : 0;
+  const int mx = framed ? (w - MainForm->SourceWidth()) / 2 : 0;
+  const int my = framed ? (h - MainForm->SourceHeight()) / 2 : 0;
   const int tw = TextWidth(), th = TextHeight();
   const TFont& f = FontDialog1Font;
   // Italic text leans out of its box on the right: a blank's width more, for italic alone.

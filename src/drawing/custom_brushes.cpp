@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "drawing/dialog_folders.h"
 #include "drawing/drawing_parameters_window.h"
-#include "drawing/main_window_host.h"
 #include "drawing/program_windows.h"
 #include "effects/effect_runtime.h"
 #include "imageio/picture_files.h"
@@ -44,7 +44,8 @@ void ShowPictureError(const QString& fileName, const std::exception& e) {
 void TForm4::Button6Click() {
   FileDialogRequest request;
   request.filter = QString::fromLatin1(kTransparentPngFilter);
-  if (MainForm && QDir(MainForm->OpenDir).exists()) request.folder = MainForm->OpenDir;
+  if (const DialogFolders* folders = MainFolders(); folders && QDir(folders->OpenDir()).exists())
+    request.folder = folders->OpenDir();
   const FileDialogAnswer answer = FileDialog(this, request);
   if (answer.accepted) {
     try {
@@ -74,7 +75,9 @@ void TForm4::Button7Click() {
 void TForm4::spSkinButton1Click() {
   hide();
   FileDialogRequest request;
-  if (MainForm && !MainForm->BrushDir.isEmpty() && QDir(MainForm->BrushDir).exists()) request.folder = MainForm->BrushDir;
+  if (const DialogFolders* folders = MainFolders();
+      folders && !folders->BrushDir().isEmpty() && QDir(folders->BrushDir()).exists())
+    request.folder = folders->BrushDir();
   RequestCancel();
   ProcessMessages();
   request.filter = QString::fromLatin1(kPictureFilter);
@@ -90,7 +93,7 @@ void TForm4::spSkinButton1Click() {
       ProgramContext().Picture(RepositoryPicture::CustomBrush) = std::move(brush);
       CheckBox5_->setChecked(true);
       SetDelay(500);
-      if (MainForm) MainForm->BrushDir = QFileInfo(answer.fileName).absolutePath();
+      if (DialogFolders* folders = MainFolders()) folders->SetBrushDir(QFileInfo(answer.fileName).absolutePath());
     } catch (const std::exception& e) {
       ShowPictureError(answer.fileName, e);
     }

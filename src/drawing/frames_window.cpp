@@ -226,7 +226,7 @@ void TForm5::FormCreate() {
   preview = Bitmap(200, 200);
   preview.Fill(clWhite);
   DrawPreviewFrame(preview.canvas());
-  ComboBox1->setCurrentIndex(MainForm ? MainForm->FrameStyle : 1);
+  ComboBox1->setCurrentIndex(MainForm ? MainForm->FrameStyle() : 1);
   ApplyVisibility(ComboBox1->currentIndex());
 }
 
@@ -239,7 +239,7 @@ void TForm5::FormShow() {
 }
 
 void TForm5::FormActivate() {
-  if (MainForm) ComboBox1->setCurrentIndex(std::clamp(MainForm->FrameStyle, 0, 5));
+  if (MainForm) ComboBox1->setCurrentIndex(std::clamp(MainForm->FrameStyle(), 0, 5));
   ComboBox1Change();
 }
 
@@ -277,7 +277,7 @@ void TForm5::ApplyVisibility(int style) {
 
 void TForm5::ComboBox1Change() {
   const int style = std::max(0, ComboBox1->currentIndex());
-  if (MainForm) MainForm->FrameStyle = style;
+  if (MainForm) MainForm->SetFrameStyle(style);
   ApplyVisibility(style);
   PreviewIn(200);
 }

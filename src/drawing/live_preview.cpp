@@ -24,7 +24,7 @@ void TForm4::Timer1Timer() {
   if (leftButton ? leftButton() : QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) return;
   if (ctx.Form1.Running || !isVisible() || ctx.Form2.CancelRequested) return;
   ctx.Form1.QuietRun = false;
-  if (PreviewUnderWay() || (MainForm && MainForm->StrokeRendering)) return;
+  if (PreviewUnderWay() || (MainForm && MainForm->StrokeRendering())) return;
 
   PreviewEffect = EffectIndex;
   if (Form9) Form9->TextDrawn = false;

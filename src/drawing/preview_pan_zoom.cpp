@@ -34,8 +34,8 @@ void TForm4::PanStep(int x, int y) {
   if (PreviewCropY < 0) PreviewCropY = 0;
   const int side = 20000 / zoom;
   PreviewCropWidth = PreviewCropHeight = side;
-  const int sourceWidth = MainForm ? MainForm->SourceWidth : 0;
-  const int sourceHeight = MainForm ? MainForm->SourceHeight : 0;
+  const int sourceWidth = MainForm ? MainForm->SourceWidth() : 0;
+  const int sourceHeight = MainForm ? MainForm->SourceHeight() : 0;
   if (PreviewCropX > sourceWidth - side) PreviewCropX = sourceWidth - side;
   if (PreviewCropY > sourceHeight - side) PreviewCropY = sourceHeight - side;
   if (sourceWidth < side) PreviewCropX = 0;

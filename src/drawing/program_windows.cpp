@@ -81,6 +81,8 @@ ContextStore& Store() {
 }  // namespace
 
 RunDisplay* MainRunDisplay() { return MainForm; }
+PictureCommands* MainPictures() { return MainForm; }
+DialogFolders* MainFolders() { return MainForm; }
 
 void RegisterMainWindow(MainWindowHost* window) { MainForm = window; }
 void ForgetMainWindow(MainWindowHost* window) {

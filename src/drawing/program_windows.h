@@ -9,14 +9,18 @@
 
 namespace limnara {
 
+class DialogFolders;
 class MainWindowHost;
+class PictureCommands;
 class RunDisplay;
 class TTimer;
 
 // The main window (null before it exists and after it is gone).
 extern MainWindowHost* MainForm;
-// Its run display, for code that needs nothing else of it (null while MainForm is).
+// Its parts, for code that needs nothing else of it (null while MainForm is).
 RunDisplay* MainRunDisplay();
+PictureCommands* MainPictures();
+DialogFolders* MainFolders();
 // A window registers itself when it is made and forgets itself when it goes (forgetting a
 // window that is no longer the registered one changes nothing).
 void RegisterMainWindow(MainWindowHost* window);

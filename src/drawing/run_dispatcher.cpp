@@ -83,7 +83,7 @@ void RunDispatcher::Timer1Timer() {
   // timer stays armed and the start is tried again at the next tick. So does a tick that comes
   // while a run is still unwinding (the timer armed again from inside it).
   if (dispatching_ || ctx.Form2.CancelRequested || ctx.Form4.PreviewUnderWay()) return;
-  if (MainForm && MainForm->StrokeRendering) return;
+  if (MainForm && MainForm->StrokeRendering()) return;
   QScopedValueRollback<bool> inRun(dispatching_, true);
   // The run's paints and the close's.
   QtPaintThreadsHeld paintThreads;
@@ -143,7 +143,7 @@ void RunDispatcher::CloseFinishedRun() {
   main_.SetZoom(SavedZoom);
   main_.RepaintPanesNow();
   main_.Running = false;
-  main_.NewImageLoaded = false;
+  main_.SetNewImageLoaded(false);
   main_.SaveToHistory(2);
   main_.SetEffectLabel(ParamsEffectName());
 }
@@ -200,24 +200,24 @@ void RunDispatcher::PercentTimerTimer() {
 void RunDispatcher::Saveinprogress1Click() {
   TopMostPause pause;
   const QString position = QString::number(main_.ProgressPosition());
-  const QString& ImageName = main_.ImageName;
+  const QString& ImageName = main_.ImageName();
   const QString proposal =
       AdjustProposedName(!ImageName.isEmpty() && ImageName != kUnnamedImage
                              ? QStringLiteral("Limnara ") + position + QLatin1Char(' ') + ImageName
                              : QStringLiteral("Limnara image ") + position + QStringLiteral(".jpg"));
-  main_.SavePictureDialog1.FileName = proposal;
+  main_.SetSaveFileName(proposal);
   FileDialogRequest request;
   request.save = true;
   QAction* command = main_.SaveInProgressCommand();
   request.title = command ? command->text() : QString();
-  request.folder = main_.SaveDir;
+  request.folder = main_.SaveDir();
   request.fileName = proposal;
   request.filter = kSaveInProgressFilter;
   request.filterIndex = 1;
   const FileDialogAnswer answer = FileDialog(main_.Window(), request);
   if (!answer.accepted || answer.fileName.isEmpty()) return;
-  main_.SavePictureDialog1.FileName = answer.fileName;
-  main_.SaveDir = QFileInfo(answer.fileName).absolutePath();
+  main_.SetSaveFileName(answer.fileName);
+  main_.SetSaveDir(QFileInfo(answer.fileName).absolutePath());
 
   const QString name = SaveFileNameFor(answer.fileName, answer.filterIndex);
   const bool jpeg = answer.filterIndex == 1;
@@ -232,7 +232,7 @@ void RunDispatcher::Saveinprogress1Click() {
   }
   // The picture as it stands at this moment of the run.
   WriteFileAtomically(QFile::encodeName(name).toStdString(),
-                      SavedPictureBytes(main_.Image2(), answer.filterIndex, main_.Dpi));
+                      SavedPictureBytes(main_.Image2(), answer.filterIndex, main_.Dpi()));
 }
 
 }  // namespace limnara

@@ -12,7 +12,7 @@
 
 namespace limnara {
 
-bool LanguageIs(const char* name) { return MainForm && MainForm->Language == QLatin1String(name); }
+bool LanguageIs(const char* name) { return MainForm && MainForm->LanguageName() == QLatin1String(name); }
 
 QString OkText() { return LanguageIs("Hangul") ? QString::fromUtf8("확인") : QStringLiteral("OK"); }
 

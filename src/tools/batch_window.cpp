@@ -67,7 +67,7 @@ constexpr int kChoiceLookMs = 10;
 // no sentence for it; its words for the batch, the effect box and the button say what is
 // asked: "Batch processing: Drawing style -> Draw!".
 QString ChoosingCaption() {
-  const QString language = MainForm ? MainForm->Language : QString();
+  const QString language = MainForm ? MainForm->LanguageName() : QString();
   const LanguageTable table = LanguageTable::Available(language) ? LanguageTable::Load(language) : EnglishTable();
   return table.Line(36).trimmed() + QStringLiteral(": ") + table.Line(75).trimmed() + QString::fromUtf8(" \u2192 ") +
          table.Line(80).trimmed();
@@ -312,8 +312,9 @@ void TForm2::ShowOpenedPicture(Bitmap source, FileWorkAhead* files) {
   MainForm->Image1() = std::move(source);
   // Into the store the last source leaves when the pictures keep their size.
   MainForm->Image2().Assign(MainForm->Image1());
-  MainForm->SourceWidth = MainForm->ResultWidth = MainForm->Image1().Width();
-  MainForm->SourceHeight = MainForm->ResultHeight = MainForm->Image1().Height();
+  MainForm->ResultWidth = MainForm->Image1().Width();
+  MainForm->ResultHeight = MainForm->Image1().Height();
+  MainForm->SetSourceSize(MainForm->ResultWidth, MainForm->ResultHeight);
   // The effects that lean on the source's average colour must see this picture's, not the
   // one opened before it.
   ComputeAverageColor(ProgramContext(), MainForm->Image1());
@@ -355,8 +356,8 @@ void TForm2::Button5Click() {
   if (Form4) Form4->hide();
   const QString first = ListBox1->item(0)->text();
   OpenImage(first);
-  MainForm->ImageName = first;
-  MainForm->OpenPictureDialog1.FileName = first;
+  MainForm->SetImageName(first);
+  MainForm->SetOpenFileName(first);
   if (TTimer* runTimer = RunTimer()) runTimer->SetInterval(0);
   if (Form4 && !ChooseEffect()) {
     // Cancel, the window's close or the program's end came while the effect was chosen.
@@ -378,8 +379,8 @@ void TForm2::Button5Click() {
     const QString path = ListBox1->item(i)->text();
     if (i > 0) {
       ShowOpenedPicture(files.Take(path), &files);
-      MainForm->ImageName = path;
-      MainForm->OpenPictureDialog1.FileName = path;
+      MainForm->SetImageName(path);
+      MainForm->SetOpenFileName(path);
     }
     if (!BatchCancelled) CancelRequested = false;
     TTimer* runTimer = RunTimer();
@@ -406,7 +407,7 @@ void TForm2::Button5Click() {
     else
       skipped << OutputFileName(path);
     if (BatchCancelled) return end();
-    MainForm->OpenPictureDialog1.FileName = path;
+    MainForm->SetOpenFileName(path);
   }
   files.FinishWriting();
   if (Form4) Form4->hide();

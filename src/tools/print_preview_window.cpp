@@ -365,7 +365,7 @@ void TForm6::Button2Click() {
 }
 
 QString TForm6::DocumentName() const {
-  return MainForm && !MainForm->ImageName.isEmpty() ? MainForm->ImageName : QStringLiteral("Limnara image");
+  return MainForm && !MainForm->ImageName().isEmpty() ? MainForm->ImageName() : QStringLiteral("Limnara image");
 }
 
 bool TForm6::RenderPage(QPrinter& device, const PrintPage& page, const PrintedRect& r) const {

@@ -47,8 +47,8 @@ int TypedNumber(const QString& text) {
 
 namespace {
 
-int SourceWidth() { return MainForm ? MainForm->SourceWidth : 0; }
-int SourceHeight() { return MainForm ? MainForm->SourceHeight : 0; }
+int SourceWidth() { return MainForm ? MainForm->SourceWidth() : 0; }
+int SourceHeight() { return MainForm ? MainForm->SourceHeight() : 0; }
 
 // value x 100 div side, or nothing where the source side is 0.
 QString Percent(int value, int side) {
@@ -310,13 +310,13 @@ void TForm10::Button1Click() {
   if (!MainForm) return;
   MainWindowHost& main = *MainForm;
   // Without a source size there is nothing to take a share of.
-  if (main.SourceWidth <= 0 || main.SourceHeight <= 0) {
+  if (main.SourceWidth() <= 0 || main.SourceHeight() <= 0) {
     close();
     return;
   }
   if (TypedNumber(Edit1->text()) < 0 || TypedNumber(Edit2->text()) < 0) {
-    Edit1->setText(QString::number(main.SourceWidth));
-    Edit2->setText(QString::number(main.SourceHeight));
+    Edit1->setText(QString::number(main.SourceWidth()));
+    Edit2->setText(QString::number(main.SourceHeight()));
   }
   main.SetZoom(100);
   main.ShowPicturesAtOwnSize();
@@ -332,7 +332,7 @@ void TForm10::Button1Click() {
   ResetParamsPreviewZoom();
   ArmParamsPreview(300);
   main.SetStatusText(
-      QStringLiteral("%1 - %2x%3").arg(main.ImageName).arg(main.SourceWidth).arg(main.SourceHeight));
+      QStringLiteral("%1 - %2x%3").arg(main.ImageName()).arg(main.SourceWidth()).arg(main.SourceHeight()));
   main.SaveToHistory(1);
   main.SaveToHistory(2);
 }

@@ -254,13 +254,12 @@ void TForm14::resizeleftimage(int w, int h) {
   Bitmap work(w, h);
   ResizeBilinear(MainForm->Image1(), work);
   MainForm->Image1() = std::move(work);
-  MainForm->SourceWidth = w;
-  MainForm->SourceHeight = h;
+  MainForm->SetSourceSize(w, h);
   if (Form4) {
     Form4->PreviewCropX = CentredPreviewOffset(w);
     Form4->PreviewCropY = 0;
   }
-  if (!MainForm->OpenPictureDialog1.FileName.isEmpty()) MainForm->WriteStatusLine(MainForm->OpenPictureDialog1.FileName);
+  if (!MainForm->OpenFileName().isEmpty()) MainForm->WriteStatusLine(MainForm->OpenFileName());
   MainForm->FitImagesToPictures();
   MainForm->SaveToHistory(1);
 }
@@ -293,8 +292,7 @@ void TForm14::Retrieveimage(const QString& side) {
   MainForm->SetZoom(100);
   (left ? MainForm->Image1() : MainForm->Image2()) = *StoredBitmap;
   if (left) {
-    MainForm->SourceWidth = StoredBitmap->Width();
-    MainForm->SourceHeight = StoredBitmap->Height();
+    MainForm->SetSourceSize(StoredBitmap->Width(), StoredBitmap->Height());
   } else {
     MainForm->ResultWidth = StoredBitmap->Width();
     MainForm->ResultHeight = StoredBitmap->Height();
@@ -306,9 +304,8 @@ void TForm14::Retrieveimage(const QString& side) {
 void TForm14::RestoreSourceBitmap(const Bitmap& SourceBmp) {
   MainForm->SetZoom(100);
   MainForm->Image1() = SourceBmp;
-  MainForm->SourceWidth = SourceBmp.Width();
-  MainForm->SourceHeight = SourceBmp.Height();
-  MainForm->WriteStatusLine(MainForm->ImageName);
+  MainForm->SetSourceSize(SourceBmp.Width(), SourceBmp.Height());
+  MainForm->WriteStatusLine(MainForm->ImageName());
   MainForm->FitImagesToPictures();
   MainForm->SaveToHistory(1);
 }
@@ -341,9 +338,9 @@ void TForm14::ResizeStepClick(QAction* entry, int code) {
   const int row = StringGrid1->currentRow();
   if (row < 1 || !MainForm) return;
   const QString title = QStringLiteral("Resize image");
-  const InputBoxAnswer x = InputBox(this, {title, QStringLiteral("x = "), QString::number(MainForm->SourceWidth)});
+  const InputBoxAnswer x = InputBox(this, {title, QStringLiteral("x = "), QString::number(MainForm->SourceWidth())});
   if (!x.accepted) return;
-  const InputBoxAnswer y = InputBox(this, {title, QStringLiteral("y = "), QString::number(MainForm->SourceHeight)});
+  const InputBoxAnswer y = InputBox(this, {title, QStringLiteral("y = "), QString::number(MainForm->SourceHeight())});
   if (!y.accepted) return;
   bool okX = false, okY = false;
   const int w = x.text.trimmed().toInt(&okX);

@@ -126,19 +126,19 @@ TEST(AboutWindow, TheWebSiteLabelOpensTheSiteAndClosesTheWindow) {
 
 TEST(NoticeWindow, FrenchOrEnglishByLanguage) {
   testing::EnsureProgramStarted();
-  const QString saved = Form1->Language;
+  const QString saved = Form1->LanguageName();
   for (const char* language : {"French", "English", "German"}) {
-    Form1->Language = QString::fromLatin1(language);
+    Form1->SetLanguageName(QString::fromLatin1(language));
     TCopyright notice;
     notice.show();
-    const bool french = Form1->Language == QLatin1String("French");
+    const bool french = Form1->LanguageName() == QLatin1String("French");
     EXPECT_EQ(notice.Memo1->isVisible(), french) << language;
     EXPECT_EQ(notice.Memo2->isVisible(), !french) << language;
     EXPECT_EQ(notice.focusWidget(), nullptr) << language;
   }
   EXPECT_TRUE(NoticeText(true).contains(QStringLiteral("gratuit")));
   EXPECT_TRUE(NoticeText(false).contains(QStringLiteral("free software")));
-  Form1->Language = saved;
+  Form1->SetLanguageName(saved);
 }
 
 }  // namespace

@@ -129,10 +129,11 @@ TEST(ResultBusyDisplay, TheBrushstrokeFramePaintsUnderTheAnimationAndACoverOfThe
   const Bitmap picture = test::Numbered(160, 120);
   Form1->Image1_.Picture = picture;
   Form1->Image2_.Picture = picture;
-  Form1->SourceWidth = Form1->ResultWidth = 160;
-  Form1->SourceHeight = Form1->ResultHeight = 120;
+  Form1->ResultWidth = 160;
+  Form1->ResultHeight = 120;
+  Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
   Form1->ShowPicturesAtOwnSize();
-  Form1->FrameStyle = kBrushstrokeFrame;
+  Form1->SetFrameStyle(kBrushstrokeFrame);
   Form5->UpDown1->SetPosition(40);
   Form4->CheckBox1->setChecked(true);
   Form2->CancelRequested = false;
@@ -152,7 +153,7 @@ TEST(ResultBusyDisplay, TheBrushstrokeFramePaintsUnderTheAnimationAndACoverOfThe
   FinishRun(ProgramContext());
   sample.stop();
   Form4->CheckBox1->setChecked(false);
-  Form1->FrameStyle = kSolidFrame;
+  Form1->SetFrameStyle(kSolidFrame);
   Form5->UpDown1->SetPosition(150);
 
   ASSERT_TRUE(seen.shown) << "no busy animation while the strokes were drawn";

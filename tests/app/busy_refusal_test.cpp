@@ -73,7 +73,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   if (Form1->PopupActionBar1) CollectActions(Form1->PopupActionBar1, commands);
   ASSERT_GT(commands.size(), 40);
 
-  const QString language = Form1->Language;
+  const QString language = Form1->LanguageName();
   const auto ticked = [] {
     QStringList names;
     for (QAction* action : Form1->LanguageActions)
@@ -94,7 +94,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   const auto unchanged = [&](const QString& what) {
     SCOPED_TRACE(what.toStdString());
     EXPECT_TRUE(Form1->Running);
-    EXPECT_EQ(Form1->Language, language);
+    EXPECT_EQ(Form1->LanguageName(), language);
     EXPECT_EQ(ticked(), marks);
     EXPECT_EQ(Form1->Style(), style);
     EXPECT_EQ(Form1->HistoryCount, steps);

@@ -17,7 +17,7 @@ namespace {
 TEST(DonationWindow, LetterAndButtonPerLanguage) {
   testing::EnsureProgramStarted();
   ASSERT_NE(Form8, nullptr);
-  const QString saved = Form1->Language;
+  const QString saved = Form1->LanguageName();
   struct Case {
     const char* language;
     const char* phrase;  // a phrase of that language's letter
@@ -37,7 +37,7 @@ TEST(DonationWindow, LetterAndButtonPerLanguage) {
   };
   QStringList letters;
   for (const Case& c : cases) {
-    Form1->Language = QString::fromLatin1(c.language);
+    Form1->SetLanguageName(QString::fromLatin1(c.language));
     Form8->show();
     const QString text = Form8->Memo2->toPlainText();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.phrase))) << c.language;
@@ -49,7 +49,7 @@ TEST(DonationWindow, LetterAndButtonPerLanguage) {
     if (!letters.contains(text)) letters << text;
   }
   EXPECT_EQ(letters.size(), 8);  // eight distinct letters
-  Form1->Language = saved;
+  Form1->SetLanguageName(saved);
 }
 
 // The donate picture opens the payment service's hosted donation page for the program's

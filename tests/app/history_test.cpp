@@ -79,7 +79,7 @@ class History : public testing::PictureTest {
     Form1->ResultHistory.clear();
     Form1->SourceNameHistory.clear();
     Form1->ResultLabelHistory.clear();
-    Form1->NewImageLoaded = true;
+    Form1->SetNewImageLoaded(true);
     Form1->SetUndoAvailable(false);
     Form1->SetRedoAvailable(false);
     Record(1, 0);
@@ -90,9 +90,8 @@ class History : public testing::PictureTest {
     const Bitmap picture = StepPicture(id);
     if (kind == 1) {
       Form1->Image1() = picture;
-      Form1->SourceWidth = picture.Width();
-      Form1->SourceHeight = picture.Height();
-      Form1->ImageName = QStringLiteral("step %1").arg(id);
+      Form1->SetSourceSize(picture.Width(), picture.Height());
+      Form1->SetImageName(QStringLiteral("step %1").arg(id));
     } else {
       Form1->Image2() = picture;
       Form1->ResultWidth = picture.Width();
@@ -112,11 +111,11 @@ class History : public testing::PictureTest {
     EXPECT_EQ(Form1->ResultTop + 1, model.CountOfKind(2)) << where;
     for (int i = 0; i < model.count; ++i) ASSERT_EQ(Form1->HistoryKinds[i + 1], model.steps[i].kind) << where << i;
     const QSize source = StepSize(model.shownSource), result = StepSize(model.shownResult);
-    EXPECT_EQ(Form1->SourceWidth, source.width()) << where;
-    EXPECT_EQ(Form1->SourceHeight, source.height()) << where;
+    EXPECT_EQ(Form1->SourceWidth(), source.width()) << where;
+    EXPECT_EQ(Form1->SourceHeight(), source.height()) << where;
     EXPECT_EQ(Form1->ResultWidth, result.width()) << where;
     EXPECT_EQ(Form1->ResultHeight, result.height()) << where;
-    EXPECT_EQ(Form1->ImageName, QStringLiteral("step %1").arg(model.shownSource)) << where;
+    EXPECT_EQ(Form1->ImageName(), QStringLiteral("step %1").arg(model.shownSource)) << where;
     EXPECT_EQ(Form1->icon[5]->isHidden(), model.count <= 2) << where;
     EXPECT_EQ(Form1->Annuler1->isEnabled(), model.count > 2) << where;
     const bool redo = model.count < static_cast<int>(model.steps.size());
@@ -251,9 +250,9 @@ TEST_F(History, PastItsMemoryTheOldestStepsGo) {
 TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
   const QString effect = ParamsEffectName();
   ASSERT_FALSE(effect.isEmpty());
-  Form1->NewImageLoaded = false;
+  Form1->SetNewImageLoaded(false);
   Record(2, 2);
-  Form1->NewImageLoaded = true;
+  Form1->SetNewImageLoaded(true);
   Record(2, 3);
   EXPECT_EQ(Form1->ResultLabelHistory, (QStringList{"", effect, ""}));
   Form1->Annuler1Click();

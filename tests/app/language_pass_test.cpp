@@ -111,7 +111,7 @@ TEST(LanguageStart, ASavedKoreanStartsInKorean) {
   StartProgram({});
   testing::LetLoopWait();
   const LanguageTable korean = LanguageTable::Load(QStringLiteral("Hangul"));
-  EXPECT_EQ(Form1->Language, QStringLiteral("Hangul"));
+  EXPECT_EQ(Form1->LanguageName(), QStringLiteral("Hangul"));
   EXPECT_TRUE(LanguageAction("Hangul")->isChecked());
   EXPECT_FALSE(LanguageAction("English")->isChecked());
   EXPECT_EQ(FileMenuTitle(), korean.Line(0));
@@ -132,11 +132,11 @@ TEST(LanguageStart, ASavedKoreanStartsInKorean) {
 TEST_F(LanguagePass, AnUnknownSavedNameAppliesNothingAndTicksNothing) {
   SetLanguage(QStringLiteral("French"));
   LanguageAction("French")->setChecked(true);
-  Form1->Language = QStringLiteral("Elvish");
+  Form1->SetLanguageName(QStringLiteral("Elvish"));
   ApplySavedLanguage();
   EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
   EXPECT_TRUE(LanguageAction("French")->isChecked());
-  Form1->Language = QStringLiteral("hangul");  // the names match exactly
+  Form1->SetLanguageName(QStringLiteral("hangul"));  // the names match exactly
   ApplySavedLanguage();
   EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
 }
@@ -144,7 +144,7 @@ TEST_F(LanguagePass, AnUnknownSavedNameAppliesNothingAndTicksNothing) {
 TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBack) {
   QMenu* fileMenu = Form1->ActionMainMenuBar1->actions().value(0)->menu();
   LanguageAction("Arab")->trigger();
-  EXPECT_EQ(Form1->Language, QStringLiteral("Arab"));
+  EXPECT_EQ(Form1->LanguageName(), QStringLiteral("Arab"));
   EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(fileMenu->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(Form1->Changelangage1->layoutDirection(), Qt::RightToLeft);

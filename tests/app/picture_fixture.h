@@ -69,10 +69,10 @@ class PictureTest : public ::testing::Test {
     Form1->Running = false;
     // The next tests find the program as it started.
     SetPictures(StartSourcePicture(), StartResultPicture());
-    Form1->Dpi = 300;
-    Form1->ImageName = QStringLiteral("Limnara image");
+    Form1->SetDpi(300);
+    Form1->SetImageName(QStringLiteral("Limnara image"));
     Form1->EffectLabel.clear();
-    Form1->NewImageLoaded = true;
+    Form1->SetNewImageLoaded(true);
     QDir(folder_).removeRecursively();
   }
   QString Path(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
@@ -84,8 +84,7 @@ class PictureTest : public ::testing::Test {
     Form1->Image2() = result;
     Form1->Image1_.FitToPicture();
     Form1->Image2_.FitToPicture();
-    Form1->SourceWidth = source.Width();
-    Form1->SourceHeight = source.Height();
+    Form1->SetSourceSize(source.Width(), source.Height());
     Form1->ResultWidth = result.Width();
     Form1->ResultHeight = result.Height();
     Form1->CenterImages();

@@ -85,7 +85,7 @@ TEST_F(PictureFormatsOpen, OtherProgramsFilesOpenAsTheyAreShownElsewhere) {
   rle.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
   rle.rows = {{2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 0, 1}};
   Open(Put("old.bmp", fixtures::BuildBmp(rle)));
-  ASSERT_EQ(Form1->SourceWidth, 4);
+  ASSERT_EQ(Form1->SourceWidth(), 4);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), RGB(0, 0, 255));
   EXPECT_EQ(Form1->Image1().canvas().Pixel(3, 0), clWhite);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(3, 1), RGB(0, 255, 0));
@@ -97,8 +97,8 @@ TEST_F(PictureFormatsOpen, OtherProgramsFilesOpenAsTheyAreShownElsewhere) {
   const Bitmap stored = Decoded(landscape);
   const QString portrait = Put("portrait.jpg", WithOrientation(landscape, 6));
   Open(portrait);
-  ASSERT_EQ(Form1->SourceWidth, 20);
-  ASSERT_EQ(Form1->SourceHeight, 30);
+  ASSERT_EQ(Form1->SourceWidth(), 20);
+  ASSERT_EQ(Form1->SourceHeight(), 30);
   // Turned a quarter clockwise: the stored bottom-left corner is now the top-left one.
   EXPECT_EQ(fixtures::PixelAt(Form1->Image1(), 0, 0), fixtures::PixelAt(stored, 0, 19));
   EXPECT_EQ(fixtures::PixelAt(Form1->Image1(), 19, 29), fixtures::PixelAt(stored, 29, 0));

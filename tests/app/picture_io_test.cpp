@@ -144,15 +144,15 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   EXPECT_FALSE(Form7->Image2->Playing());
   EXPECT_EQ(LastFileDialog().filter, "Image files (*.bmp, *.jpg, *.jpeg, *.png)|*.BMP;*.JPG;*.JPEG;*.PNG");
   EXPECT_FALSE(LastFileDialog().save);
-  EXPECT_EQ(Form1->Dpi, 72);
-  EXPECT_EQ(Form1->ImageName, "photo.jpg");
+  EXPECT_EQ(Form1->Dpi(), 72);
+  EXPECT_EQ(Form1->ImageName(), "photo.jpg");
   EXPECT_EQ(Form1->Label1->text(), "photo.jpg - 120x80 - 72 dpi");
-  EXPECT_EQ(Form1->SourceWidth, 120);
+  EXPECT_EQ(Form1->SourceWidth(), 120);
   EXPECT_EQ(Form1->ResultHeight, 80);
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   EXPECT_LE(MaxDifference(Form1->Image1(), photo), 12);
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
-  EXPECT_EQ(Form1->OpenDir, folder_);
+  EXPECT_EQ(Form1->OpenDir(), folder_);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form1->EffectLabel.isEmpty());
   EXPECT_FALSE(Form7->isVisible());
@@ -177,7 +177,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   ASSERT_GT(saved.size(), 18u);
   EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 6, saved.begin() + 18),
             (std::vector<std::uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 1, 0, 72, 0, 72}));
-  EXPECT_EQ(Form1->SaveDir, folder_);
+  EXPECT_EQ(Form1->SaveDir(), folder_);
   // PNG: red, green, blue and a fully opaque alpha.
   AnswerFileDialogs(Path("out"), 2);
   Form1->Savepicture1Click();
@@ -205,12 +205,12 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   for (const QString& name : {QStringLiteral("out.png"), QStringLiteral("result.jpg")}) {
     AnswerFileDialogs(Path(name));
     Form1->Openpicture1Click();
-    EXPECT_EQ(Form1->Dpi, 300) << name.toStdString();
+    EXPECT_EQ(Form1->Dpi(), 300) << name.toStdString();
     EXPECT_TRUE(Form1->Image1().SamePixels(result)) << name.toStdString();
   }
   AnswerFileDialogs(Path("out.jpg"));
   Form1->Openpicture1Click();
-  EXPECT_EQ(Form1->Dpi, 72);
+  EXPECT_EQ(Form1->Dpi(), 72);
   ASSERT_EQ(Form1->Image1().Width(), 120);
   EXPECT_LE(MaxDifference(Form1->Image1(), result), 12);
 }
@@ -224,7 +224,7 @@ TEST_F(PictureIo, TheDensityOfAnOpenedJpeg) {
     WriteJpegDensity(QFile::encodeName(file).toStdString(), written);
     AnswerFileDialogs(file);
     Form1->Openpicture1Click();
-    EXPECT_EQ(Form1->Dpi, opened) << written;
+    EXPECT_EQ(Form1->Dpi(), opened) << written;
   }
 }
 
@@ -242,8 +242,8 @@ TEST_F(PictureIo, TransparentPartsOfAPngOpenWhite) {
 
 TEST_F(PictureIo, ACancelledOrFailedOpenChangesNothing) {
   SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
-  Form1->Dpi = 150;
-  Form1->ImageName = "mine.jpg";
+  Form1->SetDpi(150);
+  Form1->SetImageName("mine.jpg");
   const Bitmap source = Form1->Image1(), result = Form1->Image2();
   const int steps = Form1->HistoryCount;
   AnswerFileDialogs(QString());
@@ -255,8 +255,8 @@ TEST_F(PictureIo, ACancelledOrFailedOpenChangesNothing) {
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
   EXPECT_EQ(Form1->HistoryCount, steps);
-  EXPECT_EQ(Form1->Dpi, 150);
-  EXPECT_EQ(Form1->ImageName, "mine.jpg");
+  EXPECT_EQ(Form1->Dpi(), 150);
+  EXPECT_EQ(Form1->ImageName(), "mine.jpg");
   EXPECT_TRUE(Form4->isVisible());
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -311,14 +311,14 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   QImage red(30, 20, QImage::Format_RGB32);
   red.fill(QColor(255, 0, 0));
   clipboard->setImage(red);
-  Form1->ImageName = "before.jpg";
-  Form1->Dpi = 96;
+  Form1->SetImageName("before.jpg");
+  Form1->SetDpi(96);
   int steps = Form1->HistoryCount;
   Form1->Colleruneimagedepuislepressepapier1Click();
   EXPECT_EQ(Form1->Image1().canvas().Pixel(5, 5), RGB(255, 0, 0));
   // Of the result's own size: the result stays.
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
-  EXPECT_EQ(Form1->ImageName, "Limnara image");
+  EXPECT_EQ(Form1->ImageName(), "Limnara image");
   EXPECT_EQ(Form1->Label1->text(), "Limnara image - 30x20 - 96 dpi");
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewResult.canvas().Pixel(0, 0), RGB(255, 0, 0));
@@ -328,7 +328,7 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   wide.fill(QColor(0, 0, 255, 0));
   clipboard->setImage(wide);
   Form1->Colleruneimagedepuislepressepapier1Click();
-  EXPECT_EQ(Form1->SourceWidth, 40);
+  EXPECT_EQ(Form1->SourceWidth(), 40);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), clWhite);  // transparent on white
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   // Nothing on the clipboard, or the add-text window open: nothing happens.
@@ -339,7 +339,7 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   Form9->show();
   Form1->Colleruneimagedepuislepressepapier1Click();
   Form9->hide();
-  EXPECT_EQ(Form1->SourceWidth, 40);
+  EXPECT_EQ(Form1->SourceWidth(), 40);
   EXPECT_EQ(Form1->HistoryCount, steps);
 
   Form1->Image2() = Gradient(12, 7, 8);
@@ -392,9 +392,9 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   int steps = Form1->HistoryCount;
   drop({Path("holiday.jpg"), Path("second.jpg")});
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(" ").toStdString();
-  EXPECT_EQ(Form1->SourceWidth, 50);
+  EXPECT_EQ(Form1->SourceWidth(), 50);
   EXPECT_EQ(Form1->ResultWidth, 50);
-  EXPECT_EQ(Form1->ImageName, "Limnara image");
+  EXPECT_EQ(Form1->ImageName(), "Limnara image");
   EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 50x40"));
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 3, 510));
   AnswerFileDialogs(QString());
@@ -412,12 +412,12 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form2->CancelRequested);
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
-  EXPECT_EQ(Form1->ImageName, "Limnara image");
+  EXPECT_EQ(Form1->ImageName(), "Limnara image");
   // While something runs a drop is refused.
   Form1->Running = true;
   steps = Form1->HistoryCount;
   drop({Path("second.jpg")});
-  EXPECT_EQ(Form1->SourceWidth, 50);
+  EXPECT_EQ(Form1->SourceWidth(), 50);
   EXPECT_EQ(Form1->HistoryCount, steps);
 }
 
@@ -510,7 +510,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   int steps = Form1->HistoryCount;
   start(server.Url("/red.gif"));
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(" ").toStdString();
-  ASSERT_EQ(Form1->SourceWidth, 1);
+  ASSERT_EQ(Form1->SourceWidth(), 1);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 1x1 - "));

@@ -301,9 +301,9 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   int L = 1, T = 2, W = 800, H = 600;
   Form1->LoadIniFile(L, T, W, H);
   EXPECT_EQ(Form1->SkinNumber, 2);
-  EXPECT_EQ(Form1->Language, "French");
-  EXPECT_EQ(Form1->OpenDir, "/home/ana/Pictures");
-  EXPECT_EQ(Form1->FrameStyle, 4);
+  EXPECT_EQ(Form1->LanguageName(), "French");
+  EXPECT_EQ(Form1->OpenDir(), "/home/ana/Pictures");
+  EXPECT_EQ(Form1->FrameStyle(), 4);
   EXPECT_EQ(Form5->ComboBox1->currentIndex(), 4);
   EXPECT_EQ(Form5->UpDown1->Position(), 220);
   EXPECT_EQ(Form5->Edit2->text(), "60");
@@ -395,9 +395,9 @@ TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   Form1->LoadIniFile(L, T, W, H);
   EXPECT_EQ(L, 5);
   EXPECT_EQ(W, 800);
-  EXPECT_EQ(Form1->Language, "void");
+  EXPECT_EQ(Form1->LanguageName(), "void");
   EXPECT_EQ(Form1->SkinNumber, 3);
-  EXPECT_EQ(Form1->FrameStyle, 1);
+  EXPECT_EQ(Form1->FrameStyle(), 1);
   EXPECT_EQ(Form9->PositionPreset, -1);
   EXPECT_EQ(Form9->FontSize, -1);
   EXPECT_EQ(Form4->TextureNumber, -1);
@@ -405,7 +405,7 @@ TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   EXPECT_TRUE(Form1->CheckForUpdates);
   EXPECT_TRUE(Form16->ShowPreview);
   EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
-  Form1->Language = "English";
+  Form1->SetLanguageName("English");
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
   for (const Case& c : cases) {
     const Bitmap source = Gradient(60, 40, 1), result = Gradient(60, 40, 2);
     SetPictures(source, result);
-    Form1->ImageName = "crop.jpg";
-    Form1->Dpi = 300;
+    Form1->SetImageName("crop.jpg");
+    Form1->SetDpi(300);
     const int steps = Form1->HistoryCount;
     ShownMessages().clear();
     Form1->CropStart();
@@ -55,8 +55,8 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     Bitmap expected = source;
     CropBitmap(expected, c.kept.left(), c.kept.top(), c.kept.right() + 1, c.kept.bottom() + 1);
     EXPECT_TRUE(Form1->Image1().SamePixels(expected)) << c.press.x() << "," << c.press.y();
-    EXPECT_EQ(Form1->SourceWidth, c.kept.width());
-    EXPECT_EQ(Form1->SourceHeight, c.kept.height());
+    EXPECT_EQ(Form1->SourceWidth(), c.kept.width());
+    EXPECT_EQ(Form1->SourceHeight(), c.kept.height());
     EXPECT_EQ(Form1->Label1->text(), QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
     EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
@@ -87,7 +87,7 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   testing::NextAnswer() = MsgResult::Cancel;
   MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonRelease, {15, 15});
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
-  EXPECT_EQ(Form1->SourceWidth, 60);
+  EXPECT_EQ(Form1->SourceWidth(), 60);
   EXPECT_EQ(Form1->HistoryCount, steps);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_FALSE(Form1->CropMode || Form1->Running);
@@ -124,15 +124,15 @@ TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {
   SetPictures(source, result);
   const int steps = Form1->HistoryCount;
   Form1->Rotateright1Click();
-  EXPECT_EQ(Form1->SourceWidth, 20);
-  EXPECT_EQ(Form1->SourceHeight, 30);
+  EXPECT_EQ(Form1->SourceWidth(), 20);
+  EXPECT_EQ(Form1->SourceHeight(), 30);
   EXPECT_EQ(Form1->ResultWidth, 15);
   // Clockwise: the bottom left corner comes to the top left.
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), source.canvas().Pixel(0, 19));
   for (int i = 0; i < 3; ++i) Form1->Rotateright1Click();
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
-  EXPECT_EQ(Form1->SourceWidth, 30);
+  EXPECT_EQ(Form1->SourceWidth(), 30);
   EXPECT_EQ(Form1->ResultHeight, 15);
   Form1->Rotateleft1Click();
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), source.canvas().Pixel(29, 0));
@@ -143,7 +143,7 @@ TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {
   Form9->show();
   Form1->Rotateright1Click();
   Form9->hide();
-  EXPECT_EQ(Form1->SourceWidth, 30);
+  EXPECT_EQ(Form1->SourceWidth(), 30);
 }
 
 TEST_F(SourceCommands, InvertAndAutomaticContrastAreUndoableSteps) {
@@ -176,16 +176,16 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   const Bitmap source = Gradient(30, 20, 1), result = Gradient(44, 260, 2);
   SetPictures(source, result);
   Form1->EffectLabel = "Pencil sketch 1";
-  Form1->NewImageLoaded = false;
+  Form1->SetNewImageLoaded(false);
   Form4->PanLastX = 7;
   Form4->TrackBar6->SetPosition(60);
   const int steps = Form1->HistoryCount;
   Form1->Swap1Click();
   EXPECT_TRUE(Form1->Image1().SamePixels(result));
   EXPECT_TRUE(Form1->Image2().SamePixels(source));
-  EXPECT_EQ(Form1->SourceHeight, 260);
+  EXPECT_EQ(Form1->SourceHeight(), 260);
   EXPECT_EQ(Form1->ResultWidth, 30);
-  EXPECT_TRUE(Form1->NewImageLoaded);
+  EXPECT_TRUE(Form1->NewImageLoaded());
   EXPECT_TRUE(Form1->EffectLabel.isEmpty());
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewCropX, 0);
@@ -200,12 +200,12 @@ TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
   const int steps = Form1->HistoryCount;
   Form1->resizesource(1, 500);
-  EXPECT_EQ(Form1->SourceWidth, 30);
+  EXPECT_EQ(Form1->SourceWidth(), 30);
   Form9->show();
   Form1->resizesource(300, 40);
   EXPECT_EQ(Form1->Image1().Width(), 300);
   EXPECT_EQ(Form1->Image2().Height(), 40);
-  EXPECT_EQ(Form1->SourceWidth, 300);
+  EXPECT_EQ(Form1->SourceWidth(), 300);
   EXPECT_EQ(Form1->ResultHeight, 40);
   EXPECT_EQ(Form4->PreviewCropX, 50);
   EXPECT_EQ(Form4->PreviewCropY, 0);
@@ -215,7 +215,7 @@ TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   EXPECT_EQ(Form9->ScrollBar2->maximum(), 40);
   EXPECT_EQ(Form1->HistoryCount, steps);
   EXPECT_THROW(Form1->resizesource(100000, 100000), std::runtime_error);
-  EXPECT_EQ(Form1->SourceWidth, 300);
+  EXPECT_EQ(Form1->SourceWidth(), 300);
 }
 
 }  // namespace

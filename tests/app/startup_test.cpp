@@ -61,7 +61,7 @@ TEST(Startup, SeventeenWindowsInOrderThenTheFirstIdleShowsTheMainWindow) {
   EXPECT_EQ(Form1->windowTitle(), QStringLiteral("64bit Limnara 3.50 - beta 2.0"));
   // No settings file: the locale chose the language, the style is Obsidian, and the seed is
   // the clock's milliseconds.
-  EXPECT_EQ(Form1->Language, LanguageForLocaleId(UserLocaleId()));
+  EXPECT_EQ(Form1->LanguageName(), LanguageForLocaleId(UserLocaleId()));
   EXPECT_EQ(Form1->SkinNumber, 3);
   EXPECT_TRUE(Form1->Obsidian1->isChecked());
   EXPECT_LT(RandSeed, 1000u);
@@ -110,7 +110,7 @@ TEST(Startup, AnUnreadablePictureOnTheCommandLineIsReportedAndTheWindowStillShow
   ASSERT_EQ(ShownMessages().size(), 1);
   EXPECT_TRUE(ShownMessages()[0].contains("holiday.jpg")) << ShownMessages()[0].toStdString();
   EXPECT_TRUE(Form1->isVisible());
-  EXPECT_EQ(Form1->SourceWidth, 640);
+  EXPECT_EQ(Form1->SourceWidth(), 640);
   testing::RestartProgram();
 }
 
@@ -162,8 +162,8 @@ TEST_F(CommandLine, APictureFileIsLoadedWhateverTheCaseOfItsExtension) {
   Load(photo);
   EXPECT_TRUE(ShownMessages().isEmpty());
   EXPECT_EQ(Form1->Zoom(), 100);
-  EXPECT_EQ(Form1->SourceWidth, Form1->Image1().Width());
-  EXPECT_EQ(Form1->ResultWidth, Form1->SourceWidth);
+  EXPECT_EQ(Form1->SourceWidth(), Form1->Image1().Width());
+  EXPECT_EQ(Form1->ResultWidth, Form1->SourceWidth());
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   EXPECT_TRUE(Form1->Label1->text().startsWith(photo + " - "));
   EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
@@ -172,7 +172,7 @@ TEST_F(CommandLine, APictureFileIsLoadedWhateverTheCaseOfItsExtension) {
 }
 
 TEST_F(CommandLine, AddressesPresetListsAndOtherFiles) {
-  const int width = Form1->SourceWidth;
+  const int width = Form1->SourceWidth();
   // An address in capitals is downloaded too; nothing listens there, and the failure is reported.
   Guarded([&] { Load("HTTP://127.0.0.1:1/picture.png"); });
   Load("ftp://example.org/none.tif");
@@ -181,7 +181,7 @@ TEST_F(CommandLine, AddressesPresetListsAndOtherFiles) {
   ASSERT_EQ(ShownMessages().size(), 2);
   EXPECT_TRUE(ShownMessages()[0].contains("refused")) << ShownMessages()[0].toStdString();
   EXPECT_EQ(ShownMessages()[1], "File not found");
-  EXPECT_EQ(Form1->SourceWidth, width);
+  EXPECT_EQ(Form1->SourceWidth(), width);
   const QString presets = QStringLiteral(LIMNARA_TEST_TMP "/presets.lnp");
   QDir().mkpath(QStringLiteral(LIMNARA_TEST_TMP));
   QFile file(presets);
@@ -296,10 +296,10 @@ TEST(LanguageChoice, LocaleIdentifiersChooseTheirLanguageAndAnUnknownNameApplies
 
   testing::EnsureProgramStarted();
   ClearLanguageMessages();
-  Form1->Language = QStringLiteral("Elvish");
+  Form1->SetLanguageName(QStringLiteral("Elvish"));
   ApplySavedLanguage();
   EXPECT_TRUE(LangMsgStopProcess.isEmpty());
-  Form1->Language = QStringLiteral("English");
+  Form1->SetLanguageName(QStringLiteral("English"));
   ApplySavedLanguage();
   EXPECT_EQ(LangMsgStopProcess, QStringLiteral("Do you really wish to stop the process?"));
 }

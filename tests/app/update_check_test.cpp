@@ -137,10 +137,10 @@ TEST(UpdateCheckWindow, TheFailureSpeaksTheInterfaceLanguage) {
   }
   EXPECT_EQ(texts.size(), 24);
   EXPECT_EQ(UpdateCheckFailedMessage(QStringLiteral("void")), english);
-  const QString saved = Form1->Language;
-  Form1->Language = QStringLiteral("French");
+  const QString saved = Form1->LanguageName();
+  Form1->SetLanguageName(QStringLiteral("French"));
   EXPECT_EQ(CheckAgainst(404, " 2.0"), UpdateCheckFailedMessage(QStringLiteral("French")));
-  Form1->Language = saved;
+  Form1->SetLanguageName(saved);
 }
 
 TEST(UpdateCheckWindow, ComparesWithTheVersionNotTheTitle) {

@@ -51,8 +51,9 @@ class View : public ::testing::Test {
     Form1->Image2() = Bitmap(w, h);
     Form1->Image1_.FitToPicture();
     Form1->Image2_.FitToPicture();
-    Form1->SourceWidth = Form1->ResultWidth = w;
-    Form1->SourceHeight = Form1->ResultHeight = h;
+    Form1->ResultWidth = w;
+    Form1->ResultHeight = h;
+    Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
     Form1->CenterImages();
   }
 };

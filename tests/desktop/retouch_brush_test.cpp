@@ -133,7 +133,7 @@ TEST_P(StrokeDisplay, StrokeLeavesTheNormalMenuWithoutProgress) {
           const bool drawn = stop == StrokeStop::None ? Form1->ResultTop > *snapshots
                              : stop == StrokeStop::BrushWindowCloseBox ? !Form13->isVisible()
                                                                        : true;
-          return drawn && !Form1->StrokeRendering && !Form1->Running && !ShownBox();
+          return drawn && !Form1->StrokeRendering() && !Form1->Running && !ShownBox();
         }, 60000)
       .Settle(200)
       .Then([] { ExpectNormalMenuWithoutProgress("after the stroke"); });

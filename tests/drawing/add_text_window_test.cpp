@@ -56,8 +56,7 @@ class AddTextWindow : public ::testing::Test {
   static void Pictures(int sw, int sh, int rw, int rh) {
     Form1->Image1_.Picture = Gradient(sw, sh);
     Form1->Image1_.FitToPicture();
-    Form1->SourceWidth = sw;
-    Form1->SourceHeight = sh;
+    Form1->SetSourceSize(sw, sh);
     Form1->Image2_.Picture = Gradient(rw, rh, 40);
     Form1->Image2_.FitToPicture();
     Form1->ResultWidth = rw;
@@ -325,7 +324,7 @@ TEST(TextSettings, BothWindowsSurviveARestart) {
   ShutDownProgram();
   StartProgram({});
   testing::LetLoopWait();
-  EXPECT_EQ(Form1->FrameStyle, 3);
+  EXPECT_EQ(Form1->FrameStyle(), 3);
   EXPECT_EQ(Form5->ComboBox1->currentIndex(), 3);
   EXPECT_EQ(Form5->UpDown1->Position(), 222);
   EXPECT_EQ(Form5->UpDown2->Position(), 7);
@@ -349,7 +348,7 @@ TEST(TextSettings, BothWindowsSurviveARestart) {
   EXPECT_EQ(Form9->UserX, 33);
   EXPECT_EQ(Form9->UserY, 44);
   // Back to the defaults for the tests after this one.
-  Form1->FrameStyle = 1;
+  Form1->SetFrameStyle(1);
   Form5->FormActivate();
   Form5->UpDown1->SetPosition(150);
   Form5->UpDown2->SetPosition(1);

@@ -628,7 +628,7 @@ TEST_F(ParamsWindow, PanningAndZoomKeepTheSquareInsideTheSource) {
   Form4->TrackBar6->SetPosition(25);
   Form4->PreviewCropX = Form4->PreviewCropY = 0;
   Form4->Timer1->SetInterval(0);
-  const int w = Form1->SourceWidth, h = Form1->SourceHeight;
+  const int w = Form1->SourceWidth(), h = Form1->SourceHeight();
   ASSERT_GT(w, 200);
   Form4->Image2MouseDown(100, 100);
   EXPECT_FALSE(Form4->Timer1->Enabled());
@@ -711,7 +711,7 @@ TEST_F(ParamsWindow, CustomBrushesComeFromPictureFilesThatRead) {
   EXPECT_EQ(brush.Height(), 14);
   EXPECT_EQ(brush.canvas().Pixel(0, 0), clWhite);
   EXPECT_EQ(brush.canvas().Pixel(2, 5), RGB(10, 20, 30));
-  EXPECT_EQ(Form1->BrushDir, QFileInfo(good).absolutePath());
+  EXPECT_EQ(Form1->BrushDir(), QFileInfo(good).absolutePath());
   Form4->spSkinButton2Click();
   EXPECT_FALSE(Form4->CheckBox5());
 

@@ -330,8 +330,8 @@ TEST_F(EffectRunsWindowTest, SaveInProgressWritesTheResultAsItStands) {
   QDir().mkpath(folder);
   const QString file = folder + QStringLiteral("/partial.jpg");
   InstallPictures(crop_, crop_);
-  Form1->ImageName = QStringLiteral("photo.png");
-  Form1->Dpi = 150;
+  Form1->SetImageName(QStringLiteral("photo.png"));
+  Form1->SetDpi(150);
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
   AnswerFileDialogs(file, 1);
   bool shortcutMoved = false;
@@ -349,10 +349,10 @@ TEST_F(EffectRunsWindowTest, SaveInProgressWritesTheResultAsItStands) {
   EXPECT_EQ(ReadJpegDensity(QFile::encodeName(file).toStdString()), 150);
   const Bitmap written = ReadPicture24(QFile::encodeName(file).toStdString());
   EXPECT_EQ(written.Width(), crop_.Width());
-  EXPECT_EQ(Form1->SaveDir, QFileInfo(file).absolutePath());
+  EXPECT_EQ(Form1->SaveDir(), QFileInfo(file).absolutePath());
   ExpectIdleDisplay();
-  Form1->Dpi = 300;
-  Form1->ImageName = QStringLiteral("Limnara image");
+  Form1->SetDpi(300);
+  Form1->SetImageName(QStringLiteral("Limnara image"));
 }
 
 TEST_F(EffectRunsWindowTest, SaveInProgressAsksBeforeReplacing) {
@@ -388,10 +388,10 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
     return FileDialogAnswer{};
   });
   Form1->ProgressBar1->setValue(45);
-  Form1->ImageName = QStringLiteral("photo.png");
+  Form1->SetImageName(QStringLiteral("photo.png"));
   Form1->Saveinprogress1Click();
   EXPECT_EQ(proposed, QStringLiteral("Limnara 45 photo.jpg"));
-  Form1->ImageName = QStringLiteral("Limnara image");
+  Form1->SetImageName(QStringLiteral("Limnara image"));
   Form1->Saveinprogress1Click();
   EXPECT_EQ(proposed, QStringLiteral("Limnara image 45.jpg"));
   SetFileDialogAnswerer({});

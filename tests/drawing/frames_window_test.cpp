@@ -28,9 +28,8 @@ class FramesWindow : public ::testing::Test {
   void SetUp() override {
     testing::EnsureProgramStarted();
     Form1->Image1_.Picture = Numbered(300, 200);
-    Form1->SourceWidth = 300;
-    Form1->SourceHeight = 200;
-    Form1->FrameStyle = 1;
+    Form1->SetSourceSize(300, 200);
+    Form1->SetFrameStyle(1);
     Form4->FrameFillColor = RGB(10, 0, 30);
     Form4->FrameLineColor = RGB(250, 240, 5);
     Form5->UpDown1->SetPosition(40);
@@ -40,7 +39,7 @@ class FramesWindow : public ::testing::Test {
     SetColorDialogAnswerer(nullptr);
     Form5->hide();
     Form5->UpDown1->SetPosition(150);
-    Form1->FrameStyle = 1;
+    Form1->SetFrameStyle(1);
     Form5->FormActivate();
     Form4->FrameFillColor = clBlack;
     Form4->FrameLineColor = clWhite;
@@ -60,7 +59,7 @@ TEST_F(FramesWindow, ThePreviewFollowsTheStyleOnItsTimer) {
   for (int style : {kSolidFrame, kLinedFrame, kRealisticFrame, kColoredFrame, kTriptychFrame}) {
     SCOPED_TRACE(style);
     Choose(style);
-    EXPECT_EQ(Form1->FrameStyle, style);
+    EXPECT_EQ(Form1->FrameStyle(), style);
     EXPECT_TRUE(Form5->Timer1->Active());
     WaitForPreview();
     EXPECT_FALSE(Form5->Timer1->Active());

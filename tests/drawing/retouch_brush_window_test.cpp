@@ -62,8 +62,9 @@ class RetouchBrushWindow : public ::testing::Test {
     Form1->Image2_.Picture = OldResult();
     Form1->Image1_.FitToPicture();
     Form1->Image2_.FitToPicture();
-    Form1->SourceWidth = Form1->ResultWidth = 160;
-    Form1->SourceHeight = Form1->ResultHeight = 120;
+    Form1->ResultWidth = 160;
+    Form1->ResultHeight = 120;
+    Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
     Form1->CenterImages();
     Form4->EffectIndex = EffectNumber(TEffectKind::PencilSketch2);
     Form4->PreviewEffect = 0;
@@ -140,7 +141,7 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   RandSeed = 2718;
   Release({84, 52});
   EXPECT_FALSE(Form1->Running);
-  EXPECT_FALSE(Form1->StrokeRendering);
+  EXPECT_FALSE(Form1->StrokeRendering());
   EXPECT_EQ(Form1->HistoryCount, steps + 2);
 
   // The same stroke through the headless core: the same pictures, effect, sliders and dabs.
@@ -219,7 +220,7 @@ TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
     for (int i = 0; i < 3; ++i) Drag(dabs[i]);
     RandSeed = 1234;
     Release(dabs[3]);
-    ASSERT_FALSE(Form1->StrokeRendering);
+    ASSERT_FALSE(Form1->StrokeRendering());
 
     TManualBrushMask mask;
     mask.Allocate(start.Width(), start.Height());

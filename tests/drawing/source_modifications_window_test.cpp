@@ -48,8 +48,7 @@ class SourceModificationsWindow : public ::testing::Test {
   static void Source(const Bitmap& picture) {
     Form1->Image1_.Picture = picture;
     Form1->Image1_.FitToPicture();
-    Form1->SourceWidth = picture.Width();
-    Form1->SourceHeight = picture.Height();
+    Form1->SetSourceSize(picture.Width(), picture.Height());
   }
   // Opens the window as its command does and lets the activation's cancel request pass.
   static void Open() {

@@ -102,8 +102,7 @@ class WindowRunTest : public ::testing::Test {
     Form1->TrackBar3->SetPosition(100);
     Form1->Image1() = source;
     Form1->Image2() = result;
-    Form1->SourceWidth = source.Width();
-    Form1->SourceHeight = source.Height();
+    Form1->SetSourceSize(source.Width(), source.Height());
     Form1->ResultWidth = result.Width();
     Form1->ResultHeight = result.Height();
     Form1->FitImagesToPictures();

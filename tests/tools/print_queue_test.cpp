@@ -37,7 +37,7 @@ class PrintQueues : public ::testing::Test {
     Form1->Image2_.Picture.Fill(kInk);
     Form1->ResultWidth = 300;
     Form1->ResultHeight = 200;
-    Form1->ImageName = QStringLiteral("harbour at dusk.jpg");
+    Form1->SetImageName(QStringLiteral("harbour at dusk.jpg"));
     Form6->hide();
   }
   void TearDown() override {

@@ -65,8 +65,9 @@ class ResizeWindow : public ::testing::Test {
     Form1->Image1_.FitToPicture();
     Form1->Image2_.Picture = test::Noise(w, h, 6);
     Form1->Image2_.FitToPicture();
-    Form1->SourceWidth = Form1->ResultWidth = w;
-    Form1->SourceHeight = Form1->ResultHeight = h;
+    Form1->ResultWidth = w;
+    Form1->ResultHeight = h;
+    Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
   }
   static void Open() {
     Form10->show();
@@ -192,8 +193,8 @@ TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   EXPECT_EQ(Form1->Image1_.Picture.Width(), 200);
   EXPECT_EQ(Form1->Image1_.Picture.Height(), 150);
   EXPECT_EQ(Form1->Image2_.Picture.Width(), 200);
-  EXPECT_EQ(Form1->SourceWidth, 200);
-  EXPECT_EQ(Form1->SourceHeight, 150);
+  EXPECT_EQ(Form1->SourceWidth(), 200);
+  EXPECT_EQ(Form1->SourceHeight(), 150);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form1->Label1->text().endsWith(QStringLiteral(" - 200x150")));
   ASSERT_EQ(Form1->HistoryCount, steps + 2);
@@ -220,12 +221,12 @@ TEST_F(ResizeWindowOk, ASizeBelowTwoChangesNoPictureButStillRecords) {
   Form10->Button1Click();
   EXPECT_FALSE(Form10->isVisible());
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
-  EXPECT_EQ(Form1->SourceWidth, 400);
+  EXPECT_EQ(Form1->SourceWidth(), 400);
   EXPECT_EQ(Form1->HistoryCount, steps + 2);
 }
 
 TEST_F(ResizeWindowOk, ASourceWithoutSizeTakesNoShareAndOkOnlyCloses) {
-  Form1->SourceWidth = 0;
+  Form1->SetSourceSize(0, Form1->SourceHeight());
   Open();
   Type(Form10->Edit1, "50");
   EXPECT_EQ(Form10->Edit3->text(), QString());
@@ -246,7 +247,7 @@ TEST_F(ResizeWindow, CancelAndTheCloseBoxBringTheParametersWindowBack) {
       Form10->Button2Click();
     EXPECT_FALSE(Form10->isVisible());
     EXPECT_TRUE(Form4->isVisible());
-    EXPECT_EQ(Form1->SourceWidth, 1600);
+    EXPECT_EQ(Form1->SourceWidth(), 1600);
   }
 }
 
