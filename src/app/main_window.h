@@ -147,8 +147,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // --- the pictures and the panes ---
   TImage Image1_;  // source
   TImage Image2_;  // result
-  Bitmap Image3_, Image4_, PencilImage_, BrushImage_, Watercolor_Texture, impasto_texture;
-  QStringList SVGMemo;
   QWidget* ScrollBox1 = nullptr;
   QWidget* ScrollBox2 = nullptr;
   PicturePane* PaintBox1 = nullptr;
@@ -162,7 +160,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QLabel* icon5off = nullptr;
   QLabel* icon6off = nullptr;
   HighlightPicture* highlight = nullptr;
-  QLabel* Label2 = nullptr;  // zoom label
   QLineEdit* SkinEdit1 = nullptr;
   TTrackBar* TrackBar3 = nullptr;  // the zoom, never shown
   QLabel* Label1 = nullptr;        // status line
@@ -183,7 +180,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   TTimer* Timer2 = nullptr;  // end of the full-screen view
   TTimer* Timer3 = nullptr;  // continuous zoom
   TTimer* AccelTimer = nullptr;
-  TTimer* MaxForm1Timer = nullptr;
 
   // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
   // ShowParamsAgain are the routines' view of it) ---
@@ -195,8 +191,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int HistoryCount = 2;
   int SourceTop = 0, ResultTop = 0;
   bool TaskbarAvailable = false;
-  int MouseX = 0, MouseY = 0;
-  int CropX = 0, CropY = 0;
   bool CropDragging = false, CropMode = false;
   bool Panning = false;
   int PanVelocityX = 0, PanVelocityY = 0;
@@ -255,7 +249,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // The 24 language commands, in the order of LanguageNames(); they tick one another off.
   std::array<QAction*, 24> LanguageActions{};
   QMenu* Changelangage1 = nullptr;
-  QMenu* Changewindowstyle1 = nullptr;
   // The windows a style command keeps on top of other windows.
   static std::vector<QWidget*> StyleTopWindows(int style);
   // The source pane and the batch window's list take files dropped from the shell (after the
@@ -263,7 +256,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void AcceptShellDrops();
   void CheckforupdateClick();
   void Check4Update();
-  QAction* Check4update1 = nullptr;
   QAction* Carbon1 = nullptr;
   QAction* Slate1 = nullptr;
   QAction* Obsidian1 = nullptr;
@@ -273,11 +265,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QAction* Obsidian2 = nullptr;
   QAction* Imprimer1 = nullptr;
   QAction* Annuler1 = nullptr;
-  QAction* Rtablir1 = nullptr;
   // The undo and redo keys, which work also while the menu items are greyed.
   QAction* Cancel1 = nullptr;
   QAction* Retablir1 = nullptr;
-  QAction* Canceloperation1 = nullptr;
   bool DarkStyle() const;
 
   // --- view: layout, zoom, pan, keys ---
@@ -387,8 +377,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Canceloperation1Click();
   void Saveinprogress1Click();
   QAction* Saveinprogress1 = nullptr;
-  QAction* Rotateleft1 = nullptr;
-  QAction* Rotateright1 = nullptr;
   RunDispatcher& Dispatcher() { return *runs_; }
 
  protected:
@@ -397,6 +385,22 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The routines' hidden pictures, the SVG lines a routine writes, the zoom label, the timer of
+  // the start-up's maximising, the last mouse point and the crop's corner, and the commands
+  // nothing outside the window reaches.
+  Bitmap Image3_, Image4_, PencilImage_, BrushImage_, Watercolor_Texture, impasto_texture;
+  QStringList SVGMemo;
+  QLabel* Label2 = nullptr;
+  TTimer* MaxForm1Timer = nullptr;
+  int MouseX = 0, MouseY = 0;
+  int CropX = 0, CropY = 0;
+  QMenu* Changewindowstyle1 = nullptr;
+  QAction* Check4update1 = nullptr;
+  QAction* Rtablir1 = nullptr;
+  QAction* Canceloperation1 = nullptr;
+  QAction* Rotateleft1 = nullptr;
+  QAction* Rotateright1 = nullptr;
+
   // One style command: the look, the style pictures, the check mark and the windows on top.
   void ApplyStyleCommand(int style, QAction* item);
   void BuildWidgets();
