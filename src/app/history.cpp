@@ -183,7 +183,7 @@ void TForm1::PutBackSnapshot(bool source, Bitmap picture, const QString& label) 
     AverageColourOf(*this, Image1_.Picture);
   } else {
     Image2_.Picture = std::move(picture);
-    EffectLabel = label;
+    effectLabel_ = label;
     Label4->setText(label + QStringLiteral("   "));
   }
 }

@@ -72,7 +72,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   RegisterMainWindow(this);
   setWindowTitle(QString::fromLatin1(kResourceCaption));
-  Parameters = PendingParameters();
+  parameters_ = PendingParameters();
   BuildWidgets();
   BuildMenus();
   Image2Cursor = CursorFor(ScreenCursor::Hand);
@@ -82,7 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   SetLanguageName(QStringLiteral("void"));
   SetDpi(300);
   SetNewImageLoaded(true);
-  TaskbarAvailable = TaskbarProgressAvailable();
+  taskbarAvailable_ = TaskbarProgressAvailable();
   AverageRed = 116;
   AverageGreen = 149;
   AverageBlue = 69;
@@ -94,7 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   RetouchMode = false;
   LoadHiddenPictures();
   SetImageName(QStringLiteral("Limnara image"));
-  EffectLabel.clear();
+  effectLabel_.clear();
   ZoomKeyHeld = CropMode = CropDragging = false;
   SplitOffset = 0;
   runs_->SavedZoom = 100;
@@ -110,7 +110,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   SetSourceSize(Image1_.Picture.Width(), Image1_.Picture.Height());
   ResultWidth = Image2_.Picture.Width();
   ResultHeight = Image2_.Picture.Height();
-  Running = FullScreenShown = SaveParametersInFilename = false;
+  Running = FullScreenShown = saveParametersInFilename_ = false;
   // The menus' font follows the screen's density.
   const int dpi = logicalDpiX();
   QFont menuFont = font();
@@ -220,7 +220,7 @@ void TForm1::ProgressEnd() {
   ActionMainMenuBar2->hide();
   StopCursor->show();
   StopPercentEdit->show();
-  if (TaskbarAvailable) SetTaskbarProgress(-1);
+  if (taskbarAvailable_) SetTaskbarProgress(-1);
   taskbarPercent_ = -1;
   progressOpen_ = false;
   Label3->hide();
@@ -244,7 +244,7 @@ void TForm1::ProgressShow(int position) {
   // The launcher hears of a change only, and only while the display is open: a step reported
   // after the end would leave a bar on the dock that nothing takes away.
   if (progressOpen_) {
-    if (TaskbarAvailable && percent != taskbarPercent_) SetTaskbarProgress(percent);
+    if (taskbarAvailable_ && percent != taskbarPercent_) SetTaskbarProgress(percent);
     taskbarPercent_ = percent;
   }
   ClearUpperVectorState();
@@ -311,8 +311,8 @@ void TForm1::HoldPanePaints(bool held) {
 }
 
 void TForm1::SetEffectLabel(const QString& label) {
-  EffectLabel = label;
-  Label4->setText(EffectLabel + QStringLiteral("   "));
+  effectLabel_ = label;
+  Label4->setText(effectLabel_ + QStringLiteral("   "));
 }
 
 bool TForm1::RunDisplayShown() const { return !ProgressBar1->isHidden() || !ActionMainMenuBar2->isHidden(); }
@@ -347,9 +347,9 @@ void TForm1::PercentTimerTimer() {
 // --- start-up, idle and close ---
 
 void TForm1::AppIdle() {
-  if (!StartupDone) {
+  if (!startupDone_) {
     // Marked first: nothing, not even a failing step, may run this part a second time.
-    StartupDone = true;
+    startupDone_ = true;
     QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect bounds = monitor ? monitor->geometry() : QRect(0, 0, 1024, 768);
     int W = bounds.width() * 95 / 100, H = bounds.height() * 95 / 100;
@@ -358,15 +358,15 @@ void TForm1::AppIdle() {
     if (LanguageName() == QLatin1String("void")) DetectSystemLanguage();
     ProcessMessages();
     Guarded([] { ApplySavedLanguage(); });
-    if (SkinNumber == 2) Slate1Click();
-    if (SkinNumber == 3) Obsidian1Click();
+    if (skinNumber_ == 2) Slate1Click();
+    if (skinNumber_ == 3) Obsidian1Click();
     PaintBox1->update();
     PaintBox2->update();
     SetOpacity(this, 10);
     resize(width() - 1, height());
     resize(width() + 1, height());
     RandSeed = static_cast<std::uint32_t>(QTime::currentTime().msec());
-    CheckForUpdates = false;
+    checkForUpdates_ = false;
     SetOpacity(this, 10);
     if (W == -1) {
       MaxForm1Timer->SetEnabled(true);
@@ -374,7 +374,7 @@ void TForm1::AppIdle() {
       resize(W, H);
       move(L, T);
     }
-    if (!Parameters.isEmpty() && !Parameters.first().isEmpty()) Guarded([this] { LoadImageatStartup(); });
+    if (!parameters_.isEmpty() && !parameters_.first().isEmpty()) Guarded([this] { LoadImageatStartup(); });
     if (Silent()) {
       AppMinimize();
     } else {
@@ -422,8 +422,8 @@ void TForm1::WriteStatusLine(const QString& name) {
 void TForm1::SetStatusText(const QString& text) { Label1->setText(text); }
 
 void TForm1::LoadImageatStartup() {
-  if (Parameters.isEmpty() || Parameters.first().isEmpty()) return;
-  const QString p = Parameters.first();
+  if (parameters_.isEmpty() || parameters_.first().isEmpty()) return;
+  const QString p = parameters_.first();
   if (p.left(7).toLower() == QLatin1String("http://")) {
     LoadDownloadedImage(p);
     return;
@@ -434,7 +434,7 @@ void TForm1::LoadImageatStartup() {
     LoadImageFile(p);
   } else if (extension == QLatin1String(".lnp")) {
     if (QFileInfo::exists(p)) {
-      PresetListFile = p;
+      presetListFile_ = p;
       if (Form4) Form4->ReadPresetList(p);
     } else
       ShowMessage(QStringLiteral("File not found"));
@@ -458,7 +458,7 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
     // A settings file is small; anything larger is not ours and is not read.
     if (file.size() <= 1 << 20) read = ReadSettingsLines(SplitSettingsText(file.readAll()), v);
   }
-  SkinNumber = v.SkinNumber;
+  skinNumber_ = v.SkinNumber;
   if (read >= 5) {
     L = v.Left;
     T = v.Top;
@@ -507,9 +507,9 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
     Form4->TextureStrength = v.TextureStrength;
   }
   if (Form9) Form9->LoadSettings(v, read);
-  CheckForUpdates = v.CheckForUpdates;
+  checkForUpdates_ = v.CheckForUpdates;
   if (Form16) Form16->ShowPreview = v.ShowPreview;
-  SaveParametersInFilename = v.SaveParametersInFilename;
+  saveParametersInFilename_ = v.SaveParametersInFilename;
   WriteStatusLine(ImageName());
 }
 
@@ -535,9 +535,9 @@ void TForm1::WriteIniFile() {
     v.TextureStrength = Form4->TextureStrength;
   }
   if (Form9) Form9->SaveSettings(v);
-  v.CheckForUpdates = CheckForUpdates;
+  v.CheckForUpdates = checkForUpdates_;
   v.ShowPreview = Form16 ? Form16->ShowPreview : true;
-  v.SaveParametersInFilename = SaveParametersInFilename;
+  v.SaveParametersInFilename = saveParametersInFilename_;
   WriteSettingsFile(SettingsFilePath(), SettingsLines(v));
 }
 
@@ -690,7 +690,7 @@ void TForm1::Obsidian1Click() { ApplyStyleCommand(3, Obsidian1); }
 void TForm1::ApplyStyleCommand(int style, QAction* item) {
   if (Form16) Form16->close();
   if (Form4) Form4->hide();
-  SkinNumber = style;
+  skinNumber_ = style;
   ApplyVisualStyle(static_cast<VisualStyle>(style));
   if (Form4) {
     Form4->Image5->setVisible(style == 1);

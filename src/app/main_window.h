@@ -121,7 +121,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
 
   // --- what the drawing and tool windows see ---
   QWidget* Window() override { return this; }
-  bool Silent() const override { return !Parameters.isEmpty() && Parameters.first() == QLatin1String("-silent"); }
+  bool Silent() const override { return !parameters_.isEmpty() && parameters_.first() == QLatin1String("-silent"); }
   VisualStyle Style() const override;
   void SetStyle(VisualStyle style) override;
   void FocusToolbar() override;
@@ -183,14 +183,27 @@ class TForm1 : public QMainWindow, public MainWindowHost {
 
   // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
   // ShowParamsAgain are the routines' view of it) ---
-  QString EffectLabel;
-  int SkinNumber = 0;
-  bool SaveParametersInFilename = false;
-  bool CheckForUpdates = false;
+  // The effect's label in the status panel: the effect drawn last, or the history step's.
+  const QString& EffectLabel() const { return effectLabel_; }
+  // The look chosen last (1 Carbon, 2 Slate, 3 Obsidian) and the settings' two switches: the
+  // save dialog proposes names that carry the effect and its sliders; the update check runs
+  // at the start.
+  int SkinNumber() const { return skinNumber_; }
+  bool SaveParametersInFilename() const { return saveParametersInFilename_; }
+  void SetSaveParametersInFilename(bool on) { saveParametersInFilename_ = on; }
+  bool CheckForUpdates() const { return checkForUpdates_; }
+  // The desktop takes the launcher's progress signal.
+  bool TaskbarAvailable() const { return taskbarAvailable_; }
+  // The first part of the idle work has run (it runs once per run of the program).
+  bool StartupDone() const { return startupDone_; }
+  // The program's command line, without the program itself.
+  const QStringList& Parameters() const { return parameters_; }
+  void SetParameters(const QStringList& parameters) { parameters_ = parameters; }
+  // The preset list named on the command line, kept for the drawing-parameters window.
+  const QString& PresetListFile() const { return presetListFile_; }
   std::array<int, 512> HistoryKinds{};
   int HistoryCount = 2;
   int SourceTop = 0, ResultTop = 0;
-  bool TaskbarAvailable = false;
   bool CropDragging = false, CropMode = false;
   bool Panning = false;
   int PanVelocityX = 0, PanVelocityY = 0;
@@ -207,10 +220,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QStringList SourceNameHistory, ResultLabelHistory;
   // The copies a crop drag shows its rectangle with, from the press to the release.
   std::unique_ptr<Bitmap> CropOriginal, CropShaded;
-  // The first part of the idle work has run (it runs once per run of the program).
-  bool StartupDone = false;
-  // The program's command line, without the program itself.
-  QStringList Parameters;
   // The command line handed to the main window when the main block creates it.
   static QStringList& PendingParameters();
 
@@ -225,8 +234,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void AppMinimize();
   void FormClose();
   void FormDestroy();
-  // The preset list named on the command line, kept for the drawing-parameters window.
-  QString PresetListFile;
 
   // --- commands ---
   void Quit1Click();
@@ -385,6 +392,14 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QString effectLabel_;
+  int skinNumber_ = 0;
+  bool saveParametersInFilename_ = false;
+  bool checkForUpdates_ = false;
+  bool taskbarAvailable_ = false;
+  bool startupDone_ = false;
+  QStringList parameters_;
+  QString presetListFile_;
   // The routines' hidden pictures, the SVG lines a routine writes, the zoom label, the timer of
   // the start-up's maximising, the last mouse point and the crop's corner, and the commands
   // nothing outside the window reaches.

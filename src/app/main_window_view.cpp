@@ -246,7 +246,7 @@ void TForm1::BuildMenus() {
       connect(command, &QAction::triggered, this, [this, handler] {
         if (Running) {
           // Refused: the check mark the entry gave itself goes back to the look in force.
-          const int look = SkinNumber == 2 || SkinNumber == 3 ? SkinNumber : 1;
+          const int look = skinNumber_ == 2 || skinNumber_ == 3 ? skinNumber_ : 1;
           for (QAction* marked : {look == 1 ? Carbon1 : look == 2 ? Slate1 : Obsidian1,
                                   look == 1 ? Carbon2 : look == 2 ? Slate2 : Obsidian2})
             marked->setChecked(true);
@@ -677,8 +677,8 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     SplitOffset = 0;
     FormResize();
   } else if (key == Qt::Key_End) {
-    SaveParametersInFilename = !SaveParametersInFilename;
-    ShowMessage(SaveParametersInFilename ? QStringLiteral("Long filenames ON") : QStringLiteral("Long filenames OFF"));
+    saveParametersInFilename_ = !saveParametersInFilename_;
+    ShowMessage(saveParametersInFilename_ ? QStringLiteral("Long filenames ON") : QStringLiteral("Long filenames OFF"));
   }
 }
 

@@ -255,7 +255,7 @@ void TForm1::Openpicture1Click() {
   WriteStatusLine(ImageName());
   SaveToHistory(1);
   Label4->clear();
-  EffectLabel.clear();
+  effectLabel_.clear();
   SetNewImageLoaded(true);
   SaveToHistory(2);
 }
@@ -299,7 +299,7 @@ void TForm1::LoadImageFile(const QString& fileName) {
   InstallNewSource(std::move(picture), fileName);
   SetNewImageLoaded(true);
   Label4->clear();
-  EffectLabel.clear();
+  effectLabel_.clear();
   SaveToHistory(1);
   SaveToHistory(2);
 }
@@ -424,7 +424,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   if (!Bitmap::SizeAllowed(image.width(), image.height())) RefuseClipboardPicture(image.size());
   Image1_.Picture = OpaqueBitmap(image);
   SetImageName(kUnnamed);
-  EffectLabel.clear();
+  effectLabel_.clear();
   ProcessMessages();
   Pause(300);
   ProcessMessages();
@@ -435,7 +435,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
     Image2_.Picture = Image1_.Picture;
     SetNewImageLoaded(true);
     Label4->clear();
-    EffectLabel.clear();
+    effectLabel_.clear();
   }
   TrackBar3->SetPosition(100);
   ResetParamsPreviewZoom();
@@ -483,7 +483,7 @@ void TForm1::Savepicture1Click() {
   });
   TrackBar3->SetPosition(100);
   const QString proposal = AdjustProposedName(
-      ProposedSaveName(ImageName(), SaveParametersInFilename, ParamsEffectName(), ParamsSliderSlots()));
+      ProposedSaveName(ImageName(), saveParametersInFilename_, ParamsEffectName(), ParamsSliderSlots()));
   SetSaveFileName(proposal);
   FileDialogRequest request;
   request.save = true;

@@ -281,7 +281,7 @@ void TForm1::swapimages() {
   ResultHeight = Image2_.Height;
   SetNewImageLoaded(true);
   Label4->clear();
-  EffectLabel.clear();
+  effectLabel_.clear();
   SaveToHistory(1);
   SaveToHistory(2);
   Image1_.Stretch = Image2_.Stretch = true;

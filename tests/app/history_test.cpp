@@ -256,7 +256,7 @@ TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
   Record(2, 3);
   EXPECT_EQ(Form1->ResultLabelHistory, (QStringList{"", effect, ""}));
   Form1->Annuler1Click();
-  EXPECT_EQ(Form1->EffectLabel, effect);
+  EXPECT_EQ(Form1->EffectLabel(), effect);
   EXPECT_EQ(Form1->Label4->text(), effect + "   ");
 }
 

@@ -71,7 +71,7 @@ class PictureTest : public ::testing::Test {
     SetPictures(StartSourcePicture(), StartResultPicture());
     Form1->SetDpi(300);
     Form1->SetImageName(QStringLiteral("Limnara image"));
-    Form1->EffectLabel.clear();
+    Form1->SetEffectLabel({});
     Form1->SetNewImageLoaded(true);
     QDir(folder_).removeRecursively();
   }

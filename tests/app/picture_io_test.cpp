@@ -154,7 +154,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
   EXPECT_EQ(Form1->OpenDir(), folder_);
   EXPECT_EQ(Form1->Zoom(), 100);
-  EXPECT_TRUE(Form1->EffectLabel.isEmpty());
+  EXPECT_TRUE(Form1->EffectLabel().isEmpty());
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_TRUE(Form4->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -502,7 +502,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   // that limit is short for it alone and generous for the others on a busy machine.
   TForm1::DownloadTimeoutMs = 10000;
   const auto start = [](const QString& address) {
-    Form1->Parameters = {address};
+    Form1->SetParameters({address});
     ShownMessages().clear();
     Guarded([] { Form1->LoadImageatStartup(); });
   };

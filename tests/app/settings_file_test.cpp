@@ -300,7 +300,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   Write(SettingsLines(Sample()));
   int L = 1, T = 2, W = 800, H = 600;
   Form1->LoadIniFile(L, T, W, H);
-  EXPECT_EQ(Form1->SkinNumber, 2);
+  EXPECT_EQ(Form1->SkinNumber(), 2);
   EXPECT_EQ(Form1->LanguageName(), "French");
   EXPECT_EQ(Form1->OpenDir(), "/home/ana/Pictures");
   EXPECT_EQ(Form1->FrameStyle(), 4);
@@ -317,7 +317,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   EXPECT_TRUE(Form1->Image2().canvas().Font.Bold);
   EXPECT_EQ(Form4->TextureStrength, 2);
   EXPECT_FALSE(Form16->ShowPreview);
-  EXPECT_TRUE(Form1->SaveParametersInFilename);
+  EXPECT_TRUE(Form1->SaveParametersInFilename());
   EXPECT_EQ(W, Form1->width());
   // The add-frame box is written, never read back.
   EXPECT_FALSE(Form4->CheckBox1->isChecked());
@@ -334,7 +334,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   EXPECT_EQ(back.FontSize, 36);
   EXPECT_EQ(back.PositionPreset, 8);
   EXPECT_EQ(back.Width, Form1->width());
-  Form1->SaveParametersInFilename = false;
+  Form1->SetSaveParametersInFilename(false);
 }
 
 TEST_F(SettingsThroughTheWindow, MaximisedAndOffTheDesktop) {
@@ -383,8 +383,8 @@ TEST_F(SettingsThroughTheWindow, BadLinesKeepTheWindowsDefaultsAndTheRestApplies
   EXPECT_EQ(Form9->FontDialog1Font.Size, sizeBefore);
   EXPECT_EQ(Form9->FontDialog1Font.Name, "DejaVu Serif");
   EXPECT_EQ(Form4->TextureStrength, 2);
-  EXPECT_TRUE(Form1->SaveParametersInFilename);
-  Form1->SaveParametersInFilename = false;
+  EXPECT_TRUE(Form1->SaveParametersInFilename());
+  Form1->SetSaveParametersInFilename(false);
 }
 
 TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
@@ -396,13 +396,13 @@ TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   EXPECT_EQ(L, 5);
   EXPECT_EQ(W, 800);
   EXPECT_EQ(Form1->LanguageName(), "void");
-  EXPECT_EQ(Form1->SkinNumber, 3);
+  EXPECT_EQ(Form1->SkinNumber(), 3);
   EXPECT_EQ(Form1->FrameStyle(), 1);
   EXPECT_EQ(Form9->PositionPreset, -1);
   EXPECT_EQ(Form9->FontSize, -1);
   EXPECT_EQ(Form4->TextureNumber, -1);
   EXPECT_EQ(Form4->FrameFillColor, clBlack);
-  EXPECT_TRUE(Form1->CheckForUpdates);
+  EXPECT_TRUE(Form1->CheckForUpdates());
   EXPECT_TRUE(Form16->ShowPreview);
   EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
   Form1->SetLanguageName("English");

@@ -175,7 +175,7 @@ TEST_F(SourceCommands, InvertAndAutomaticContrastAreUndoableSteps) {
 TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   const Bitmap source = Gradient(30, 20, 1), result = Gradient(44, 260, 2);
   SetPictures(source, result);
-  Form1->EffectLabel = "Pencil sketch 1";
+  Form1->SetEffectLabel("Pencil sketch 1");
   Form1->SetNewImageLoaded(false);
   Form4->PanLastX = 7;
   Form4->TrackBar6->SetPosition(60);
@@ -186,7 +186,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   EXPECT_EQ(Form1->SourceHeight(), 260);
   EXPECT_EQ(Form1->ResultWidth, 30);
   EXPECT_TRUE(Form1->NewImageLoaded());
-  EXPECT_TRUE(Form1->EffectLabel.isEmpty());
+  EXPECT_TRUE(Form1->EffectLabel().isEmpty());
   EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewCropX, 0);
   EXPECT_EQ(Form4->PreviewCropY, 30);

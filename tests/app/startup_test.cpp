@@ -51,21 +51,21 @@ TEST(Startup, SeventeenWindowsInOrderThenTheFirstIdleShowsTheMainWindow) {
   // Waiting for the first idle: made, but not yet shown, and nearly transparent.
   EXPECT_FALSE(Form1->isVisible());
   EXPECT_EQ(Opacity(Form1), 10);
-  EXPECT_FALSE(Form1->StartupDone);
+  EXPECT_FALSE(Form1->StartupDone());
 
   RandSeed = 123456789u;
   LetLoopWait();
-  EXPECT_TRUE(Form1->StartupDone);
+  EXPECT_TRUE(Form1->StartupDone());
   EXPECT_TRUE(Form1->isVisible());
   EXPECT_EQ(Opacity(Form1), 255);
   EXPECT_EQ(Form1->windowTitle(), QStringLiteral("64bit Limnara 3.50 - beta 2.0"));
   // No settings file: the locale chose the language, the style is Obsidian, and the seed is
   // the clock's milliseconds.
   EXPECT_EQ(Form1->LanguageName(), LanguageForLocaleId(UserLocaleId()));
-  EXPECT_EQ(Form1->SkinNumber, 3);
+  EXPECT_EQ(Form1->SkinNumber(), 3);
   EXPECT_TRUE(Form1->Obsidian1->isChecked());
   EXPECT_LT(RandSeed, 1000u);
-  EXPECT_FALSE(Form1->CheckForUpdates);
+  EXPECT_FALSE(Form1->CheckForUpdates());
   EXPECT_EQ(Form1->Label1->text(), QStringLiteral("Limnara image - 640x480 - 300 dpi"));
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join("|").toStdString();
 
@@ -150,7 +150,7 @@ class CommandLine : public ::testing::Test {
     ShownMessages().clear();
   }
   void Load(const QString& parameter) {
-    Form1->Parameters = {parameter};
+    Form1->SetParameters({parameter});
     Form1->LoadImageatStartup();
   }
 };
@@ -188,7 +188,7 @@ TEST_F(CommandLine, AddressesPresetListsAndOtherFiles) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   Load(presets);
-  EXPECT_EQ(Form1->PresetListFile, presets);
+  EXPECT_EQ(Form1->PresetListFile(), presets);
 }
 
 TEST(IdleWork, ClearsTheFlagsOfAFinishedCommandButNotUnderARunningOne) {

@@ -34,7 +34,7 @@ TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop
     Form2->ListBox1->setAcceptDrops(false);
     (Form1->*c.action)->trigger();
     EXPECT_FALSE(Form4->isVisible()) << c.number;  // hidden even when it was open
-    EXPECT_EQ(Form1->SkinNumber, c.number);
+    EXPECT_EQ(Form1->SkinNumber(), c.number);
     for (TClickLabel* picture : {Form4->Image3, Form4->Image5, Form4->Image9})
       EXPECT_EQ(picture->isVisibleTo(Form4), picture == Form4->*c.shownPicture) << c.number;
     for (int i = 1; i <= 6; ++i) {

@@ -334,7 +334,7 @@ TEST_F(View, TheStopMarkerFollowsTheMouseAlongTheStatusPanel) {
 }
 
 TEST_F(View, EndEscAndTheRunningFlag) {
-  Form1->SaveParametersInFilename = false;
+  Form1->SetSaveParametersInFilename(false);
   QTest::keyRelease(KeyTarget(), Qt::Key_End);
   QTest::keyRelease(KeyTarget(), Qt::Key_End);
   EXPECT_EQ(ShownMessages(), (QStringList{"Long filenames ON", "Long filenames OFF"}));

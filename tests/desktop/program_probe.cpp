@@ -75,7 +75,7 @@ class Probe : public QObject {
     // Ready once the main window is up, at the first idle.
     auto* look = new QTimer(this);
     connect(look, &QTimer::timeout, this, [look] {
-      if (!Form1 || !Form1->StartupDone || !Form1->isVisible()) return;
+      if (!Form1 || !Form1->StartupDone() || !Form1->isVisible()) return;
       look->stop();
       Reply("ready");
     });

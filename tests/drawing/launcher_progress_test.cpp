@@ -14,7 +14,7 @@ namespace {
 class LauncherProgress : public testing::WindowRunTest {};
 
 TEST_F(LauncherProgress, EachStateOfARunIsSentOnceAndTheEndLast) {
-  ASSERT_TRUE(Form1->TaskbarAvailable) << "the test's own session bus did not start";
+  ASSERT_TRUE(Form1->TaskbarAvailable()) << "the test's own session bus did not start";
   testing::LauncherWatch dock;
   ASSERT_TRUE(dock.Listening());
   const Bitmap crop = test::PhotoCrop(250, 160, 120, 90);
