@@ -252,7 +252,7 @@ void Draw(const Options& o, const Bitmap& picture) {
       Form4->Show();
       ChooseEffect(effect);
       WaitForQuietPreview();
-      const int steps = Form1->HistoryCount;
+      const int steps = Form1->HistoryCount();
       const std::uint32_t seed = 1;
       Clock::time_point tickStart{}, tickEnd{};
       CpuTimes drawCpu;
@@ -271,11 +271,11 @@ void Draw(const Options& o, const Bitmap& picture) {
       };
       pane.count = preview.count = 0;
       Form4->SpeedButton1Click();
-      WaitUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }, 3600000);
+      WaitUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }, 3600000);
       Runs->Timer1->OnTimer = [] { Runs->Timer1Timer(); };
       // The history's snapshot is encoded beside the window: finished before the headless run
       // starts, so that the two do not share the cores.
-      (void)Form1->ResultHistory[static_cast<std::size_t>(Form1->ResultTop)].Bytes();
+      (void)Form1->ResultHistory()[static_cast<std::size_t>(Form1->ResultTop())].Bytes();
       paneRepaints = pane.count;
       previewRepaints = preview.count;
       const Bitmap drawn = Form1->Image2();
@@ -363,7 +363,7 @@ void Cancel(const Options& o, const Bitmap& picture) {
     Form4->Show();
     ChooseEffect(effect);
     WaitForQuietPreview();
-    const int steps = Form1->HistoryCount;
+    const int steps = Form1->HistoryCount();
     qint64 started = -1, handled = -1;
     // Inside the run, at the first message processing a second after it began: the user's click.
     QTimer click;
@@ -377,7 +377,7 @@ void Cancel(const Options& o, const Bitmap& picture) {
     });
     click.start();
     Form4->SpeedButton1Click();
-    WaitUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }, 3600000);
+    WaitUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }, 3600000);
     const qint64 stored = clock.nsecsElapsed();
     click.stop();
     if (handled < 0)

@@ -85,7 +85,7 @@ std::int64_t TForm1::HistoryMemoryLimit = QuarterOfTheMemory();
 
 std::int64_t TForm1::HistoryHeldBytes() const {
   std::int64_t held = 0;
-  for (const auto* stack : {&SourceHistory, &ResultHistory})
+  for (const auto* stack : {&sourceHistory_, &resultHistory_})
     for (const HistorySnapshot& snapshot : *stack) held += static_cast<std::int64_t>(snapshot.HeldBytes());
   return held;
 }
@@ -102,6 +102,16 @@ void TForm1::SetRedoAvailable(bool available) {
   Rtablir1->setEnabled(available);
 }
 
+void TForm1::ForgetHistory() {
+  historyKinds_.fill(0);
+  historyCount_ = 0;
+  sourceTop_ = resultTop_ = -1;
+  sourceHistory_.clear();
+  resultHistory_.clear();
+  sourceNameHistory_.clear();
+  resultLabelHistory_.clear();
+}
+
 void TForm1::SaveToHistory(int kind) {
   if (kind != 1 && kind != 2) return;
   const bool source = kind == 1;
@@ -109,59 +119,59 @@ void TForm1::SaveToHistory(int kind) {
   // taken leaves the history as it was.
   HistorySnapshot snapshot = HistorySnapshot::Of(source ? Image1_.Picture : Image2_.Picture);
   const QString label = source ? ImageName() : ((!Form4 || NewImageLoaded()) ? QString() : ParamsEffectName());
-  auto& stack = source ? SourceHistory : ResultHistory;
-  QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
-  int& top = source ? SourceTop : ResultTop;
+  auto& stack = source ? sourceHistory_ : resultHistory_;
+  QStringList& labels = source ? sourceNameHistory_ : resultLabelHistory_;
+  int& top = source ? sourceTop_ : resultTop_;
   stack.reserve(static_cast<std::size_t>(top) + 2);
   labels.reserve(top + 2);
 
-  if (HistoryCount >= kHistoryLimit) CleanHistory();
-  ++HistoryCount;
+  if (historyCount_ >= kHistoryLimit) CleanHistory();
+  ++historyCount_;
   ++top;
-  HistoryKinds[HistoryCount] = kind;
+  historyKinds_[historyCount_] = kind;
   stack.resize(static_cast<std::size_t>(top));
   stack.push_back(std::move(snapshot));
   while (labels.size() > top) labels.removeLast();
   labels.append(label);
   // The new step ends the redo chain of both kinds.
-  for (std::size_t i = static_cast<std::size_t>(HistoryCount) + 1; i < HistoryKinds.size(); ++i) HistoryKinds[i] = 0;
-  if (SourceHistory.size() > static_cast<std::size_t>(SourceTop + 1)) SourceHistory.resize(SourceTop + 1);
-  while (SourceNameHistory.size() > SourceTop + 1) SourceNameHistory.removeLast();
-  if (ResultHistory.size() > static_cast<std::size_t>(ResultTop + 1)) ResultHistory.resize(ResultTop + 1);
-  while (ResultLabelHistory.size() > ResultTop + 1) ResultLabelHistory.removeLast();
+  for (std::size_t i = static_cast<std::size_t>(historyCount_) + 1; i < historyKinds_.size(); ++i) historyKinds_[i] = 0;
+  if (sourceHistory_.size() > static_cast<std::size_t>(sourceTop_ + 1)) sourceHistory_.resize(sourceTop_ + 1);
+  while (sourceNameHistory_.size() > sourceTop_ + 1) sourceNameHistory_.removeLast();
+  if (resultHistory_.size() > static_cast<std::size_t>(resultTop_ + 1)) resultHistory_.resize(resultTop_ + 1);
+  while (resultLabelHistory_.size() > resultTop_ + 1) resultLabelHistory_.removeLast();
   // Past the memory the history may take, the oldest steps go as they go at the step
   // limit; the new step itself always stays.
   bool trimmed = false;
   if (HistoryHeldBytes() > HistoryMemoryLimit) {
     // A step still being encoded counts by its copy of the picture until then: its JPEG is
     // waited for rather than a step too many dropped for good.
-    for (const auto* stack : {&SourceHistory, &ResultHistory})
+    for (const auto* stack : {&sourceHistory_, &resultHistory_})
       for (const HistorySnapshot& snapshot : *stack) snapshot.Wait();
-    while (HistoryCount > 1 && HistoryHeldBytes() > HistoryMemoryLimit) {
+    while (historyCount_ > 1 && HistoryHeldBytes() > HistoryMemoryLimit) {
       CleanHistory();
       trimmed = true;
     }
   }
   SetRedoAvailable(false);
-  if (HistoryCount >= 3) SetUndoAvailable(true);
+  if (historyCount_ >= 3) SetUndoAvailable(true);
   else if (trimmed) SetUndoAvailable(false);
   if (source) AverageColourOf(*this, Image1_.Picture);
 }
 
 void TForm1::CleanHistory() {
-  if (HistoryCount < 1) return;
-  const int kind = HistoryKinds[1];
-  auto& stack = kind == 1 ? SourceHistory : ResultHistory;
-  QStringList& labels = kind == 1 ? SourceNameHistory : ResultLabelHistory;
-  int& top = kind == 1 ? SourceTop : ResultTop;
+  if (historyCount_ < 1) return;
+  const int kind = historyKinds_[1];
+  auto& stack = kind == 1 ? sourceHistory_ : resultHistory_;
+  QStringList& labels = kind == 1 ? sourceNameHistory_ : resultLabelHistory_;
+  int& top = kind == 1 ? sourceTop_ : resultTop_;
   if ((kind == 1 || kind == 2) && !stack.empty()) {
     stack.erase(stack.begin());
     if (!labels.isEmpty()) labels.removeFirst();
     --top;
   }
-  for (int i = 1; i < HistoryCount; ++i) HistoryKinds[i] = HistoryKinds[i + 1];
-  HistoryKinds[HistoryCount] = 0;
-  --HistoryCount;
+  for (int i = 1; i < historyCount_; ++i) historyKinds_[i] = historyKinds_[i + 1];
+  historyKinds_[historyCount_] = 0;
+  --historyCount_;
 }
 
 void TForm1::RefreshSizesFromPictures() {
@@ -191,49 +201,49 @@ void TForm1::PutBackSnapshot(bool source, Bitmap picture, const QString& label) 
 void TForm1::undo() {
   const int zoom = TrackBar3->Position();
   if (Form2) Form2->CancelRequested = true;
-  if (HistoryCount < 1 || HistoryCount + 1 >= static_cast<int>(HistoryKinds.size())) return;
-  const int kind = HistoryKinds[HistoryCount];
+  if (historyCount_ < 1 || historyCount_ + 1 >= static_cast<int>(historyKinds_.size())) return;
+  const int kind = historyKinds_[historyCount_];
   if (kind == 1 || kind == 2) {
     const bool source = kind == 1;
-    const auto& stack = source ? SourceHistory : ResultHistory;
-    const QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
-    const int top = source ? SourceTop : ResultTop;
+    const auto& stack = source ? sourceHistory_ : resultHistory_;
+    const QStringList& labels = source ? sourceNameHistory_ : resultLabelHistory_;
+    const int top = source ? sourceTop_ : resultTop_;
     // At the stack's first snapshot the step stays and only that picture comes back.
     const int target = top > 0 ? top - 1 : top;
     if (target < 0 || target >= static_cast<int>(stack.size())) return;
     Bitmap picture = DecodeSnapshot(stack[static_cast<std::size_t>(target)]);
     const QString label = target < labels.size() ? labels[target] : QString();
     if (top > 0) {
-      --HistoryCount;
-      (source ? SourceTop : ResultTop) = target;
+      --historyCount_;
+      (source ? sourceTop_ : resultTop_) = target;
     }
     PutBackSnapshot(source, std::move(picture), label);
   }
   RefreshSizesFromPictures();
-  if (HistoryCount <= 2) SetUndoAvailable(false);
-  if (HistoryKinds[HistoryCount + 1] != 0) SetRedoAvailable(true);
+  if (historyCount_ <= 2) SetUndoAvailable(false);
+  if (historyKinds_[historyCount_ + 1] != 0) SetRedoAvailable(true);
   TrackBar3->SetPosition(zoom);
 }
 
 void TForm1::redo() {
-  if (HistoryCount < 0 || HistoryCount + 1 >= static_cast<int>(HistoryKinds.size())) return;
-  const int kind = HistoryKinds[HistoryCount + 1];
+  if (historyCount_ < 0 || historyCount_ + 1 >= static_cast<int>(historyKinds_.size())) return;
+  const int kind = historyKinds_[historyCount_ + 1];
   if (kind != 1 && kind != 2) return;
   const int zoom = TrackBar3->Position();
   if (Form2) Form2->CancelRequested = true;
   const bool source = kind == 1;
-  const auto& stack = source ? SourceHistory : ResultHistory;
-  const QStringList& labels = source ? SourceNameHistory : ResultLabelHistory;
-  const int target = (source ? SourceTop : ResultTop) + 1;
+  const auto& stack = source ? sourceHistory_ : resultHistory_;
+  const QStringList& labels = source ? sourceNameHistory_ : resultLabelHistory_;
+  const int target = (source ? sourceTop_ : resultTop_) + 1;
   if (target >= static_cast<int>(stack.size())) return;
   Bitmap picture = DecodeSnapshot(stack[static_cast<std::size_t>(target)]);
   const QString label = target < labels.size() ? labels[target] : QString();
-  ++HistoryCount;
-  (source ? SourceTop : ResultTop) = target;
+  ++historyCount_;
+  (source ? sourceTop_ : resultTop_) = target;
   PutBackSnapshot(source, std::move(picture), label);
   RefreshSizesFromPictures();
   SetUndoAvailable(true);
-  if (HistoryKinds[HistoryCount + 1] == 0) SetRedoAvailable(false);
+  if (historyKinds_[historyCount_ + 1] == 0) SetRedoAvailable(false);
   TrackBar3->SetPosition(zoom);
 }
 

@@ -121,9 +121,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ZeroHistogram = {};
   EdgeAngleTable();
   if (SplashForm) SplashForm->Animate();
-  HistoryKinds.fill(0);
-  HistoryCount = 0;
-  SourceTop = ResultTop = -1;
+  ForgetHistory();
   SaveToHistory(1);
   SaveToHistory(2);
   Annuler1->setEnabled(false);

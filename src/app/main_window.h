@@ -201,9 +201,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void SetParameters(const QStringList& parameters) { parameters_ = parameters; }
   // The preset list named on the command line, kept for the drawing-parameters window.
   const QString& PresetListFile() const { return presetListFile_; }
-  std::array<int, 512> HistoryKinds{};
-  int HistoryCount = 2;
-  int SourceTop = 0, ResultTop = 0;
   bool CropDragging = false, CropMode = false;
   bool Panning = false;
   int PanVelocityX = 0, PanVelocityY = 0;
@@ -215,9 +212,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int ZoomDirection = -1;
   int ZoomAcceleration = 1;
   bool ZoomKeyHeld = false;
-  // The history's snapshots (JPEG in memory) with the picture name or effect label of each.
-  std::vector<HistorySnapshot> SourceHistory, ResultHistory;
-  QStringList SourceNameHistory, ResultLabelHistory;
   // The copies a crop drag shows its rectangle with, from the press to the release.
   std::unique_ptr<Bitmap> CropOriginal, CropShaded;
   // The command line handed to the main window when the main block creates it.
@@ -349,6 +343,19 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   static bool QuickPauses;
 
   // --- undo and redo ---
+  // The history: the kind of each step from 1 to HistoryCount (1 the source, 2 the result,
+  // then 0), the snapshots of each side (JPEG in memory) with the picture name or effect label
+  // of each, and the index of the snapshot each side shows.
+  int HistoryCount() const { return historyCount_; }
+  const std::array<int, 512>& HistoryKinds() const { return historyKinds_; }
+  int SourceTop() const { return sourceTop_; }
+  int ResultTop() const { return resultTop_; }
+  const std::vector<HistorySnapshot>& SourceHistory() const { return sourceHistory_; }
+  const std::vector<HistorySnapshot>& ResultHistory() const { return resultHistory_; }
+  const QStringList& SourceNameHistory() const { return sourceNameHistory_; }
+  const QStringList& ResultLabelHistory() const { return resultLabelHistory_; }
+  // The history emptied, without a step; the window starts it with its first pictures.
+  void ForgetHistory();
   void SaveToHistory(int kind) override;
   void CleanHistory();
   // What the history's snapshots may hold together; a new step drops the oldest ones until
@@ -392,6 +399,11 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::array<int, 512> historyKinds_{};
+  int historyCount_ = 2;
+  int sourceTop_ = 0, resultTop_ = 0;
+  std::vector<HistorySnapshot> sourceHistory_, resultHistory_;
+  QStringList sourceNameHistory_, resultLabelHistory_;
   QString effectLabel_;
   int skinNumber_ = 0;
   bool saveParametersInFilename_ = false;

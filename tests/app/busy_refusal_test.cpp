@@ -85,7 +85,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   };
   const QStringList marks = ticked();
   const VisualStyle style = Form1->Style();
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   const Bitmap source = Form1->Image1(), result = Form1->Image2();
   const int zoom = Form1->TrackBar3->Position();
   Form4->hide();
@@ -97,7 +97,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
     EXPECT_EQ(Form1->LanguageName(), language);
     EXPECT_EQ(ticked(), marks);
     EXPECT_EQ(Form1->Style(), style);
-    EXPECT_EQ(Form1->HistoryCount, steps);
+    EXPECT_EQ(Form1->HistoryCount(), steps);
     EXPECT_TRUE(Form1->Image1().SamePixels(source));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
     EXPECT_EQ(Form1->TrackBar3->Position(), zoom);

@@ -72,13 +72,7 @@ class History : public testing::PictureTest {
     // Hundreds of steps: the panes need not be painted after each.
     Form1->hide();
     // A history of its own: the start pictures as its first two steps.
-    Form1->HistoryKinds.fill(0);
-    Form1->HistoryCount = 0;
-    Form1->SourceTop = Form1->ResultTop = -1;
-    Form1->SourceHistory.clear();
-    Form1->ResultHistory.clear();
-    Form1->SourceNameHistory.clear();
-    Form1->ResultLabelHistory.clear();
+    Form1->ForgetHistory();
     Form1->SetNewImageLoaded(true);
     Form1->SetUndoAvailable(false);
     Form1->SetRedoAvailable(false);
@@ -106,10 +100,10 @@ class History : public testing::PictureTest {
   }
   // The window's state agrees with the model.
   void Check(const char* where) {
-    ASSERT_EQ(Form1->HistoryCount, model.count) << where;
-    EXPECT_EQ(Form1->SourceTop + 1, model.CountOfKind(1)) << where;
-    EXPECT_EQ(Form1->ResultTop + 1, model.CountOfKind(2)) << where;
-    for (int i = 0; i < model.count; ++i) ASSERT_EQ(Form1->HistoryKinds[i + 1], model.steps[i].kind) << where << i;
+    ASSERT_EQ(Form1->HistoryCount(), model.count) << where;
+    EXPECT_EQ(Form1->SourceTop() + 1, model.CountOfKind(1)) << where;
+    EXPECT_EQ(Form1->ResultTop() + 1, model.CountOfKind(2)) << where;
+    for (int i = 0; i < model.count; ++i) ASSERT_EQ(Form1->HistoryKinds()[i + 1], model.steps[i].kind) << where << i;
     const QSize source = StepSize(model.shownSource), result = StepSize(model.shownResult);
     EXPECT_EQ(Form1->SourceWidth(), source.width()) << where;
     EXPECT_EQ(Form1->SourceHeight(), source.height()) << where;
@@ -149,16 +143,16 @@ TEST_F(History, UndoAndRedoThroughMixedStepsUpToTheLimit) {
   // Past the limit the oldest steps go, whatever their kind.
   for (; id < 560; ++id) Record(id % 3 == 0 ? 1 : 2, id);
   Check("at the limit");
-  EXPECT_EQ(Form1->HistoryCount, 510);
-  EXPECT_EQ(Form1->SourceHistory.size(), static_cast<std::size_t>(Form1->SourceTop + 1));
+  EXPECT_EQ(Form1->HistoryCount(), 510);
+  EXPECT_EQ(Form1->SourceHistory().size(), static_cast<std::size_t>(Form1->SourceTop() + 1));
   // Undo all the way: it stops at the oldest remaining snapshot of each kind.
   for (int i = 0; i < 520; ++i) {
     Form1->Annuler1Click();
     model.Undo();
   }
   Check("undone to the oldest");
-  EXPECT_EQ(Form1->SourceTop, 0);
-  EXPECT_EQ(Form1->ResultTop, 0);
+  EXPECT_EQ(Form1->SourceTop(), 0);
+  EXPECT_EQ(Form1->ResultTop(), 0);
   for (int i = 0; i < 600; ++i) {
     Form1->Rtablir1Click();
     model.Redo();
@@ -196,7 +190,7 @@ TEST_F(History, TheSnapshotKeepsThePictureAsItWasWhenTheStepWasTaken) {
   Form1->Image2() = photo;
   Form1->SaveToHistory(2);
   Form1->Image2().Fill(RGB(0, 0, 0));
-  EXPECT_EQ(Form1->ResultHistory[static_cast<std::size_t>(Form1->ResultTop)].Bytes(), EncodeJpegInBands(photo));
+  EXPECT_EQ(Form1->ResultHistory()[static_cast<std::size_t>(Form1->ResultTop())].Bytes(), EncodeJpegInBands(photo));
 }
 
 // The copy the encoding works from is let go once the JPEG is made: a step keeps its JPEG and
@@ -229,11 +223,11 @@ TEST_F(History, PastItsMemoryTheOldestStepsGo) {
     Form1->SaveToHistory(2);
     ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::HistoryMemoryLimit) << id;
   }
-  const int kept = Form1->ResultTop + 1;
+  const int kept = Form1->ResultTop() + 1;
   EXPECT_GE(kept, 4);
   EXPECT_LE(kept, 8);
-  EXPECT_EQ(Form1->HistoryCount, kept);
-  EXPECT_EQ(static_cast<int>(Form1->ResultHistory.size()), kept);
+  EXPECT_EQ(Form1->HistoryCount(), kept);
+  EXPECT_EQ(static_cast<int>(Form1->ResultHistory().size()), kept);
   // Undo walks back through the steps that stayed and stops at the oldest of them.
   for (int i = 1; i < kept + 2; ++i) {
     Form1->Annuler1Click();
@@ -243,7 +237,7 @@ TEST_F(History, PastItsMemoryTheOldestStepsGo) {
   TForm1::HistoryMemoryLimit = 10;
   Form1->Image2() = picture(3);
   Form1->SaveToHistory(2);
-  EXPECT_EQ(Form1->HistoryCount, 1);
+  EXPECT_EQ(Form1->HistoryCount(), 1);
   EXPECT_FALSE(Form1->Annuler1->isEnabled());
 }
 
@@ -254,7 +248,7 @@ TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
   Record(2, 2);
   Form1->SetNewImageLoaded(true);
   Record(2, 3);
-  EXPECT_EQ(Form1->ResultLabelHistory, (QStringList{"", effect, ""}));
+  EXPECT_EQ(Form1->ResultLabelHistory(), (QStringList{"", effect, ""}));
   Form1->Annuler1Click();
   EXPECT_EQ(Form1->EffectLabel(), effect);
   EXPECT_EQ(Form1->Label4->text(), effect + "   ");
@@ -262,15 +256,15 @@ TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
 
 TEST_F(History, AFailedSnapshotLeavesTheHistoryAsItWas) {
   Record(2, 2);
-  const auto kinds = Form1->HistoryKinds;
-  const int count = Form1->HistoryCount, sourceTop = Form1->SourceTop, resultTop = Form1->ResultTop;
+  const auto kinds = Form1->HistoryKinds();
+  const int count = Form1->HistoryCount(), sourceTop = Form1->SourceTop(), resultTop = Form1->ResultTop();
   Form1->Image2() = Bitmap();
   EXPECT_THROW(Form1->SaveToHistory(2), PictureError);
-  EXPECT_EQ(Form1->HistoryKinds, kinds);
-  EXPECT_EQ(Form1->HistoryCount, count);
-  EXPECT_EQ(Form1->SourceTop, sourceTop);
-  EXPECT_EQ(Form1->ResultTop, resultTop);
-  EXPECT_EQ(Form1->ResultHistory.size(), static_cast<std::size_t>(resultTop + 1));
+  EXPECT_EQ(Form1->HistoryKinds(), kinds);
+  EXPECT_EQ(Form1->HistoryCount(), count);
+  EXPECT_EQ(Form1->SourceTop(), sourceTop);
+  EXPECT_EQ(Form1->ResultTop(), resultTop);
+  EXPECT_EQ(Form1->ResultHistory().size(), static_cast<std::size_t>(resultTop + 1));
   // The history goes on from there.
   Record(2, 3);
   Form1->Annuler1Click();

@@ -123,7 +123,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   WriteJpeg(QFile::encodeName(jpeg).toStdString(), photo);
   WriteJpegDensity(QFile::encodeName(jpeg).toStdString(), 72);
   Form4->Show();
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
 
   AnswerFileDialogs(jpeg);
   // While the file is read the translucent cover lies over the main window, its animation
@@ -151,7 +151,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   EXPECT_EQ(Form1->ResultHeight, 80);
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   EXPECT_LE(MaxDifference(Form1->Image1(), photo), 12);
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   EXPECT_EQ(Form1->OpenDir(), folder_);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form1->EffectLabel().isEmpty());
@@ -245,7 +245,7 @@ TEST_F(PictureIo, ACancelledOrFailedOpenChangesNothing) {
   Form1->SetDpi(150);
   Form1->SetImageName("mine.jpg");
   const Bitmap source = Form1->Image1(), result = Form1->Image2();
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   AnswerFileDialogs(QString());
   Form1->Openpicture1Click();
   WriteBytes(Path("broken.jpg"), QByteArray::fromHex("ffd8ffe0") + " this is no picture");
@@ -254,7 +254,7 @@ TEST_F(PictureIo, ACancelledOrFailedOpenChangesNothing) {
   ASSERT_EQ(ShownMessages().size(), 1);
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_EQ(Form1->Dpi(), 150);
   EXPECT_EQ(Form1->ImageName(), "mine.jpg");
   EXPECT_TRUE(Form4->isVisible());
@@ -313,14 +313,14 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   clipboard->setImage(red);
   Form1->SetImageName("before.jpg");
   Form1->SetDpi(96);
-  int steps = Form1->HistoryCount;
+  int steps = Form1->HistoryCount();
   Form1->Colleruneimagedepuislepressepapier1Click();
   EXPECT_EQ(Form1->Image1().canvas().Pixel(5, 5), RGB(255, 0, 0));
   // Of the result's own size: the result stays.
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
   EXPECT_EQ(Form1->Label1->text(), "Limnara image - 30x20 - 96 dpi");
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewResult.canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
   // Of another size: the result becomes a copy of the source.
@@ -333,14 +333,14 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   // Nothing on the clipboard, or the add-text window open: nothing happens.
   clipboard->clear();
-  steps = Form1->HistoryCount;
+  steps = Form1->HistoryCount();
   Form1->Colleruneimagedepuislepressepapier1Click();
   clipboard->setImage(red);
   Form9->show();
   Form1->Colleruneimagedepuislepressepapier1Click();
   Form9->hide();
   EXPECT_EQ(Form1->SourceWidth(), 40);
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
 
   Form1->Image2() = Gradient(12, 7, 8);
   Form1->Copierledessindanslepressepapier1Click();
@@ -355,7 +355,7 @@ TEST_F(PictureIo, AClipboardPictureBeyondQtsLimitIsRefusedWithItsSize) {
   const Bitmap source = Form1->Image1();
   fixtures::Bytes png = EncodePng(Gradient(8, 8, 3), 3);
   fixtures::PatchPngSize(png, 12000, 12000);  // 576 MB as Qt would hold it
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   // As a picture from another program comes: the file's bytes, which Qt decodes when asked.
   auto* data = new QMimeData;
   data->setData(QStringLiteral("application/x-qt-image"),
@@ -369,7 +369,7 @@ TEST_F(PictureIo, AClipboardPictureBeyondQtsLimitIsRefusedWithItsSize) {
   EXPECT_TRUE(ShownMessages()[0].contains("too large to paste (12000 x 12000 pixels)"))
       << ShownMessages()[0].toStdString();
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   QGuiApplication::clipboard()->clear();
 }
 
@@ -389,14 +389,14 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
     QApplication::sendEvent(Form1->ScrollBox1, &event);
     delete mime;
   };
-  int steps = Form1->HistoryCount;
+  int steps = Form1->HistoryCount();
   drop({Path("holiday.jpg"), Path("second.jpg")});
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(" ").toStdString();
   EXPECT_EQ(Form1->SourceWidth(), 50);
   EXPECT_EQ(Form1->ResultWidth, 50);
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
   EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 50x40"));
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 3, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 3, 510));
   AnswerFileDialogs(QString());
   Form1->Savepicture1Click();
   EXPECT_EQ(LastFileDialog().fileName, "Limnara image.jpg");
@@ -406,19 +406,19 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   const Bitmap source = Form1->Image1();
   Form1->SetZoom(50);
   Form2->CancelRequested = false;
-  steps = Form1->HistoryCount;
+  steps = Form1->HistoryCount();
   drop({Path("anim.gif")});
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form2->CancelRequested);
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
   // While something runs a drop is refused.
   Form1->Running = true;
-  steps = Form1->HistoryCount;
+  steps = Form1->HistoryCount();
   drop({Path("second.jpg")});
   EXPECT_EQ(Form1->SourceWidth(), 50);
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
 }
 
 // A gzip stream of that many zero bytes.
@@ -507,20 +507,20 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
     Guarded([] { Form1->LoadImageatStartup(); });
   };
 
-  int steps = Form1->HistoryCount;
+  int steps = Form1->HistoryCount();
   start(server.Url("/red.gif"));
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(" ").toStdString();
   ASSERT_EQ(Form1->SourceWidth(), 1);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
   EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 1x1 - "));
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   // The scheme is recognised in capitals too.
   start(server.Url("/picture.png").replace("http://", "HTTP://"));
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(" ").toStdString();
   EXPECT_TRUE(Form1->Image1().SamePixels(picture));
 
-  steps = Form1->HistoryCount;
+  steps = Form1->HistoryCount();
   const struct {
     const char* path;
     const char* message;
@@ -540,7 +540,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   start(server.Url("/picture.png"));
   ASSERT_EQ(ShownMessages().size(), 1);
   EXPECT_TRUE(ShownMessages()[0].contains("larger than")) << ShownMessages()[0].toStdString();
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   TForm1::DownloadTimeoutMs = savedTimeout;
   TForm1::DownloadSizeLimit = savedLimit;
 }

@@ -43,7 +43,7 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     SetPictures(source, result);
     Form1->SetImageName("crop.jpg");
     Form1->SetDpi(300);
-    const int steps = Form1->HistoryCount;
+    const int steps = Form1->HistoryCount();
     ShownMessages().clear();
     Form1->CropStart();
     EXPECT_TRUE(Form1->CropMode);
@@ -59,8 +59,8 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     EXPECT_EQ(Form1->SourceHeight(), c.kept.height());
     EXPECT_EQ(Form1->Label1->text(), QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
-    EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
-    EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 1);
+    EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
+    EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
     EXPECT_FALSE(Form1->CropMode || Form1->CropDragging || Form1->Running);
     EXPECT_FALSE(Form1->CropOriginal || Form1->CropShaded);
     EXPECT_FALSE(Form1->Image1_.CrossCursor);
@@ -70,7 +70,7 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
 TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   const Bitmap source = Gradient(60, 40, 3);
   SetPictures(source, Gradient(60, 40, 4));
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form1->CropStart();
   PicturePane* pane = Form1->PaintBox1;
   MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonPress, {10, 10});
@@ -88,7 +88,7 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonRelease, {15, 15});
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_EQ(Form1->SourceWidth(), 60);
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_FALSE(Form1->CropMode || Form1->Running);
 }
@@ -122,7 +122,7 @@ TEST_F(SourceCommands, ACropDragNearThePaneEdgeScrollsBothPictures) {
 TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {
   const Bitmap source = Gradient(30, 20, 5), result = Gradient(25, 15, 6);
   SetPictures(source, result);
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form1->Rotateright1Click();
   EXPECT_EQ(Form1->SourceWidth(), 20);
   EXPECT_EQ(Form1->SourceHeight(), 30);
@@ -138,7 +138,7 @@ TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), source.canvas().Pixel(29, 0));
   for (int i = 0; i < 3; ++i) Form1->Rotateleft1Click();
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   // Nothing turns while the add-text window is shown.
   Form9->show();
   Form1->Rotateright1Click();
@@ -149,27 +149,27 @@ TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {
 TEST_F(SourceCommands, InvertAndAutomaticContrastAreUndoableSteps) {
   const Bitmap source = Gradient(30, 20, 7), result = Gradient(30, 20, 8);
   SetPictures(source, result);
-  int steps = Form1->HistoryCount;
+  int steps = Form1->HistoryCount();
   Form1->Invert1Execute();
   EXPECT_EQ(Form1->Image1().ScanLine(3)[7], 255 - source.ScanLine(3)[7]);
   EXPECT_EQ(Form1->Image2().ScanLine(5)[2], 255 - result.ScanLine(5)[2]);
-  ASSERT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
-  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount - 1], 1);
-  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 2);
+  ASSERT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
+  EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount() - 1], 1);
+  EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 2);
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
 
   const Bitmap inverted = Form1->Image1(), invertedResult = Form1->Image2();
-  steps = Form1->HistoryCount;
+  steps = Form1->HistoryCount();
   Form1->Automaticcontrast1Click();
   EXPECT_FALSE(Form1->Image1().SamePixels(inverted));
   EXPECT_TRUE(Form1->Image2().SamePixels(invertedResult));
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
-  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 1);
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
+  EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
   EXPECT_FALSE(Form1->Running);
   Form1->Running = true;
   Form1->Invert1Execute();
   Form1->Running = false;
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 1, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
 }
 
 TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
@@ -179,7 +179,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   Form1->SetNewImageLoaded(false);
   Form4->PanLastX = 7;
   Form4->TrackBar6->SetPosition(60);
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form1->Swap1Click();
   EXPECT_TRUE(Form1->Image1().SamePixels(result));
   EXPECT_TRUE(Form1->Image2().SamePixels(source));
@@ -187,7 +187,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   EXPECT_EQ(Form1->ResultWidth, 30);
   EXPECT_TRUE(Form1->NewImageLoaded());
   EXPECT_TRUE(Form1->EffectLabel().isEmpty());
-  EXPECT_EQ(Form1->HistoryCount, std::min(steps + 2, 510));
+  EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewCropX, 0);
   EXPECT_EQ(Form4->PreviewCropY, 30);
   EXPECT_EQ(Form4->PreviewZoom, 100);
@@ -198,7 +198,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
 
 TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   SetPictures(Gradient(30, 20, 1), Gradient(30, 20, 2));
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form1->resizesource(1, 500);
   EXPECT_EQ(Form1->SourceWidth(), 30);
   Form9->show();
@@ -213,7 +213,7 @@ TEST_F(SourceCommands, ResizeSourceResamplesBothPictures) {
   EXPECT_TRUE(Form9->isVisible());
   EXPECT_EQ(Form9->ScrollBar1->maximum(), 300);
   EXPECT_EQ(Form9->ScrollBar2->maximum(), 40);
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_THROW(Form1->resizesource(100000, 100000), std::runtime_error);
   EXPECT_EQ(Form1->SourceWidth(), 300);
 }

@@ -59,7 +59,7 @@ TEST_F(RetouchBrush, WindowClosedDuringAStrokeGivesTheResultBackUntinted) {
   StartRetouch(script);
   script.Then([before, snapshots] {
     *before = Form1->Image2();
-    *snapshots = Form1->ResultTop;
+    *snapshots = Form1->ResultTop();
     PressButton(OnResult(40, 40));
     for (int i = 1; i <= 10; ++i) MovePointer(OnResult(40 + 4 * i, 40 + 2 * i));
   });
@@ -69,7 +69,7 @@ TEST_F(RetouchBrush, WindowClosedDuringAStrokeGivesTheResultBackUntinted) {
   script.Then([before, snapshots] {
     EXPECT_FALSE(Form1->RetouchMode);
     EXPECT_TRUE(Form1->Image2().SamePixels(*before)) << "the tint of the dabs stayed in the result";
-    EXPECT_EQ(Form1->ResultTop, *snapshots) << "a stroke that was never drawn took a history step";
+    EXPECT_EQ(Form1->ResultTop(), *snapshots) << "a stroke that was never drawn took a history step";
   });
   EndRetouch(script);
   EXPECT_TRUE(script.Run());
@@ -109,7 +109,7 @@ TEST_P(StrokeDisplay, StrokeLeavesTheNormalMenuWithoutProgress) {
       .WaitFor(QStringLiteral("the main window with the focus, no preview under way"),
                [] { return HasFocus(Form1) && !Form4->PreviewUnderWay(); })
       .Then([at, snapshots] {
-        *snapshots = Form1->ResultTop;
+        *snapshots = Form1->ResultTop();
         *at = FreePointOnResult();
         ASSERT_FALSE(at->isNull()) << "no free place on the result for a stroke";
         PressButton(*at);
@@ -130,7 +130,7 @@ TEST_P(StrokeDisplay, StrokeLeavesTheNormalMenuWithoutProgress) {
   }
   script.WaitFor(QStringLiteral("the stroke to end"), [snapshots, stop] {
           // The release comes before the stop, so a closed brush window means the stroke began.
-          const bool drawn = stop == StrokeStop::None ? Form1->ResultTop > *snapshots
+          const bool drawn = stop == StrokeStop::None ? Form1->ResultTop() > *snapshots
                              : stop == StrokeStop::BrushWindowCloseBox ? !Form13->isVisible()
                                                                        : true;
           return drawn && !Form1->StrokeRendering() && !Form1->Running && !ShownBox();

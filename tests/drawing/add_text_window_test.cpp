@@ -147,13 +147,13 @@ TEST_F(AddTextWindow, CancelAfterMovingLeavesTheResultsBytes) {
 
 TEST_F(AddTextWindow, OkCommitsOnceAndTheLaterCloseKeepsTheText) {
   const Bitmap before = Form1->Image2();
-  const int history = Form1->HistoryCount;
+  const int history = Form1->HistoryCount();
   Form9->show();
   Form9->FormActivate();
   Form9->Button1Click();
   EXPECT_FALSE(Form9->isVisible());
   EXPECT_FALSE(Form9->TextDrawn);
-  EXPECT_EQ(Form1->HistoryCount, history + 1);
+  EXPECT_EQ(Form1->HistoryCount(), history + 1);
   const Bitmap stamped = Form1->Image2();
   EXPECT_FALSE(stamped.SamePixels(before));
   Form9->close();
@@ -163,18 +163,18 @@ TEST_F(AddTextWindow, OkCommitsOnceAndTheLaterCloseKeepsTheText) {
 TEST_F(AddTextWindow, TheFinishingStepStampsTheTextWithOneUndoStep) {
   Form4->CheckBox4->setChecked(true);
   const Bitmap before = Form1->Image2();
-  const int history = Form1->HistoryCount;
+  const int history = Form1->HistoryCount();
   Form1->Running = true;
   Form1->Finalize();
   EXPECT_FALSE(Form1->Running);
   EXPECT_FALSE(Form9->isVisible());
-  EXPECT_EQ(Form1->HistoryCount, history + 1);
+  EXPECT_EQ(Form1->HistoryCount(), history + 1);
   EXPECT_FALSE(Form1->Image2().SamePixels(before));
   // A cancelled run gets no text.
   Form1->Image2_.Picture = before;
   Form2->CancelRequested = true;
   Form1->Finalize();
-  EXPECT_EQ(Form1->HistoryCount, history + 1);
+  EXPECT_EQ(Form1->HistoryCount(), history + 1);
   EXPECT_TRUE(Form1->Image2().SamePixels(before));
   Form2->CancelRequested = false;
 }

@@ -73,9 +73,9 @@ class EffectRunsWindowTest : public testing::WindowRunTest {
  protected:
   // "Draw!", then the main loop until the run has ended and been stored.
   static void DrawAndWait() {
-    const int steps = Form1->HistoryCount;
+    const int steps = Form1->HistoryCount();
     Form4->SpeedButton1Click();
-    ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }))
+    ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }))
         << "the run did not end";
   }
 
@@ -108,17 +108,17 @@ TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
   Form1->TrackBar3->SetPosition(50);
   ChooseEffect(effect, TestSliders(effect));
   const QString name = Form4->Edit1->text();
-  const int steps = Form1->HistoryCount;
-  const int resultTop = Form1->ResultTop;
+  const int steps = Form1->HistoryCount();
+  const int resultTop = Form1->ResultTop();
   RandSeed = 4711;
   DrawAndWait();
 
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
-  EXPECT_EQ(Form1->ResultTop, resultTop + 1);
-  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 2);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
+  EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
+  EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 2);
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_)) << "the run changed the source";
-  EXPECT_EQ(Form1->ResultLabelHistory.last().trimmed(), name.trimmed());
-  EXPECT_EQ(Form1->Label4->text(), Form1->ResultLabelHistory.last() + QStringLiteral("   "));
+  EXPECT_EQ(Form1->ResultLabelHistory().last().trimmed(), name.trimmed());
+  EXPECT_EQ(Form1->Label4->text(), Form1->ResultLabelHistory().last() + QStringLiteral("   "));
   EXPECT_EQ(Form1->TrackBar3->Position(), 50) << "the zoom goes back to what it was";
   ExpectIdleDisplay();
 
@@ -137,11 +137,11 @@ TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
   if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
   InstallPictures(crop_, crop_);
   ChooseEffect(effect, TestSliders(effect));
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   AtFirstPoll cancel([] { Form1->Canceloperation1Click(); });
   DrawAndWait();
 
-  EXPECT_EQ(Form1->HistoryCount, steps + 1) << "a cancelled run keeps what it drew";
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1) << "a cancelled run keeps what it drew";
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
   ExpectIdleDisplay();
   if (cancel.Fired()) {
@@ -199,13 +199,13 @@ TEST_F(EffectRunsWindowTest, StopMarkerConfirmedStoresThePartialResult) {
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
   Form1->StopPercentEdit->setText(QStringLiteral("50"));
   NextAnswer() = MsgResult::Ok;
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   RandSeed = 7;
   DrawAndWait();
   EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
   EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("50"))
       << "the marker keeps its place for the next run";
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_EQ(Form1->Label4->text(), Form4->Edit1->text() + QStringLiteral("   "));
   EXPECT_TRUE(Form1->Label4->text().startsWith(QStringLiteral("Pen & Ink sketch 1")));
   EXPECT_FALSE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
@@ -262,14 +262,14 @@ TEST_F(EffectRunsWindowTest, BatchWindowOpenCancelsWithoutAsking) {
   InstallPictures(crop_, crop_);
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
   Form2->show();
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   AtFirstPoll cancel([] { Form1->Canceloperation1Click(); });
   // With the batch window open "Draw!" only closes the parameters window; the batch arms
   // the run timer itself.
   Form2->CancelRequested = false;
   Form1->Running = true;
   Form1->Timer1->SetInterval(100);
-  ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }));
+  ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }));
   Form2->hide();
   EXPECT_TRUE(cancel.Fired());
   EXPECT_EQ(ShownMessages().count(kStopQuestion), 0);
@@ -279,7 +279,7 @@ TEST_F(EffectRunsWindowTest, BatchWindowOpenCancelsWithoutAsking) {
 TEST_F(EffectRunsWindowTest, DispatcherWaitsForACancelRequestOrAPreview) {
   InstallPictures(crop_, crop_);
   ChooseEffect(14, ParamDefaults(14));
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form1->Timer1->SetInterval(400);
   Form2->CancelRequested = true;
   Form1->Timer1Timer();
@@ -287,11 +287,11 @@ TEST_F(EffectRunsWindowTest, DispatcherWaitsForACancelRequestOrAPreview) {
   Form4->PreviewEffect = 5;
   Form1->Timer1Timer();
   EXPECT_EQ(Form1->Timer1->Interval(), 400) << "the timer stays armed and tries again";
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   Form4->PreviewEffect = 0;
   Form1->Timer1Timer();
   EXPECT_EQ(Form1->Timer1->Interval(), 0) << "one run per arming";
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
 }
 
 TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
@@ -307,10 +307,10 @@ TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     throw std::bad_alloc();
   });
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form4->SpeedButton1Click();
   ASSERT_TRUE(RunLoopUntil([] { return ShownMessages().contains(QString::fromLatin1(kNotEnoughMemory)); }));
-  EXPECT_EQ(Form1->HistoryCount, steps) << "a failed run is not a result";
+  EXPECT_EQ(Form1->HistoryCount(), steps) << "a failed run is not a result";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Form1->TrackBar3->Position(), 75);
   EXPECT_TRUE(Form1->Image2_.Visible);

@@ -25,9 +25,9 @@ TEST_F(LauncherProgress, EachStateOfARunIsSentOnceAndTheEndLast) {
     dock.heard.clear();
     InstallPictures(crop, crop);
     ChooseEffect(effect, ParamDefaults(effect));
-    const int steps = Form1->HistoryCount;
+    const int steps = Form1->HistoryCount();
     Form4->SpeedButton1Click();
-    ASSERT_TRUE(testing::RunLoopUntil([steps] { return Form1->HistoryCount > steps && !Form1->Running; }));
+    ASSERT_TRUE(testing::RunLoopUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }));
     // Whatever is still on its way arrives meanwhile.
     QTest::qWait(300);
     ASSERT_FALSE(dock.heard.empty());

@@ -127,12 +127,12 @@ TEST_F(RetouchBrushWindow, WindowControlsAndCursor) {
 
 TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   const Bitmap old = Form1->Image2_.Picture;
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form4->Button4Click();
   ASSERT_TRUE(Form1->RetouchMode);
   ASSERT_TRUE(Form13->isVisible());
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
-  const std::vector<std::uint8_t> entry = Form1->ResultHistory[Form1->ResultTop];
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
+  const std::vector<std::uint8_t> entry = Form1->ResultHistory()[Form1->ResultTop()];
 
   Press({60, 50});
   for (int x = 62; x <= 80; x += 6) Drag({x, 50});
@@ -142,7 +142,7 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   Release({84, 52});
   EXPECT_FALSE(Form1->Running);
   EXPECT_FALSE(Form1->StrokeRendering());
-  EXPECT_EQ(Form1->HistoryCount, steps + 2);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 2);
 
   // The same stroke through the headless core: the same pictures, effect, sliders and dabs.
   HeadlessHost host;
@@ -239,21 +239,21 @@ TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
 
 TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   Form4->Button4Click();
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   const Bitmap before = Form1->Image2_.Picture;
 
   // A drag and a release that no press prepared.
   Drag({50, 50});
   Release({50, 50});
   EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
 
   // Every dab off the picture.
   Press({0, 0});
   Drag({-100, -100});
   Release({-120, -90});
   EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_FALSE(ManualBrushBitmap);
 
   // The wheel grows the slider mid-drag: the dabs keep the brush of the press.
@@ -266,7 +266,7 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   Drag({155, 115});
   EXPECT_EQ(ManualBrushBitmap->Width(), 6);
   Release({159, 119});
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   // A 6-pixel brush and its 10-pixel margin reach no further than this.
   const Bitmap& after = Form1->Image2_.Picture;
   for (int y = 0; y < 120; ++y)
@@ -276,7 +276,7 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
 
 TEST_F(RetouchBrushWindow, CropOnTheResult) {
   const Bitmap before = Form1->Image2_.Picture;
-  const int resultTop = Form1->ResultTop, sourceTop = Form1->SourceTop;
+  const int resultTop = Form1->ResultTop(), sourceTop = Form1->SourceTop();
   Form1->CropStart();
   // The idle work clears the busy flag that arming the crop sets.
   testing::LetLoopWait();
@@ -288,8 +288,8 @@ TEST_F(RetouchBrushWindow, CropOnTheResult) {
   EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(Photo()));
   EXPECT_EQ(Form1->ResultWidth, expected.Width());
-  EXPECT_EQ(Form1->ResultTop, resultTop + 1);
-  EXPECT_EQ(Form1->SourceTop, sourceTop);
+  EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
+  EXPECT_EQ(Form1->SourceTop(), sourceTop);
   EXPECT_FALSE(Form1->CropMode);
 
   // Cancel gives the result back as it was.

@@ -83,11 +83,11 @@ TEST_F(SourceModificationsWindow, OkWithNothingToChangeStillRecordsOneSourceStep
       EXPECT_EQ(Form11->ChangedSlider, 3);
     }
     const Bitmap before = Form1->Image1_.Picture;
-    const int steps = Form1->HistoryCount;
+    const int steps = Form1->HistoryCount();
     Form11->Button2Click();
     EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(before));
-    EXPECT_EQ(Form1->HistoryCount, steps + 1);
-    EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 1);
+    EXPECT_EQ(Form1->HistoryCount(), steps + 1);
+    EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
     EXPECT_FALSE(Form11->isVisible());
     EXPECT_TRUE(Form4->isVisible());
   }
@@ -127,11 +127,11 @@ TEST_F(SourceModificationsWindow, OkRunsEverySliderOverTheWholeSource) {
     Sharpen(expected);
     Sharpen(expected);
   }
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form11->Button2Click();
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(expected));
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
-  EXPECT_EQ(Form1->HistoryKinds[Form1->HistoryCount], 1);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
+  EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
   EXPECT_EQ(Form11->ChangedSlider, -1);
   EXPECT_FALSE(Form1->Running);
   // The drawing-parameters preview follows the new source.
@@ -202,7 +202,7 @@ TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) 
   Open();
   Sliders(30, 0, 0, 0, 9);
   const Bitmap before = Form1->Image1_.Picture;
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   testing::ShownMessages().clear();
   testing::NextAnswer() = MsgResult::Ok;
   bool sawRunning = false;
@@ -223,7 +223,7 @@ TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) 
   EXPECT_TRUE(sawRunning);
   EXPECT_EQ(testing::ShownMessages(), QStringList{LangMsgStopProcess});
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(before));
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_TRUE(Form11->isVisible());
   EXPECT_EQ(Form11->TrackBar5->Position(), 9) << "Reset ran during the apply";
   EXPECT_EQ(timerWhileApplying, 200) << "the preview tick should wait for the apply";
@@ -234,7 +234,7 @@ TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) 
   Form2->CancelRequested = false;
   Form11->Button2Click();
   EXPECT_FALSE(Form1->Image1_.Picture.SamePixels(before));
-  EXPECT_EQ(Form1->HistoryCount, steps + 1);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
 }
 
 }  // namespace

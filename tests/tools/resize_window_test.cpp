@@ -186,7 +186,7 @@ class ResizeWindowOk : public ResizeWindow {
 TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   Open();
   Type(Form10->Edit3, "50");
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   QTest::keyClick(Form10->Edit3, Qt::Key_Return);
   EXPECT_FALSE(Form10->isVisible());
   EXPECT_TRUE(Form4->isVisible());
@@ -197,9 +197,9 @@ TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   EXPECT_EQ(Form1->SourceHeight(), 150);
   EXPECT_EQ(Form1->Zoom(), 100);
   EXPECT_TRUE(Form1->Label1->text().endsWith(QStringLiteral(" - 200x150")));
-  ASSERT_EQ(Form1->HistoryCount, steps + 2);
-  EXPECT_EQ(Form1->HistoryKinds[steps + 1], 1);
-  EXPECT_EQ(Form1->HistoryKinds[steps + 2], 2);
+  ASSERT_EQ(Form1->HistoryCount(), steps + 2);
+  EXPECT_EQ(Form1->HistoryKinds()[steps + 1], 1);
+  EXPECT_EQ(Form1->HistoryKinds()[steps + 2], 2);
   EXPECT_EQ(Form4->PreviewZoom, 100);
   EXPECT_TRUE(Form4->Timer1->Active());
   EXPECT_EQ(Form4->PreviewCropX, 0);
@@ -217,12 +217,12 @@ TEST_F(ResizeWindowOk, ASizeBelowTwoChangesNoPictureButStillRecords) {
   Form10->CheckBox1->setChecked(false);
   Type(Form10->Edit1, "1");
   const Bitmap source = Form1->Image1_.Picture;
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form10->Button1Click();
   EXPECT_FALSE(Form10->isVisible());
   EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
   EXPECT_EQ(Form1->SourceWidth(), 400);
-  EXPECT_EQ(Form1->HistoryCount, steps + 2);
+  EXPECT_EQ(Form1->HistoryCount(), steps + 2);
 }
 
 TEST_F(ResizeWindowOk, ASourceWithoutSizeTakesNoShareAndOkOnlyCloses) {
@@ -230,10 +230,10 @@ TEST_F(ResizeWindowOk, ASourceWithoutSizeTakesNoShareAndOkOnlyCloses) {
   Open();
   Type(Form10->Edit1, "50");
   EXPECT_EQ(Form10->Edit3->text(), QString());
-  const int steps = Form1->HistoryCount;
+  const int steps = Form1->HistoryCount();
   Form10->Button1Click();
   EXPECT_FALSE(Form10->isVisible());
-  EXPECT_EQ(Form1->HistoryCount, steps);
+  EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_EQ(Form1->Image1_.Picture.Width(), 400);
 }
 

@@ -301,12 +301,12 @@ TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
 
   InstallPictures(source, source);
   ChooseEffect(EffectNumber(TEffectKind::VivifyPhoto), sliders);
-  const int startSteps = Form1->HistoryCount;
+  const int startSteps = Form1->HistoryCount();
   Form4->SpeedButton1Click();
-  ASSERT_TRUE(testing::RunLoopUntil([&] { return Form1->HistoryCount > startSteps && RunHasEnded(); }));
+  ASSERT_TRUE(testing::RunLoopUntil([&] { return Form1->HistoryCount() > startSteps && RunHasEnded(); }));
   window->resizerightimage(70, 50);
   const Bitmap byHand = Form1->Image2();
-  const int byHandSteps = Form1->HistoryCount - startSteps;
+  const int byHandSteps = Form1->HistoryCount() - startSteps;
   EXPECT_EQ(byHandSteps, 2);
 
   InstallPictures(source, source);
@@ -314,12 +314,12 @@ TEST_F(ScriptWindowTest, EffectThenPictureStepGivesWhatTheTwoDoneByHandGive) {
   Form4->ListBox1Click();
   Step(1, EffectNumber(TEffectKind::VivifyPhoto), Values(sliders));
   Step(3, 109, {QStringLiteral("70"), QStringLiteral("50")});
-  const int before = Form1->HistoryCount;
+  const int before = Form1->HistoryCount();
   RunScript();
   EXPECT_EQ(Form1->Image2().Width(), 70);
   EXPECT_TRUE(Form1->Image2().SamePixels(byHand));
   // One history step each, and the source put back at the end.
-  EXPECT_EQ(Form1->HistoryCount - before, byHandSteps + 1);
+  EXPECT_EQ(Form1->HistoryCount() - before, byHandSteps + 1);
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_EQ(Opacity(window), 255);
   EXPECT_EQ(Opacity(Form4), 255);
