@@ -75,7 +75,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   parameters_ = PendingParameters();
   BuildWidgets();
   BuildMenus();
-  Image2Cursor = CursorFor(ScreenCursor::Hand);
+  image2Cursor_ = CursorFor(ScreenCursor::Hand);
   ActionMainMenuBar2->hide();
   QuietRun = false;
   StopCursorDragging = false;
@@ -95,14 +95,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   LoadHiddenPictures();
   SetImageName(QStringLiteral("Limnara image"));
   effectLabel_.clear();
-  ZoomKeyHeld = CropMode = CropDragging = false;
+  zoomKeyHeld_ = CropMode = CropDragging = false;
   SplitOffset = 0;
   runs_->SavedZoom = 100;
-  ShowResultHint = true;
+  showResultHint_ = true;
   qApp->installEventFilter(this);
   SetScreenCursor(ScreenCursor::Hand, QCursor(Qt::OpenHandCursor));
-  ZoomDirection = -1;
-  ZoomAcceleration = 1;
+  zoomDirection_ = -1;
+  zoomAcceleration_ = 1;
   Image2_.Picture = StartResultPicture();
   Image1_.Picture = StartSourcePicture();
   Image1_.FitToPicture();

@@ -201,19 +201,21 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void SetParameters(const QStringList& parameters) { parameters_ = parameters; }
   // The preset list named on the command line, kept for the drawing-parameters window.
   const QString& PresetListFile() const { return presetListFile_; }
+  // The pan's last speed across; the continuous zoom's direction and step, and whether its key
+  // is held; the result pane's hint still to be shown.
+  int PanVelocityX() const { return panVelocityX_; }
+  int ZoomDirection() const { return zoomDirection_; }
+  int ZoomAcceleration() const { return zoomAcceleration_; }
+  bool ZoomKeyHeld() const { return zoomKeyHeld_; }
+  bool ShowResultHint() const { return showResultHint_; }
+  // A crop drag holds its copies of the picture, from the press to the release.
+  bool HoldsCropCopies() const { return cropOriginal_ || cropShaded_; }
   bool CropDragging = false, CropMode = false;
   bool Panning = false;
-  int PanVelocityX = 0, PanVelocityY = 0;
   bool TextDragging = false;
   bool FullScreenShown = false;
-  bool ShowResultHint = true;
   int SplitOffset = 0;
   bool StopCursorDragging = false;
-  int ZoomDirection = -1;
-  int ZoomAcceleration = 1;
-  bool ZoomKeyHeld = false;
-  // The copies a crop drag shows its rectangle with, from the press to the release.
-  std::unique_ptr<Bitmap> CropOriginal, CropShaded;
   // The command line handed to the main window when the main block creates it.
   static QStringList& PendingParameters();
 
@@ -311,10 +313,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Image2MouseUp(Qt::MouseButton button, QPoint at, QPoint screenPos);
   QMenu* PopupActionBar2 = nullptr;  // the result pane's menu: save, copy, swap
   // The cursor over the result picture outside crop mode.
-  QCursor Image2Cursor;
+  const QCursor& Image2Cursor() const { return image2Cursor_; }
   void SetResultCursor(ScreenCursor which) override;
   // The result as it was at the stroke's press, without the dabs' tint.
-  Bitmap StrokeBefore;
+  const Bitmap& StrokeBefore() const { return strokeBefore_; }
   void Image1DblClick();
   void Image2DblClick();
   void ShowFullScreen(const TImage& image);
@@ -399,6 +401,14 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  int panVelocityX_ = 0, panVelocityY_ = 0;
+  int zoomDirection_ = -1;
+  int zoomAcceleration_ = 1;
+  bool zoomKeyHeld_ = false;
+  bool showResultHint_ = true;
+  std::unique_ptr<Bitmap> cropOriginal_, cropShaded_;
+  QCursor image2Cursor_;
+  Bitmap strokeBefore_;
   std::array<int, 512> historyKinds_{};
   int historyCount_ = 2;
   int sourceTop_ = 0, resultTop_ = 0;

@@ -538,22 +538,22 @@ void TForm1::TrackBar3Change() {
 
 void TForm1::Timer3Timer() {
   if (Running) return;
-  const int a = ZoomAcceleration, z = TrackBar3->Position();
-  if (ZoomDirection == 1) TrackBar3->SetPosition(z - a / 5 - z / 35);
-  if (ZoomDirection == 3) TrackBar3->SetPosition(z + a / 4 + z / 30);
-  ++ZoomAcceleration;
+  const int a = zoomAcceleration_, z = TrackBar3->Position();
+  if (zoomDirection_ == 1) TrackBar3->SetPosition(z - a / 5 - z / 35);
+  if (zoomDirection_ == 3) TrackBar3->SetPosition(z + a / 4 + z / 30);
+  ++zoomAcceleration_;
 }
 
 void TForm1::StartContinuousZoom(int direction, int interval) {
-  ZoomDirection = direction;
+  zoomDirection_ = direction;
   AccelTimer->SetInterval(0);
   Timer3->SetInterval(interval);
 }
 
 void TForm1::EndContinuousZoom() {
   Timer3->SetInterval(0);
-  ZoomDirection = -1;
-  ZoomAcceleration = 1;
+  zoomDirection_ = -1;
+  zoomAcceleration_ = 1;
   RepaintPanes();
 }
 
@@ -606,11 +606,11 @@ bool TForm1::SkinEdit1KeyPress(int key) {
 // --- keys ---
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  if (ZoomKeyHeld) return;
+  if (zoomKeyHeld_) return;
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
     if (Running) return;
-    ZoomKeyHeld = true;
+    zoomKeyHeld_ = true;
     StartContinuousZoom(key == Qt::Key_Plus ? 3 : 1, 25);
     return;
   }
@@ -646,7 +646,7 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   const int CW = ClientWidth();
   if (modifiers.testFlag(Qt::KeypadModifier) && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
     if (Running) return;
-    ZoomKeyHeld = false;
+    zoomKeyHeld_ = false;
     EndContinuousZoom();
     return;
   }
@@ -772,8 +772,8 @@ void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
     case 14: PayPal(); break;
     case 15:
     case 17:
-      ZoomDirection = index == 15 ? 1 : 3;
-      if (button != Qt::RightButton) StartContinuousZoom(ZoomDirection, 10);
+      zoomDirection_ = index == 15 ? 1 : 3;
+      if (button != Qt::RightButton) StartContinuousZoom(zoomDirection_, 10);
       break;
     case 16: AccelTimer->SetInterval(0); break;
     default: break;
@@ -858,7 +858,7 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, QPoint screenPos) {
     return;
   }
   if (button == Qt::LeftButton && !RetouchMode) Panning = true;
-  PanVelocityX = PanVelocityY = 0;
+  panVelocityX_ = panVelocityY_ = 0;
   MouseX = screenPos.x();
   MouseY = screenPos.y();
   if (button == Qt::RightButton && !Running && PopupActionBar1) PopupActionBar1->popup(screenPos);
@@ -872,8 +872,8 @@ void TForm1::ImageMouseMove(QPoint screenPos) {
   Image1_.Top += dy;
   Image2_.Left += dx;
   Image2_.Top += dy;
-  PanVelocityX = 2 * dx;
-  PanVelocityY = 2 * dy;
+  panVelocityX_ = 2 * dx;
+  panVelocityY_ = 2 * dy;
   BoundImages();
   MouseX = screenPos.x();
   MouseY = screenPos.y();
@@ -887,7 +887,7 @@ void TForm1::ImageMouseUp(QPoint screenPos) {
   }
   if (!Panning) return;
   Panning = false;
-  if (std::abs(PanVelocityX) > 10 && std::abs(PanVelocityY) > 10) AccelTimer->SetInterval(100);
+  if (std::abs(panVelocityX_) > 10 && std::abs(panVelocityY_) > 10) AccelTimer->SetInterval(100);
 }
 
 void TForm1::AccelTimerTimer() {
@@ -895,16 +895,16 @@ void TForm1::AccelTimerTimer() {
   static bool inTick = false;
   if (Panning || TextDragging || inTick) return;
   inTick = true;
-  if (std::abs(PanVelocityX) <= 1 && std::abs(PanVelocityY) <= 1) AccelTimer->SetInterval(0);
-  Image1_.Left += PanVelocityX;
-  Image1_.Top += PanVelocityY;
-  Image2_.Left += PanVelocityX;
-  Image2_.Top += PanVelocityY;
+  if (std::abs(panVelocityX_) <= 1 && std::abs(panVelocityY_) <= 1) AccelTimer->SetInterval(0);
+  Image1_.Left += panVelocityX_;
+  Image1_.Top += panVelocityY_;
+  Image2_.Left += panVelocityX_;
+  Image2_.Top += panVelocityY_;
   BoundImages();
   RepaintPanes();
   ProcessMessages();
-  PanVelocityX = PanVelocityX * 85 / 100;
-  PanVelocityY = PanVelocityY * 85 / 100;
+  panVelocityX_ = panVelocityX_ * 85 / 100;
+  panVelocityY_ = panVelocityY_ * 85 / 100;
   inTick = false;
 }
 
@@ -921,7 +921,7 @@ void TForm1::Image1DblClick() {
 void TForm1::Image2DblClick() {
   if (Running || RetouchMode || FullScreenShown) return;
   Image2_.ShowHint = false;
-  ShowResultHint = false;
+  showResultHint_ = false;
   ShowFullScreen(Image2_);
 }
 

@@ -165,7 +165,7 @@ void PicturePane::mouseMoveEvent(QMouseEvent* event) {
   if (!source_) {
     if (pressedOnImage_ || OnImage(at))
       form_.Image2MouseMove(event->buttons(), at - QPoint(image_.Left, image_.Top), event->globalPosition().toPoint());
-    const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : form_.Image2Cursor;
+    const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : form_.Image2Cursor();
     setCursor(OnImage(at) ? onPicture : QCursor(Qt::ArrowCursor));
     return;
   }

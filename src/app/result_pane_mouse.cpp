@@ -26,9 +26,9 @@ QPoint PicturePoint(QPoint p, int zoom) { return {p.x() * 100 / zoom, p.y() * 10
 }  // namespace
 
 void TForm1::SetResultCursor(ScreenCursor which) {
-  Image2Cursor = CursorFor(which);
+  image2Cursor_ = CursorFor(which);
   // Shown at once, not only at the next move.
-  if (PaintBox2 && !Image2_.CrossCursor) PaintBox2->setCursor(Image2Cursor);
+  if (PaintBox2 && !Image2_.CrossCursor) PaintBox2->setCursor(image2Cursor_);
 }
 
 int TForm1::ZoomDivisor() const { return std::max(1, TrackBar3->Position()); }
@@ -69,11 +69,11 @@ void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(scre
 void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos) {
   if (FullScreenShown || (RetouchMode && (Running || StrokeRendering()))) return;
   Image2_.ShowHint = false;
-  ShowResultHint = false;
+  showResultHint_ = false;
   const QPoint p = PicturePoint(at, ZoomDivisor());
   if (button == Qt::LeftButton && !RetouchMode && !CropMode) {
     Panning = true;
-    PanVelocityX = PanVelocityY = 0;
+    panVelocityX_ = panVelocityY_ = 0;
     MouseX = screenPos.x();
     MouseY = screenPos.y();
   }
@@ -91,7 +91,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos
     ManualBrushBitmap = std::make_unique<Bitmap>(MakeManualBrushBitmap(Form13->Image4, Form13->BrushSize(),
                                                                      Form13->Doubled()));
     // What the dabs' tint is taken off again with at the release.
-    StrokeBefore = result;
+    strokeBefore_ = result;
   } else if (CropMode) {
     CropMouseDown(Image2_, screenPos);
   } else if (button == Qt::RightButton) {
@@ -102,8 +102,8 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos
 bool TForm1::StrokeMatchesResult() const {
   const Bitmap& result = Image2_.Picture;
   return ManualBrushBitmap && ManualBrushMask.Width() == result.Width() &&
-         ManualBrushMask.Height() == result.Height() && StrokeBefore.Width() == result.Width() &&
-         StrokeBefore.Height() == result.Height();
+         ManualBrushMask.Height() == result.Height() && strokeBefore_.Width() == result.Width() &&
+         strokeBefore_.Height() == result.Height();
 }
 
 void TForm1::ManualDab(QPoint p) {
@@ -119,7 +119,7 @@ void TForm1::ManualDab(QPoint p) {
 
 void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenPos) {
   if (QuietRun) return;
-  Image2_.ShowHint = Running ? false : ShowResultHint;
+  Image2_.ShowHint = Running ? false : showResultHint_;
   const QPoint p = PicturePoint(at, ZoomDivisor());
   if (TextDragging && Form9) {
     // Past the result's edges the bars stop at their ends, and the boxes say where.
@@ -161,7 +161,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
   if (CropMode && CropDragging) {
     CropMouseMove(screenPos);
   } else if (!CropMode) {
-    Image2Cursor = OnPlacedText(p) ? QCursor(Qt::SizeAllCursor) : CursorFor(ScreenCursor::Hand);
+    image2Cursor_ = OnPlacedText(p) ? QCursor(Qt::SizeAllCursor) : CursorFor(ScreenCursor::Hand);
   }
 }
 
@@ -173,7 +173,7 @@ void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
     RenderStroke(PicturePoint(at, ZoomDivisor()));
   } else if (CropMode) {
     CropMouseUp(screenPos);
-  } else if (std::abs(PanVelocityX) >= 8 && std::abs(PanVelocityY) >= 8) {
+  } else if (std::abs(panVelocityX_) >= 8 && std::abs(panVelocityY_) >= 8) {
     AccelTimer->SetInterval(100);
   }
 }
@@ -181,13 +181,13 @@ void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
 void TForm1::EndStroke() {
   ManualBrushMask.Refill();
   ManualBrushBitmap.reset();
-  StrokeBefore = Bitmap();
+  strokeBefore_ = Bitmap();
 }
 
 void TForm1::AbandonStroke() {
   if (StrokeRendering()) return;
   if (StrokeMatchesResult()) {
-    Image2_.Picture.canvas().BitBlt(0, 0, StrokeBefore.Width(), StrokeBefore.Height(), StrokeBefore, 0, 0);
+    Image2_.Picture.canvas().BitBlt(0, 0, strokeBefore_.Width(), strokeBefore_.Height(), strokeBefore_, 0, 0);
     PaintBox2->update();
   }
   EndStroke();
@@ -230,12 +230,12 @@ void TForm1::RenderStroke(QPoint p) {
   Bitmap& result = Image2_.Picture;
   const TRect patch = ManualStrokePatch(ManualBrushMask);
   // The tint lies only on touched cells, all inside the patch.
-  result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), StrokeBefore, patch.left, patch.top);
+  result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), strokeBefore_, patch.left, patch.top);
   Form4->hide();
   try {
     limnara::RenderManualStroke(ProgramContext(), result, Image1_.Picture, ManualBrushMask, offX, offY);
   } catch (...) {
-    result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), StrokeBefore, patch.left,
+    result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), strokeBefore_, patch.left,
                            patch.top);
     PaintBox2->update();
     throw;

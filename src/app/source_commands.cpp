@@ -117,8 +117,8 @@ void TForm1::CropMouseDown(TImage& image, QPoint screenPos) {
   original->SetPixelFormat(PixelFormat::pf24bit);
   auto shaded = std::make_unique<Bitmap>(*original);
   AdjustBrightness(*shaded, 55);
-  CropOriginal = std::move(original);
-  CropShaded = std::move(shaded);
+  cropOriginal_ = std::move(original);
+  cropShaded_ = std::move(shaded);
   cropImage_ = &image;
   CropX = p.x() * 100 / zoom;
   CropY = p.y() * 100 / zoom;
@@ -128,7 +128,7 @@ void TForm1::CropMouseDown(TImage& image, QPoint screenPos) {
 }
 
 void TForm1::CropMouseMove(QPoint screenPos) {
-  if (!CropMode || !CropDragging || !cropImage_ || !CropOriginal || !CropShaded) return;
+  if (!CropMode || !CropDragging || !cropImage_ || !cropOriginal_ || !cropShaded_) return;
   TImage& image = *cropImage_;
   const bool source = &image == &Image1_;
   QWidget* box = source ? ScrollBox1 : ScrollBox2;
@@ -153,7 +153,7 @@ void TForm1::CropMouseMove(QPoint screenPos) {
   const int ox = MouseX * 100 / zoom, oy = MouseY * 100 / zoom;
   const int l0 = std::min(CropX, ox), r0 = std::max(CropX, ox), t0 = std::min(CropY, oy), b0 = std::max(CropY, oy);
   const TRect old = Rect(l0 - 1, t0 - 1, r0 + 1, b0 + 1);
-  canvas.CopyRect(old, *CropOriginal, old);
+  canvas.CopyRect(old, *cropOriginal_, old);
   MouseX = p.x();
   MouseY = p.y();
 
@@ -162,7 +162,7 @@ void TForm1::CropMouseMove(QPoint screenPos) {
   const int L = std::max(0, std::min(CropX, qx)), R = std::min(std::max(CropX, qx), Wp - 1);
   const int T = std::max(0, std::min(CropY, qy)), B = std::min(std::max(CropY, qy), Hp - 1);
   const TRect inside = Rect(L, T, R, B);
-  canvas.CopyRect(inside, *CropShaded, inside);
+  canvas.CopyRect(inside, *cropShaded_, inside);
   DrawDottedFrame(canvas, L, T, R, B);
   if (dx != 0 || dy != 0)
     RepaintPanes();
@@ -171,7 +171,7 @@ void TForm1::CropMouseMove(QPoint screenPos) {
 }
 
 void TForm1::CropMouseUp(QPoint screenPos) {
-  if (!CropMode || !CropDragging || !cropImage_ || !CropOriginal) return;
+  if (!CropMode || !CropDragging || !cropImage_ || !cropOriginal_) return;
   TImage& image = *cropImage_;
   QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
@@ -199,9 +199,9 @@ void TForm1::CropMouseUp(QPoint screenPos) {
   Image2_.CrossCursor = RetouchMode;
 
   const auto releaseCopies = [this, &image] {
-    image.Picture.canvas().Draw(0, 0, *CropOriginal);
-    CropOriginal.reset();
-    CropShaded.reset();
+    image.Picture.canvas().Draw(0, 0, *cropOriginal_);
+    cropOriginal_.reset();
+    cropShaded_.reset();
     cropImage_ = nullptr;
     RepaintPanes();
   };

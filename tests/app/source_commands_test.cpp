@@ -62,7 +62,7 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
     EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
     EXPECT_FALSE(Form1->CropMode || Form1->CropDragging || Form1->Running);
-    EXPECT_FALSE(Form1->CropOriginal || Form1->CropShaded);
+    EXPECT_FALSE(Form1->HoldsCropCopies());
     EXPECT_FALSE(Form1->Image1_.CrossCursor);
   }
 }

@@ -145,13 +145,13 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   EXPECT_EQ(Form1->Timer3->Interval(), 10);
   Form1->highlightMouseUp(x17, Qt::LeftButton);
   EXPECT_FALSE(Form1->Timer3->Active());
-  EXPECT_EQ(Form1->ZoomDirection, -1);
+  EXPECT_EQ(Form1->ZoomDirection(), -1);
 }
 
 TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   Form1->SetZoom(100);
   QTest::keyPress(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_TRUE(Form1->ZoomKeyHeld);
+  EXPECT_TRUE(Form1->ZoomKeyHeld());
   EXPECT_EQ(Form1->Timer3->Interval(), 25);
   std::vector<int> zooms;
   for (int i = 0; i < 5; ++i) {
@@ -161,11 +161,11 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   EXPECT_EQ(zooms, (std::vector<int>{103, 106, 109, 113, 117}));
   // A repeat of the held key changes nothing.
   QTest::keyPress(KeyTarget(), Qt::Key_Minus, Qt::KeypadModifier);
-  EXPECT_EQ(Form1->ZoomDirection, 3);
+  EXPECT_EQ(Form1->ZoomDirection(), 3);
   QTest::keyRelease(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_FALSE(Form1->ZoomKeyHeld);
+  EXPECT_FALSE(Form1->ZoomKeyHeld());
   EXPECT_FALSE(Form1->Timer3->Active());
-  EXPECT_EQ(Form1->ZoomAcceleration, 1);
+  EXPECT_EQ(Form1->ZoomAcceleration(), 1);
 
   Form1->SetZoom(5);
   QTest::keyPress(KeyTarget(), Qt::Key_Minus, Qt::KeypadModifier);
@@ -180,7 +180,7 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   // While a run goes on the zoom keys do nothing.
   Form1->Running = true;
   QTest::keyPress(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
-  EXPECT_FALSE(Form1->ZoomKeyHeld);
+  EXPECT_FALSE(Form1->ZoomKeyHeld());
   Form1->Running = false;
 }
 
@@ -279,7 +279,7 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   EXPECT_FALSE(Form1->Panning);
   EXPECT_TRUE(Form1->AccelTimer->Active());
   EXPECT_EQ(Form1->AccelTimer->Interval(), 100);
-  ASSERT_EQ(Form1->PanVelocityX, 20);
+  ASSERT_EQ(Form1->PanVelocityX(), 20);
   // The ticks are driven by hand; the timer's own countdown is held meanwhile.
   Form1->AccelTimer->SetEnabled(false);
   std::vector<int> steps;
@@ -300,7 +300,7 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   Form1->Image2MouseMove(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
   Form1->Image2MouseUp(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
   EXPECT_TRUE(Form1->AccelTimer->Active());
-  EXPECT_FALSE(Form1->ShowResultHint);
+  EXPECT_FALSE(Form1->ShowResultHint());
   // A tick while a pane is held does nothing.
   Form1->Panning = true;
   const int held = Form1->Image1_.Left;
@@ -572,7 +572,7 @@ TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
   });
   Form1->Image2DblClick();
   EXPECT_FALSE(Form7->isVisible());
-  EXPECT_FALSE(Form1->ShowResultHint);
+  EXPECT_FALSE(Form1->ShowResultHint());
   EXPECT_TRUE(Form1->FullScreenShown);
   EXPECT_EQ(Form1->Timer2->Interval(), 300);
   Form1->Timer2Timer();

@@ -116,7 +116,7 @@ TEST_P(StrokeDisplay, StrokeLeavesTheNormalMenuWithoutProgress) {
       })
       // The window manager passes a press on to a window in its own time, and a key may overtake
       // it; the release and what follows it come in their order.
-      .WaitFor(QStringLiteral("the press to make the brush"), [] { return !Form1->StrokeBefore.Empty(); })
+      .WaitFor(QStringLiteral("the press to make the brush"), [] { return !Form1->StrokeBefore().Empty(); })
       .Then([at, stop] {
         for (int i = 1; i <= 5; ++i) MovePointer(*at + QPoint(4 * i, 0));
         ReleaseButton(*at + QPoint(20, 0));
