@@ -58,11 +58,11 @@ void TForm7::FormActivate() {
 }
 
 void TForm7::FormClick() {
-  if (Form1 && Form1->FullScreenShown) close();
+  if (Form1 && Form1->FullScreenShown()) close();
 }
 
 void TForm7::FormKeyDown() {
-  if (Form1 && Form1->FullScreenShown) close();
+  if (Form1 && Form1->FullScreenShown()) close();
 }
 
 void TForm7::Image1Click() { close(); }
@@ -85,7 +85,7 @@ void TForm7::done(int result) {
 void TForm7::FormClose() {
   // The click that closed the view must start neither a pan nor a crop.
   if (Form1) {
-    Form1->Panning = false;
+    Form1->SetPanning(false);
     Form1->Timer2->SetInterval(300);
   }
 }

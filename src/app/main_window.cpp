@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   image2Cursor_ = CursorFor(ScreenCursor::Hand);
   ActionMainMenuBar2->hide();
   QuietRun = false;
-  StopCursorDragging = false;
+  stopCursorDragging_ = false;
   SetLanguageName(QStringLiteral("void"));
   SetDpi(300);
   SetNewImageLoaded(true);
@@ -95,8 +95,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   LoadHiddenPictures();
   SetImageName(QStringLiteral("Limnara image"));
   effectLabel_.clear();
-  zoomKeyHeld_ = CropMode = CropDragging = false;
-  SplitOffset = 0;
+  zoomKeyHeld_ = cropMode_ = cropDragging_ = false;
+  splitOffset_ = 0;
   runs_->SavedZoom = 100;
   showResultHint_ = true;
   qApp->installEventFilter(this);
@@ -110,7 +110,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   SetSourceSize(Image1_.Picture.Width(), Image1_.Picture.Height());
   ResultWidth = Image2_.Picture.Width();
   ResultHeight = Image2_.Picture.Height();
-  Running = FullScreenShown = saveParametersInFilename_ = false;
+  Running = fullScreenShown_ = saveParametersInFilename_ = false;
   // The menus' font follows the screen's density.
   const int dpi = logicalDpiX();
   QFont menuFont = font();

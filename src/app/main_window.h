@@ -210,12 +210,19 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool ShowResultHint() const { return showResultHint_; }
   // A crop drag holds its copies of the picture, from the press to the release.
   bool HoldsCropCopies() const { return cropOriginal_ || cropShaded_; }
-  bool CropDragging = false, CropMode = false;
-  bool Panning = false;
-  bool TextDragging = false;
-  bool FullScreenShown = false;
-  int SplitOffset = 0;
-  bool StopCursorDragging = false;
+  // The gestures: crop mode and its drag, the pan, the drag of the placed text; the full-screen
+  // view is up; the split's offset from the middle.
+  bool CropMode() const { return cropMode_; }
+  bool CropDragging() const { return cropDragging_; }
+  bool Panning() const { return panning_; }
+  void SetPanning(bool on) { panning_ = on; }
+  bool TextDragging() const { return textDragging_; }
+  // Crop mode off, and no crop drag, pan or text drag under way.
+  void EndGestures() { cropMode_ = cropDragging_ = panning_ = textDragging_ = false; }
+  bool FullScreenShown() const { return fullScreenShown_; }
+  void SetFullScreenShown(bool shown) { fullScreenShown_ = shown; }
+  int SplitOffset() const { return splitOffset_; }
+  void SetSplitOffset(int offset) { splitOffset_ = offset; }
   // The command line handed to the main window when the main block creates it.
   static QStringList& PendingParameters();
 
@@ -401,6 +408,13 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the readers above give.
+  bool cropDragging_ = false, cropMode_ = false;
+  bool panning_ = false;
+  bool textDragging_ = false;
+  bool fullScreenShown_ = false;
+  int splitOffset_ = 0;
+  bool stopCursorDragging_ = false;
   int panVelocityX_ = 0, panVelocityY_ = 0;
   int zoomDirection_ = -1;
   int zoomAcceleration_ = 1;

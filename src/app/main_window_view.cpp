@@ -362,9 +362,9 @@ void TForm1::FormResize() {
   ActionMainMenuBar1->setGeometry(0, 0, CW, M);
   ActionMainMenuBar2->setGeometry(0, 0, CW, M);
   const int P1 = kToolbarHeight, P2 = kStatusHeight;
-  if (SplitOffset > CW / 2 - 10) SplitOffset = CW / 2 - 10;
-  if (SplitOffset < 10 - CW / 2) SplitOffset = 10 - CW / 2;
-  ResizeImage->setGeometry(CW / 2 - SplitOffset - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
+  if (splitOffset_ > CW / 2 - 10) splitOffset_ = CW / 2 - 10;
+  if (splitOffset_ < 10 - CW / 2) splitOffset_ = 10 - CW / 2;
+  ResizeImage->setGeometry(CW / 2 - splitOffset_ - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
 
   Panel1->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
   const int W = Panel1->width();
@@ -383,9 +383,9 @@ void TForm1::FormResize() {
   icon6off->move(kIconLefts[6], iconTop);
 
   const int paneHeight = std::max(0, CH - P1 - P2 - M - 21);
-  ScrollBox2->setGeometry(CW / 2 - SplitOffset + 3, P1 + M + 8, std::max(0, CW / 2 + SplitOffset + CW % 2 - 8),
+  ScrollBox2->setGeometry(CW / 2 - splitOffset_ + 3, P1 + M + 8, std::max(0, CW / 2 + splitOffset_ + CW % 2 - 8),
                           paneHeight);
-  ScrollBox1->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - SplitOffset - 7), paneHeight);
+  ScrollBox1->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - splitOffset_ - 7), paneHeight);
   PaintBox1->setGeometry(0, 0, ScrollBox1->width(), ScrollBox1->height());
   PaintBox2->setGeometry(0, 0, ScrollBox2->width(), ScrollBox2->height());
   CenterImages();
@@ -652,29 +652,29 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   }
   if (key == Qt::Key_Right) {
     // The split sweeps to the far right, drawn as a moving guide over the result pane.
-    for (int k = SplitOffset / 75; k >= (10 - CW / 2) / 75; --k) {
+    for (int k = splitOffset_ / 75; k >= (10 - CW / 2) / 75; --k) {
       const int x = PaintBox2->width() - (CW / 2 + 75 * k) + 10;
       PaintBox2->GuideX1 = x;
       PaintBox2->GuideX2 = x - 1;
       PaintBox2->repaint();
     }
     PaintBox2->GuideX1 = PaintBox2->GuideX2 = -1;
-    SplitOffset = 10 - CW / 2;
+    splitOffset_ = 10 - CW / 2;
     FormResize();
     ProcessMessages();
   } else if (key == Qt::Key_Left) {
-    for (int k = SplitOffset / 75; k <= (CW / 2 - 10) / 75; ++k) {
+    for (int k = splitOffset_ / 75; k <= (CW / 2 - 10) / 75; ++k) {
       const int x = CW / 2 - 75 * k - 10;
       PaintBox1->GuideX1 = x;
       PaintBox1->GuideX2 = x + 1;
       PaintBox1->repaint();
     }
     PaintBox1->GuideX1 = PaintBox1->GuideX2 = -1;
-    SplitOffset = CW / 2 - 10;
+    splitOffset_ = CW / 2 - 10;
     FormResize();
     ProcessMessages();
   } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
-    SplitOffset = 0;
+    splitOffset_ = 0;
     FormResize();
   } else if (key == Qt::Key_End) {
     saveParametersInFilename_ = !saveParametersInFilename_;
@@ -824,21 +824,21 @@ void TForm1::ResizeImageMouseMove(int x, bool leftHeld) {
 
 void TForm1::ResizeImageMouseUp(int x) {
   PaintBox1->GuideX1 = PaintBox2->GuideX1 = -1;
-  if (SplitOffset == 10000)
-    SplitOffset = 0;
+  if (splitOffset_ == 10000)
+    splitOffset_ = 0;
   else
-    SplitOffset = ClientWidth() / 2 - ResizeImage->x() - x;
+    splitOffset_ = ClientWidth() / 2 - ResizeImage->x() - x;
   FormResize();
 }
 
-void TForm1::ResizeImageDblClick() { SplitOffset = 10000; }
+void TForm1::ResizeImageDblClick() { splitOffset_ = 10000; }
 
 // --- stop marker ---
 
-void TForm1::StopCursorMouseDown() { StopCursorDragging = true; }
+void TForm1::StopCursorMouseDown() { stopCursorDragging_ = true; }
 
 void TForm1::StopCursorMouseMove(int panelX) {
-  if (!StopCursorDragging) return;
+  if (!stopCursorDragging_) return;
   int left = panelX - 10;
   left = std::min(left, Panel2->width() - 15);
   left = std::max(left, Panel2->x() - 5);
@@ -847,17 +847,17 @@ void TForm1::StopCursorMouseMove(int panelX) {
   StopPercentEdit->setText(QString::number((left + 15) * 100 / std::max(1, Panel2->width())));
 }
 
-void TForm1::StopCursorMouseUp() { StopCursorDragging = false; }
+void TForm1::StopCursorMouseUp() { stopCursorDragging_ = false; }
 
 // --- panning ---
 
 void TForm1::ImageMouseDown(Qt::MouseButton button, QPoint screenPos) {
-  if (FullScreenShown) return;
-  if (CropMode) {
+  if (fullScreenShown_) return;
+  if (cropMode_) {
     CropMouseDown(Image1_, screenPos);
     return;
   }
-  if (button == Qt::LeftButton && !RetouchMode) Panning = true;
+  if (button == Qt::LeftButton && !RetouchMode) panning_ = true;
   panVelocityX_ = panVelocityY_ = 0;
   MouseX = screenPos.x();
   MouseY = screenPos.y();
@@ -865,8 +865,8 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, QPoint screenPos) {
 }
 
 void TForm1::ImageMouseMove(QPoint screenPos) {
-  if (CropDragging) CropMouseMove(screenPos);
-  if (!Panning) return;
+  if (cropDragging_) CropMouseMove(screenPos);
+  if (!panning_) return;
   const int dx = screenPos.x() - MouseX, dy = screenPos.y() - MouseY;
   Image1_.Left += dx;
   Image1_.Top += dy;
@@ -881,19 +881,19 @@ void TForm1::ImageMouseMove(QPoint screenPos) {
 }
 
 void TForm1::ImageMouseUp(QPoint screenPos) {
-  if (CropMode && CropDragging) {
+  if (cropMode_ && cropDragging_) {
     CropMouseUp(screenPos);
     return;
   }
-  if (!Panning) return;
-  Panning = false;
+  if (!panning_) return;
+  panning_ = false;
   if (std::abs(panVelocityX_) > 10 && std::abs(panVelocityY_) > 10) AccelTimer->SetInterval(100);
 }
 
 void TForm1::AccelTimerTimer() {
   // The tick lets pending messages through; a tick that falls due meanwhile waits its turn.
   static bool inTick = false;
-  if (Panning || TextDragging || inTick) return;
+  if (panning_ || textDragging_ || inTick) return;
   inTick = true;
   if (std::abs(panVelocityX_) <= 1 && std::abs(panVelocityY_) <= 1) AccelTimer->SetInterval(0);
   Image1_.Left += panVelocityX_;
@@ -913,13 +913,13 @@ void TForm1::AccelTimerTimer() {
 void TForm1::Image1DblClick() {
   // The flag stays set for a moment after the view closed: a double-click that closed the
   // view lands here with its second click and must not open it again.
-  if (Running || FullScreenShown) return;
+  if (Running || fullScreenShown_) return;
   if (Form4 && Form4->isVisible()) SetStayOnTop(Form4, false);
   ShowFullScreen(Image1_);
 }
 
 void TForm1::Image2DblClick() {
-  if (Running || RetouchMode || FullScreenShown) return;
+  if (Running || RetouchMode || fullScreenShown_) return;
   Image2_.ShowHint = false;
   showResultHint_ = false;
   ShowFullScreen(Image2_);
@@ -964,7 +964,7 @@ QRect FullScreenFit(int sw, int sh, int imageWidth, int imageHeight) {
 
 void TForm1::ShowFullScreen(const TImage& image) {
   if (!Form7 || image.Picture.Empty() || image.Width <= 0 || image.Height <= 0) return;
-  Panning = TextDragging = false;
+  panning_ = textDragging_ = false;
   Form7->setCursor(Qt::ArrowCursor);
   ProcessMessages();
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -979,7 +979,7 @@ void TForm1::ShowFullScreen(const TImage& image) {
   Form7->Image1 = std::move(view);
   Form7->Image1Rect = QRect(left, top, width, height);
   Form7->Image1Visible = true;
-  FullScreenShown = true;
+  fullScreenShown_ = true;
   SetOpacity(Form7, 255);
   Form7->exec();
   Form7->Image1 = Bitmap();
@@ -987,7 +987,7 @@ void TForm1::ShowFullScreen(const TImage& image) {
 
 void TForm1::Timer2Timer() {
   Timer2->SetInterval(0);
-  FullScreenShown = Panning = TextDragging = false;
+  fullScreenShown_ = panning_ = textDragging_ = false;
 }
 
 }  // namespace limnara

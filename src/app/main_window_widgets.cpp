@@ -171,7 +171,7 @@ void PicturePane::mouseMoveEvent(QMouseEvent* event) {
   }
   const QCursor onPicture = image_.CrossCursor ? QCursor(Qt::CrossCursor) : CursorFor(ScreenCursor::Hand);
   setCursor(OnImage(at) ? onPicture : QCursor(Qt::ArrowCursor));
-  if (form_.Panning || form_.CropDragging) form_.ImageMouseMove(event->globalPosition().toPoint());
+  if (form_.Panning() || form_.CropDragging()) form_.ImageMouseMove(event->globalPosition().toPoint());
 }
 
 void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
@@ -183,7 +183,7 @@ void PicturePane::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   // A crop drag may end beyond the picture's edge.
-  if (form_.Panning || form_.CropDragging || OnImage(event->position().toPoint()))
+  if (form_.Panning() || form_.CropDragging() || OnImage(event->position().toPoint()))
     form_.ImageMouseUp(event->globalPosition().toPoint());
 }
 
@@ -320,7 +320,7 @@ void StatusPanel::enterEvent(QEnterEvent*) {
   form_.StopPercentEdit->show();
 }
 
-void StatusPanel::leaveEvent(QEvent*) { form_.StopCursorDragging = false; }
+void StatusPanel::leaveEvent(QEvent*) { form_.StopCursorMouseUp(); }
 
 StopMarker::StopMarker(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
   setFixedSize(20, 22);

@@ -67,19 +67,19 @@ QMenu* TForm1::ResultPaneMenu() {
 void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(screenPos); }
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos) {
-  if (FullScreenShown || (RetouchMode && (Running || StrokeRendering()))) return;
+  if (fullScreenShown_ || (RetouchMode && (Running || StrokeRendering()))) return;
   Image2_.ShowHint = false;
   showResultHint_ = false;
   const QPoint p = PicturePoint(at, ZoomDivisor());
-  if (button == Qt::LeftButton && !RetouchMode && !CropMode) {
-    Panning = true;
+  if (button == Qt::LeftButton && !RetouchMode && !cropMode_) {
+    panning_ = true;
     panVelocityX_ = panVelocityY_ = 0;
     MouseX = screenPos.x();
     MouseY = screenPos.y();
   }
-  if (Panning && OnPlacedText(p)) {
-    Panning = false;
-    TextDragging = true;
+  if (panning_ && OnPlacedText(p)) {
+    panning_ = false;
+    textDragging_ = true;
     Form9->ComboBox1->setCurrentIndex(0);
     Form9->PositionPreset = 0;
   }
@@ -92,7 +92,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos
                                                                      Form13->Doubled()));
     // What the dabs' tint is taken off again with at the release.
     strokeBefore_ = result;
-  } else if (CropMode) {
+  } else if (cropMode_) {
     CropMouseDown(Image2_, screenPos);
   } else if (button == Qt::RightButton) {
     ShowResultPaneMenu(screenPos);
@@ -121,7 +121,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
   if (QuietRun) return;
   Image2_.ShowHint = Running ? false : showResultHint_;
   const QPoint p = PicturePoint(at, ZoomDivisor());
-  if (TextDragging && Form9) {
+  if (textDragging_ && Form9) {
     // Past the result's edges the bars stop at their ends, and the boxes say where.
     QScrollBar* bar1 = Form9->ScrollBar1;
     QScrollBar* bar2 = Form9->ScrollBar2;
@@ -135,7 +135,7 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
     RepaintPanes();
     return;
   }
-  if (Panning) {
+  if (panning_) {
     ImageMouseMove(screenPos);
     return;
   }
@@ -158,20 +158,20 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
     }
     return;
   }
-  if (CropMode && CropDragging) {
+  if (cropMode_ && cropDragging_) {
     CropMouseMove(screenPos);
-  } else if (!CropMode) {
+  } else if (!cropMode_) {
     image2Cursor_ = OnPlacedText(p) ? QCursor(Qt::SizeAllCursor) : CursorFor(ScreenCursor::Hand);
   }
 }
 
 void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
-  Panning = false;
-  TextDragging = false;
+  panning_ = false;
+  textDragging_ = false;
   if (Running || StrokeRendering()) return;
   if (RetouchMode) {
     RenderStroke(PicturePoint(at, ZoomDivisor()));
-  } else if (CropMode) {
+  } else if (cropMode_) {
     CropMouseUp(screenPos);
   } else if (std::abs(panVelocityX_) >= 8 && std::abs(panVelocityY_) >= 8) {
     AccelTimer->SetInterval(100);

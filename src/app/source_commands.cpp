@@ -97,7 +97,7 @@ void TForm1::Rotateright1Click() { TurnQuarter(90); }
 void TForm1::CropStart() {
   if (Form13 && Form13->isVisible()) Form13->close();
   Image1_.CrossCursor = Image2_.CrossCursor = true;
-  CropMode = true;
+  cropMode_ = true;
   Running = true;
   for (Bitmap* picture : {&Image1_.Picture, &Image2_.Picture}) {
     Canvas& canvas = picture->canvas();
@@ -122,13 +122,13 @@ void TForm1::CropMouseDown(TImage& image, QPoint screenPos) {
   cropImage_ = &image;
   CropX = p.x() * 100 / zoom;
   CropY = p.y() * 100 / zoom;
-  CropDragging = true;
+  cropDragging_ = true;
   MouseX = p.x();
   MouseY = p.y();
 }
 
 void TForm1::CropMouseMove(QPoint screenPos) {
-  if (!CropMode || !CropDragging || !cropImage_ || !cropOriginal_ || !cropShaded_) return;
+  if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_ || !cropShaded_) return;
   TImage& image = *cropImage_;
   const bool source = &image == &Image1_;
   QWidget* box = source ? ScrollBox1 : ScrollBox2;
@@ -171,7 +171,7 @@ void TForm1::CropMouseMove(QPoint screenPos) {
 }
 
 void TForm1::CropMouseUp(QPoint screenPos) {
-  if (!CropMode || !CropDragging || !cropImage_ || !cropOriginal_) return;
+  if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_) return;
   TImage& image = *cropImage_;
   QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
@@ -193,8 +193,8 @@ void TForm1::CropMouseUp(QPoint screenPos) {
   CropY = std::max(CropY, 0);
   R = std::min(R, Wp - 1);
   B = std::min(B, Hp - 1);
-  CropMode = false;
-  CropDragging = false;
+  cropMode_ = false;
+  cropDragging_ = false;
   Image1_.CrossCursor = false;
   Image2_.CrossCursor = RetouchMode;
 

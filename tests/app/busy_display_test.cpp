@@ -57,12 +57,12 @@ class Form7Test : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::EnsureProgramStarted();
-    Form1->FullScreenShown = false;
+    Form1->SetFullScreenShown(false);
     Form1->Timer2->SetInterval(0);
   }
   void TearDown() override {
     Form7->HideCover();
-    Form1->FullScreenShown = false;
+    Form1->SetFullScreenShown(false);
     Form1->Timer2->SetInterval(0);
   }
 };
@@ -109,16 +109,16 @@ TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer)
     Form7->Image1 = test::Numbered(100, 80);
     Form7->Image1Rect = QRect(100, 60, 100, 80);
     Form7->Image1Visible = true;
-    Form1->FullScreenShown = c.fullScreen;
-    Form1->Panning = true;
+    Form1->SetFullScreenShown(c.fullScreen);
+    Form1->SetPanning(true);
     Form7->show();
     EXPECT_TRUE(Form7->Image2->isHidden()) << c.what;
     c.act();
     EXPECT_FALSE(Form7->isVisible()) << c.what;
-    EXPECT_FALSE(Form1->Panning) << c.what;
+    EXPECT_FALSE(Form1->Panning()) << c.what;
     EXPECT_EQ(Form1->Timer2->Interval(), 300) << c.what;
     Form1->Timer2Timer();
-    EXPECT_FALSE(Form1->FullScreenShown) << c.what;
+    EXPECT_FALSE(Form1->FullScreenShown()) << c.what;
   }
   Form7->Image1Visible = false;
   Form7->Image1 = Bitmap();

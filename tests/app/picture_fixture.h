@@ -52,7 +52,7 @@ class PictureTest : public ::testing::Test {
     TForm1::QuickPauses = true;
     Form1->Running = false;
     Form1->RetouchMode = false;
-    Form1->CropMode = Form1->CropDragging = false;
+    Form1->EndGestures();
     Form1->showNormal();
     Form1->resize(1200, 800);
     if (Form9) Form9->hide();

@@ -46,7 +46,7 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     const int steps = Form1->HistoryCount();
     ShownMessages().clear();
     Form1->CropStart();
-    EXPECT_TRUE(Form1->CropMode);
+    EXPECT_TRUE(Form1->CropMode());
     EXPECT_TRUE(Form1->Running);
     // The idle work clears the flag; the drag goes on all the same.
     Form1->Running = false;
@@ -61,7 +61,7 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
     EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
     EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
-    EXPECT_FALSE(Form1->CropMode || Form1->CropDragging || Form1->Running);
+    EXPECT_FALSE(Form1->CropMode() || Form1->CropDragging() || Form1->Running);
     EXPECT_FALSE(Form1->HoldsCropCopies());
     EXPECT_FALSE(Form1->Image1_.CrossCursor);
   }
@@ -90,7 +90,7 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   EXPECT_EQ(Form1->SourceWidth(), 60);
   EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_EQ(Form1->Zoom(), 100);
-  EXPECT_FALSE(Form1->CropMode || Form1->Running);
+  EXPECT_FALSE(Form1->CropMode() || Form1->Running);
 }
 
 TEST_F(SourceCommands, ACropDragNearThePaneEdgeScrollsBothPictures) {
@@ -116,7 +116,7 @@ TEST_F(SourceCommands, ACropDragNearThePaneEdgeScrollsBothPictures) {
   EXPECT_EQ(Form1->Image1_.Top, -20);
   testing::NextAnswer() = MsgResult::Cancel;
   at(QEvent::MouseButtonRelease, {5, 200});
-  EXPECT_FALSE(Form1->CropMode);
+  EXPECT_FALSE(Form1->CropMode());
 }
 
 TEST_F(SourceCommands, FourQuarterTurnsGiveBothPicturesBack) {

@@ -25,7 +25,7 @@ class View : public ::testing::Test {
     ShownMessages().clear();
     Form1->Running = false;
     Form1->RetouchMode = false;
-    Form1->SplitOffset = 0;
+    Form1->SetSplitOffset(0);
     SetClientWidth(1200);
   }
   static void SetClientWidth(int width) {
@@ -92,30 +92,30 @@ TEST_F(View, LayoutFollowsTheClientWidth) {
 TEST_F(View, TheSplitStopsShortOfEitherSideAndResetsToTheMiddle) {
   for (int cw : {1000, 1001}) {
     SetClientWidth(cw);
-    Form1->SplitOffset = 5000;
+    Form1->SetSplitOffset(5000);
     Form1->FormResize();
-    EXPECT_EQ(Form1->SplitOffset, cw / 2 - 10);
+    EXPECT_EQ(Form1->SplitOffset(), cw / 2 - 10);
     EXPECT_EQ(Form1->ScrollBox1->width(), 3);
-    Form1->SplitOffset = -5000;
+    Form1->SetSplitOffset(-5000);
     Form1->FormResize();
     EXPECT_EQ(Form1->ScrollBox2->width(), 2 + cw % 2);
   }
   // Dragged: the split goes where the mouse is let go.
   SetClientWidth(1000);
-  Form1->SplitOffset = 0;
+  Form1->SetSplitOffset(0);
   Form1->FormResize();
   Form1->ResizeImageMouseUp(-96);
-  EXPECT_EQ(Form1->SplitOffset, 500 - 496 + 96);
+  EXPECT_EQ(Form1->SplitOffset(), 500 - 496 + 96);
   Form1->ResizeImageDblClick();
   Form1->ResizeImageMouseUp(3);
-  EXPECT_EQ(Form1->SplitOffset, 0);
+  EXPECT_EQ(Form1->SplitOffset(), 0);
   // The arrow keys send it to the far sides and back.
   QTest::keyRelease(KeyTarget(), Qt::Key_Right);
-  EXPECT_EQ(Form1->SplitOffset, 10 - 500);
+  EXPECT_EQ(Form1->SplitOffset(), 10 - 500);
   QTest::keyRelease(KeyTarget(), Qt::Key_Left);
-  EXPECT_EQ(Form1->SplitOffset, 500 - 10);
+  EXPECT_EQ(Form1->SplitOffset(), 500 - 10);
   QTest::keyRelease(KeyTarget(), Qt::Key_Up);
-  EXPECT_EQ(Form1->SplitOffset, 0);
+  EXPECT_EQ(Form1->SplitOffset(), 0);
 }
 
 TEST_F(View, ZoomStepsFromTheToolbarIcons) {
@@ -271,12 +271,12 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   Form1->Image2_.Top = -800;
   // A fast drag: the press, a step of 10 and the release start the inertia at twice that.
   Form1->ImageMouseDown(Qt::LeftButton, QPoint(500, 500));
-  EXPECT_TRUE(Form1->Panning);
+  EXPECT_TRUE(Form1->Panning());
   Form1->ImageMouseMove(QPoint(510, 510));
   EXPECT_EQ(Form1->Image1_.Left, -1190);
   EXPECT_EQ(Form1->Image2_.Top, -790);
   Form1->ImageMouseUp();
-  EXPECT_FALSE(Form1->Panning);
+  EXPECT_FALSE(Form1->Panning());
   EXPECT_TRUE(Form1->AccelTimer->Active());
   EXPECT_EQ(Form1->AccelTimer->Interval(), 100);
   ASSERT_EQ(Form1->PanVelocityX(), 20);
@@ -302,11 +302,11 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   EXPECT_TRUE(Form1->AccelTimer->Active());
   EXPECT_FALSE(Form1->ShowResultHint());
   // A tick while a pane is held does nothing.
-  Form1->Panning = true;
+  Form1->SetPanning(true);
   const int held = Form1->Image1_.Left;
   Form1->AccelTimerTimer();
   EXPECT_EQ(Form1->Image1_.Left, held);
-  Form1->Panning = false;
+  Form1->SetPanning(false);
   Form1->AccelTimer->SetInterval(0);
 }
 
@@ -563,7 +563,7 @@ TEST_F(View, TheHighlightFollowsTheIconUnderTheMouse) {
 TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
   LoadLargePicture(400, 400);
   QTimer::singleShot(50, [] {
-    EXPECT_TRUE(Form1->FullScreenShown);
+    EXPECT_TRUE(Form1->FullScreenShown());
     EXPECT_TRUE(Form7->isVisible());
     // A square picture on the wide screen fills the screen's height, centred.
     EXPECT_EQ(Form7->Image1Rect.height(), Form7->height());
@@ -573,15 +573,15 @@ TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
   Form1->Image2DblClick();
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_FALSE(Form1->ShowResultHint());
-  EXPECT_TRUE(Form1->FullScreenShown);
+  EXPECT_TRUE(Form1->FullScreenShown());
   EXPECT_EQ(Form1->Timer2->Interval(), 300);
   Form1->Timer2Timer();
-  EXPECT_FALSE(Form1->FullScreenShown);
+  EXPECT_FALSE(Form1->FullScreenShown());
   EXPECT_EQ(Form1->Timer2->Interval(), 0);
   // Refused while a run goes on.
   Form1->Running = true;
   Form1->Image1DblClick();
-  EXPECT_FALSE(Form1->FullScreenShown);
+  EXPECT_FALSE(Form1->FullScreenShown());
   Form1->Running = false;
 }
 

@@ -76,8 +76,7 @@ class RetouchBrushWindow : public ::testing::Test {
     if (Form1->RetouchMode) Form4->Button4Click();
     if (Form13->isVisible()) Form13->close();
     Form1->RetouchMode = false;
-    Form1->CropMode = Form1->CropDragging = false;
-    Form1->Panning = Form1->TextDragging = false;
+    Form1->EndGestures();
     if (Form9->isVisible()) Form9->Button3Click();
     Form2->CancelRequested = false;
   }
@@ -290,7 +289,7 @@ TEST_F(RetouchBrushWindow, CropOnTheResult) {
   EXPECT_EQ(Form1->ResultWidth, expected.Width());
   EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
   EXPECT_EQ(Form1->SourceTop(), sourceTop);
-  EXPECT_FALSE(Form1->CropMode);
+  EXPECT_FALSE(Form1->CropMode());
 
   // Cancel gives the result back as it was.
   const Bitmap cut = Form1->Image2_.Picture;
@@ -315,8 +314,8 @@ TEST_F(RetouchBrushWindow, TextDragFollowsThePointerWithinTheBars) {
   if (!Form9->TextDrawn) Form9->FormActivate();
   const int tw = Form9->TextWidth(), th = Form9->TextHeight();
   Press({Form9->TextX + 1, Form9->TextY + 1});
-  ASSERT_TRUE(Form1->TextDragging);
-  EXPECT_FALSE(Form1->Panning);
+  ASSERT_TRUE(Form1->TextDragging());
+  EXPECT_FALSE(Form1->Panning());
   EXPECT_EQ(Form9->ComboBox1->currentIndex(), 0);
   EXPECT_EQ(Form9->PositionPreset, 0);
   Drag({80, 60});
@@ -328,7 +327,7 @@ TEST_F(RetouchBrushWindow, TextDragFollowsThePointerWithinTheBars) {
   EXPECT_EQ(Form9->Edit2->text(), QString::number(Form9->ScrollBar1->maximum()));
   EXPECT_EQ(Form9->Edit3->text(), QString::number(Form9->ScrollBar2->minimum()));
   Release({5000, -5000});
-  EXPECT_FALSE(Form1->TextDragging);
+  EXPECT_FALSE(Form1->TextDragging());
 }
 
 }  // namespace
