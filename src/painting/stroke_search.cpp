@@ -1,4 +1,4 @@
-#include "painting/painting4.h"
+#include "painting/stroke_search.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
-#include "painting/painting4_renderers.h"
+#include "painting/textured_strokes.h"
 
 namespace limnara {
 
