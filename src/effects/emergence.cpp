@@ -362,7 +362,6 @@ void Emergence::Run() {
   }
   BuildEdgeMap();
 
-  scratch_ = Bitmap(1000, 1000);
   EnhanceContrast(ctx_, src_, ctx_.TB(5) * 2);
   AdjustBrightness(src_, ctx_.TB(5) / 8);
 

@@ -26,7 +26,7 @@
 #include "painting/brush_sim_strokes.h"
 #include "painting/median_bilateral.h"
 #include "painting/painting10.h"
-#include "painting/painting4.h"
+#include "painting/stroke_search.h"
 #include "painting/random_brush_strokes.h"
 #include "painting/watercolour_blobs.h"
 #include "painting/watercolour_diffusion.h"

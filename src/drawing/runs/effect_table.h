@@ -67,6 +67,9 @@ struct EffectDescription {
   bool mergesResult = false;
   // Closing the window stops a preview of this effect that is still computing.
   bool closingStopsPreview = false;
+  // Even the smallest preview crop is worked on by the pool: the effect's batches of trials
+  // share out well enough to pay for waking it.
+  bool pooledPreview = false;
 };
 
 // The description of the effect stored under `effect`; throws std::out_of_range outside 0..29.

@@ -21,8 +21,9 @@ void Outline(Canvas& c, int l, int t, int r, int b) {
 
 }  // namespace
 
-// Measured with eight threads against one, every effect's preview at 100 % took as long or
-// longer, the oil pastel's six times; at 25 % (800 x 800) it depends on the effect.
+// Measured with eight threads against one, most effects' previews at 100 % took as long or
+// longer, the oil pastel's six times; at 25 % (800 x 800) it depends on the effect. Those whose
+// trials share out well say so in their description (pooledPreview).
 bool WorkedAlone(int width, int height) {
   constexpr std::int64_t kAloneArea = std::int64_t{1} << 16;
   return static_cast<std::int64_t>(width) * height <= kAloneArea;
@@ -69,7 +70,7 @@ void ComputePreview(EffectContext& ctx) {
   Bitmap& pr = form4.PreviewResult;
   const int effect = form4.EffectIndex;
   {
-    const CallingThreadAlone alone(WorkedAlone(w, h));
+    const CallingThreadAlone alone(WorkedAlone(w, h) && !EffectHas(effect, &EffectDescription::pooledPreview));
     if (!RunPreviewRow(ctx, effect, c, pr)) {
       pr.canvas().Brush.Color = clWhite;
       pr.canvas().FillRect({1, 1, pr.Width() - 1, pr.Height() - 1});

@@ -5,7 +5,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
 #include "painting/painting10.h"
-#include "painting/painting4.h"
+#include "painting/stroke_search.h"
 
 namespace limnara {
 

@@ -1,4 +1,4 @@
-#include "painting/painting4_renderers.h"
+#include "painting/textured_strokes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "painting/painting4.h"
+#include "painting/stroke_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "painting/painting4.h"
+#include "painting/stroke_search.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -15,7 +16,7 @@
 #include "gfx/numeric.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
-#include "painting/painting4_renderers.h"
+#include "painting/textured_strokes.h"
 
 namespace limnara {
 
@@ -166,8 +167,11 @@ struct Candidate {
 // shared pixels, so they are measured on every core and chosen in their order, as before.
 class PassSearch {
  public:
-  PassSearch(Bitmap& src, Bitmap& dst, Bitmap& scratch, const ModelError& modelError)
-      : src_(src), dst_(dst), scratch_(scratch), modelError_(modelError) {}
+  // firstWipe is room for the marks of MarkFirstWipes, kept from pass to pass; held, when
+  // given, is the pool held for the whole search.
+  PassSearch(Bitmap& src, Bitmap& dst, Bitmap& scratch, const ModelError& modelError, std::vector<int>& firstWipe,
+             HeldPool* held)
+      : src_(src), dst_(dst), scratch_(scratch), modelError_(modelError), firstWipe_(firstWipe), held_(held) {}
 
   void Add(const TAngledRect& cand) {
     Candidate c;
@@ -185,12 +189,14 @@ class PassSearch {
   // gains enough; the best one is then in best.
   bool Choose(TAngledRect& best) {
     // One thread measures the candidates on the scratch canvas itself, wiping each before the
-    // next: it sees what the views rebuild, without building them. So does a small model (the
-    // preview's, a retouch patch's): there a pass's candidates nearly all meet, each view would
-    // copy back most of the earlier ones' wipes, and the whole pass takes a few milliseconds.
+    // next: it sees what the views rebuild, without building them.
+    const bool onScratch = ThreadCount() == 1;
+    // On a small model (the preview's, a retouch patch's) a pass's candidates nearly all meet,
+    // and each view would copy back most of the earlier ones' wipes: there the first wipe over
+    // each pixel is marked once, and a view takes the model where that came before it.
     constexpr std::int64_t kSharedModelArea = std::int64_t{1} << 16;
-    const bool onScratch =
-        ThreadCount() == 1 || static_cast<std::int64_t>(dst_.Width()) * dst_.Height() < kSharedModelArea;
+    const bool marked = !onScratch && static_cast<std::int64_t>(dst_.Width()) * dst_.Height() < kSharedModelArea;
+    if (marked) MarkFirstWipes();
     auto measureRange = [&](int begin, int end) {
       Bitmap view(1, 1);
       // The best gain so far among this range's own candidates, a bound for the next ones.
@@ -201,7 +207,10 @@ class PassSearch {
           Measure(c, scratch_, 0, 0, bound);
           Wipe(c);
         } else {
-          BuildView(j, view);
+          if (marked)
+            BuildMarkedView(j, view);
+          else
+            BuildView(j, view);
           Measure(c, view, c.x0, c.y0, bound);
         }
         if (c.gain / c.n > 128) bound = std::max(bound, c.gain);
@@ -210,11 +219,12 @@ class PassSearch {
     if (onScratch)
       measureRange(0, static_cast<int>(cands_.size()));
     else
-      ParallelFor(static_cast<int>(cands_.size()), 1, measureRange);
+      For(static_cast<int>(cands_.size()), 1, measureRange);
+    if (marked) WipeMarked();
     std::int64_t bestGain = 0;
     bool accepted = false;
     for (const Candidate& c : cands_) {
-      if (!onScratch) Wipe(c);
+      if (!onScratch && !marked) Wipe(c);
       if (c.gain / c.n > 128 && c.gain > bestGain) {
         bestGain = c.gain;
         best = c.rect;
@@ -229,6 +239,13 @@ class PassSearch {
   }
 
  private:
+  void For(int count, int grain, const std::function<void(int begin, int end)>& body) {
+    if (held_)
+      held_->For(count, grain, body);
+    else
+      ParallelFor(count, grain, body);
+  }
+
   // Copies the model back over a candidate's box and a pixel more on the top and left.
   void Wipe(const Candidate& c) {
     scratch_.canvas().CopyRect({c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1}, dst_, {c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1});
@@ -249,6 +266,61 @@ class PassSearch {
       for (int y = ay; y <= by; ++y)
         std::memcpy(view.ScanLine(y - c.y0) + (ax - c.x0) * 3, dst_.ScanLine(y) + ax * 3,
                     static_cast<std::size_t>(std::max(bx - ax + 1, 0)) * 3);
+    }
+  }
+
+  // For every pixel of the model, the first candidate whose wipe covers it (the candidates'
+  // count where none does), in bands of rows side by side.
+  void MarkFirstWipes() {
+    const int w = dst_.Width(), h = dst_.Height();
+    const int none = static_cast<int>(cands_.size());
+    firstWipe_.resize(static_cast<std::size_t>(w) * h);
+    For(h, 8, [&](int rowBegin, int rowEnd) {
+      std::fill(firstWipe_.begin() + static_cast<std::ptrdiff_t>(rowBegin) * w,
+                firstWipe_.begin() + static_cast<std::ptrdiff_t>(rowEnd) * w, none);
+      for (int k = none - 1; k >= 0; --k) {
+        const Candidate& e = cands_[static_cast<std::size_t>(k)];
+        const int ax = std::max(e.x0 - 1, 0), bx = e.x1;
+        for (int y = std::max(e.y0 - 1, rowBegin); y <= std::min(e.y1, rowEnd - 1); ++y) {
+          int* f = firstWipe_.data() + static_cast<std::size_t>(y) * w;
+          for (int x = ax; x <= bx; ++x) f[x] = k;
+        }
+      }
+    });
+  }
+
+  // Every wipe at once: each copies the same model, so a pixel any of them covers takes the
+  // model's.
+  void WipeMarked() {
+    const int w = dst_.Width(), none = static_cast<int>(cands_.size());
+    For(dst_.Height(), 8, [&](int rowBegin, int rowEnd) {
+      for (int y = rowBegin; y < rowEnd; ++y) {
+        std::uint8_t* sc = scratch_.ScanLine(y);
+        const std::uint8_t* m = dst_.ScanLine(y);
+        const int* f = firstWipe_.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+          if (f[x] < none) std::memcpy(sc + 3 * x, m + 3 * x, 3);
+      }
+    });
+  }
+
+  // BuildView from the marks of MarkFirstWipes.
+  void BuildMarkedView(int j, Bitmap& view) const {
+    const Candidate& c = cands_[static_cast<std::size_t>(j)];
+    const int vw = c.x1 - c.x0 + 1, vh = c.y1 - c.y0 + 1;
+    const int w = dst_.Width();
+    view.SetSize(vw, vh);
+    for (int y = c.y0; y <= c.y1; ++y) {
+      std::uint8_t* v = view.ScanLine(y - c.y0);
+      const std::uint8_t* sc = scratch_.ScanLine(y) + c.x0 * 3;
+      const std::uint8_t* m = dst_.ScanLine(y) + c.x0 * 3;
+      const int* f = firstWipe_.data() + static_cast<std::size_t>(y) * w + c.x0;
+      for (int x = 0; x < vw; ++x) {
+        const std::uint8_t* p = f[x] < j ? m + 3 * x : sc + 3 * x;
+        v[3 * x] = p[0];
+        v[3 * x + 1] = p[1];
+        v[3 * x + 2] = p[2];
+      }
     }
   }
 
@@ -304,6 +376,8 @@ class PassSearch {
   Bitmap& scratch_;
   const ModelError& modelError_;
   std::vector<Candidate> cands_;
+  std::vector<int>& firstWipe_;
+  HeldPool* held_;
 };
 
 }  // namespace
@@ -339,119 +413,136 @@ void Painting4Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int
   FillWhite(dst, {0, 0, scratch.Width() - 1, scratch.Height() - 1});
   ModelError modelError;
   modelError.Refresh(src, dst);
+  std::vector<int> firstWipe;
 
   const Bitmap& image1 = form1.Image1();
-  for (int i = 0; i <= n; ++i) {
-    const int next = WorkingScale(i, n, s);
-    if (next != s) {
-      s = next;
-      if (!preview)
-        src.SetSize(image1.Width() / s, image1.Height() / s);
-      else
-        src.SetSize(form4.PreviewCropWidth / s, form4.PreviewCropHeight / s);
-      ResizeBilinear(static_cast<const Bitmap&>(dst), scratch);
-      dst.SetSize(src.Width(), src.Height());
-      dst.canvas().StretchDraw({0, 0, dst.Width(), dst.Height()}, scratch);
-      if (!preview) {
-        ResizeBilinear(image1, src);
-      } else {
-        const int cw = form4.PreviewCropWidth, ch = form4.PreviewCropHeight;
-        const int cx = form4.PreviewCropX, cy = form4.PreviewCropY;
-        scratch.SetSize(cw, ch);
-        // Where the crop reaches past a small source it reads white, as the crop itself does.
-        FillWhite(scratch, {0, 0, cw, ch});
-        scratch.canvas().CopyRect({0, 0, cw, ch}, image1, {cx, cy, cx + cw, cy + ch});
-        ResizeBilinear(static_cast<const Bitmap&>(scratch), src);
-        scratch.SetSize(painting.Width(), painting.Height());
-      }
-      lengths = Lengths(tb1, tb2, s);
-      modelError.Refresh(src, dst);
-    }
-
-    const int lastPass = Passes(i, n) - 1;
-    for (int k = 0; k <= lastPass; ++k) {
-      PassSearch search(src, dst, scratch, modelError);
-      // The point search draws from 2 to size - 1: a target under 3 x 3 has no room for it.
-      const bool roomToSearch = dst.Width() >= 3 && dst.Height() >= 3;
-      const int candidates = roomToSearch ? Candidates(i, n, tb4) : 0;
-      const int pointsTried = PointsTried(i, n);
-      for (int j = 0; j < candidates; ++j) {
-        if (ctx.CancelRequested()) {
-          ReportProgress(ctx, 101, 100, 1, 1);
-          form1.Running = false;
-          return;
-        }
-        const int w = dst.Width(), h = dst.Height();
-        int maxErr = 0;
-        int px = Random(w - 2) + 2;
-        int py = Random(h - 2) + 2;
-        for (int t = 0; t < pointsTried; ++t) {
-          const int qx = Random(w - 2) + 2;
-          const int qy = Random(h - 2) + 2;
-          const int e = SquaredError(Pixel(src, qx, qy), Pixel(dst, qx, qy));
-          if (e > maxErr) {
-            maxErr = e;
-            px = qx;
-            py = qy;
-          }
-          if (maxErr > 4800) break;
-        }
-        TAngledRect cand;
-        cand.X = px;
-        cand.Y = py;
-        const int len = StrokeLength(i, n, lengths, src.Width());
-        cand.Length = len;
-        cand.Width = Random(len) + len / 5 + 1;
-        const std::uint8_t* c = Pixel(src, px, py);
-        cand.Color = RGB(c[2], c[1], c[0]);
-        cand.Angle = Random(360);
-        search.Add(cand);
-        ctx.ProcessMessages();
-      }
-
-      TAngledRect b;
-      if (search.Choose(b)) {
-        if (b.Width > b.Length) std::swap(b.Width, b.Length);
-        int x0, y0, x1, y1;
-        DrawAngledRect(b.X, b.Y, b.Length, b.Width, b.Angle, dst, b.Color, b.Color, x0, y0, x1, y1);
-        modelError.Refresh(src, dst, x0, y0, x1, y1);
-        scratch.canvas().CopyRect({x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1}, painting,
-                                  {x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1});
-        if (form4.Painting4CustomBrush)
-          DrawPainting4CustomStroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting,
-                                    GetRValue(b.Color), GetGValue(b.Color), GetBValue(b.Color));
+  HeldPool* held = nullptr;
+  // Returns false on a cancel.
+  auto paint = [&]() {
+    for (int i = 0; i <= n; ++i) {
+      const int next = WorkingScale(i, n, s);
+      if (next != s) {
+        s = next;
+        if (!preview)
+          src.SetSize(image1.Width() / s, image1.Height() / s);
         else
-          DrawPainting4Stroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting, GetRValue(b.Color),
-                              GetGValue(b.Color), GetBValue(b.Color));
-        // Lets the painting before the stroke show through by the blending intensity.
-        const int bx0 = std::max(x0 * s, 0), bx1 = std::min(x1 * s, painting.Width() - 1);
-        const int by0 = std::max(y0 * s, 0), by1 = std::min(y1 * s, painting.Height() - 1);
-        for (int y = by0; y <= by1; ++y) {
-          std::uint8_t* p = painting.ScanLine(y);
-          const std::uint8_t* o = scratch.ScanLine(y);
-          for (int x = bx0 * 3; x < (bx1 + 1) * 3; ++x) p[x] = static_cast<std::uint8_t>(((255 - blend) * p[x] + blend * o[x]) / 255);
+          src.SetSize(form4.PreviewCropWidth / s, form4.PreviewCropHeight / s);
+        ResizeBilinear(static_cast<const Bitmap&>(dst), scratch);
+        dst.SetSize(src.Width(), src.Height());
+        dst.canvas().StretchDraw({0, 0, dst.Width(), dst.Height()}, scratch);
+        if (!preview) {
+          ResizeBilinear(image1, src);
+        } else {
+          const int cw = form4.PreviewCropWidth, ch = form4.PreviewCropHeight;
+          const int cx = form4.PreviewCropX, cy = form4.PreviewCropY;
+          scratch.SetSize(cw, ch);
+          // Where the crop reaches past a small source it reads white, as the crop itself does.
+          FillWhite(scratch, {0, 0, cw, ch});
+          scratch.canvas().CopyRect({0, 0, cw, ch}, image1, {cx, cy, cx + cw, cy + ch});
+          ResizeBilinear(static_cast<const Bitmap&>(scratch), src);
+          scratch.SetSize(painting.Width(), painting.Height());
         }
-      }
-
-      const int progressX = static_cast<int>(static_cast<std::int64_t>(i) * 200 / n);
-      if (preview && i % 3 == 0 && k % 10 == 0) {
-        if (!form4.PreviewResult.Empty()) ResampleBilinear(painting, form4.PreviewResult);
-        ShowInPreview(ctx, painting);
-        DrawPreviewProgress(ctx, progressX);
-      }
-      // The result pane gets the painting at the end; on the way only for a display that shows it.
-      if (!preview && i % 5 == 0 && k % 5 == 0 && form1.PartialResultDue()) {
-        form1.Image2().canvas().Draw(0, 0, painting);
-        form1.RefreshImage2();
-      }
-      ReportProgress(ctx, static_cast<int>(static_cast<std::int64_t>(i) * 100 / n), 100, 1, 1);
-      if (i == n / 5 && k == 0) {
-        dst.canvas().Draw(0, 0, painting);
+        lengths = Lengths(tb1, tb2, s);
         modelError.Refresh(src, dst);
       }
-      ctx.ProcessMessages();
+
+      const int lastPass = Passes(i, n) - 1;
+      for (int k = 0; k <= lastPass; ++k) {
+        PassSearch search(src, dst, scratch, modelError, firstWipe, held);
+        // The point search draws from 2 to size - 1: a target under 3 x 3 has no room for it.
+        const bool roomToSearch = dst.Width() >= 3 && dst.Height() >= 3;
+        const int candidates = roomToSearch ? Candidates(i, n, tb4) : 0;
+        const int pointsTried = PointsTried(i, n);
+        for (int j = 0; j < candidates; ++j) {
+          if (ctx.CancelRequested()) {
+            ReportProgress(ctx, 101, 100, 1, 1);
+            form1.Running = false;
+            return false;
+          }
+          const int w = dst.Width(), h = dst.Height();
+          int maxErr = 0;
+          int px = Random(w - 2) + 2;
+          int py = Random(h - 2) + 2;
+          for (int t = 0; t < pointsTried; ++t) {
+            const int qx = Random(w - 2) + 2;
+            const int qy = Random(h - 2) + 2;
+            const int e = SquaredError(Pixel(src, qx, qy), Pixel(dst, qx, qy));
+            if (e > maxErr) {
+              maxErr = e;
+              px = qx;
+              py = qy;
+            }
+            if (maxErr > 4800) break;
+          }
+          TAngledRect cand;
+          cand.X = px;
+          cand.Y = py;
+          const int len = StrokeLength(i, n, lengths, src.Width());
+          cand.Length = len;
+          cand.Width = Random(len) + len / 5 + 1;
+          const std::uint8_t* c = Pixel(src, px, py);
+          cand.Color = RGB(c[2], c[1], c[0]);
+          cand.Angle = Random(360);
+          search.Add(cand);
+          ctx.ProcessMessages();
+        }
+
+        TAngledRect b;
+        if (search.Choose(b)) {
+          if (b.Width > b.Length) std::swap(b.Width, b.Length);
+          int x0, y0, x1, y1;
+          DrawAngledRect(b.X, b.Y, b.Length, b.Width, b.Angle, dst, b.Color, b.Color, x0, y0, x1, y1);
+          modelError.Refresh(src, dst, x0, y0, x1, y1);
+          scratch.canvas().CopyRect({x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1}, painting,
+                                    {x0 * s - 1, y0 * s - 1, x1 * s + 1, y1 * s + 1});
+          if (form4.Painting4CustomBrush)
+            DrawPainting4CustomStroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting,
+                                      GetRValue(b.Color), GetGValue(b.Color), GetBValue(b.Color));
+          else
+            DrawPainting4Stroke(ctx, b.X * s, b.Y * s, b.Length * s, b.Width * s, b.Angle, painting, GetRValue(b.Color),
+                                GetGValue(b.Color), GetBValue(b.Color));
+          // Lets the painting before the stroke show through by the blending intensity.
+          const int bx0 = std::max(x0 * s, 0), bx1 = std::min(x1 * s, painting.Width() - 1);
+          const int by0 = std::max(y0 * s, 0), by1 = std::min(y1 * s, painting.Height() - 1);
+          for (int y = by0; y <= by1; ++y) {
+            std::uint8_t* p = painting.ScanLine(y);
+            const std::uint8_t* o = scratch.ScanLine(y);
+            for (int x = bx0 * 3; x < (bx1 + 1) * 3; ++x) p[x] = static_cast<std::uint8_t>(((255 - blend) * p[x] + blend * o[x]) / 255);
+          }
+        }
+
+        const int progressX = static_cast<int>(static_cast<std::int64_t>(i) * 200 / n);
+        if (preview && i % 3 == 0 && k % 10 == 0) {
+          if (!form4.PreviewResult.Empty()) ResampleBilinear(painting, form4.PreviewResult);
+          ShowInPreview(ctx, painting);
+          DrawPreviewProgress(ctx, progressX);
+        }
+        // The result pane gets the painting at the end; on the way only for a display that shows it.
+        if (!preview && i % 5 == 0 && k % 5 == 0 && form1.PartialResultDue()) {
+          form1.Image2().canvas().Draw(0, 0, painting);
+          form1.RefreshImage2();
+        }
+        ReportProgress(ctx, static_cast<int>(static_cast<std::int64_t>(i) * 100 / n), 100, 1, 1);
+        if (i == n / 5 && k == 0) {
+          dst.canvas().Draw(0, 0, painting);
+          modelError.Refresh(src, dst);
+        }
+        ctx.ProcessMessages();
+      }
     }
+
+    return true;
+  };
+  bool finished = true;
+  if (preview) {
+    // The preview's passes come every fraction of a millisecond: the pool is held for them all.
+    HeldPool pool;
+    held = &pool;
+    pool.Run([&] { finished = paint(); });
+  } else {
+    finished = paint();
   }
+  if (!finished) return;
 
   if (preview) {
     ShowInPreview(ctx, painting);
