@@ -52,7 +52,7 @@ struct Brush3D {
   std::vector<std::uint8_t> alpha;   // row by row
   std::vector<std::uint8_t> inverse; // 255 - the red byte
 
-  Brush3D(const Bitmap& picture, int t3) {
+  void Load(const Bitmap& picture, int t3) {
     Bitmap copy(picture);
     copy.SetPixelFormat(PixelFormat::pf32bit);
     width = copy.Width();
@@ -349,170 +349,124 @@ class PendingStrokes {
   int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
-void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
-                  bool previewVariant) {
-  using namespace painting10;
-  RandSeed = 69006;
-  src.SetPixelFormat(PixelFormat::pf24bit);
-  dst.Assign(src);
-  const int w = src.Width(), h = src.Height();
-  dst.canvas().Brush.Color = clWhite;
-  dst.canvas().Brush.Style = BrushStyle::bsSolid;
-  dst.canvas().FillRect({0, 0, w, h});
+// How a stroke attempt's draws ended: without a stroke (the edge test failed), with one, or,
+// drawing ahead, at a pixel a stroke not yet painted may change.
+enum class Drawing { kNoStroke, kStroke, kBlocked };
 
-  StartPreviewOnWhite(ctx);
-  ReportProgress(ctx, 0, 100, 1, 1);
-  AdjustSaturation(ctx, src, (tb4 - 128) * 100 / 128);
-  // The points drawn land far apart, each stamp row a picture's width from the last.
-  PreferLargePages(src);
-  PreferLargePages(dst);
+// What the strokes not yet painted do to a white pixel: one waiting lays it, none lays it,
+// or one drawn ahead may, depending on where its walk ends.
+enum class Waiting { kLays, kLeavesWhite, kMayLay };
 
-  const int t1 = 4 * tb1;
-  const int t3 = tb3 / 2 + 128;
-  const int g3 = t3 / 3;
-  const Brush3D brush(ctx.Picture(RepositoryPicture::PaintBrush3D), t3);
-  const int repetitions = Repetitions(w, h);
-  const int strokeFactor = ctx.Form4.CheckBox8() ? (previewVariant ? 2 : 3) : 1;
-  // The edge needs a neighbour on every side of the point, which is drawn from 1 to size - 2.
-  const bool roomForStrokes = w >= 3 && h >= 3;
+// The painting: the schedule counter t runs down from FirstT to t1, and each t makes its
+// repetitions of stroke attempts, each of which draws a stroke and walks it as far as its
+// budget of mismatching pixels lasts.
+//
+// With more than one thread, a stroke's walk is measured first (where it stops depends on the
+// source alone) and strokes are painted later, several at once in bands of rows, each band
+// taking the strokes in their order. A small picture (the preview's, a retouch patch) keeps the
+// serial walk: there a batch is little work, and waking the other threads for each costs more
+// than they save.
+class StrokePainter {
+ public:
+  StrokePainter(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4,
+                bool previewVariant)
+      : ctx_(ctx),
+        src_(src),
+        dst_(dst),
+        w_(src.Width()),
+        h_(src.Height()),
+        tb2_(tb2),
+        tb5_(tb5),
+        tb4_(tb4),
+        previewVariant_(previewVariant),
+        t1_(4 * tb1),
+        t3_(tb3 / 2 + 128),
+        g3_(t3_ / 3),
+        repetitions_(painting10::Repetitions(w_, h_)),
+        roomForStrokes_(w_ >= 3 && h_ >= 3),
+        deferred_(ThreadCount() > 1 && roomForStrokes_ && static_cast<std::int64_t>(w_) * h_ >= kDeferredArea),
+        pending_(std::max(w_, 1), std::max(h_, 1)) {}
 
-  auto at = [](Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; };
-  // The stamps by width (from -1, a brush without rows), made when first used.
-  std::vector<std::unique_ptr<StampShape>> shapes(static_cast<std::size_t>(std::max(brush.height, 0)) + 1);
-  int lastLength = 0, lastWidth = 0;  // of the last stroke that passed the edge test
-  int completed = 0;                  // attempts the last stroke loop completed within budget
+  void Run();
 
-  // With more than one thread, a stroke's walk is measured first (where it stops depends on
-  // the source alone) and strokes are painted later, several at once in bands of rows, each
-  // band taking the strokes in their order. A small picture (the preview's, a retouch patch)
-  // keeps the serial walk: there a batch is little work, and waking the other threads for
-  // each costs more than they save.
-  constexpr std::int64_t kDeferredArea = std::int64_t{1} << 19;
-  const bool deferred = ThreadCount() > 1 && roomForStrokes && static_cast<std::int64_t>(w) * h >= kDeferredArea;
-  PendingStrokes pending(std::max(w, 1), std::max(h, 1));
+ private:
+  static constexpr std::int64_t kDeferredArea = std::int64_t{1} << 19;
+
+  static std::uint8_t* At(Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; }
+
+  void Prepare();
+  // The stroke attempts of one t; false when a cancel request ends the painting.
+  bool PaintT(int t);
+  void ShowProgress(int t);
 
   // The run of a stamp row centred on column cx that lies inside the picture, up to the
   // row's pixel stopAt: [lo, hi) of the row.
-  auto inside = [&](const StampRow& row, int cx, int stopAt) {
-    const int base = cx + row.dxFirst;
-    return std::pair<int, int>{std::max(0, -base), std::min({row.count, w - base, stopAt})};
-  };
-  auto layRow = [&](const Stroke& k, const StampRow& row, int cx, int yy, int stopAt) {
-    const auto [lo, hi] = inside(row, cx, stopAt);
-    if (lo >= hi) return;
-    const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
-    const int at = (cx + row.dxFirst + lo) * 3;
-    LayRun(dst.ScanLine(yy) + at, src.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i, k.tint.data() + i, plane,
-           hi - lo, k.fine, k.gentleUpTo);
-  };
-  auto countRow = [&](const Stroke& k, const StampRow& row, int cx, int yy) {
-    const auto [lo, hi] = inside(row, cx, row.count);
-    if (lo >= hi) return 0;
-    const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
-    return CountMismatches(src.ScanLine(yy) + (cx + row.dxFirst + lo) * 3, k.shape->alpha.data() + i,
-                           k.shade.data() + i, plane, hi - lo);
-  };
+  std::pair<int, int> Inside(const StampRow& row, int cx, int stopAt) const;
+  void LayRow(const Stroke& k, const StampRow& row, int cx, int yy, int stopAt);
+  int CountRow(const Stroke& k, const StampRow& row, int cx, int yy);
   // The row's pixel that passes the budget, `bad` mismatches having come before the row: the
   // first pixel of the walk not painted.
-  auto passingPixel = [&](const Stroke& k, const StampRow& row, int cx, int yy, std::int64_t bad) {
-    const auto [lo, hi] = inside(row, cx, row.count);
-    const std::uint8_t* under = src.ScanLine(yy);
-    const std::size_t plane = k.Pixels();
-    int pi = lo;
-    for (; pi < hi; ++pi) {
-      const std::size_t i = static_cast<std::size_t>(row.first + pi);
-      if (k.shape->alpha[i] == 0) continue;
-      const std::uint8_t* u = under + (cx + row.dxFirst + pi) * 3;
-      const int distance = std::abs(u[0] - k.shade[i]) + std::abs(u[1] - k.shade[plane + i]) +
-                           std::abs(u[2] - k.shade[2 * plane + i]);
-      if (distance >= 499 && ++bad > k.budget) break;
-    }
-    return pi;
-  };
+  int PassingPixel(const Stroke& k, const StampRow& row, int cx, int yy, std::int64_t bad);
 
-  auto paintRows = [&](const Stroke& k, int lo, int hi) {
-    const std::vector<StampRow>& stamp = k.shape->rows;
-    const int rows = static_cast<int>(stamp.size());
-    const std::int64_t lastStep = std::min(k.pl, k.endStep);
-    for (std::int64_t s = 1; s <= lastStep; ++s) {
-      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
-      const int first = std::max(0, lo - cy + k.shape->ry);
-      int last = std::min(rows, hi - cy + k.shape->ry);
-      if (s == k.endStep) last = std::min(last, k.endRow + 1);
-      for (int ri = first; ri < last; ++ri) {
-        const StampRow& row = stamp[ri];
-        layRow(k, row, cx, cy + row.dy, s == k.endStep && ri == k.endRow ? k.endPixel : row.count);
-      }
-    }
-  };
-  auto flush = [&] {
-    if (pending.Empty()) return;
-    constexpr int kBand = 8;
-    // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
-    // flush are shared among all the threads.
-    const int firstBand = pending.Top() / kBand, bands = pending.Bottom() / kBand + 1 - firstBand;
-    ParallelFor(bands, 1, [&](int begin, int end) {
-      const int lo = (firstBand + begin) * kBand, hi = std::min(h, (firstBand + end) * kBand);
-      for (std::size_t i = 0; i < pending.Size(); ++i) {
-        const Stroke& k = pending[i];
-        if (k.box.top < hi && k.box.bottom >= lo) paintRows(k, std::max(lo, k.box.top), std::min(hi, k.box.bottom + 1));
-      }
-    });
-    pending.Clear();
-  };
-
+  // A measured stroke's walk on the rows [lo, hi).
+  void PaintRows(const Stroke& k, int lo, int hi);
+  // Paints the waiting strokes.
+  void Flush();
   // Counts the pixels that differ by 500 or more, row by row of each step in the walk's order,
   // as far as the budget lasts, and finds where the walk stops: at the pixel that passes the
   // budget, or from t = 1700 on at the end of its row. Strokes are measured side by side.
-  auto measure = [&](Stroke& k) {
-    k.FindCentres();
-    const std::vector<StampRow>& stamp = k.shape->rows;
-    std::int64_t bad = 0;
-    for (std::int64_t s = 1; s <= k.pl; ++s) {
-      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
-      for (std::size_t ri = 0; ri < stamp.size(); ++ri) {
-        const int yy = cy + stamp[ri].dy;
-        const int c = yy < 0 || yy > h - 1 ? 0 : countRow(k, stamp[ri], cx, yy);
-        if (bad + c <= k.budget) {
-          bad += c;
-          continue;
-        }
-        k.endStep = s;
-        if (k.t >= 1700) {
-          k.endRow = static_cast<int>(ri) + 1;
-          k.endPixel = 0;
-        } else {
-          k.endRow = static_cast<int>(ri);
-          k.endPixel = c > 0 ? passingPixel(k, stamp[ri], cx, yy, bad) : 0;
-        }
-        return false;
-      }
-    }
-    k.endStep = k.pl + 1;
-    return true;
-  };
-
+  bool Measure(Stroke& k);
   // The serial walk: counting and painting in one pass, row by row.
-  auto walk = [&](Stroke& k) {
-    k.FindCentres();
-    std::int64_t bad = 0;
-    for (std::int64_t s = 1; s <= k.pl && bad <= k.budget; ++s) {
-      const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
-      for (const StampRow& row : k.shape->rows) {
-        const int yy = cy + row.dy;
-        if (yy < 0 || yy > h - 1) continue;
-        const int c = countRow(k, row, cx, yy);
-        if (bad + c <= k.budget) {
-          bad += c;
-          layRow(k, row, cx, yy, row.count);
-          continue;
-        }
-        layRow(k, row, cx, yy, k.t >= 1700 ? row.count : passingPixel(k, row, cx, yy, bad));
-        return false;
-      }
-    }
-    return bad <= k.budget;
-  };
+  bool Walk(Stroke& k);
+
+  // Whether the walk of a stroke lays the pixel (x, y) with an opacity of 5 or more, which
+  // leaves no channel at 255. Without `measured` the whole path counts, as the walk's end is
+  // not known yet.
+  bool LaysAt(const Stroke& k, int x, int y, bool measured);
+  Waiting WaitingOn(int x, int y);
+
+  // The draws of one stroke attempt and the stroke they make. A search drawing ahead that
+  // reads a pixel a stroke not yet painted may change stops with the generator as it was;
+  // otherwise such strokes are painted first and the search is made again from the same draw.
+  Drawing DrawStroke(int t, Stroke& k, bool ahead);
+  // The point of an attempt before t = 1500: anywhere.
+  void DrawAnyPoint(int& x, int& y);
+  // The point of an attempt from t = 1500 on: a pixel still white; false when blocked.
+  bool SearchWhitePoint(int& x, int& y, bool ahead);
+  // The stroke's path, stamp and shades from its point and the edge there.
+  void ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, int m2);
+
+  // Leaves a measured stroke waiting for its bands; they are laid once 256 strokes wait.
+  void Pend(Stroke& k);
+  // One stroke attempt on one thread; false when the stroke ran over its budget of
+  // mismatching pixels.
+  bool Attempt(int t);
+  // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
+  // can still make.
+  bool AttemptAhead(int t, std::int64_t most);
+  void DrawAhead(int t, std::int64_t most);
+  void DropAhead();
+
+  EffectContext& ctx_;
+  Bitmap& src_;
+  Bitmap& dst_;
+  const int w_, h_;
+  const int tb2_, tb5_, tb4_;
+  const bool previewVariant_;
+  const int t1_, t3_, g3_;
+  const int repetitions_;
+  // The edge needs a neighbour on every side of the point, which is drawn from 1 to size - 2.
+  const bool roomForStrokes_;
+  const bool deferred_;
+  int strokeFactor_ = 1;
+
+  Brush3D brush_;
+  // The stamps by width (from -1, a brush without rows), made when first used.
+  std::vector<std::unique_ptr<StampShape>> shapes_;
+  int lastLength_ = 0, lastWidth_ = 0;  // of the last stroke that passed the edge test
+  int completed_ = 0;                   // attempts the last stroke loop completed within budget
+  PendingStrokes pending_;
+  Stroke drawn_;  // the serial walk's stroke
 
   // A stroke's draws read the painting only in the position search, and where its walk stops
   // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
@@ -523,298 +477,442 @@ void PaintStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2
     bool withinBudget = true;
     Stroke k;
   };
-  struct Attempt {
-    int stroke;  // in `ahead`, or -1 for an attempt without one
+  struct AheadAttempt {
+    int stroke;  // in `ahead_`, or -1 for an attempt without one
     std::uint32_t seedAfter;
     int lastLengthAfter, lastWidthAfter;
   };
-  std::vector<Drawn> ahead;          // the first aheadStrokes are this t's; the others keep their room
-  std::vector<Attempt> aheadAttempts;
-  std::size_t aheadStrokes = 0, nextAhead = 0;
-  int aheadT = -1;
-  // Whether the walk of a stroke lays the pixel (x, y) with an opacity of 5 or more, which
-  // leaves no channel at 255. Without `measured` the whole path counts, as the walk's end is
-  // not known yet.
-  auto laysAt = [&](const Stroke& k, int x, int y, bool measured) {
-    if (y < k.box.top || y > k.box.bottom || x < k.box.left || x > k.box.right) return false;
-    const std::vector<StampRow>& stamp = k.shape->rows;
-    const std::int64_t lastStep = measured ? std::min(k.pl, k.endStep) : k.pl;
-    const std::uint8_t* under = at(src, x, y);
-    const std::size_t plane = k.Pixels();
-    for (std::int64_t s = 1; s <= lastStep; ++s) {
-      const int cx = static_cast<int>((k.x1 * s + (k.pl - s) * k.x0) / k.pl);
-      const int cy = static_cast<int>((k.y1 * s + (k.pl - s) * k.y0) / k.pl);
-      const int ri = y - cy + k.shape->ry;
-      const bool endStep = measured && s == k.endStep;
-      if (ri < 0 || ri >= static_cast<int>(stamp.size()) || (endStep && ri > k.endRow)) continue;
+  std::vector<Drawn> ahead_;  // the first aheadStrokes_ are this t's; the others keep their room
+  std::vector<AheadAttempt> aheadAttempts_;
+  std::size_t aheadStrokes_ = 0, nextAhead_ = 0;
+  int aheadT_ = -1;
+};
+
+void StrokePainter::Run() {
+  Prepare();
+  for (int t = painting10::FirstT(tb2_); t >= t1_; --t)
+    if (!PaintT(t)) {
+      DropAhead();
+      Flush();
+      ReportProgress(ctx_, 101, 100, 1, 1);
+      return;
+    }
+  DropAhead();
+  Flush();
+
+  Sharpen(dst_);
+  Sharpen(dst_);
+  Sharpen(dst_);
+  ReportProgress(ctx_, 101, 100, 1, 1);
+}
+
+void StrokePainter::Prepare() {
+  RandSeed = 69006;
+  src_.SetPixelFormat(PixelFormat::pf24bit);
+  dst_.Assign(src_);
+  dst_.canvas().Brush.Color = clWhite;
+  dst_.canvas().Brush.Style = BrushStyle::bsSolid;
+  dst_.canvas().FillRect({0, 0, w_, h_});
+
+  StartPreviewOnWhite(ctx_);
+  ReportProgress(ctx_, 0, 100, 1, 1);
+  AdjustSaturation(ctx_, src_, (tb4_ - 128) * 100 / 128);
+  // The points drawn land far apart, each stamp row a picture's width from the last.
+  PreferLargePages(src_);
+  PreferLargePages(dst_);
+
+  brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrush3D), t3_);
+  strokeFactor_ = ctx_.Form4.CheckBox8() ? (previewVariant_ ? 2 : 3) : 1;
+  shapes_.resize(static_cast<std::size_t>(std::max(brush_.height, 0)) + 1);
+}
+
+bool StrokePainter::PaintT(int t) {
+  const int attempts = painting10::AttemptsPerRepetition(painting10::Steps(t, t1_), tb2_);
+  for (int rep = 0; rep < repetitions_; ++rep) {
+    if (t % 2 == 0) {
+      if (ctx_.CancelRequested()) return false;
+      for (int j = 0; roomForStrokes_ && j < attempts; ++j) {
+        const std::int64_t most = static_cast<std::int64_t>(repetitions_ - rep) * attempts - j;
+        if (!(deferred_ ? AttemptAhead(t, most) : Attempt(t))) break;
+        ctx_.ProcessMessages();
+        completed_ = j + 1;
+      }
+    }
+    if ((t + completed_) % (35 - t / 120) == 0) ShowProgress(t);
+  }
+  return true;
+}
+
+void StrokePainter::ShowProgress(int t) {
+  if (ctx_.Form4.Visible()) {
+    if (ctx_.Form4.PreviewPaintDue()) {
+      Flush();
+      ShowInPreview(ctx_, dst_);
+      DrawPreviewProgress(ctx_, (1850 - t) * 200 / 1850);
+    }
+  } else {
+    if (ctx_.Form1.PartialResultDue()) {
+      Flush();
+      ctx_.Form1.RefreshImage2();
+    }
+    ctx_.ProcessMessages();
+    ReportProgress(ctx_, 1850 - t, 1850 - t1_, 1, 1);
+  }
+}
+
+std::pair<int, int> StrokePainter::Inside(const StampRow& row, int cx, int stopAt) const {
+  const int base = cx + row.dxFirst;
+  return {std::max(0, -base), std::min({row.count, w_ - base, stopAt})};
+}
+
+void StrokePainter::LayRow(const Stroke& k, const StampRow& row, int cx, int yy, int stopAt) {
+  const auto [lo, hi] = Inside(row, cx, stopAt);
+  if (lo >= hi) return;
+  const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
+  const int at = (cx + row.dxFirst + lo) * 3;
+  LayRun(dst_.ScanLine(yy) + at, src_.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i, k.tint.data() + i, plane,
+         hi - lo, k.fine, k.gentleUpTo);
+}
+
+int StrokePainter::CountRow(const Stroke& k, const StampRow& row, int cx, int yy) {
+  const auto [lo, hi] = Inside(row, cx, row.count);
+  if (lo >= hi) return 0;
+  const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
+  return CountMismatches(src_.ScanLine(yy) + (cx + row.dxFirst + lo) * 3, k.shape->alpha.data() + i,
+                         k.shade.data() + i, plane, hi - lo);
+}
+
+int StrokePainter::PassingPixel(const Stroke& k, const StampRow& row, int cx, int yy, std::int64_t bad) {
+  const auto [lo, hi] = Inside(row, cx, row.count);
+  const std::uint8_t* under = src_.ScanLine(yy);
+  const std::size_t plane = k.Pixels();
+  int pi = lo;
+  for (; pi < hi; ++pi) {
+    const std::size_t i = static_cast<std::size_t>(row.first + pi);
+    if (k.shape->alpha[i] == 0) continue;
+    const std::uint8_t* u = under + (cx + row.dxFirst + pi) * 3;
+    const int distance =
+        std::abs(u[0] - k.shade[i]) + std::abs(u[1] - k.shade[plane + i]) + std::abs(u[2] - k.shade[2 * plane + i]);
+    if (distance >= 499 && ++bad > k.budget) break;
+  }
+  return pi;
+}
+
+void StrokePainter::PaintRows(const Stroke& k, int lo, int hi) {
+  const std::vector<StampRow>& stamp = k.shape->rows;
+  const int rows = static_cast<int>(stamp.size());
+  const std::int64_t lastStep = std::min(k.pl, k.endStep);
+  for (std::int64_t s = 1; s <= lastStep; ++s) {
+    const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+    const int first = std::max(0, lo - cy + k.shape->ry);
+    int last = std::min(rows, hi - cy + k.shape->ry);
+    if (s == k.endStep) last = std::min(last, k.endRow + 1);
+    for (int ri = first; ri < last; ++ri) {
       const StampRow& row = stamp[ri];
-      const int pi = x - cx - row.dxFirst;
-      if (pi < 0 || pi >= (endStep && ri == k.endRow ? std::min(row.count, k.endPixel) : row.count)) continue;
-      const std::size_t i = static_cast<std::size_t>(row.first + pi);
-      const int diff = std::abs(under[0] - k.shade[i]) + std::abs(under[1] - k.shade[plane + i]) +
-                       std::abs(under[2] - k.shade[2 * plane + i]) + 1;
-      if (FadedOpacity(k.opacity[i], diff, k.fine, k.gentleUpTo) != 0) return true;
-    }
-    return false;
-  };
-
-  // What the strokes not yet painted do to a white pixel: one waiting lays it, none lays it,
-  // or one drawn ahead may, depending on where its walk ends.
-  enum class Waiting { kLays, kLeavesWhite, kMayLay };
-  auto waitingOn = [&](int x, int y) {
-    for (std::size_t i = 0; i < pending.Size(); ++i)
-      if (laysAt(pending[i], x, y, true)) return Waiting::kLays;
-    for (std::size_t i = 0; i < aheadStrokes; ++i)
-      if (laysAt(ahead[i].k, x, y, false)) return Waiting::kMayLay;
-    return Waiting::kLeavesWhite;
-  };
-
-  // The draws of one stroke attempt and the stroke they make. A search drawing ahead that
-  // reads a pixel a stroke not yet painted may change stops with the generator as it was;
-  // otherwise such strokes are painted first and the search is made again from the same draw.
-  enum class Drawing { kNoStroke, kStroke, kBlocked };
-  auto drawStroke = [&](int t, Stroke& k, bool ahead) {
-    int x = 0, y = 0;
-    if (t < 1500) {
-      // Most attempts end at the edge test after three draws, and the points of a large
-      // picture land far apart: the source around the point of the attempt that many such
-      // attempts later would draw is asked for now.
-      constexpr int kAttemptsPrefetched = 12;
-      constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
-      std::uint32_t later = kFailedAttempts(RandSeed);
-      const int px = RandomFrom(later, w - 2) + 1, py = RandomFrom(later, h - 2) + 1;
-      for (int row = py - 1; row <= py + 1; ++row) __builtin_prefetch(at(src, px - 1, row));
-      x = Random(w - 2) + 1;
-      y = Random(h - 2) + 1;
-    } else {
-      const std::uint32_t seed = RandSeed;
-      for (bool again = true; again;) {
-        again = false;
-        for (int d = 0; d < 250; ++d) {
-          // The pixel a later draw of the search reads is asked for now, as for the edge above.
-          constexpr RandomDrawsAhead kPointsLater(2 * 8);
-          std::uint32_t later = kPointsLater(RandSeed);
-          const int px = RandomFrom(later, w - 2) + 1, py = RandomFrom(later, h - 2) + 1;
-          __builtin_prefetch(at(dst, px, py));
-          x = Random(w - 2) + 1;
-          y = Random(h - 2) + 1;
-          // A laid pixel keeps no channel at 255, so a pixel painted now stays painted; one
-          // still white stays white unless a stroke not yet painted lays it.
-          const std::uint8_t* p = at(dst, x, y);
-          if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
-          if (!pending.Covers(x, y)) break;
-          const Waiting waiting = waitingOn(x, y);
-          if (waiting == Waiting::kLeavesWhite) break;
-          if (waiting == Waiting::kLays) continue;
-          if (ahead) {
-            RandSeed = seed;
-            return Drawing::kBlocked;
-          }
-          flush();
-          RandSeed = seed;
-          again = true;
-          break;
-        }
-      }
-    }
-
-    int gy[3], gx[3];
-    {
-      const std::uint8_t* up = at(src, x - 1, y - 1);
-      const std::uint8_t* mid = at(src, x - 1, y);
-      const std::uint8_t* down = at(src, x - 1, y + 1);
-      for (int c = 0; c < 3; ++c) {
-        gy[c] = 3 * up[c] + 10 * up[3 + c] + 3 * up[6 + c] - 3 * down[c] - 10 * down[3 + c] - 3 * down[6 + c];
-        gx[c] = 3 * up[c] - 3 * up[6 + c] + 10 * mid[c] - 10 * mid[6 + c] + 3 * down[c] - 3 * down[6 + c];
-      }
-    }
-    const int qy = std::max({gy[0], gy[1], gy[2]});
-    const int ux = std::max({gx[0], gx[1], gx[2]});
-    const int mag = std::abs(ux) + std::abs(qy);
-
-    const int r = Random(tb5);
-    if (mag < 10 * tb5 - r && t < 1700) return Drawing::kNoStroke;
-
-    const int m2 = (mag >> 7) + 1;
-    const int divisor = std::min(Random(std::max(0, (lastWidth + lastLength) / 6 - m2 / 4)) + 1, 5);
-    const std::uint8_t* colour = at(src, x, y);
-    int light[3];
-    for (int c = 0; c < 3; ++c) light[c] = std::min(255, 2 * colour[c]);
-    double a;
-    if (m2 <= 1)
-      a = Random(628) / 100.0;
-    else
-      a = static_cast<double>(ArcTan2(static_cast<float>(qy), static_cast<float>(ux))) + 1.5707;
-    int len = Random(m2 / 2 + t / 80) + 2;
-    int wd = Random(t / 65) + 1;
-    if (t >= 1700) {
-      len = std::max(std::min(len * 180 / 100, brush.width), 20);
-      wd = std::max(std::min(wd * 220 / 100, brush.height), 20);
-    }
-    len *= strokeFactor;
-    wd *= strokeFactor;
-
-    k.Reset();
-    k.t = t;
-    const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
-    k.x0 = x - along;
-    k.y0 = y - across;
-    k.x1 = x + along;
-    k.y1 = y + across;
-    if (!previewVariant) {
-      k.x0 = std::min(std::max(k.x0, 0), w - 1);
-      k.y0 = std::min(std::max(k.y0, 0), h - 1);
-    }
-    if (wd >= brush.height) wd = brush.height - 1;
-    lastLength = len;
-    lastWidth = wd;
-    k.budget = static_cast<std::int64_t>(t > 1700 ? 3 : 1) * wd * len;
-
-    k.fine = t <= t1 + g3 + 50 && wd <= 25 && len <= 25 && m2 >= 10;
-    k.gentleUpTo = wd < 5 && len < 5 && m2 > 16 ? INT_MAX : g3;
-    std::unique_ptr<StampShape>& shape = shapes[static_cast<std::size_t>(std::max(wd, -1) + 1)];
-    if (!shape) shape = std::make_unique<StampShape>(brush, wd);
-    k.shape = shape.get();
-    k.opacity = shape->Opacity(t > 1700 ? 0 : divisor);
-    const std::size_t plane = k.Pixels();
-    k.shade.resize(3 * plane);
-    k.tint.resize(6 * plane);
-    for (int c = 0; c < 3; ++c)
-      ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
-                 k.tint.data() + c * plane, 3 * plane, static_cast<int>(plane));
-
-    k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
-                                               static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
-    if (k.pl >= 1 && !shape->rows.empty()) {
-      k.box.top = std::max(0, std::min(k.y0, k.y1) - shape->ry);
-      k.box.bottom = std::min(h - 1, std::max(k.y0, k.y1) + shape->ry - 1);
-      k.box.left = std::max(0, std::min(k.x0, k.x1) - shape->rx);
-      k.box.right = std::min(w - 1, std::max(k.x0, k.x1) + shape->rx - 1);
-    }
-    return Drawing::kStroke;
-  };
-  // Leaves a measured stroke waiting for its bands; they are laid once 256 strokes wait.
-  auto pend = [&](Stroke& k) {
-    if (k.box.Empty()) return;
-    pending.Add(k);
-    if (pending.Size() >= 256) flush();
-  };
-
-  // One stroke attempt on one thread; false when the stroke ran over its budget of
-  // mismatching pixels.
-  Stroke drawn;
-  auto attempt = [&](int t) { return drawStroke(t, drawn, false) == Drawing::kNoStroke || walk(drawn); };
-
-  auto dropAhead = [&] {
-    if (aheadAttempts.size() > 1)
-      ThisThreadsTrials().Batch(static_cast<std::int64_t>(aheadAttempts.size()), static_cast<std::int64_t>(nextAhead));
-    if (nextAhead > 0 && nextAhead < aheadAttempts.size()) {
-      const Attempt& used = aheadAttempts[nextAhead - 1];
-      RandSeed = used.seedAfter;
-      lastLength = used.lastLengthAfter;
-      lastWidth = used.lastWidthAfter;
-    }
-    for (std::size_t i = nextAhead; i < aheadAttempts.size(); ++i)
-      if (aheadAttempts[i].stroke >= 0) pending.Release(ahead[aheadAttempts[i].stroke].k.box);
-    aheadAttempts.clear();
-    aheadStrokes = 0;
-    nextAhead = 0;
-    aheadT = -1;
-  };
-  // The attempt of t that comes next, drawn and measured ahead; `most` bounds the attempts t
-  // can still make.
-  auto attemptAhead = [&](int t, std::int64_t most) {
-    if (aheadT != t || nextAhead == aheadAttempts.size()) {
-      dropAhead();
-      std::int64_t work = 0;
-      const std::int64_t workAhead = t < 1500 ? kWorkAhead : kSearchedWorkAhead;
-      for (std::int64_t i = 0; i < most && work < workAhead && static_cast<int>(aheadStrokes) < kStrokesAhead &&
-                               aheadAttempts.size() < kAttemptsAhead;
-           ++i) {
-        if (aheadStrokes == ahead.size()) ahead.emplace_back();
-        Stroke& k = ahead[aheadStrokes].k;
-        Drawing drawing = drawStroke(t, k, true);
-        if (drawing == Drawing::kBlocked) {
-          if (!aheadAttempts.empty()) break;
-          drawing = drawStroke(t, k, false);
-        }
-        aheadAttempts.push_back({drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes) : -1, RandSeed,
-                                 lastLength, lastWidth});
-        if (drawing == Drawing::kStroke) {
-          pending.Reserve(k.box);
-          ++aheadStrokes;
-          work += k.pl * static_cast<std::int64_t>(k.shape->rows.size() + 1) * (2 * k.shape->rx + 1) + 64;
-        } else {
-          work += 64;
-        }
-      }
-      ParallelFor(static_cast<int>(aheadStrokes), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) ahead[i].withinBudget = measure(ahead[i].k);
-      });
-      aheadT = t;
-    }
-    const Attempt& a = aheadAttempts[nextAhead++];
-    if (a.stroke < 0) return true;
-    Drawn& d = ahead[a.stroke];
-    pending.Release(d.k.box);
-    pend(d.k);
-    return d.withinBudget;
-  };
-
-  for (int t = FirstT(tb2); t >= t1; --t) {
-    const int attempts = AttemptsPerRepetition(Steps(t, t1), tb2);
-    for (int rep = 0; rep < repetitions; ++rep) {
-      if (t % 2 == 0) {
-        if (ctx.CancelRequested()) {
-          dropAhead();
-          flush();
-          ReportProgress(ctx, 101, 100, 1, 1);
-          return;
-        }
-        const bool drawAhead = deferred;
-        for (int j = 0; roomForStrokes && j < attempts; ++j) {
-          const std::int64_t most = static_cast<std::int64_t>(repetitions - rep) * attempts - j;
-          if (!(drawAhead ? attemptAhead(t, most) : attempt(t))) break;
-          ctx.ProcessMessages();
-          completed = j + 1;
-        }
-      }
-      if ((t + completed) % (35 - t / 120) == 0) {
-        if (ctx.Form4.Visible()) {
-          if (ctx.Form4.PreviewPaintDue()) {
-            flush();
-            ShowInPreview(ctx, dst);
-            DrawPreviewProgress(ctx, (1850 - t) * 200 / 1850);
-          }
-        } else {
-          if (ctx.Form1.PartialResultDue()) {
-            flush();
-            ctx.Form1.RefreshImage2();
-          }
-          ctx.ProcessMessages();
-          ReportProgress(ctx, 1850 - t, 1850 - t1, 1, 1);
-        }
-      }
+      LayRow(k, row, cx, cy + row.dy, s == k.endStep && ri == k.endRow ? k.endPixel : row.count);
     }
   }
-  dropAhead();
-  flush();
+}
 
-  Sharpen(dst);
-  Sharpen(dst);
-  Sharpen(dst);
-  ReportProgress(ctx, 101, 100, 1, 1);
+void StrokePainter::Flush() {
+  if (pending_.Empty()) return;
+  constexpr int kBand = 8;
+  // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
+  // flush are shared among all the threads.
+  const int firstBand = pending_.Top() / kBand, bands = pending_.Bottom() / kBand + 1 - firstBand;
+  ParallelFor(bands, 1, [&](int begin, int end) {
+    const int lo = (firstBand + begin) * kBand, hi = std::min(h_, (firstBand + end) * kBand);
+    for (std::size_t i = 0; i < pending_.Size(); ++i) {
+      const Stroke& k = pending_[i];
+      if (k.box.top < hi && k.box.bottom >= lo) PaintRows(k, std::max(lo, k.box.top), std::min(hi, k.box.bottom + 1));
+    }
+  });
+  pending_.Clear();
+}
+
+bool StrokePainter::Measure(Stroke& k) {
+  k.FindCentres();
+  const std::vector<StampRow>& stamp = k.shape->rows;
+  std::int64_t bad = 0;
+  for (std::int64_t s = 1; s <= k.pl; ++s) {
+    const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+    for (std::size_t ri = 0; ri < stamp.size(); ++ri) {
+      const int yy = cy + stamp[ri].dy;
+      const int c = yy < 0 || yy > h_ - 1 ? 0 : CountRow(k, stamp[ri], cx, yy);
+      if (bad + c <= k.budget) {
+        bad += c;
+        continue;
+      }
+      k.endStep = s;
+      if (k.t >= 1700) {
+        k.endRow = static_cast<int>(ri) + 1;
+        k.endPixel = 0;
+      } else {
+        k.endRow = static_cast<int>(ri);
+        k.endPixel = c > 0 ? PassingPixel(k, stamp[ri], cx, yy, bad) : 0;
+      }
+      return false;
+    }
+  }
+  k.endStep = k.pl + 1;
+  return true;
+}
+
+bool StrokePainter::Walk(Stroke& k) {
+  k.FindCentres();
+  std::int64_t bad = 0;
+  for (std::int64_t s = 1; s <= k.pl && bad <= k.budget; ++s) {
+    const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
+    for (const StampRow& row : k.shape->rows) {
+      const int yy = cy + row.dy;
+      if (yy < 0 || yy > h_ - 1) continue;
+      const int c = CountRow(k, row, cx, yy);
+      if (bad + c <= k.budget) {
+        bad += c;
+        LayRow(k, row, cx, yy, row.count);
+        continue;
+      }
+      LayRow(k, row, cx, yy, k.t >= 1700 ? row.count : PassingPixel(k, row, cx, yy, bad));
+      return false;
+    }
+  }
+  return bad <= k.budget;
+}
+
+bool StrokePainter::LaysAt(const Stroke& k, int x, int y, bool measured) {
+  if (y < k.box.top || y > k.box.bottom || x < k.box.left || x > k.box.right) return false;
+  const std::vector<StampRow>& stamp = k.shape->rows;
+  const std::int64_t lastStep = measured ? std::min(k.pl, k.endStep) : k.pl;
+  const std::uint8_t* under = At(src_, x, y);
+  const std::size_t plane = k.Pixels();
+  for (std::int64_t s = 1; s <= lastStep; ++s) {
+    const int cx = static_cast<int>((k.x1 * s + (k.pl - s) * k.x0) / k.pl);
+    const int cy = static_cast<int>((k.y1 * s + (k.pl - s) * k.y0) / k.pl);
+    const int ri = y - cy + k.shape->ry;
+    const bool endStep = measured && s == k.endStep;
+    if (ri < 0 || ri >= static_cast<int>(stamp.size()) || (endStep && ri > k.endRow)) continue;
+    const StampRow& row = stamp[ri];
+    const int pi = x - cx - row.dxFirst;
+    if (pi < 0 || pi >= (endStep && ri == k.endRow ? std::min(row.count, k.endPixel) : row.count)) continue;
+    const std::size_t i = static_cast<std::size_t>(row.first + pi);
+    const int diff = std::abs(under[0] - k.shade[i]) + std::abs(under[1] - k.shade[plane + i]) +
+                     std::abs(under[2] - k.shade[2 * plane + i]) + 1;
+    if (FadedOpacity(k.opacity[i], diff, k.fine, k.gentleUpTo) != 0) return true;
+  }
+  return false;
+}
+
+Waiting StrokePainter::WaitingOn(int x, int y) {
+  for (std::size_t i = 0; i < pending_.Size(); ++i)
+    if (LaysAt(pending_[i], x, y, true)) return Waiting::kLays;
+  for (std::size_t i = 0; i < aheadStrokes_; ++i)
+    if (LaysAt(ahead_[i].k, x, y, false)) return Waiting::kMayLay;
+  return Waiting::kLeavesWhite;
+}
+
+void StrokePainter::DrawAnyPoint(int& x, int& y) {
+  // Most attempts end at the edge test after three draws, and the points of a large picture
+  // land far apart: the source around the point of the attempt that many such attempts later
+  // would draw is asked for now.
+  constexpr int kAttemptsPrefetched = 12;
+  constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
+  std::uint32_t later = kFailedAttempts(RandSeed);
+  const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
+  for (int row = py - 1; row <= py + 1; ++row) __builtin_prefetch(At(src_, px - 1, row));
+  x = Random(w_ - 2) + 1;
+  y = Random(h_ - 2) + 1;
+}
+
+bool StrokePainter::SearchWhitePoint(int& x, int& y, bool ahead) {
+  const std::uint32_t seed = RandSeed;
+  for (bool again = true; again;) {
+    again = false;
+    for (int d = 0; d < 250; ++d) {
+      // The pixel a later draw of the search reads is asked for now, as for the edge.
+      constexpr RandomDrawsAhead kPointsLater(2 * 8);
+      std::uint32_t later = kPointsLater(RandSeed);
+      const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
+      __builtin_prefetch(At(dst_, px, py));
+      x = Random(w_ - 2) + 1;
+      y = Random(h_ - 2) + 1;
+      // A laid pixel keeps no channel at 255, so a pixel painted now stays painted; one still
+      // white stays white unless a stroke not yet painted lays it.
+      const std::uint8_t* p = At(dst_, x, y);
+      if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
+      if (!pending_.Covers(x, y)) break;
+      const Waiting waiting = WaitingOn(x, y);
+      if (waiting == Waiting::kLeavesWhite) break;
+      if (waiting == Waiting::kLays) continue;
+      if (ahead) {
+        RandSeed = seed;
+        return false;
+      }
+      Flush();
+      RandSeed = seed;
+      again = true;
+      break;
+    }
+  }
+  return true;
+}
+
+Drawing StrokePainter::DrawStroke(int t, Stroke& k, bool ahead) {
+  int x = 0, y = 0;
+  if (t < 1500)
+    DrawAnyPoint(x, y);
+  else if (!SearchWhitePoint(x, y, ahead))
+    return Drawing::kBlocked;
+
+  int gy[3], gx[3];
+  const std::uint8_t* up = At(src_, x - 1, y - 1);
+  const std::uint8_t* mid = At(src_, x - 1, y);
+  const std::uint8_t* down = At(src_, x - 1, y + 1);
+  for (int c = 0; c < 3; ++c) {
+    gy[c] = 3 * up[c] + 10 * up[3 + c] + 3 * up[6 + c] - 3 * down[c] - 10 * down[3 + c] - 3 * down[6 + c];
+    gx[c] = 3 * up[c] - 3 * up[6 + c] + 10 * mid[c] - 10 * mid[6 + c] + 3 * down[c] - 3 * down[6 + c];
+  }
+  const int qy = std::max({gy[0], gy[1], gy[2]});
+  const int ux = std::max({gx[0], gx[1], gx[2]});
+  const int mag = std::abs(ux) + std::abs(qy);
+
+  const int r = Random(tb5_);
+  if (mag < 10 * tb5_ - r && t < 1700) return Drawing::kNoStroke;
+  ShapeStroke(t, k, x, y, qy, ux, (mag >> 7) + 1);
+  return Drawing::kStroke;
+}
+
+void StrokePainter::ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, int m2) {
+  const int divisor = std::min(Random(std::max(0, (lastWidth_ + lastLength_) / 6 - m2 / 4)) + 1, 5);
+  const std::uint8_t* colour = At(src_, x, y);
+  int light[3];
+  for (int c = 0; c < 3; ++c) light[c] = std::min(255, 2 * colour[c]);
+  double a;
+  if (m2 <= 1)
+    a = Random(628) / 100.0;
+  else
+    a = static_cast<double>(ArcTan2(static_cast<float>(qy), static_cast<float>(ux))) + 1.5707;
+  int len = Random(m2 / 2 + t / 80) + 2;
+  int wd = Random(t / 65) + 1;
+  if (t >= 1700) {
+    len = std::max(std::min(len * 180 / 100, brush_.width), 20);
+    wd = std::max(std::min(wd * 220 / 100, brush_.height), 20);
+  }
+  len *= strokeFactor_;
+  wd *= strokeFactor_;
+
+  k.Reset();
+  k.t = t;
+  const int along = Floor(std::cos(a) * len), across = Floor(std::sin(a) * len);
+  k.x0 = x - along;
+  k.y0 = y - across;
+  k.x1 = x + along;
+  k.y1 = y + across;
+  if (!previewVariant_) {
+    k.x0 = std::min(std::max(k.x0, 0), w_ - 1);
+    k.y0 = std::min(std::max(k.y0, 0), h_ - 1);
+  }
+  if (wd >= brush_.height) wd = brush_.height - 1;
+  lastLength_ = len;
+  lastWidth_ = wd;
+  k.budget = static_cast<std::int64_t>(t > 1700 ? 3 : 1) * wd * len;
+
+  k.fine = t <= t1_ + g3_ + 50 && wd <= 25 && len <= 25 && m2 >= 10;
+  k.gentleUpTo = wd < 5 && len < 5 && m2 > 16 ? INT_MAX : g3_;
+  std::unique_ptr<StampShape>& shape = shapes_[static_cast<std::size_t>(std::max(wd, -1) + 1)];
+  if (!shape) shape = std::make_unique<StampShape>(brush_, wd);
+  k.shape = shape.get();
+  k.opacity = shape->Opacity(t > 1700 ? 0 : divisor);
+  const std::size_t plane = k.Pixels();
+  k.shade.resize(3 * plane);
+  k.tint.resize(6 * plane);
+  for (int c = 0; c < 3; ++c)
+    ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
+               k.tint.data() + c * plane, 3 * plane, static_cast<int>(plane));
+
+  k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
+                                             static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
+  if (k.pl >= 1 && !shape->rows.empty()) {
+    k.box.top = std::max(0, std::min(k.y0, k.y1) - shape->ry);
+    k.box.bottom = std::min(h_ - 1, std::max(k.y0, k.y1) + shape->ry - 1);
+    k.box.left = std::max(0, std::min(k.x0, k.x1) - shape->rx);
+    k.box.right = std::min(w_ - 1, std::max(k.x0, k.x1) + shape->rx - 1);
+  }
+}
+
+void StrokePainter::Pend(Stroke& k) {
+  if (k.box.Empty()) return;
+  pending_.Add(k);
+  if (pending_.Size() >= 256) Flush();
+}
+
+bool StrokePainter::Attempt(int t) { return DrawStroke(t, drawn_, false) == Drawing::kNoStroke || Walk(drawn_); }
+
+void StrokePainter::DropAhead() {
+  if (aheadAttempts_.size() > 1)
+    ThisThreadsTrials().Batch(static_cast<std::int64_t>(aheadAttempts_.size()), static_cast<std::int64_t>(nextAhead_));
+  if (nextAhead_ > 0 && nextAhead_ < aheadAttempts_.size()) {
+    const AheadAttempt& used = aheadAttempts_[nextAhead_ - 1];
+    RandSeed = used.seedAfter;
+    lastLength_ = used.lastLengthAfter;
+    lastWidth_ = used.lastWidthAfter;
+  }
+  for (std::size_t i = nextAhead_; i < aheadAttempts_.size(); ++i)
+    if (aheadAttempts_[i].stroke >= 0) pending_.Release(ahead_[aheadAttempts_[i].stroke].k.box);
+  aheadAttempts_.clear();
+  aheadStrokes_ = 0;
+  nextAhead_ = 0;
+  aheadT_ = -1;
+}
+
+void StrokePainter::DrawAhead(int t, std::int64_t most) {
+  DropAhead();
+  std::int64_t work = 0;
+  const std::int64_t workAhead = t < 1500 ? kWorkAhead : kSearchedWorkAhead;
+  for (std::int64_t i = 0; i < most && work < workAhead && static_cast<int>(aheadStrokes_) < kStrokesAhead &&
+                           aheadAttempts_.size() < kAttemptsAhead;
+       ++i) {
+    if (aheadStrokes_ == ahead_.size()) ahead_.emplace_back();
+    Stroke& k = ahead_[aheadStrokes_].k;
+    Drawing drawing = DrawStroke(t, k, true);
+    if (drawing == Drawing::kBlocked) {
+      if (!aheadAttempts_.empty()) break;
+      drawing = DrawStroke(t, k, false);
+    }
+    aheadAttempts_.push_back(
+        {drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes_) : -1, RandSeed, lastLength_, lastWidth_});
+    if (drawing == Drawing::kStroke) {
+      pending_.Reserve(k.box);
+      ++aheadStrokes_;
+      work += k.pl * static_cast<std::int64_t>(k.shape->rows.size() + 1) * (2 * k.shape->rx + 1) + 64;
+    } else {
+      work += 64;
+    }
+  }
+  ParallelFor(static_cast<int>(aheadStrokes_), 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) ahead_[i].withinBudget = Measure(ahead_[i].k);
+  });
+  aheadT_ = t;
+}
+
+bool StrokePainter::AttemptAhead(int t, std::int64_t most) {
+  if (aheadT_ != t || nextAhead_ == aheadAttempts_.size()) DrawAhead(t, most);
+  const AheadAttempt& a = aheadAttempts_[nextAhead_++];
+  if (a.stroke < 0) return true;
+  Drawn& d = ahead_[a.stroke];
+  pending_.Release(d.k.box);
+  Pend(d.k);
+  return d.withinBudget;
 }
 
 }  // namespace
 
 void Painting10Strokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3, int tb4) {
-  PaintStrokes(ctx, src, dst, tb1, tb2, tb5, tb3, tb4, false);
+  StrokePainter(ctx, src, dst, tb1, tb2, tb5, tb3, tb4, false).Run();
 }
 
 void Painting10StrokesPreview(EffectContext& ctx, Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5, int tb3,
                               int tb4) {
-  PaintStrokes(ctx, src, dst, tb1, tb2, tb5, tb3, tb4, true);
+  StrokePainter(ctx, src, dst, tb1, tb2, tb5, tb3, tb4, true).Run();
 }
 
 }  // namespace limnara
