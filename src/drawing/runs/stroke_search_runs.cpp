@@ -4,8 +4,8 @@
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
-#include "painting/painting10.h"
 #include "painting/painting4.h"
+#include "painting/raised_strokes.h"
 
 namespace limnara {
 

@@ -1,4 +1,4 @@
-#include "painting/painting10.h"
+#include "painting/raised_strokes.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +21,7 @@
 
 namespace limnara {
 
-namespace painting10 {
+namespace raised_strokes {
 
 int FirstT(int tb2) { return 1800 + std::min(tb2 / 2, 50); }
 
@@ -39,7 +39,7 @@ int AttemptsPerRepetition(int steps, int tb2) {
   return std::max(0, static_cast<int>(static_cast<std::int64_t>(steps) * tb2 / 40)) + 1;
 }
 
-}  // namespace painting10
+}  // namespace raised_strokes
 
 namespace {
 
@@ -382,7 +382,7 @@ class StrokePainter {
         t1_(4 * tb1),
         t3_(tb3 / 2 + 128),
         g3_(t3_ / 3),
-        repetitions_(painting10::Repetitions(w_, h_)),
+        repetitions_(raised_strokes::Repetitions(w_, h_)),
         roomForStrokes_(w_ >= 3 && h_ >= 3),
         deferred_(ThreadCount() > 1 && roomForStrokes_ && static_cast<std::int64_t>(w_) * h_ >= kDeferredArea),
         pending_(std::max(w_, 1), std::max(h_, 1)) {}
@@ -490,7 +490,7 @@ class StrokePainter {
 
 void StrokePainter::Run() {
   Prepare();
-  for (int t = painting10::FirstT(tb2_); t >= t1_; --t)
+  for (int t = raised_strokes::FirstT(tb2_); t >= t1_; --t)
     if (!PaintT(t)) {
       DropAhead();
       Flush();
@@ -527,7 +527,7 @@ void StrokePainter::Prepare() {
 }
 
 bool StrokePainter::PaintT(int t) {
-  const int attempts = painting10::AttemptsPerRepetition(painting10::Steps(t, t1_), tb2_);
+  const int attempts = raised_strokes::AttemptsPerRepetition(raised_strokes::Steps(t, t1_), tb2_);
   for (int rep = 0; rep < repetitions_; ++rep) {
     if (t % 2 == 0) {
       if (ctx_.CancelRequested()) return false;
