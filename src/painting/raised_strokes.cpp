@@ -149,10 +149,12 @@ struct Stroke {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::int64_t pl = 0;
   std::int64_t budget = 0;
-  // Planes (blue, green, red) of one value per stamp pixel: the shade, and the tint
-  // (the shade times 255 - the brush's red byte) that the fade weighs.
+  // The shade, in planes (blue, green, red) of one value per stamp pixel as the source's
+  // copy in planes has them, and the tint (the shade times 255 - the brush's red byte) that
+  // the fade weighs, its channels side by side as the painting has them: the high bytes of
+  // all the stamp's pixels, then the low bytes.
   std::vector<std::uint8_t> shade;
-  std::vector<std::uint8_t> tint;  // the high bytes' three planes, then the low bytes'
+  std::vector<std::uint8_t> tint;
 
   // The path point of each step, from step 1.
   std::vector<int> centreX, centreY;
@@ -212,20 +214,22 @@ inline int FadedOpacity(int opacity, int diff, bool fine, int gentleUpTo) {
 // take fits (a difference is at most 766, a blend's sum at most 65,529).
 
 // The pixels of a run that take part and whose source differs from the shade by 500 or more
-// (the difference is one more than the distance of the channels). `shade` holds three planes
-// `plane` bytes apart.
-LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, const std::uint8_t* __restrict alpha,
-                                       const std::uint8_t* __restrict shade, std::size_t plane, int count) {
+// (the difference is one more than the distance of the channels). `under` holds the source's
+// three planes `underPlane` bytes apart, `shade` three planes `plane` bytes apart: in planes
+// the lanes take the channels as they lie, with no bytes to sort out of triples.
+LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, std::size_t underPlane,
+                                       const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict shade,
+                                       std::size_t plane, int count) {
   constexpr int kPiece = 4096;
   int bad = 0;
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
-    const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *u0 = under + from, *u1 = u0 + underPlane, *u2 = u1 + underPlane;
     const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
     std::uint16_t piece = 0;
     for (int i = 0; i < n; ++i) {
       const auto distance =
-          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]));
+          static_cast<std::uint16_t>(std::abs(u0[i] - s0[i]) + std::abs(u1[i] - s1[i]) + std::abs(u2[i] - s2[i]));
       piece = static_cast<std::uint16_t>(piece + ((alpha[from + i] != 0) & (distance >= 499)));
     }
     bad += piece;
@@ -235,56 +239,55 @@ LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, con
 
 // Lays a run on the painting, each pixel fading where the source differs from its shade. An
 // opacity below 5 leaves a pixel as it was, which the blend with opacity 0 does too. The fade
-// and the blend are two loops over pieces of the run: the compiler lays each in vector lanes,
-// but not the two as one. `shade` holds three planes `plane` bytes apart, `tint` six: the
-// high bytes of the three tints, then the low bytes, so that (o × tint) shr 8 is o × high +
-// (o × low) shr 8 in 16 bits.
+// and the blend are loops over pieces of the run: the compiler lays each in vector lanes, but
+// not the two as one. The fade reads the source and the shade in planes, as CountMismatches
+// does; the blend runs over the painting's bytes as they lie, each channel with its pixel's
+// opacity, and `tint` holds its high bytes side by side (three a pixel), then the low bytes
+// `3 × plane` further, so that (o × tint) shr 8 is o × high + (o × low) shr 8 in 16 bits.
 LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
-                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict shade,
-                               const std::uint8_t* __restrict tint, std::size_t plane, int count, bool fine,
-                               int gentleUpTo) {
+                               std::size_t underPlane, const std::uint8_t* __restrict opacity,
+                               const std::uint8_t* __restrict shade, const std::uint8_t* __restrict tint,
+                               std::size_t plane, int count, bool fine, int gentleUpTo) {
   constexpr int kPiece = 256;
   const auto gentle = static_cast<std::uint16_t>(std::min(gentleUpTo, 1000));
   std::uint8_t faded[kPiece];
+  std::uint8_t faded3[3 * kPiece];
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
-    const std::uint8_t* u = under + 3 * from;
+    const std::uint8_t *u0 = under + from, *u1 = u0 + underPlane, *u2 = u1 + underPlane;
     const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
     for (int i = 0; i < n; ++i) {
       const auto diff =
-          static_cast<std::uint16_t>(std::abs(u[3 * i] - s0[i]) + std::abs(u[3 * i + 1] - s1[i]) + std::abs(u[3 * i + 2] - s2[i]) + 1);
+          static_cast<std::uint16_t>(std::abs(u0[i] - s0[i]) + std::abs(u1[i] - s1[i]) + std::abs(u2[i] - s2[i]) + 1);
       const std::uint16_t factor = fine ? kFadeFine : diff <= gentle ? kFadeGentle : kFadeStrong;
       const auto fade = static_cast<std::uint16_t>((static_cast<std::uint32_t>(diff) * factor) >> 16);
       const auto o = static_cast<std::int16_t>(opacity[from + i] - fade);
       faded[i] = static_cast<std::uint8_t>(o < 5 ? 0 : o);
     }
+    for (int i = 0; i < n; ++i) faded3[3 * i] = faded3[3 * i + 1] = faded3[3 * i + 2] = faded[i];
     std::uint8_t* d = paint + 3 * from;
-    const std::uint8_t *h0 = tint + from, *h1 = h0 + plane, *h2 = h1 + plane, *l0 = h2 + plane, *l1 = l0 + plane,
-                       *l2 = l1 + plane;
-    auto blend = [](std::uint16_t o, std::uint8_t d, std::uint8_t high, std::uint8_t low) {
-      return static_cast<std::uint8_t>(
-          static_cast<std::uint16_t>((256 - o) * d + o * high + (static_cast<std::uint16_t>(o * low) >> 8)) >> 8);
-    };
-    for (int i = 0; i < n; ++i) {
-      const std::uint16_t o = faded[i];
-      d[3 * i] = blend(o, d[3 * i], h0[i], l0[i]);
-      d[3 * i + 1] = blend(o, d[3 * i + 1], h1[i], l1[i]);
-      d[3 * i + 2] = blend(o, d[3 * i + 2], h2[i], l2[i]);
+    const std::uint8_t *high = tint + 3 * from, *low = high + 3 * plane;
+    for (int j = 0; j < 3 * n; ++j) {
+      const std::uint16_t o = faded3[j];
+      d[j] = static_cast<std::uint8_t>(
+          static_cast<std::uint16_t>((256 - o) * d[j] + o * high[j] + (static_cast<std::uint16_t>(o * low[j]) >> 8)) >>
+          8);
     }
   }
 }
 
 // The shades and tints of a stroke's stamp pixels in one channel, for its colour and light
-// colour: the tint's high bytes go to `tintHigh`, the low ones `plane` bytes further.
+// colour: the tint's high bytes go to every third byte from `tintHigh`, the low ones to every
+// third byte from `tintHigh + lowAt`.
 LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict inverse,
                                    int colour, int light, std::uint8_t* __restrict shade,
-                                   std::uint8_t* __restrict tintHigh, std::size_t plane, int count) {
+                                   std::uint8_t* __restrict tintHigh, std::size_t lowAt, int count) {
   for (int i = 0; i < count; ++i) {
     const int s = (colour * alpha[i] + light * (256 - alpha[i])) >> 8;
     const int tint = inverse[i] * s;
     shade[i] = static_cast<std::uint8_t>(s);
-    tintHigh[i] = static_cast<std::uint8_t>(tint >> 8);
-    tintHigh[plane + i] = static_cast<std::uint8_t>(tint & 255);
+    tintHigh[3 * i] = static_cast<std::uint8_t>(tint >> 8);
+    tintHigh[lowAt + 3 * i] = static_cast<std::uint8_t>(tint & 255);
   }
 }
 
@@ -395,6 +398,7 @@ class StrokePainter {
   static std::uint8_t* At(Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; }
 
   void Prepare();
+  void SplitIntoPlanes();
   // The stroke attempts of one t; false when a cancel request ends the painting.
   bool PaintT(int t);
   void ShowProgress(int t);
@@ -450,6 +454,9 @@ class StrokePainter {
   EffectContext& ctx_;
   Bitmap& src_;
   Bitmap& dst_;
+  // The source's rows in planes, blue, green and red each a row's width long, for the kernels
+  // that compare a stamp's row with it.
+  Bitmap planes_;
   const int w_, h_;
   const int tb2_, tb5_, tb4_;
   const bool previewVariant_;
@@ -520,10 +527,24 @@ void StrokePainter::Prepare() {
   // The points drawn land far apart, each stamp row a picture's width from the last.
   PreferLargePages(src_);
   PreferLargePages(dst_);
+  SplitIntoPlanes();
 
   brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrush3D), t3_);
   strokeFactor_ = ctx_.Form4.CheckBox8() ? (previewVariant_ ? 2 : 3) : 1;
   shapes_.resize(static_cast<std::size_t>(std::max(brush_.height, 0)) + 1);
+}
+
+void StrokePainter::SplitIntoPlanes() {
+  planes_ = Bitmap(w_, h_);
+  PreferLargePages(planes_);
+  ParallelFor(h_, 64, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* p = src_.ScanLine(y);
+      std::uint8_t* q = planes_.ScanLine(y);
+      for (int x = 0; x < w_; ++x)
+        for (int c = 0; c < 3; ++c) q[c * w_ + x] = p[3 * x + c];
+    }
+  });
 }
 
 bool StrokePainter::PaintT(int t) {
@@ -569,17 +590,17 @@ void StrokePainter::LayRow(const Stroke& k, const StampRow& row, int cx, int yy,
   const auto [lo, hi] = Inside(row, cx, stopAt);
   if (lo >= hi) return;
   const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
-  const int at = (cx + row.dxFirst + lo) * 3;
-  LayRun(dst_.ScanLine(yy) + at, src_.ScanLine(yy) + at, k.opacity + i, k.shade.data() + i, k.tint.data() + i, plane,
-         hi - lo, k.fine, k.gentleUpTo);
+  const int x = cx + row.dxFirst + lo;
+  LayRun(dst_.ScanLine(yy) + 3 * x, planes_.ScanLine(yy) + x, static_cast<std::size_t>(w_), k.opacity + i,
+         k.shade.data() + i, k.tint.data() + 3 * i, plane, hi - lo, k.fine, k.gentleUpTo);
 }
 
 int StrokePainter::CountRow(const Stroke& k, const StampRow& row, int cx, int yy) {
   const auto [lo, hi] = Inside(row, cx, row.count);
   if (lo >= hi) return 0;
   const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
-  return CountMismatches(src_.ScanLine(yy) + (cx + row.dxFirst + lo) * 3, k.shape->alpha.data() + i,
-                         k.shade.data() + i, plane, hi - lo);
+  return CountMismatches(planes_.ScanLine(yy) + cx + row.dxFirst + lo, static_cast<std::size_t>(w_),
+                         k.shape->alpha.data() + i, k.shade.data() + i, plane, hi - lo);
 }
 
 int StrokePainter::PassingPixel(const Stroke& k, const StampRow& row, int cx, int yy, std::int64_t bad) {
@@ -827,7 +848,7 @@ void StrokePainter::ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, 
   k.tint.resize(6 * plane);
   for (int c = 0; c < 3; ++c)
     ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
-               k.tint.data() + c * plane, 3 * plane, static_cast<int>(plane));
+               k.tint.data() + c, 3 * plane, static_cast<int>(plane));
 
   k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                              static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
