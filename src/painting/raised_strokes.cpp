@@ -237,43 +237,92 @@ LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, std
   return bad;
 }
 
-// Lays a run on the painting, each pixel fading where the source differs from its shade. An
-// opacity below 5 leaves a pixel as it was, which the blend with opacity 0 does too. The fade
-// and the blend are loops over pieces of the run: the compiler lays each in vector lanes, but
-// not the two as one. The fade reads the source and the shade in planes, as CountMismatches
-// does; the blend runs over the painting's bytes as they lie, each channel with its pixel's
-// opacity, and `tint` holds its high bytes side by side (three a pixel), then the low bytes
-// `3 × plane` further, so that (o × tint) shr 8 is o × high + (o × low) shr 8 in 16 bits.
+// The fade of a piece of a run, at most 256 pixels: the opacity each pixel lays with after it
+// (below 5 a pixel is left as it was, which the blend with opacity 0 does too). The source and
+// the shade come in planes, as CountMismatches takes them. With kCount it also counts the
+// pixels CountMismatches counts, from the same differences, for the serial walk that counts a
+// row and lays it. Inlined into the kernels below, each built for its lanes.
+template <bool kCount>
+[[gnu::always_inline]] inline int FadePiece(const std::uint8_t* __restrict u0, const std::uint8_t* __restrict u1,
+                                            const std::uint8_t* __restrict u2, const std::uint8_t* __restrict s0,
+                                            const std::uint8_t* __restrict s1, const std::uint8_t* __restrict s2,
+                                            const std::uint8_t* __restrict opacity,
+                                            const std::uint8_t* __restrict alpha, int n, bool fine,
+                                            std::uint16_t gentle, std::uint8_t* __restrict faded) {
+  std::uint16_t bad = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto diff =
+        static_cast<std::uint16_t>(std::abs(u0[i] - s0[i]) + std::abs(u1[i] - s1[i]) + std::abs(u2[i] - s2[i]) + 1);
+    const std::uint16_t factor = fine ? kFadeFine : diff <= gentle ? kFadeGentle : kFadeStrong;
+    const auto fade = static_cast<std::uint16_t>((static_cast<std::uint32_t>(diff) * factor) >> 16);
+    const auto o = static_cast<std::int16_t>(opacity[i] - fade);
+    faded[i] = static_cast<std::uint8_t>(o < 5 ? 0 : o);
+    if constexpr (kCount) bad = static_cast<std::uint16_t>(bad + ((alpha[i] != 0) & (diff >= 500)));
+  }
+  return bad;
+}
+
+// The blend of a piece of a run, at most 256 pixels, over the painting's bytes as they lie, each
+// channel with its pixel's opacity from the fade: `high` holds the tint's high bytes side by
+// side (three a pixel) and `low` the low bytes, so that (o × tint) shr 8 is o × high +
+// (o × low) shr 8 in 16 bits.
+[[gnu::always_inline]] inline void BlendPiece(std::uint8_t* __restrict d, const std::uint8_t* __restrict faded,
+                                              const std::uint8_t* __restrict high,
+                                              const std::uint8_t* __restrict low, int n) {
+  std::uint8_t faded3[3 * 256];
+  for (int i = 0; i < n; ++i) faded3[3 * i] = faded3[3 * i + 1] = faded3[3 * i + 2] = faded[i];
+  for (int j = 0; j < 3 * n; ++j) {
+    const std::uint16_t o = faded3[j];
+    d[j] = static_cast<std::uint8_t>(
+        static_cast<std::uint16_t>((256 - o) * d[j] + o * high[j] + (static_cast<std::uint16_t>(o * low[j]) >> 8)) >> 8);
+  }
+}
+
+constexpr int kPiece = 256;
+
+inline std::uint16_t GentleLimit(int gentleUpTo) { return static_cast<std::uint16_t>(std::min(gentleUpTo, 1000)); }
+
+// Lays a run on the painting, each pixel fading where the source differs from its shade. The
+// fade and the blend are loops over pieces of the run: the compiler lays each in vector lanes,
+// but not the two as one. `under` holds the source's planes `underPlane` bytes apart, `shade`
+// its planes `plane` bytes apart, `tint` the high bytes and `3 × plane` further the low ones.
 LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
                                std::size_t underPlane, const std::uint8_t* __restrict opacity,
                                const std::uint8_t* __restrict shade, const std::uint8_t* __restrict tint,
                                std::size_t plane, int count, bool fine, int gentleUpTo) {
-  constexpr int kPiece = 256;
-  const auto gentle = static_cast<std::uint16_t>(std::min(gentleUpTo, 1000));
   std::uint8_t faded[kPiece];
-  std::uint8_t faded3[3 * kPiece];
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
-    const std::uint8_t *u0 = under + from, *u1 = u0 + underPlane, *u2 = u1 + underPlane;
-    const std::uint8_t *s0 = shade + from, *s1 = s0 + plane, *s2 = s1 + plane;
-    for (int i = 0; i < n; ++i) {
-      const auto diff =
-          static_cast<std::uint16_t>(std::abs(u0[i] - s0[i]) + std::abs(u1[i] - s1[i]) + std::abs(u2[i] - s2[i]) + 1);
-      const std::uint16_t factor = fine ? kFadeFine : diff <= gentle ? kFadeGentle : kFadeStrong;
-      const auto fade = static_cast<std::uint16_t>((static_cast<std::uint32_t>(diff) * factor) >> 16);
-      const auto o = static_cast<std::int16_t>(opacity[from + i] - fade);
-      faded[i] = static_cast<std::uint8_t>(o < 5 ? 0 : o);
-    }
-    for (int i = 0; i < n; ++i) faded3[3 * i] = faded3[3 * i + 1] = faded3[3 * i + 2] = faded[i];
-    std::uint8_t* d = paint + 3 * from;
-    const std::uint8_t *high = tint + 3 * from, *low = high + 3 * plane;
-    for (int j = 0; j < 3 * n; ++j) {
-      const std::uint16_t o = faded3[j];
-      d[j] = static_cast<std::uint8_t>(
-          static_cast<std::uint16_t>((256 - o) * d[j] + o * high[j] + (static_cast<std::uint16_t>(o * low[j]) >> 8)) >>
-          8);
-    }
+    const std::uint8_t* u = under + from;
+    const std::uint8_t* s = shade + from;
+    FadePiece<false>(u, u + underPlane, u + 2 * underPlane, s, s + plane, s + 2 * plane, opacity + from, nullptr, n,
+                     fine, GentleLimit(gentleUpTo), faded);
+    BlendPiece(paint + 3 * from, faded, tint + 3 * from, tint + 3 * plane + 3 * from, n);
   }
+}
+
+// The fade of a whole run into `faded`, and the count of its mismatches, for the serial walk.
+LIMNARA_WIDE_LANES int FadeRun(const std::uint8_t* __restrict under, std::size_t underPlane,
+                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict alpha,
+                               const std::uint8_t* __restrict shade, std::size_t plane, int count, bool fine,
+                               int gentleUpTo, std::uint8_t* __restrict faded) {
+  int bad = 0;
+  for (int from = 0; from < count; from += kPiece) {
+    const int n = std::min(kPiece, count - from);
+    const std::uint8_t* u = under + from;
+    const std::uint8_t* s = shade + from;
+    bad += FadePiece<true>(u, u + underPlane, u + 2 * underPlane, s, s + plane, s + 2 * plane, opacity + from,
+                           alpha + from, n, fine, GentleLimit(gentleUpTo), faded + from);
+  }
+  return bad;
+}
+
+// Blends a run whose fade FadeRun made, as LayRun does.
+LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict faded,
+                                 const std::uint8_t* __restrict tint, std::size_t plane, int count) {
+  for (int from = 0; from < count; from += kPiece)
+    BlendPiece(paint + 3 * from, faded + from, tint + 3 * from, tint + 3 * plane + 3 * from,
+               std::min(kPiece, count - from));
 }
 
 // The shades and tints of a stroke's stamp pixels in one channel, for its colour and light
@@ -474,6 +523,7 @@ class StrokePainter {
   int completed_ = 0;                   // attempts the last stroke loop completed within budget
   PendingStrokes pending_;
   Stroke drawn_;  // the serial walk's stroke
+  std::vector<std::uint8_t> faded_;  // the serial walk's row, faded
 
   // A stroke's draws read the painting only in the position search, and where its walk stops
   // depends on the source alone, so the attempts of one t are drawn ahead, one after another,
@@ -687,14 +737,20 @@ bool StrokePainter::Walk(Stroke& k) {
     for (const StampRow& row : k.shape->rows) {
       const int yy = cy + row.dy;
       if (yy < 0 || yy > h_ - 1) continue;
-      const int c = CountRow(k, row, cx, yy);
-      if (bad + c <= k.budget) {
-        bad += c;
-        LayRow(k, row, cx, yy, row.count);
-        continue;
-      }
-      LayRow(k, row, cx, yy, k.t >= 1700 ? row.count : PassingPixel(k, row, cx, yy, bad));
-      return false;
+      // The row is faded as it is counted, from the same differences, and laid from that.
+      const auto [lo, hi] = Inside(row, cx, row.count);
+      if (lo >= hi) continue;
+      const std::size_t plane = k.Pixels(), i = static_cast<std::size_t>(row.first + lo);
+      const int x = cx + row.dxFirst + lo;
+      if (faded_.size() < static_cast<std::size_t>(hi - lo)) faded_.resize(static_cast<std::size_t>(row.count));
+      const int c = FadeRun(planes_.ScanLine(yy) + x, static_cast<std::size_t>(w_), k.opacity + i,
+                            k.shape->alpha.data() + i, k.shade.data() + i, plane, hi - lo, k.fine, k.gentleUpTo,
+                            faded_.data());
+      const bool within = bad + c <= k.budget;
+      const int stop = within || k.t >= 1700 ? hi : std::min(hi, PassingPixel(k, row, cx, yy, bad));
+      if (stop > lo) BlendRun(dst_.ScanLine(yy) + 3 * x, faded_.data(), k.tint.data() + 3 * i, plane, stop - lo);
+      if (!within) return false;
+      bad += c;
     }
   }
   return bad <= k.budget;
