@@ -325,18 +325,22 @@ LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict paint, const std::uint
                std::min(kPiece, count - from));
 }
 
-// The shades and tints of a stroke's stamp pixels in one channel, for its colour and light
-// colour: the tint's high bytes go to every third byte from `tintHigh`, the low ones to every
-// third byte from `tintHigh + lowAt`.
+// The shades and tints of a stroke's `count` stamp pixels for its colour and light colour:
+// the shades in three planes `count` bytes apart, the tint's high bytes three a pixel and then
+// the low ones. The three channels of a pixel are made together, so that the tints' bytes are
+// stored side by side in vector lanes.
 LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict inverse,
-                                   int colour, int light, std::uint8_t* __restrict shade,
-                                   std::uint8_t* __restrict tintHigh, std::size_t lowAt, int count) {
+                                   const std::array<int, 3> colour, const std::array<int, 3> light,
+                                   std::uint8_t* __restrict shade, std::uint8_t* __restrict tint, int count) {
+  const std::size_t plane = static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
-    const int s = (colour * alpha[i] + light * (256 - alpha[i])) >> 8;
-    const int tint = inverse[i] * s;
-    shade[i] = static_cast<std::uint8_t>(s);
-    tintHigh[3 * i] = static_cast<std::uint8_t>(tint >> 8);
-    tintHigh[lowAt + 3 * i] = static_cast<std::uint8_t>(tint & 255);
+    for (int c = 0; c < 3; ++c) {
+      const int s = (colour[c] * alpha[i] + light[c] * (256 - alpha[i])) >> 8;
+      const int t = inverse[i] * s;
+      shade[c * plane + i] = static_cast<std::uint8_t>(s);
+      tint[3 * i + c] = static_cast<std::uint8_t>(t >> 8);
+      tint[3 * plane + 3 * i + c] = static_cast<std::uint8_t>(t & 255);
+    }
   }
 }
 
@@ -860,8 +864,9 @@ Drawing StrokePainter::DrawStroke(int t, Stroke& k, bool ahead) {
 
 void StrokePainter::ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, int m2) {
   const int divisor = std::min(Random(std::max(0, (lastWidth_ + lastLength_) / 6 - m2 / 4)) + 1, 5);
-  const std::uint8_t* colour = At(src_, x, y);
-  int light[3];
+  const std::uint8_t* colourAt = At(src_, x, y);
+  const std::array<int, 3> colour{colourAt[0], colourAt[1], colourAt[2]};
+  std::array<int, 3> light{};
   for (int c = 0; c < 3; ++c) light[c] = std::min(255, 2 * colour[c]);
   double a;
   if (m2 <= 1)
@@ -902,9 +907,8 @@ void StrokePainter::ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, 
   const std::size_t plane = k.Pixels();
   k.shade.resize(3 * plane);
   k.tint.resize(6 * plane);
-  for (int c = 0; c < 3; ++c)
-    ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour[c], light[c], k.shade.data() + c * plane,
-               k.tint.data() + c, 3 * plane, static_cast<int>(plane));
+  ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour, light, k.shade.data(), k.tint.data(),
+             static_cast<int>(plane));
 
   k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                              static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
