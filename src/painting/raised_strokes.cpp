@@ -344,6 +344,43 @@ LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const s
   }
 }
 
+// The edge of a point: the largest of the three channels' vertical and horizontal gradients
+// (3-10-3 across the point's neighbours).
+struct Edge {
+  int qy, ux;
+  int Magnitude() const { return std::abs(ux) + std::abs(qy); }
+};
+
+inline Edge EdgeAt(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down) {
+  int gy[3], gx[3];
+  for (int c = 0; c < 3; ++c) {
+    gy[c] = 3 * up[c] + 10 * up[3 + c] + 3 * up[6 + c] - 3 * down[c] - 10 * down[3 + c] - 3 * down[6 + c];
+    gx[c] = 3 * up[c] - 3 * up[6 + c] + 10 * mid[c] - 10 * mid[6 + c] + 3 * down[c] - 3 * down[6 + c];
+  }
+  return {std::max({gy[0], gy[1], gy[2]}), std::max({gx[0], gx[1], gx[2]})};
+}
+
+// The edge magnitudes of a row's pixels 1 to w - 2, from the rows above, at and below it in
+// planes `w` bytes apart, as EdgeAt finds them: every value fits 16 bits (at most 4080 a
+// gradient), so the lanes hold 16 of them.
+LIMNARA_WIDE_LANES void EdgeMagnitudes(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
+                                       const std::uint8_t* __restrict down, int w,
+                                       std::uint16_t* __restrict magnitude) {
+  for (int x = 1; x < w - 1; ++x) {
+    std::int16_t qy = INT16_MIN, ux = INT16_MIN;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint8_t *u = up + c * w, *m = mid + c * w, *d = down + c * w;
+      const auto gy = static_cast<std::int16_t>(3 * u[x - 1] + 10 * u[x] + 3 * u[x + 1] - 3 * d[x - 1] - 10 * d[x] -
+                                                3 * d[x + 1]);
+      const auto gx = static_cast<std::int16_t>(3 * u[x - 1] - 3 * u[x + 1] + 10 * m[x - 1] - 10 * m[x + 1] +
+                                                3 * d[x - 1] - 3 * d[x + 1]);
+      qy = std::max(qy, gy);
+      ux = std::max(ux, gx);
+    }
+    magnitude[x] = static_cast<std::uint16_t>(std::abs(ux) + std::abs(qy));
+  }
+}
+
 // How much is drawn ahead at most: stamp pixels to look at (strokes whose draws do not read the
 // painting, of which a few are dropped when their t ends; strokes placed by a search, which are
 // all used), strokes and attempts.
@@ -452,6 +489,7 @@ class StrokePainter {
 
   void Prepare();
   void SplitIntoPlanes();
+  void FindMagnitudes();
   // The stroke attempts of one t; false when a cancel request ends the painting.
   bool PaintT(int t);
   void ShowProgress(int t);
@@ -510,6 +548,9 @@ class StrokePainter {
   // The source's rows in planes, blue, green and red each a row's width long, for the kernels
   // that compare a stamp's row with it.
   Bitmap planes_;
+  // The edge magnitude of every pixel that a point can be drawn at, made at once: the edge test
+  // then reads one value where a point far from the last would read three rows of the source.
+  std::unique_ptr<std::uint16_t[]> magnitudes_;
   const int w_, h_;
   const int tb2_, tb5_, tb4_;
   const bool previewVariant_;
@@ -582,6 +623,7 @@ void StrokePainter::Prepare() {
   PreferLargePages(src_);
   PreferLargePages(dst_);
   SplitIntoPlanes();
+  FindMagnitudes();
 
   brush_.Load(ctx_.Picture(RepositoryPicture::PaintBrush3D), t3_);
   strokeFactor_ = ctx_.Form4.CheckBox8() ? (previewVariant_ ? 2 : 3) : 1;
@@ -598,6 +640,18 @@ void StrokePainter::SplitIntoPlanes() {
       for (int x = 0; x < w_; ++x)
         for (int c = 0; c < 3; ++c) q[c * w_ + x] = p[3 * x + c];
     }
+  });
+}
+
+void StrokePainter::FindMagnitudes() {
+  if (!roomForStrokes_) return;
+  const std::size_t size = static_cast<std::size_t>(w_) * h_;
+  magnitudes_.reset(new std::uint16_t[size]);
+  PreferLargePages(reinterpret_cast<std::uint8_t*>(magnitudes_.get()), size * sizeof(std::uint16_t));
+  ParallelFor(h_ - 2, 64, [&](int begin, int end) {
+    for (int y = begin + 1; y < end + 1; ++y)
+      EdgeMagnitudes(planes_.ScanLine(y - 1), planes_.ScanLine(y), planes_.ScanLine(y + 1), w_,
+                     &magnitudes_[static_cast<std::size_t>(y) * w_]);
   });
 }
 
@@ -793,13 +847,13 @@ Waiting StrokePainter::WaitingOn(int x, int y) {
 
 void StrokePainter::DrawAnyPoint(int& x, int& y) {
   // Most attempts end at the edge test after three draws, and the points of a large picture
-  // land far apart: the source around the point of the attempt that many such attempts later
-  // would draw is asked for now.
+  // land far apart: the edge magnitude at the point of the attempt that many such attempts
+  // later would draw is asked for now.
   constexpr int kAttemptsPrefetched = 12;
   constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
   std::uint32_t later = kFailedAttempts(RandSeed);
   const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
-  for (int row = py - 1; row <= py + 1; ++row) __builtin_prefetch(At(src_, px - 1, row));
+  __builtin_prefetch(&magnitudes_[static_cast<std::size_t>(py) * w_ + px]);
   x = Random(w_ - 2) + 1;
   y = Random(h_ - 2) + 1;
 }
@@ -844,21 +898,12 @@ Drawing StrokePainter::DrawStroke(int t, Stroke& k, bool ahead) {
   else if (!SearchWhitePoint(x, y, ahead))
     return Drawing::kBlocked;
 
-  int gy[3], gx[3];
-  const std::uint8_t* up = At(src_, x - 1, y - 1);
-  const std::uint8_t* mid = At(src_, x - 1, y);
-  const std::uint8_t* down = At(src_, x - 1, y + 1);
-  for (int c = 0; c < 3; ++c) {
-    gy[c] = 3 * up[c] + 10 * up[3 + c] + 3 * up[6 + c] - 3 * down[c] - 10 * down[3 + c] - 3 * down[6 + c];
-    gx[c] = 3 * up[c] - 3 * up[6 + c] + 10 * mid[c] - 10 * mid[6 + c] + 3 * down[c] - 3 * down[6 + c];
-  }
-  const int qy = std::max({gy[0], gy[1], gy[2]});
-  const int ux = std::max({gx[0], gx[1], gx[2]});
-  const int mag = std::abs(ux) + std::abs(qy);
-
+  // Most attempts end at the edge test, which reads the magnitude alone.
+  const int mag = magnitudes_[static_cast<std::size_t>(y) * w_ + x];
   const int r = Random(tb5_);
   if (mag < 10 * tb5_ - r && t < 1700) return Drawing::kNoStroke;
-  ShapeStroke(t, k, x, y, qy, ux, (mag >> 7) + 1);
+  const Edge edge = EdgeAt(At(src_, x - 1, y - 1), At(src_, x - 1, y), At(src_, x - 1, y + 1));
+  ShapeStroke(t, k, x, y, edge.qy, edge.ux, (mag >> 7) + 1);
   return Drawing::kStroke;
 }
 
