@@ -325,23 +325,37 @@ LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict paint, const std::uint
                std::min(kPiece, count - from));
 }
 
-// The shades and tints of a stroke's `count` stamp pixels for its colour and light colour:
-// the shades in three planes `count` bytes apart, the tint's high bytes three a pixel and then
-// the low ones. The three channels of a pixel are made together, so that the tints' bytes are
-// stored side by side in vector lanes.
-LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict inverse,
-                                   const std::array<int, 3> colour, const std::array<int, 3> light,
-                                   std::uint8_t* __restrict shade, std::uint8_t* __restrict tint, int count) {
+// The shades of a stroke's `count` stamp pixels for its colour and light colour, in three
+// planes `count` bytes apart.
+LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::array<int, 3> colour,
+                                   const std::array<int, 3> light, std::uint8_t* __restrict shade, int count) {
+  const std::size_t plane = static_cast<std::size_t>(count);
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < count; ++i)
+      shade[c * plane + i] = static_cast<std::uint8_t>((colour[c] * alpha[i] + light[c] * (256 - alpha[i])) >> 8);
+}
+
+// The tints of the stamp pixels from their shades: the high bytes three a pixel, then the low
+// ones. The three channels of a pixel are made together, so that the bytes are stored side by
+// side in vector lanes.
+LIMNARA_WIDE_LANES void TintStamp(const std::uint8_t* __restrict inverse, const std::uint8_t* __restrict shade,
+                                  std::uint8_t* __restrict tint, int count) {
   const std::size_t plane = static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
     for (int c = 0; c < 3; ++c) {
-      const int s = (colour[c] * alpha[i] + light[c] * (256 - alpha[i])) >> 8;
-      const int t = inverse[i] * s;
-      shade[c * plane + i] = static_cast<std::uint8_t>(s);
+      const int t = inverse[i] * shade[c * plane + i];
       tint[3 * i + c] = static_cast<std::uint8_t>(t >> 8);
       tint[3 * plane + 3 * i + c] = static_cast<std::uint8_t>(t & 255);
     }
   }
+}
+
+// A stroke's tints, which only laying it reads: they are made where its walk is measured or
+// walked, on the thread that does it, and not by the thread that draws the strokes.
+void FindTints(Stroke& k) {
+  const std::size_t plane = k.Pixels();
+  k.tint.resize(6 * plane);
+  TintStamp(k.shape->inverse.data(), k.shade.data(), k.tint.data(), static_cast<int>(plane));
 }
 
 // The edge of a point: the largest of the three channels' vertical and horizontal gradients
@@ -761,6 +775,7 @@ void StrokePainter::Flush() {
 
 bool StrokePainter::Measure(Stroke& k) {
   k.FindCentres();
+  FindTints(k);
   const std::vector<StampRow>& stamp = k.shape->rows;
   std::int64_t bad = 0;
   for (std::int64_t s = 1; s <= k.pl; ++s) {
@@ -789,6 +804,7 @@ bool StrokePainter::Measure(Stroke& k) {
 
 bool StrokePainter::Walk(Stroke& k) {
   k.FindCentres();
+  FindTints(k);
   std::int64_t bad = 0;
   for (std::int64_t s = 1; s <= k.pl && bad <= k.budget; ++s) {
     const int cx = k.centreX[s - 1], cy = k.centreY[s - 1];
@@ -951,9 +967,7 @@ void StrokePainter::ShapeStroke(int t, Stroke& k, int x, int y, int qy, int ux, 
   k.opacity = shape->Opacity(t > 1700 ? 0 : divisor);
   const std::size_t plane = k.Pixels();
   k.shade.resize(3 * plane);
-  k.tint.resize(6 * plane);
-  ShadeStamp(shape->alpha.data(), shape->inverse.data(), colour, light, k.shade.data(), k.tint.data(),
-             static_cast<int>(plane));
+  ShadeStamp(shape->alpha.data(), colour, light, k.shade.data(), static_cast<int>(plane));
 
   k.pl = Floor(std::sqrt(static_cast<double>(static_cast<std::int64_t>(k.y1 - k.y0) * (k.y1 - k.y0) +
                                              static_cast<std::int64_t>(k.x1 - k.x0) * (k.x1 - k.x0))));
