@@ -25,12 +25,12 @@
 #include "gfx/thread_pool.h"
 #include "painting/brush_sim_strokes.h"
 #include "painting/median_bilateral.h"
-#include "painting/painting10.h"
-#include "painting/stroke_search.h"
+#include "painting/raised_strokes.h"
 #include "painting/random_brush_strokes.h"
+#include "painting/region_growing.h"
+#include "painting/stroke_search.h"
 #include "painting/watercolour_blobs.h"
 #include "painting/watercolour_diffusion.h"
-#include "painting/region_growing.h"
 #include "support/test_pictures.h"
 
 using namespace limnara;

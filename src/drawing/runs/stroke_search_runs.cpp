@@ -4,7 +4,7 @@
 #include "drawing/runs/effect_runs.h"
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
-#include "painting/painting10.h"
+#include "painting/raised_strokes.h"
 #include "painting/stroke_search.h"
 
 namespace limnara {

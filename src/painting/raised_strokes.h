@@ -17,7 +17,7 @@ void Painting10StrokesPreview(EffectContext& ctx, Bitmap& src, Bitmap& dst, int 
                               int tb4);
 
 // The schedule, as the routines use it.
-namespace painting10 {
+namespace raised_strokes {
 // t0, where the schedule counter starts: 1800 + the smaller of TB2 div 2 and 50.
 int FirstT(int tb2);
 // Repetitions per value of t for a w x h source, at least 1.
@@ -26,6 +26,6 @@ int Repetitions(int w, int h);
 int Steps(int t, int t1);
 // Stroke attempts per repetition for a stroke-count base.
 int AttemptsPerRepetition(int steps, int tb2);
-}  // namespace painting10
+}  // namespace raised_strokes
 
 }  // namespace limnara

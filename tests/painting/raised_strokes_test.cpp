@@ -1,4 +1,4 @@
-#include "painting/painting10.h"
+#include "painting/raised_strokes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 using namespace limnara;
 using test::Uniform;
-using namespace limnara::painting10;
+using namespace limnara::raised_strokes;
 
 namespace {
 
