@@ -489,6 +489,10 @@ class RandomStrokes {
   bool DrawTrial();
   bool RunBatch();
   void ScoreBatch();
+  // The jobs of a batch of n trials that whichever threads come take first.
+  void PlanFirstJobs(int n);
+  // Whether the next stream is drawn among the scores of a batch of n trials, and where.
+  void PlanNextStream(int n);
   void TakeFirstJobs();
   bool Made(std::uint32_t mark) {
     return std::atomic_ref<std::uint8_t>(markMade_[mark]).load(std::memory_order_acquire) != 0;
@@ -497,6 +501,7 @@ class RandomStrokes {
   void ScoreTrials(int begin, int end);
   bool TakeBatch();
   Take TakeTrial(std::size_t i);
+  Take TakeStroke(std::size_t i);
   bool SearchStillHolds(const Trial& t) const;
   void SetBack(const Trial& t);
   void AskNextPainting(std::size_t after);
@@ -1054,6 +1059,17 @@ void RandomStrokes::ScoreBatch() {
   const int n = static_cast<int>(batch_.size());
   // Only the batch's last trial can have found nothing; it is not scored.
   toScore_ = n - (batch_.back().found ? 0 : 1);
+  PlanFirstJobs(n);
+  PlanNextStream(n);
+  held_.For(n + chunks_, 1, [this](int begin, int end) { ScoreItems(begin, end); });
+  if (chunks_ > 0) {
+    next_->BeginSort();
+    nextDrawn_ = true;
+  }
+  if (bandsToSort_ > 0) next_->EndSort();
+}
+
+void RandomStrokes::PlanFirstJobs(int n) {
   // The batch's new brushes are made first, and the bands of the next stream sorted, by
   // whichever threads come; a trial with a mark not made yet waits for it.
   brushes_ = static_cast<int>(brushesToMake_.size());
@@ -1063,6 +1079,9 @@ void RandomStrokes::ScoreBatch() {
   const int lookAgain = nextDrawn_ && next_->LooksAgain() ? 1 : 0;
   firstJobs_ = brushes_ + bandsToSort_ + lookAgain;
   nextFirstJob_.store(0, std::memory_order_relaxed);
+}
+
+void RandomStrokes::PlanNextStream(int n) {
   // Once the stream in use is half read, the next one is drawn among the scores: its chunks
   // are spread over the batch's items, one the last item of each `period`, the trials taking
   // the others in their order.
@@ -1073,12 +1092,6 @@ void RandomStrokes::ScoreBatch() {
     chunks_ = next_->Chunks();
   }
   period_ = chunks_ > 0 ? std::max(2, (n + chunks_) / chunks_) : 0;
-  held_.For(n + chunks_, 1, [this](int begin, int end) { ScoreItems(begin, end); });
-  if (chunks_ > 0) {
-    next_->BeginSort();
-    nextDrawn_ = true;
-  }
-  if (bandsToSort_ > 0) next_->EndSort();
 }
 
 void RandomStrokes::TakeFirstJobs() {
@@ -1167,6 +1180,13 @@ RandomStrokes::Take RandomStrokes::TakeTrial(std::size_t i) {
     painting_ = false;
     return Take::kEnd;
   }
+  return TakeStroke(i);
+}
+
+// Trial i's stroke, its search still as it was: painted where its score says so, then the
+// windows' turn.
+RandomStrokes::Take RandomStrokes::TakeStroke(std::size_t i) {
+  const Trial& t = batch_[i];
   // The windows' turns come with the generator where the stroke leaves it. Should they
   // move it, or tick the custom brush, the strokes after this one are made again.
   const std::uint32_t seedAfter = i + 1 < batch_.size() ? batch_[i + 1].seedBefore : batchEnd_;
