@@ -44,10 +44,10 @@ constexpr double kBatchShareOfEnds = 0.25;
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
 
 // Whether the red of each pixel of the painting still differs from the picture's by the
-// tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
-// mostly stays in the cache in place of a byte of each of two pictures. The stream of
-// positions asks the pictures themselves, many positions at once, so past the first level,
-// where only the stream looks, the map is no longer kept.
+// tolerance or more, one bit a pixel, kept true as strokes paint. The position searches and
+// the stream of positions look here: a bit of a map that mostly stays in the cache in place of
+// a byte of each of two pictures, which at 12 megapixels are twice the size of the cache (the
+// stream asking the pictures spent a third of the run's processor time on the misses).
 class DifferingPixels {
  public:
   // The rows are given later, before MarkAll.
@@ -70,12 +70,6 @@ class DifferingPixels {
   }
 
   bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
-  // The same answer from the pictures themselves, whether or not the map is up to date there.
-  bool Now(int x, int y) const { return std::abs(srcRows_[y][x * 3 + 2] - dstRows_[y][x * 3 + 2]) >= tol_; }
-  void PrefetchPictures(int x, int y) const {
-    __builtin_prefetch(srcRows_[y] + x * 3 + 2);
-    __builtin_prefetch(dstRows_[y] + x * 3 + 2);
-  }
   void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
 
   // Columns x0..x1 of row y of the painting changed.
@@ -191,13 +185,13 @@ class PositionStream {
       p.x = RandomFrom(state, width_);
       p.y = RandomFrom(state, height_);
       p.seedAfter = state;
-      differing_.PrefetchPictures(p.x, p.y);
+      differing_.Prefetch(p.x, p.y);
     }
     for (std::size_t word = first / 64; word < last / 64; ++word) {
       std::uint64_t bits = 0;
       for (int b = 0; b < 64; ++b) {
         const Position& p = at_[word * 64 + static_cast<std::size_t>(b)];
-        bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
+        bits |= static_cast<std::uint64_t>(differing_.At(p.x, p.y)) << b;
       }
       differs_[word] = bits;
     }
@@ -319,8 +313,7 @@ class PositionStream {
     y1 = std::min(y1, height_ - 1);
     std::size_t changed = kNone;
     if (!live_ || x0 > x1 || y0 > y1) return changed;
-    // The positions in the square first, their picture bytes asked for (the painting's were
-    // just painted), then looked at.
+    // The positions in the square first, their bits of the map asked for, then looked at.
     inSquare_.clear();
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
       for (int c = x0 >> kShift; c <= x1 >> kShift; ++c) {
@@ -330,7 +323,7 @@ class PositionStream {
           const InCell& p = inCells_[e];
           const int x = cx + p.dx, y = cy + p.dy;
           if (p.index < from || x < x0 || x > x1 || y < y0 || y > y1) continue;
-          differing_.PrefetchPictures(x, y);
+          differing_.Prefetch(x, y);
           inSquare_.push_back({p.index, x, y});
         }
       }
@@ -338,7 +331,7 @@ class PositionStream {
     for (const Found& p : inSquare_) {
       const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
       std::uint64_t& word = differs_[p.index >> 6];
-      if (differing_.Now(p.x, p.y) == ((word & bit) != 0)) continue;
+      if (differing_.At(p.x, p.y) == ((word & bit) != 0)) continue;
       word ^= bit;
       if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
     }
@@ -464,8 +457,6 @@ class RandomStrokes {
 
   // Scores and paint.
   Outcome Score(const Mark& mark, int x, int y) const { return scores_.Score(mark, x, y, firstLevel_); }
-  // Past the first level nothing reads the map any more (the stream asks the pictures).
-  bool MapRead() const { return !streaming_ || firstLevel_; }
   void PrefetchPaint(const Mark& mark, int x, int y) const;
   void Paint(const Mark& mark, int x, int y, const Outcome& o);
   // Whether AfterStroke gives the windows a turn after stroke `stroke`.
@@ -821,7 +812,6 @@ void RandomStrokes::NotePainted(int left, int top, int extent) {
 // The bytes a stroke that paints will change, and the bits of the map they move, asked for
 // while the strokes before it are taken: the scores read them on other cores.
 void RandomStrokes::PrefetchPaint(const Mark& mark, int x, int y) const {
-  const bool mapNow = MapRead();
   const std::uint8_t* srcCentre = srcRows_[y] + x * 3;
   const std::uint8_t* dstCentre = dstRows_[y] + x * 3;
   for (const MarkRun& r : mark.runs) {
@@ -830,16 +820,13 @@ void RandomStrokes::PrefetchPaint(const Mark& mark, int x, int y) const {
     if (c.length == 0) continue;
     const std::ptrdiff_t at = r.offset + c.skip * 3;
     PrefetchToWrite(dstCentre + at, c.length * 3);
-    if (mapNow) {
-      PrefetchToRead(srcCentre + at, c.length * 3);
-      differing_.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
-    }
+    PrefetchToRead(srcCentre + at, c.length * 3);
+    differing_.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
   }
 }
 
 void RandomStrokes::Paint(const Mark& mark, int x, int y, const Outcome& o) {
   PaintMark(mark, dstRows_, w_, h_, x, y, o);
-  if (!MapRead()) return;
   for (const MarkRun& r : mark.runs) {
     if (!r.paint) continue;
     const Clipped c = ClipRun(r, x, y, mark.half, 0, w_ - 1, h_ - 1);
