@@ -148,7 +148,10 @@ class PositionStream {
         height_(height),
         columns_((std::max(width, 1) + kCell - 1) >> kShift),
         cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)),
-        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1) {}
+        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1),
+        bandOfRow_((std::max(height, 1) + kCell - 1) >> kShift) {
+    for (std::size_t r = 0; r < bandOfRow_.size(); ++r) bandOfRow_[r] = static_cast<std::uint8_t>(r / bandRows_);
+  }
 
   bool Live() const { return live_; }
   void Drop() { live_ = false; }
@@ -360,7 +363,8 @@ class PositionStream {
   struct InBand {
     std::uint32_t index, cellAt;
   };
-  int Band(int y) const { return (y >> kShift) / bandRows_; }
+  // Read from a table: a division twice a position was a good part of a chunk's drawing.
+  int Band(int y) const { return bandOfRow_[static_cast<std::size_t>(y >> kShift)]; }
 
   std::size_t Cell(int x, int y) const {
     return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
@@ -384,6 +388,7 @@ class PositionStream {
   std::vector<Found> inSquare_;
   // Cell rows a band of the sort: every row in one of kBands bands.
   int bandRows_;
+  std::vector<std::uint8_t> bandOfRow_;
   bool sorted_ = false;
   std::vector<Square> repaintLater_;
 };
