@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
@@ -48,6 +52,44 @@ constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
 // the stream of positions look here: a bit of a map that mostly stays in the cache in place of
 // a byte of each of two pictures, which at 12 megapixels are twice the size of the cache (the
 // stream asking the pictures spent a third of the run's processor time on the misses).
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+// Whether the red bytes of 16 pixels (48 bytes from s and d) differ by tol or more, pixel i in
+// bit i: the bytes are compared as they lie and the red ones gathered after, three byte
+// shuffles in place of sixteen steps of a pixel each.
+inline std::uint32_t DifferingReds16(const std::uint8_t* s, const std::uint8_t* d, __m128i tol) {
+  constexpr char z = -128;  // a shuffle's zero
+  const __m128i pick[3] = {
+      _mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z),
+      _mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z),
+      _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15),
+  };
+  __m128i reds = _mm_setzero_si128();
+  for (int k = 0; k < 3; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    const __m128i far = _mm_cmpeq_epi8(_mm_max_epu8(diff, tol), diff);
+    reds = _mm_or_si128(reds, _mm_shuffle_epi8(far, pick[k]));
+  }
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reds));
+}
+
+// Pixels x, x + 1 .. of a row, 16 at a time while 16 more lie within end (in one word of the
+// map): their bits in changed and differs. Gives the first pixel left.
+int DifferingBy16(const std::uint8_t* s, const std::uint8_t* d, int x, int end, int tol, std::uint64_t& changed,
+                  std::uint64_t& differs) {
+  const __m128i tolerance = _mm_set1_epi8(static_cast<char>(tol));
+  for (; x + 15 <= end; x += 16) {
+    changed |= std::uint64_t{0xFFFF} << (x & 63);
+    differs |= static_cast<std::uint64_t>(DifferingReds16(s + x * 3, d + x * 3, tolerance)) << (x & 63);
+  }
+  return x;
+}
+#pragma GCC pop_options
+#endif
+
 class DifferingPixels {
  public:
   // The rows are given later, before MarkAll.
@@ -83,6 +125,9 @@ class DifferingPixels {
       const int word = x >> 6;
       const int end = std::min(x1, word * 64 + 63);
       std::uint64_t changed = 0, differs = 0;
+#if defined(__x86_64__)
+      if (sixteenAtOnce_ && x + 15 <= end) x = DifferingBy16(s, d, x, end, tol_, changed, differs);
+#endif
       for (; x <= end; ++x) {
         const std::uint64_t bit = std::uint64_t{1} << (x & 63);
         changed |= bit;
@@ -99,6 +144,10 @@ class DifferingPixels {
   const std::vector<std::uint8_t*>& dstRows_;
   int width_, height_;
   int tol_;
+#if defined(__x86_64__)
+  // The bytes' comparison takes a tolerance a byte can hold.
+  bool sixteenAtOnce_ = __builtin_cpu_supports("ssse3") && tol_ >= 0 && tol_ <= 255;
+#endif
   int words_;
   std::vector<std::uint64_t> bits_;
 };
