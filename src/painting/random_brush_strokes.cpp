@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
 #include "effects/sobel_sketches.h"
@@ -44,33 +48,70 @@ constexpr double kBatchShareOfEnds = 0.25;
 constexpr std::size_t kPixelsBetweenPolls = std::size_t{1} << 23;
 
 // Whether the red of each pixel of the painting still differs from the picture's by the
-// tolerance or more, one bit a pixel. The position searches look here: a bit of a map that
-// mostly stays in the cache in place of a byte of each of two pictures. The stream of
-// positions asks the pictures themselves, many positions at once, so past the first level,
-// where only the stream looks, the map is no longer kept.
+// tolerance or more, one bit a pixel, kept true as strokes paint. The position searches and
+// the stream of positions look here: a bit of a map that mostly stays in the cache in place of
+// a byte of each of two pictures, which at 12 megapixels are twice the size of the cache (the
+// stream asking the pictures spent a third of the run's processor time on the misses).
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+// Whether the red bytes of 16 pixels (48 bytes from s and d) differ by tol or more, pixel i in
+// bit i: the bytes are compared as they lie and the red ones gathered after, three byte
+// shuffles in place of sixteen steps of a pixel each.
+inline std::uint32_t DifferingReds16(const std::uint8_t* s, const std::uint8_t* d, __m128i tol) {
+  constexpr char z = -128;  // a shuffle's zero
+  const __m128i pick[3] = {
+      _mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z),
+      _mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z),
+      _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15),
+  };
+  __m128i reds = _mm_setzero_si128();
+  for (int k = 0; k < 3; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    const __m128i far = _mm_cmpeq_epi8(_mm_max_epu8(diff, tol), diff);
+    reds = _mm_or_si128(reds, _mm_shuffle_epi8(far, pick[k]));
+  }
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reds));
+}
+
+// Pixels x, x + 1 .. of a row, 16 at a time while 16 more lie within end (in one word of the
+// map): their bits in changed and differs. Gives the first pixel left.
+int DifferingBy16(const std::uint8_t* s, const std::uint8_t* d, int x, int end, int tol, std::uint64_t& changed,
+                  std::uint64_t& differs) {
+  const __m128i tolerance = _mm_set1_epi8(static_cast<char>(tol));
+  for (; x + 15 <= end; x += 16) {
+    changed |= std::uint64_t{0xFFFF} << (x & 63);
+    differs |= static_cast<std::uint64_t>(DifferingReds16(s + x * 3, d + x * 3, tolerance)) << (x & 63);
+  }
+  return x;
+}
+#pragma GCC pop_options
+#endif
+
 class DifferingPixels {
  public:
+  // The rows are given later, before MarkAll.
   DifferingPixels(const std::vector<const std::uint8_t*>& srcRows, const std::vector<std::uint8_t*>& dstRows, int width,
-                  int tol)
+                  int height, int tol)
       : srcRows_(srcRows),
         dstRows_(dstRows),
+        width_(width),
+        height_(height),
         tol_(tol),
         words_((std::max(width, 0) + 63) / 64),
-        bits_(static_cast<std::size_t>(words_) * srcRows.size(), 0) {
+        bits_(static_cast<std::size_t>(words_) * static_cast<std::size_t>(std::max(height, 0)), 0) {}
+
+  // Works the whole map out from the pictures as they stand.
+  void MarkAll() {
     // Each row has words of its own, so rows can be worked out side by side.
-    const int height = static_cast<int>(srcRows.size());
-    ParallelFor(height, RowGrain(width), [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) Update(y, 0, width - 1);
+    ParallelFor(height_, RowGrain(width_), [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) Update(y, 0, width_ - 1);
     });
   }
 
   bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
-  // The same answer from the pictures themselves, whether or not the map is up to date there.
-  bool Now(int x, int y) const { return std::abs(srcRows_[y][x * 3 + 2] - dstRows_[y][x * 3 + 2]) >= tol_; }
-  void PrefetchPictures(int x, int y) const {
-    __builtin_prefetch(srcRows_[y] + x * 3 + 2);
-    __builtin_prefetch(dstRows_[y] + x * 3 + 2);
-  }
   void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
 
   // Columns x0..x1 of row y of the painting changed.
@@ -84,6 +125,9 @@ class DifferingPixels {
       const int word = x >> 6;
       const int end = std::min(x1, word * 64 + 63);
       std::uint64_t changed = 0, differs = 0;
+#if defined(__x86_64__)
+      if (sixteenAtOnce_ && x + 15 <= end) x = DifferingBy16(s, d, x, end, tol_, changed, differs);
+#endif
       for (; x <= end; ++x) {
         const std::uint64_t bit = std::uint64_t{1} << (x & 63);
         changed |= bit;
@@ -98,7 +142,12 @@ class DifferingPixels {
 
   const std::vector<const std::uint8_t*>& srcRows_;
   const std::vector<std::uint8_t*>& dstRows_;
+  int width_, height_;
   int tol_;
+#if defined(__x86_64__)
+  // The bytes' comparison takes a tolerance a byte can hold.
+  bool sixteenAtOnce_ = __builtin_cpu_supports("ssse3") && tol_ >= 0 && tol_ <= 255;
+#endif
   int words_;
   std::vector<std::uint64_t> bits_;
 };
@@ -148,7 +197,10 @@ class PositionStream {
         height_(height),
         columns_((std::max(width, 1) + kCell - 1) >> kShift),
         cells_(static_cast<std::size_t>(columns_) * ((std::max(height, 1) + kCell - 1) >> kShift)),
-        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1) {}
+        bandRows_((((std::max(height, 1) + kCell - 1) >> kShift) / kBands) + 1),
+        bandOfRow_((std::max(height, 1) + kCell - 1) >> kShift) {
+    for (std::size_t r = 0; r < bandOfRow_.size(); ++r) bandOfRow_[r] = static_cast<std::uint8_t>(r / bandRows_);
+  }
 
   bool Live() const { return live_; }
   void Drop() { live_ = false; }
@@ -185,13 +237,13 @@ class PositionStream {
       p.x = RandomFrom(state, width_);
       p.y = RandomFrom(state, height_);
       p.seedAfter = state;
-      differing_.PrefetchPictures(p.x, p.y);
+      differing_.Prefetch(p.x, p.y);
     }
     for (std::size_t word = first / 64; word < last / 64; ++word) {
       std::uint64_t bits = 0;
       for (int b = 0; b < 64; ++b) {
         const Position& p = at_[word * 64 + static_cast<std::size_t>(b)];
-        bits |= static_cast<std::uint64_t>(differing_.Now(p.x, p.y)) << b;
+        bits |= static_cast<std::uint64_t>(differing_.At(p.x, p.y)) << b;
       }
       differs_[word] = bits;
     }
@@ -313,8 +365,7 @@ class PositionStream {
     y1 = std::min(y1, height_ - 1);
     std::size_t changed = kNone;
     if (!live_ || x0 > x1 || y0 > y1) return changed;
-    // The positions in the square first, their picture bytes asked for (the painting's were
-    // just painted), then looked at.
+    // The positions in the square first, their bits of the map asked for, then looked at.
     inSquare_.clear();
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
       for (int c = x0 >> kShift; c <= x1 >> kShift; ++c) {
@@ -324,7 +375,7 @@ class PositionStream {
           const InCell& p = inCells_[e];
           const int x = cx + p.dx, y = cy + p.dy;
           if (p.index < from || x < x0 || x > x1 || y < y0 || y > y1) continue;
-          differing_.PrefetchPictures(x, y);
+          differing_.Prefetch(x, y);
           inSquare_.push_back({p.index, x, y});
         }
       }
@@ -332,7 +383,7 @@ class PositionStream {
     for (const Found& p : inSquare_) {
       const std::uint64_t bit = std::uint64_t{1} << (p.index & 63);
       std::uint64_t& word = differs_[p.index >> 6];
-      if (differing_.Now(p.x, p.y) == ((word & bit) != 0)) continue;
+      if (differing_.At(p.x, p.y) == ((word & bit) != 0)) continue;
       word ^= bit;
       if (p.index < watchEnd) changed = std::min<std::size_t>(changed, p.index);
     }
@@ -361,7 +412,8 @@ class PositionStream {
   struct InBand {
     std::uint32_t index, cellAt;
   };
-  int Band(int y) const { return (y >> kShift) / bandRows_; }
+  // Read from a table: a division twice a position was a good part of a chunk's drawing.
+  int Band(int y) const { return bandOfRow_[static_cast<std::size_t>(y >> kShift)]; }
 
   std::size_t Cell(int x, int y) const {
     return static_cast<std::size_t>(y >> kShift) * columns_ + static_cast<std::size_t>(x >> kShift);
@@ -385,272 +437,23 @@ class PositionStream {
   std::vector<Found> inSquare_;
   // Cell rows a band of the sort: every row in one of kBands bands.
   int bandRows_;
+  std::vector<std::uint8_t> bandOfRow_;
   bool sorted_ = false;
   std::vector<Square> repaintLater_;
 };
 
-}  // namespace
+// Strokes are tried in batches: the position searches go ahead one after another on the
+// painting as it stands, the scores are computed side by side, and the strokes are then
+// taken in their order. A stroke whose square an earlier stroke of the batch painted is
+// scored again, and where an earlier stroke changed what a search read, the batch ends
+// there and that stroke starts the next one with the generator as it was.
+class RandomStrokes {
+ public:
+  RandomStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
+                int precision);
+  void Run();
 
-void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
-                        int precision) {
-  if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
-  // Below about half a megapixel one thread is as quick and spends less: nearly every batch of
-  // trials ends early at a stroke that meets a later one. With batches kept to a share of the trials between
-  // two such ends and the pool's idle threads asleep, eight threads against one on a loaded
-  // machine took 0.97 of the wall time at 0.25 MP (1.5 times the processor time) and 0.64 at
-  // 0.64 MP, the preview's 800 x 800 crop at 25 %.
-  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
-  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
-  ReportProgress(ctx, 0, 10, 1, 2);
-  EnhanceContrast(ctx, src, 10);
-  bool firstLevel = ctx.Form4.Effect() == TEffectKind::Painting7;
-  RandSeed = 1969;
-
-  const int tol = (255 - precision) / 10;
-  const int topSize = ctx.Form4.CheckBox6() ? maxSize * 194 / 100 + 5 : maxSize + 6;
-  if (minSize >= maxSize) minSize = maxSize;
-  const int w = src.Width(), h = src.Height();
-  const int spread = (maxSize - minSize) / 100;
-  std::int64_t budget = static_cast<std::int64_t>(w * h / 2) * count / (spread + 1) * 4;
-  budget = std::min(budget, kMaxBudget);
-  if (ctx.Form4.Label7Caption() == "MAX") budget *= 3;
-  int curSize = topSize;
-  std::int64_t quota = curSize > 0 ? budget / (static_cast<std::int64_t>(curSize) * curSize) : 0;
-
-  src.SetPixelFormat(PixelFormat::pf24bit);
-  dst.SetPixelFormat(PixelFormat::pf24bit);
-  dst.SetSize(w, h);
-  dst.canvas().Pen.Color = clWhite;
-  dst.canvas().Brush.Color = ctx.Form4.Effect() == TEffectKind::Painting7 ? kPainting7Paper : ctx.Form4.FrameFillColor;
-  dst.canvas().Brush.Style = BrushStyle::bsSolid;
-  dst.canvas().FillRect({0, 0, w, h});
-
-  Bitmap outline(w, h);
-  if (!ctx.Form1.QuietRun) DrawSobelHatching(ctx, src, outline, 4, 180, 20);
-
-  PreferLargePages(src);
-  PreferLargePages(dst);
-  std::vector<const std::uint8_t*> srcRows(h);
-  std::vector<std::uint8_t*> dstRows(h);
-  for (int y = 0; y < h; ++y) {
-    srcRows[y] = src.ScanLine(y);
-    dstRows[y] = dst.ScanLine(y);
-  }
-  const std::ptrdiff_t stride = src.Stride();  // dst has src's size and format, so its stride too
-
-  Bitmap& brushImage = ctx.Form1.BrushImage();
-  const Bitmap& sheet = ctx.Picture(RepositoryPicture::Form1ImageList2);
-  Bitmap brush(std::max(topSize, 1), std::max(topSize, 1));
-  brushImage.SetPixelFormat(PixelFormat::pf24bit);
-  // The cell goes into a working brush of its own size, as every later brush does, so the
-  // first strokes never depend on a custom brush left there by an earlier run.
-  brushImage.SetSize(250, 250);
-  CopyImageListCell(sheet, brushImage, 250, 250, 0, 0);
-  brush.canvas().StretchDraw({0, 0, brush.Width(), brush.Height()}, brushImage);
-  int half = brush.Width() / 2;
-  Bitmap patch(brush.Width(), brush.Height());
-  // The marks of the strokes of a batch, the current one last: a batch may change the brush.
-  std::vector<std::unique_ptr<Mark>> marks;
-  marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
-
-  // The sheet's cells scaled to the current size, kept while the size holds: most brush
-  // changes then copy a small square instead of copying a cell and scaling it. brushCell is
-  // what the working brush should hold (a cell of the sheet, or kCustomBrush), heldCell what
-  // it holds; it is given the right one before the routine returns.
-  constexpr int kCustomBrush = -1;
-  std::vector<Bitmap> scaledCells(38);
-  int scaledSize = 0;
-  int brushCell = 0, heldCell = 0;
-  auto settleBrushImage = [&] {
-    if (brushCell == heldCell) return;
-    if (brushCell == kCustomBrush) {
-      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
-    } else {
-      brushImage.SetPixelFormat(PixelFormat::pf24bit);
-      brushImage.SetSize(250, 250);
-      CopyImageListCell(sheet, brushImage, 250, 250, brushCell % 5, brushCell / 5);
-    }
-    heldCell = brushCell;
-  };
-
-  int j = 1;
-  StartPreviewProgress(ctx);
-  const bool preview = ctx.PreviewMode();
-  const std::int64_t fruitlessLimit = std::max(kMinFruitlessDraws, static_cast<std::int64_t>(w) * h * 4);
-  // An empty picture has no position to paint at.
-  bool painting = w > 0 && h > 0;
-
-  // The draws of a position search, kept so that a search made ahead of the strokes before it
-  // can be checked against what those strokes painted.
-  std::vector<TPoint> reads;
-  DifferingPixels differing(srcRows, dstRows, w, tol);
-  auto differs = [&](int px, int py) { return differing.At(px, py); };
-  // The draws do not depend on what the search finds, so the positions a few draws ahead are
-  // made on a copy of the generator and their bytes asked for before they are looked at.
-  struct Candidate {
-    int x, y;
-    std::uint32_t seedAfter;
-  };
-  auto search = [&](int& x, int& y, bool keep) {
-    std::array<Candidate, kSearchAhead> ahead;
-    std::uint32_t seed = RandSeed;
-    auto draw = [&](Candidate& c) {
-      c.x = RandomFrom(seed, w);
-      c.y = RandomFrom(seed, h);
-      c.seedAfter = seed;
-      differing.Prefetch(c.x, c.y);
-    };
-    for (Candidate& c : ahead) draw(c);
-    for (std::int64_t draws = 0; draws < fruitlessLimit; ++draws) {
-      Candidate& c = ahead[static_cast<std::size_t>(draws % kSearchAhead)];
-      x = c.x;
-      y = c.y;
-      RandSeed = c.seedAfter;
-      if (keep) reads.push_back({x, y});
-      if (differs(x, y)) return true;
-      draw(c);
-    }
-    return false;
-  };
-
-  HeldPool held;
-  // Past the first level the positions come from a stream drawn ahead (see PositionStream),
-  // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
-  // past the start of the stream).
-  const bool streaming = ThreadCount() > 1;
-  // The stream in use, and the one after it, drawn ahead while a batch is scored once the
-  // stream in use is half read (nextDrawn), and kept true as strokes paint from then on.
-  std::array<PositionStream, 2> streams{PositionStream(differing, w, h), PositionStream(differing, w, h)};
-  PositionStream* current = &streams[0];
-  PositionStream* next = &streams[1];
-  bool nextDrawn = false;
-  std::size_t streamUsed = 0;
-  // Counts the streams taken up, so that a position in the stream names the stream too.
-  std::uint32_t streamGeneration = 0;
-  auto fillStream = [&](bool ranOut) {
-    if (ranOut && nextDrawn && next->Start() == RandSeed) {
-      next->FinishSort(held);
-      std::swap(current, next);
-    } else
-      current->Draw(RandSeed, ranOut, held);
-    nextDrawn = false;
-    streamUsed = 0;
-    ++streamGeneration;
-  };
-  // Whether the stream goes on where the generator stands; a new brush's two draws are
-  // stepped over.
-  auto onStream = [&] {
-    const PositionStream& stream = *current;
-    if (!stream.Live()) return false;
-    if ((streamUsed == 0 ? stream.Start() : stream[streamUsed - 1].seedAfter) == RandSeed) return true;
-    if (streamUsed < stream.Size() && stream[streamUsed].seedAfter == RandSeed) {
-      ++streamUsed;
-      return true;
-    }
-    return false;
-  };
-  // The positions before takeFrom were read by strokes already taken; those from it up to
-  // watchEnd by strokes of the batch still to be taken, and firstChanged is the first of these
-  // whose answer a stroke painted since changed.
-  std::size_t takeFrom = 0, watchEnd = 0, firstChanged = PositionStream::kNone;
-  auto notePainted = [&](int left, int top, int extent) {
-    const int right = left + extent - 1, bottom = top + extent - 1;
-    firstChanged = std::min(firstChanged, current->Repainted(left, top, right, bottom, takeFrom, watchEnd));
-    if (nextDrawn) next->RepaintLater(left, top, right, bottom);
-  };
-  // A search along the stream. One that may not draw a new stream (a search of a batch after
-  // its first) stops where the stream runs out or is left: its batch ends before it, so the
-  // searches of a batch after its first read one stream only.
-  enum class Found { kYes, kNo, kStreamEnds };
-  auto searchStream = [&](int& x, int& y, bool mayRefill) {
-    if (!onStream()) {
-      if (!mayRefill) return Found::kStreamEnds;
-      fillStream(false);
-    }
-    std::int64_t drawsLeft = fruitlessLimit;
-    for (;;) {
-      if (streamUsed == current->Size()) {
-        if (!mayRefill) return Found::kStreamEnds;
-        RandSeed = (*current)[current->Size() - 1].seedAfter;
-        fillStream(true);
-      }
-      const PositionStream& stream = *current;
-      const std::size_t hit = stream.NextDiffering(streamUsed);
-      const std::size_t end = hit < stream.Size() ? hit + 1 : stream.Size();
-      const auto draws = static_cast<std::int64_t>(end - streamUsed);
-      if (draws >= drawsLeft || hit < stream.Size()) {
-        const std::size_t last = draws >= drawsLeft ? streamUsed + static_cast<std::size_t>(drawsLeft) - 1 : hit;
-        const PositionStream::Position& p = stream[last];
-        x = p.x;
-        y = p.y;
-        RandSeed = p.seedAfter;
-        streamUsed = last + 1;
-        return last == hit ? Found::kYes : Found::kNo;
-      }
-      drawsLeft -= draws;
-      streamUsed = end;
-    }
-  };
-
-  const MarkScores scores(srcRows, dstRows, w, h, precision);
-  using Outcome = MarkOutcome;
-  auto score = [&](const Mark& mark, int x, int y, bool firstLevel) { return scores.Score(mark, x, y, firstLevel); };
-  auto prefetchStart = [&](const Mark& mark, int x, int y) { scores.PrefetchStart(mark, x, y); };
-  // Past the first level nothing reads the map any more (the stream asks the pictures).
-  auto mapRead = [&] { return !streaming || firstLevel; };
-  // The bytes a stroke that paints will change, and the bits of the map they move, asked for
-  // while the strokes before it are taken: the scores read them on other cores.
-  auto prefetchPaint = [&](const Mark& mark, int x, int y) {
-    const bool mapNow = mapRead();
-    const std::uint8_t* srcCentre = srcRows[y] + x * 3;
-    const std::uint8_t* dstCentre = dstRows[y] + x * 3;
-    for (const MarkRun& r : mark.runs) {
-      if (!r.paint) continue;
-      const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
-      if (c.length == 0) continue;
-      const std::ptrdiff_t at = r.offset + c.skip * 3;
-      PrefetchToWrite(dstCentre + at, c.length * 3);
-      if (mapNow) {
-        PrefetchToRead(srcCentre + at, c.length * 3);
-        differing.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
-      }
-    }
-  };
-  auto paint = [&](const Mark& mark, int x, int y, const Outcome& o) {
-    PaintMark(mark, dstRows, w, h, x, y, o);
-    if (!mapRead()) return;
-    for (const MarkRun& r : mark.runs) {
-      if (!r.paint) continue;
-      const Clipped c = ClipRun(r, x, y, mark.half, 0, w - 1, h - 1);
-      if (c.length == 0) continue;
-      const int sx = x + r.bx - mark.half + c.skip;
-      differing.Update(y + r.by - mark.half, sx, sx + c.length - 1);
-    }
-  };
-  // Whether afterStroke gives the windows a turn after stroke j.
-  auto windowsTurn = [&](int stroke) { return stroke % 2000 == 0 || (preview && stroke % 25000 == 0); };
-  // What every stroke ends with, painted or not.
-  auto afterStroke = [&] {
-    if (!windowsTurn(j)) return;
-    if (j % 2000 == 0) {
-      ctx.ProcessMessages();
-      if (j % 20000 == 0 && &dst == &ctx.Form1.Image2() && !ctx.Form1.RetouchMode) ctx.Form1.RefreshImage2();
-    }
-    if (preview && j % 25000 == 0 && ctx.Form4.PreviewPaintDue()) {
-      ShowInPreview(ctx, dst);
-      DrawPreviewProgress(ctx, 200 - (curSize - minSize));
-    }
-  };
-  auto nextJ = [&](int current) {
-    if (!firstLevel) return current + 1;
-    return Random(100) <= 15 ? current + 1 : current;
-  };
-
-  // Strokes are tried in batches: the position searches go ahead one after another on the
-  // painting as it stands, the scores are computed side by side, and the strokes are then
-  // taken in their order. A stroke whose square an earlier stroke of the batch painted is
-  // scored again, and where an earlier stroke changed what a search read, the batch ends
-  // there and that stroke starts the next one with the generator as it was.
+ private:
   struct Trial {
     std::uint32_t seedBefore;
     std::uint32_t markBefore;  // the mark current before it, and the brush cell then
@@ -671,17 +474,6 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int x, y;
     std::uint32_t mark;
   };
-
-  // What a new brush shows: the windows' turn and the progress.
-  auto brushShown = [&] {
-    ctx.ProcessMessages();
-    if (!preview && !ctx.Form1.QuietRun) ReportProgress(ctx, topSize - curSize, topSize - minSize, 2, 2);
-  };
-  // A brush picture of the current size becomes the centre of its turned copy.
-  auto cutCentre = [&](Bitmap& square, const Bitmap& turned) {
-    const int ox = (turned.Width() - curSize) / 2, oy = (turned.Height() - curSize) / 2;
-    square.canvas().CopyRect({0, 0, curSize, curSize}, turned, {ox, oy, ox + curSize, oy + curSize});
-  };
   // Marks of a batch's new brushes still to be made: a scaled cell of the sheet and its angle.
   // Their draws and the polls of their turns come in order on the calling thread; the marks are
   // made side by side before the batch's scores. A cancel in those polls leaves the marks
@@ -691,389 +483,864 @@ void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSiz
     int angle;
     std::size_t mark;
   };
-  std::vector<BrushToMake> brushesToMake;
-  // Whether each mark of the batch is made, one byte a mark (read and set as atomics).
-  std::vector<std::uint8_t> markMade(1, 1);
-  // Between batches every mark is made; all but the current one are dropped.
-  auto keepCurrentMark = [&] {
-    if (marks.size() > 1) marks.erase(marks.begin(), marks.end() - 1);
-    markMade.assign(1, 1);
-    brushesToMake.clear();
+  // A position looked at a few draws ahead of a search.
+  struct Candidate {
+    int x, y;
+    std::uint32_t seedAfter;
   };
-  // A scaled cell of the sheet copied into a brush picture of the current size.
-  auto copyCell = [&](const Bitmap& cell, Bitmap& square) {
-    for (int by = 0; by < curSize; ++by) std::copy_n(cell.ScanLine(by), curSize * 3, square.ScanLine(by));
-  };
-  auto makeBrush = [&](const BrushToMake& b) {
-    Bitmap square = Bitmap::ForOverwrite(curSize, curSize), turned = Bitmap::ForOverwrite(curSize, curSize);
-    copyCell(*b.cell, square);
-    RotateKeepingSizeQuiet(square, turned, b.angle);
-    cutCentre(square, turned);
-    *marks[b.mark] = CollectMark(square, stride);
-  };
-  // A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
-  // current size and turned by a random angle; its mark becomes the current one. A brush made
-  // ahead of its stroke's turn shows itself at that turn, and a sheet's cell is then turned
-  // with the batch's other new brushes.
-  auto changeBrush = [&](bool showNow) {
-    firstLevel = false;
-    const Bitmap* cell = nullptr;
-    if (ctx.Form4.CheckBox5()) {
-      brushCell = heldCell = kCustomBrush;
-      brushImage.Assign(ctx.Picture(RepositoryPicture::CustomBrush));
-      // An empty custom brush has no ink at all.
-      if (brushImage.Empty())
-        brush.Fill(clWhite);
-      else
-        ResizeBilinear(brushImage, brush);
-    } else {
-      const int t = Random(38);
-      if (scaledSize != curSize) {
-        for (Bitmap& c : scaledCells) c = Bitmap();
-        scaledSize = curSize;
-      }
-      Bitmap& scaled = scaledCells[static_cast<std::size_t>(t)];
-      if (scaled.Empty()) {
-        brushImage.SetPixelFormat(PixelFormat::pf24bit);
-        brushImage.SetSize(250, 250);
-        CopyImageListCell(sheet, brushImage, 250, 250, t % 5, t / 5);
-        heldCell = t;
-        scaled = Bitmap(curSize, curSize);
-        ResizeBilinear(brushImage, scaled);
-      }
-      brushCell = t;
-      cell = &scaled;
-    }
-    const int angle = Random(360);
-    if (cell != nullptr && !showNow) {
-      RotateKeepingSizePolls(ctx, curSize, curSize, angle);
-      marks.push_back(std::make_unique<Mark>());
-      markMade.push_back(0);
-      brushesToMake.push_back({cell, angle, marks.size() - 1});
-      return;
-    }
-    if (cell != nullptr) copyCell(*cell, brush);
-    RotateKeepingSize(ctx, brush, patch, angle);
-    cutCentre(brush, patch);
-    patch.SetSize(curSize, curSize);
-    marks.push_back(std::make_unique<Mark>(CollectMark(brush, stride)));
-    markMade.push_back(1);
-    if (showNow) brushShown();
-  };
+  enum class Found { kYes, kNo, kStreamEnds };
+  // How the take of a trial of a batch went on.
+  enum class Take { kNext, kEnd, kCancel };
+  using Outcome = MarkOutcome;
 
-  const int threads = ThreadCount();
+  // Contrast, sizes and budget, the paper and the outline.
+  void PrepareCanvas();
+  void PrepareFirstBrush();
+  // The stroke loop on the held pool; false where it was cancelled.
+  bool PaintStrokes();
+  void StrokeLoop();
+  void Finish();
+
+  // Position searches.
+  bool Differs(int x, int y) const { return differing_.At(x, y); }
+  bool Search(int& x, int& y, bool keep);
+  void FillStream(bool ranOut);
+  bool OnStream();
+  Found SearchStream(int& x, int& y, bool mayRefill);
+  void NotePainted(int left, int top, int extent);
+
+  // Scores and paint.
+  Outcome Score(const Mark& mark, int x, int y) const { return scores_.Score(mark, x, y, firstLevel_); }
+  void PrefetchPaint(const Mark& mark, int x, int y) const;
+  void Paint(const Mark& mark, int x, int y, const Outcome& o);
+  // Whether AfterStroke gives the windows a turn after stroke `stroke`.
+  bool WindowsTurn(int stroke) const { return stroke % 2000 == 0 || (preview_ && stroke % 25000 == 0); }
+  void AfterStroke();
+  int NextJ(int current) const;
+
+  // Brushes.
+  void SettleBrushImage();
+  void BrushShown();
+  void CutCentre(Bitmap& square, const Bitmap& turned) const;
+  void CopyCell(const Bitmap& cell, Bitmap& square) const;
+  void KeepCurrentMark();
+  void MakeBrush(const BrushToMake& b);
+  void ChangeBrush(bool showNow);
+  bool NextSize();
+
+  // Batches.
+  std::size_t BatchSize();
+  bool DrawBatch();
+  bool DrawTrial();
+  bool RunBatch();
+  void ScoreBatch();
+  // The jobs of a batch of n trials that whichever threads come take first.
+  void PlanFirstJobs(int n);
+  // Whether the next stream is drawn among the scores of a batch of n trials, and where.
+  void PlanNextStream(int n);
+  void TakeFirstJobs();
+  bool Made(std::uint32_t mark) {
+    return std::atomic_ref<std::uint8_t>(markMade_[mark]).load(std::memory_order_acquire) != 0;
+  }
+  void ScoreItems(int begin, int end);
+  void ScoreTrials(int begin, int end);
+  bool TakeBatch();
+  Take TakeTrial(std::size_t i);
+  Take TakeStroke(std::size_t i);
+  bool SearchStillHolds(const Trial& t) const;
+  void SetBack(const Trial& t);
+  void AskNextPainting(std::size_t after);
+  void NoteBatch();
+  bool LoneStroke();
+  bool OverlapsPainted(int px, int py, int extent) const {
+    return painted_.AnyMeets(px, py, px + extent - 1, py + extent - 1);
+  }
+
+  EffectContext& ctx_;
+  Bitmap& src_;
+  Bitmap& dst_;
+  int minSize_, maxSize_, count_, edge_, precision_;
+  // Below about half a megapixel one thread is as quick and spends less: nearly every batch of
+  // trials ends early at a stroke that meets a later one. With batches kept to a share of the trials between
+  // two such ends and the pool's idle threads asleep, eight threads against one on a loaded
+  // machine took 0.97 of the wall time at 0.25 MP (1.5 times the processor time) and 0.64 at
+  // 0.64 MP, the preview's 800 x 800 crop at 25 %.
+  static constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
+  const CallingThreadAlone alone_;
+  const int w_, h_;
+  const int threads_;
+  const bool preview_;
+
+  bool firstLevel_ = false;
+  int topSize_ = 0;
+  std::int64_t budget_ = 0, quota_ = 0;
+  int curSize_ = 0;
+  int j_ = 1;
+  std::int64_t fruitlessLimit_ = 0;
+  // An empty picture has no position to paint at.
+  bool painting_ = false;
+  bool cancelled_ = false;
+
+  Bitmap outline_;
+  std::vector<const std::uint8_t*> srcRows_;
+  std::vector<std::uint8_t*> dstRows_;
+  std::ptrdiff_t stride_ = 0;  // dst has src's size and format, so its stride too
+
+  Bitmap& brushImage_;
+  const Bitmap& sheet_;
+  Bitmap brush_, patch_;
+  int half_ = 0;
+  // The marks of the strokes of a batch, the current one last: a batch may change the brush.
+  std::vector<std::unique_ptr<Mark>> marks_;
+  // The sheet's cells scaled to the current size, kept while the size holds: most brush
+  // changes then copy a small square instead of copying a cell and scaling it. brushCell_ is
+  // what the working brush should hold (a cell of the sheet, or kCustomBrush), heldCell_ what
+  // it holds; it is given the right one before the routine returns.
+  static constexpr int kCustomBrush = -1;
+  std::vector<Bitmap> scaledCells_;
+  int scaledSize_ = 0;
+  int brushCell_ = 0, heldCell_ = 0;
+  std::vector<BrushToMake> brushesToMake_;
+  // Whether each mark of the batch is made, one byte a mark (read and set as atomics).
+  std::vector<std::uint8_t> markMade_;
+
+  // The draws of a position search, kept so that a search made ahead of the strokes before it
+  // can be checked against what those strokes painted.
+  std::vector<TPoint> reads_;
+  DifferingPixels differing_;
+  HeldPool held_;
+  // Past the first level the positions come from a stream drawn ahead (see PositionStream),
+  // drawn again wherever the generator leaves it (a custom brush's one draw, a batch set back
+  // past the start of the stream).
+  const bool streaming_;
+  // The stream in use, and the one after it, drawn ahead while a batch is scored once the
+  // stream in use is half read (nextDrawn_), and kept true as strokes paint from then on.
+  std::array<PositionStream, 2> streams_;
+  PositionStream* current_;
+  PositionStream* next_;
+  bool nextDrawn_ = false;
+  std::size_t streamUsed_ = 0;
+  // Counts the streams taken up, so that a position in the stream names the stream too.
+  std::uint32_t streamGeneration_ = 0;
+  // The positions before takeFrom_ were read by strokes already taken; those from it up to
+  // watchEnd_ by strokes of the batch still to be taken, and firstChanged_ is the first of these
+  // whose answer a stroke painted since changed.
+  std::size_t takeFrom_ = 0, watchEnd_ = 0, firstChanged_ = PositionStream::kNone;
+
+  const MarkScores scores_;
   // Small marks are quick to score: more of them in a batch keep the threads busy for longer
   // than it takes to hand the batch out. But the trials scored after the one a batch ends at are
   // lost, so a batch is kept to a part of the trials seen lately between two such ends; those
   // come about as often per square pixel tried at every size.
-  BatchLength batchLength(kBatchShareOfEnds);
-  auto batchSize = [&] {
-    if (threads <= 1) return std::size_t{1};
-    const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks.back()->pixels, 1);
-    return batchLength.Next(static_cast<double>(curSize) * curSize, static_cast<std::size_t>(threads) * 8,
-                            std::min<std::size_t>(perBatch, 16384));
-  };
-  std::vector<Trial> batch;
-  std::vector<Placed> placed;
+  BatchLength batchLength_{kBatchShareOfEnds};
+  std::vector<Trial> batch_;
+  std::vector<Placed> placed_;
   // The trials' outcomes, apart from the trials: the scores write them on other cores, and
   // the take reads them back, so they are kept to as few lines as can be.
-  std::vector<Outcome> outcomes;
+  std::vector<Outcome> outcomes_;
   // The squares the strokes of the batch painted.
-  BatchRects painted(threads > 1 ? w : 0, threads > 1 ? h : 0);
-  auto overlapsPainted = [&](int px, int py, int extent) {
-    return painted.AnyMeets(px, py, px + extent - 1, py + extent - 1);
-  };
+  BatchRects painted_;
+  std::size_t scoredSincePoll_ = 0;
 
-  // The pool's threads are held for the whole of the strokes: a batch's scores start at once,
-  // where waking the threads for each batch took longer than most batches' own part.
-  bool cancelled = false;
-  held.Run([&] {
-    std::size_t scoredSincePoll = 0;
-    while (painting && curSize >= minSize + 5) {
-      batch.clear();
-      placed.clear();
-      reads.clear();
-      const std::size_t batchLimit = batchSize();
-      const bool fromStream = streaming && !firstLevel;
-      // The batch starts with the current mark alone.
-      keepCurrentMark();
-      while (batch.size() < batchLimit) {
-        // Made in place: a trial built aside and copied in was read back in wide pieces over
-        // its narrow fields, which waited for the stores before it.
-        Trial& t = batch.emplace_back(Trial{.seedBefore = RandSeed,
-                                            .markBefore = static_cast<std::uint32_t>(marks.size() - 1),
-                                            .brushBefore = brushCell,
-                                            .streamBefore = static_cast<std::uint32_t>(streamUsed),
-                                            .generationBefore = streamGeneration,
-                                            .lastRead = 0,
-                                            .jBefore = j,
-                                            .j = j,
-                                            .found = false,
-                                            .newBrush = false,
-                                            .readsEnd = 0});
-        Placed at{0, 0, 0};
-        t.j = nextJ(j);
-        // A change of size, and a change of brush while the first level's draws come between
-        // the positions, are done by the stroke alone. Past the first level a new brush is made
-        // here, ahead of the strokes before it: what it draws does not depend on them, it shows
-        // itself at its stroke's turn, and it is made again should the batch end before it.
-        const bool newBrush = t.j % 500 == 0;
-        if (t.j >= quota || (newBrush && (!fromStream || ctx.CancelRequested()))) {
-          RandSeed = t.seedBefore;
-          batch.pop_back();
-          break;
-        }
-        if (fromStream) {
-          // Only the batch's first trial (so far its only one) may draw a new stream.
-          const Found found = searchStream(at.x, at.y, batch.size() == 1);
-          if (found == Found::kStreamEnds) {
-            RandSeed = t.seedBefore;
-            streamUsed = t.streamBefore;
-            batch.pop_back();
-            break;
-          }
-          t.found = found == Found::kYes;
-          t.lastRead = static_cast<std::uint32_t>(streamUsed - 1);
-        } else {
-          t.found = search(at.x, at.y, true);
-        }
-        t.readsEnd = reads.size();
-        j = t.j;
-        t.newBrush = newBrush && t.found;
-        if (t.newBrush) changeBrush(false);
-        at.mark = static_cast<std::uint32_t>(marks.size() - 1);
-        placed.push_back(at);
-        if (!t.found) break;
-      }
+  // The batch in hand.
+  std::size_t batchLimit_ = 0;
+  bool fromStream_ = false;
+  // Trials scored (only the last can have found nothing, and it is not), the jobs taken first
+  // by whichever threads come (new brushes, bands of the next stream's sort, a look again at
+  // it), and the next stream's chunks among the scores, one the last item of each period_.
+  int toScore_ = 0, brushes_ = 0, bandsToSort_ = 0, firstJobs_ = 0, chunks_ = 0, period_ = 0;
+  std::atomic<int> nextFirstJob_{0};
+  std::uint32_t batchEnd_ = 0;
+  std::size_t readsBegin_ = 0;
+  // The next stroke of the batch that paints, as it was scored, is asked for ahead.
+  std::size_t nextPainting_ = 0;
+  std::size_t cutAt_ = 0;
+};
 
-      if (!batch.empty()) {
-        outcomes.resize(batch.size());
-        const int n = static_cast<int>(batch.size());
-        // Only the batch's last trial can have found nothing; it is not scored.
-        const int toScore = n - (batch.back().found ? 0 : 1);
-        // The batch's new brushes are made first, and the bands of the next stream sorted, by
-        // whichever threads come; a trial with a mark not made yet waits for it.
-        const int brushes = static_cast<int>(brushesToMake.size());
-        // Once drawn, the next stream is sorted among the scores of the next batch as large, and
-        // looked at again where the strokes painted since among the scores of each batch after.
-        const int bandsToSort = nextDrawn && !next->Sorted() && n >= kBatchForNextStream ? PositionStream::kBands : 0;
-        const int lookAgain = nextDrawn && next->LooksAgain() ? 1 : 0;
-        const int firstJobs = brushes + bandsToSort + lookAgain;
-        std::atomic<int> nextFirstJob{0};
-        auto takeFirstJobs = [&] {
-          for (int k; (k = nextFirstJob.fetch_add(1, std::memory_order_relaxed)) < firstJobs;) {
-            if (k >= brushes + bandsToSort) {
-              next->LookAgain();
-              continue;
-            }
-            if (k >= brushes) {
-              next->SortBand(k - brushes);
-              continue;
-            }
-            const BrushToMake& b = brushesToMake[static_cast<std::size_t>(k)];
-            makeBrush(b);
-            std::atomic_ref<std::uint8_t>(markMade[b.mark]).store(1, std::memory_order_release);
-          }
-        };
-        auto made = [&](std::uint32_t mark) {
-          return std::atomic_ref<std::uint8_t>(markMade[mark]).load(std::memory_order_acquire) != 0;
-        };
-        auto scoreTrials = [&](int begin, int end) {
-          end = std::min(end, toScore);
-          if (begin >= end) return;
-          for (int i = begin; i < end; ++i) {
-            const Placed& at = placed[i];
-            while (!made(at.mark)) std::this_thread::yield();
-            if (i == begin) prefetchStart(*marks[at.mark], at.x, at.y);
-            if (i + 1 < end && made(placed[i + 1].mark))
-              prefetchStart(*marks[placed[i + 1].mark], placed[i + 1].x, placed[i + 1].y);
-            outcomes[i] = score(*marks[at.mark], at.x, at.y, firstLevel);
-          }
-        };
-        // Once the stream in use is half read, the next one is drawn among the scores: its chunks
-        // are spread over the batch's items, one the last item of each `period`, the trials taking
-        // the others in their order.
-        int chunks = 0;
-        if (fromStream && !nextDrawn && current->Live() && streamUsed * 2 >= current->Size() &&
-            n >= kBatchForNextStream) {
-          next->Begin((*current)[current->Size() - 1].seedAfter, current->LengthAfter());
-          chunks = next->Chunks();
-        }
-        const int period = chunks > 0 ? std::max(2, (n + chunks) / chunks) : 0;
-        held.For(n + chunks, 1, [&](int begin, int end) {
-          takeFirstJobs();
-          for (int i = begin; i < end;) {
-            if (i >= chunks * period) {
-              scoreTrials(i - chunks, end - chunks);
-              break;
-            }
-            const int chunkItem = (i / period) * period + period - 1;
-            if (i == chunkItem) {
-              next->DrawChunk(i / period);
-              ++i;
-              continue;
-            }
-            const int runEnd = std::min(end, chunkItem);
-            scoreTrials(i - i / period, runEnd - i / period);
-            i = runEnd;
-          }
-        });
-        if (chunks > 0) {
-          next->BeginSort();
-          nextDrawn = true;
-        }
-        if (bandsToSort > 0) next->EndSort();
-        const std::uint32_t batchEnd = RandSeed;
-        painted.NextBatch();
-        // Where the batch ends before trial t: t is made again from the state it began with.
-        auto setBack = [&](const Trial& t) {
-          RandSeed = t.seedBefore;
-          j = t.jBefore;
-          if (streamGeneration == t.generationBefore)
-            streamUsed = t.streamBefore;
-          else
-            current->Drop();
-          marks.resize(t.markBefore + 1);
-          markMade.resize(marks.size());
-          brushCell = t.brushBefore;
-        };
-        std::size_t readsBegin = 0;
-        // The next stroke of the batch that paints, as it was scored, is asked for ahead.
-        std::size_t nextPainting = 0;
-        auto askNextPainting = [&](std::size_t after) {
-          nextPainting = std::max(nextPainting, after);
-          while (nextPainting < batch.size() && !(batch[nextPainting].found && outcomes[nextPainting].paint))
-            ++nextPainting;
-          if (nextPainting < batch.size()) {
-            const Placed& n = placed[nextPainting];
-            prefetchPaint(*marks[n.mark], n.x, n.y);
-          }
-        };
-        askNextPainting(0);
-        watchEnd = fromStream ? streamUsed : 0;
-        firstChanged = PositionStream::kNone;
-        std::size_t cutAt = batch.size();
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-          Trial& t = batch[i];
-          if (!painted.Empty()) {
-            bool same = true;
-            if (fromStream) {
-              same = firstChanged == PositionStream::kNone || firstChanged > t.lastRead;
-            } else {
-              for (std::size_t r = readsBegin; same && r < t.readsEnd; ++r) {
-                const bool last = r + 1 == t.readsEnd;
-                if (overlapsPainted(reads[r].x, reads[r].y, 1) && differs(reads[r].x, reads[r].y) != (last && t.found))
-                  same = false;
-              }
-            }
-            if (!same) {
-              setBack(t);
-              cutAt = i;
-              break;
-            }
-          }
-          readsBegin = t.readsEnd;
-          if (fromStream) takeFrom = t.lastRead + 1;
-          j = t.j;
-          if (ctx.CancelRequested()) {
-            cancelled = true;
-            return;
-          }
-          if (!t.found) {
-            painting = false;
-            break;
-          }
-          // The windows' turns come with the generator where the stroke leaves it. Should they
-          // move it, or tick the custom brush, the strokes after this one are made again.
-          const std::uint32_t seedAfter = i + 1 < batch.size() ? batch[i + 1].seedBefore : batchEnd;
-          const bool turn = t.newBrush || windowsTurn(j);
-          const bool customBrush = turn && ctx.Form4.CheckBox5();
-          RandSeed = seedAfter;
-          if (t.newBrush) brushShown();
-          const Placed& at = placed[i];
-          const int left = at.x - half, top = at.y - half;
-          const Mark& mark = *marks[at.mark];
-          Outcome& outcome = outcomes[i];
-          if (overlapsPainted(left, top, curSize)) {
-            outcome = score(mark, at.x, at.y, firstLevel);
-            ++ThisThreadsTrials().scoredAgain;
-          }
-          if (outcome.paint) {
-            if (i >= nextPainting) askNextPainting(i + 1);
-            paint(mark, at.x, at.y, outcome);
-            notePainted(left, top, curSize);
-            if (batchLimit > 1) painted.Add(left, top, left + curSize - 1, top + curSize - 1);
-          }
-          afterStroke();
-          if (turn && (RandSeed != seedAfter || ctx.Form4.CheckBox5() != customBrush)) {
-            if (i + 1 < batch.size()) {
-              const std::uint32_t moved = RandSeed;
-              setBack(batch[i + 1]);
-              cutAt = i + 1;
-              RandSeed = moved;
-            }
-            break;
-          }
-          RandSeed = batchEnd;
-        }
-        // The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
-        // second: the windows are also polled after each batch once enough mark pixels were
-        // scored since the last poll.
-        batchLength.Note(cutAt, static_cast<double>(curSize) * curSize, cutAt < batch.size());
-        if (batch.size() > 1) ThisThreadsTrials().Batch(static_cast<std::int64_t>(batch.size()), static_cast<std::int64_t>(cutAt));
-        scoredSincePoll += batch.size() * marks.back()->pixels;
-        if (scoredSincePoll >= kPixelsBetweenPolls) {
-          scoredSincePoll = 0;
-          ctx.ProcessMessages();
-        }
-        continue;
-      }
+RandomStrokes::RandomStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count,
+                             int edge, int precision)
+    : ctx_(ctx),
+      src_(src),
+      dst_(dst),
+      minSize_(minSize),
+      maxSize_(maxSize),
+      count_(count),
+      edge_(edge),
+      precision_(precision),
+      alone_(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea),
+      w_(src.Width()),
+      h_(src.Height()),
+      threads_(ThreadCount()),
+      preview_(ctx.PreviewMode()),
+      brushImage_(ctx.Form1.BrushImage()),
+      sheet_(ctx.Picture(RepositoryPicture::Form1ImageList2)),
+      scaledCells_(38),
+      markMade_(1, 1),
+      differing_(srcRows_, dstRows_, w_, h_, (255 - precision) / 10),
+      streaming_(threads_ > 1),
+      streams_{PositionStream(differing_, w_, h_), PositionStream(differing_, w_, h_)},
+      current_(&streams_[0]),
+      next_(&streams_[1]),
+      scores_(srcRows_, dstRows_, w_, h_, precision),
+      painted_(threads_ > 1 ? w_ : 0, threads_ > 1 ? h_ : 0) {}
 
-      // The stroke that changes the size or the brush, alone.
-      j = nextJ(j);
-      if (ctx.CancelRequested()) {
-        cancelled = true;
-        return;
-      }
-
-      int x = 0, y = 0;
-      if (!(streaming && !firstLevel ? searchStream(x, y, true) == Found::kYes : search(x, y, false))) break;
-      takeFrom = watchEnd = streamUsed;
-
-      if (j >= quota) {
-        firstLevel = false;
-        curSize = curSize * 90 / 100;
-        if (curSize < 1) break;
-        quota = budget / (static_cast<std::int64_t>(curSize) * curSize);
-        brush.SetSize(curSize, curSize);
-        patch.SetSize(curSize, curSize);
-        half = curSize / 2;
-        j = 0;
-      }
-
-      if (j % 500 == 0) {
-        keepCurrentMark();
-        changeBrush(true);
-      }
-
-      const Outcome o = score(*marks.back(), x, y, firstLevel);
-      if (o.paint) {
-        paint(*marks.back(), x, y, o);
-        notePainted(x - half, y - half, curSize);
-      }
-      afterStroke();
-    }
-  });
-  settleBrushImage();
-  if (cancelled) {
-    ReportProgress(ctx, 101, 100, 1, 1);
+void RandomStrokes::Run() {
+  PrepareCanvas();
+  PrepareFirstBrush();
+  StartPreviewProgress(ctx_);
+  fruitlessLimit_ = std::max(kMinFruitlessDraws, static_cast<std::int64_t>(w_) * h_ * 4);
+  painting_ = w_ > 0 && h_ > 0;
+  differing_.MarkAll();
+  const bool finished = PaintStrokes();
+  SettleBrushImage();
+  if (!finished) {
+    ReportProgress(ctx_, 101, 100, 1, 1);
     return;
   }
-  ReportProgress(ctx, topSize, topSize, 2, 2);
+  Finish();
+}
 
+void RandomStrokes::PrepareCanvas() {
+  ReportProgress(ctx_, 0, 10, 1, 2);
+  EnhanceContrast(ctx_, src_, 10);
+  firstLevel_ = ctx_.Form4.Effect() == TEffectKind::Painting7;
+  RandSeed = 1969;
+
+  topSize_ = ctx_.Form4.CheckBox6() ? maxSize_ * 194 / 100 + 5 : maxSize_ + 6;
+  if (minSize_ >= maxSize_) minSize_ = maxSize_;
+  const int spread = (maxSize_ - minSize_) / 100;
+  budget_ = static_cast<std::int64_t>(w_ * h_ / 2) * count_ / (spread + 1) * 4;
+  budget_ = std::min(budget_, kMaxBudget);
+  if (ctx_.Form4.Label7Caption() == "MAX") budget_ *= 3;
+  curSize_ = topSize_;
+  quota_ = curSize_ > 0 ? budget_ / (static_cast<std::int64_t>(curSize_) * curSize_) : 0;
+
+  src_.SetPixelFormat(PixelFormat::pf24bit);
+  dst_.SetPixelFormat(PixelFormat::pf24bit);
+  dst_.SetSize(w_, h_);
+  dst_.canvas().Pen.Color = clWhite;
+  dst_.canvas().Brush.Color =
+      ctx_.Form4.Effect() == TEffectKind::Painting7 ? kPainting7Paper : ctx_.Form4.FrameFillColor;
+  dst_.canvas().Brush.Style = BrushStyle::bsSolid;
+  dst_.canvas().FillRect({0, 0, w_, h_});
+
+  outline_ = Bitmap(w_, h_);
+  if (!ctx_.Form1.QuietRun) DrawSobelHatching(ctx_, src_, outline_, 4, 180, 20);
+
+  PreferLargePages(src_);
+  PreferLargePages(dst_);
+  srcRows_.resize(h_);
+  dstRows_.resize(h_);
+  for (int y = 0; y < h_; ++y) {
+    srcRows_[y] = src_.ScanLine(y);
+    dstRows_[y] = dst_.ScanLine(y);
+  }
+  stride_ = src_.Stride();
+}
+
+void RandomStrokes::PrepareFirstBrush() {
+  brush_ = Bitmap(std::max(topSize_, 1), std::max(topSize_, 1));
+  brushImage_.SetPixelFormat(PixelFormat::pf24bit);
+  // The cell goes into a working brush of its own size, as every later brush does, so the
+  // first strokes never depend on a custom brush left there by an earlier run.
+  brushImage_.SetSize(250, 250);
+  CopyImageListCell(sheet_, brushImage_, 250, 250, 0, 0);
+  brush_.canvas().StretchDraw({0, 0, brush_.Width(), brush_.Height()}, brushImage_);
+  half_ = brush_.Width() / 2;
+  patch_ = Bitmap(brush_.Width(), brush_.Height());
+  marks_.push_back(std::make_unique<Mark>(CollectMark(brush_, stride_)));
+}
+
+void RandomStrokes::Finish() {
+  ReportProgress(ctx_, topSize_, topSize_, 2, 2);
   // Darken along the picture's edges (the hatching) and where the painting still differs.
-  DarkenAlongOutline(dst, src, outline, edge);
-  ctx.Form1.Running = false;
+  DarkenAlongOutline(dst_, src_, outline_, edge_);
+  ctx_.Form1.Running = false;
+}
+
+bool RandomStrokes::PaintStrokes() {
+  // The pool's threads are held for the whole of the strokes: a batch's scores start at once,
+  // where waking the threads for each batch took longer than most batches' own part.
+  held_.Run([this] { StrokeLoop(); });
+  return !cancelled_;
+}
+
+void RandomStrokes::StrokeLoop() {
+  while (painting_ && curSize_ >= minSize_ + 5) {
+    if (DrawBatch()) {
+      if (!RunBatch()) return;
+      continue;
+    }
+    // The stroke that changes the size or the brush, alone.
+    if (!LoneStroke()) return;
+  }
+}
+
+// The draws do not depend on what the search finds, so the positions a few draws ahead are
+// made on a copy of the generator and their bytes asked for before they are looked at.
+bool RandomStrokes::Search(int& x, int& y, bool keep) {
+  std::array<Candidate, kSearchAhead> ahead;
+  std::uint32_t seed = RandSeed;
+  auto draw = [&](Candidate& c) {
+    c.x = RandomFrom(seed, w_);
+    c.y = RandomFrom(seed, h_);
+    c.seedAfter = seed;
+    differing_.Prefetch(c.x, c.y);
+  };
+  for (Candidate& c : ahead) draw(c);
+  for (std::int64_t draws = 0; draws < fruitlessLimit_; ++draws) {
+    Candidate& c = ahead[static_cast<std::size_t>(draws % kSearchAhead)];
+    x = c.x;
+    y = c.y;
+    RandSeed = c.seedAfter;
+    if (keep) reads_.push_back({x, y});
+    if (Differs(x, y)) return true;
+    draw(c);
+  }
+  return false;
+}
+
+void RandomStrokes::FillStream(bool ranOut) {
+  if (ranOut && nextDrawn_ && next_->Start() == RandSeed) {
+    next_->FinishSort(held_);
+    std::swap(current_, next_);
+  } else
+    current_->Draw(RandSeed, ranOut, held_);
+  nextDrawn_ = false;
+  streamUsed_ = 0;
+  ++streamGeneration_;
+}
+
+// Whether the stream goes on where the generator stands; a new brush's two draws are
+// stepped over.
+bool RandomStrokes::OnStream() {
+  const PositionStream& stream = *current_;
+  if (!stream.Live()) return false;
+  if ((streamUsed_ == 0 ? stream.Start() : stream[streamUsed_ - 1].seedAfter) == RandSeed) return true;
+  if (streamUsed_ < stream.Size() && stream[streamUsed_].seedAfter == RandSeed) {
+    ++streamUsed_;
+    return true;
+  }
+  return false;
+}
+
+// A search along the stream. One that may not draw a new stream (a search of a batch after
+// its first) stops where the stream runs out or is left: its batch ends before it, so the
+// searches of a batch after its first read one stream only.
+RandomStrokes::Found RandomStrokes::SearchStream(int& x, int& y, bool mayRefill) {
+  if (!OnStream()) {
+    if (!mayRefill) return Found::kStreamEnds;
+    FillStream(false);
+  }
+  std::int64_t drawsLeft = fruitlessLimit_;
+  for (;;) {
+    if (streamUsed_ == current_->Size()) {
+      if (!mayRefill) return Found::kStreamEnds;
+      RandSeed = (*current_)[current_->Size() - 1].seedAfter;
+      FillStream(true);
+    }
+    const PositionStream& stream = *current_;
+    const std::size_t hit = stream.NextDiffering(streamUsed_);
+    const std::size_t end = hit < stream.Size() ? hit + 1 : stream.Size();
+    const auto draws = static_cast<std::int64_t>(end - streamUsed_);
+    if (draws >= drawsLeft || hit < stream.Size()) {
+      const std::size_t last = draws >= drawsLeft ? streamUsed_ + static_cast<std::size_t>(drawsLeft) - 1 : hit;
+      const PositionStream::Position& p = stream[last];
+      x = p.x;
+      y = p.y;
+      RandSeed = p.seedAfter;
+      streamUsed_ = last + 1;
+      return last == hit ? Found::kYes : Found::kNo;
+    }
+    drawsLeft -= draws;
+    streamUsed_ = end;
+  }
+}
+
+void RandomStrokes::NotePainted(int left, int top, int extent) {
+  const int right = left + extent - 1, bottom = top + extent - 1;
+  firstChanged_ = std::min(firstChanged_, current_->Repainted(left, top, right, bottom, takeFrom_, watchEnd_));
+  if (nextDrawn_) next_->RepaintLater(left, top, right, bottom);
+}
+
+// The bytes a stroke that paints will change, and the bits of the map they move, asked for
+// while the strokes before it are taken: the scores read them on other cores.
+void RandomStrokes::PrefetchPaint(const Mark& mark, int x, int y) const {
+  const std::uint8_t* srcCentre = srcRows_[y] + x * 3;
+  const std::uint8_t* dstCentre = dstRows_[y] + x * 3;
+  for (const MarkRun& r : mark.runs) {
+    if (!r.paint) continue;
+    const Clipped c = ClipRun(r, x, y, mark.half, 0, w_ - 1, h_ - 1);
+    if (c.length == 0) continue;
+    const std::ptrdiff_t at = r.offset + c.skip * 3;
+    PrefetchToWrite(dstCentre + at, c.length * 3);
+    PrefetchToRead(srcCentre + at, c.length * 3);
+    differing_.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
+  }
+}
+
+void RandomStrokes::Paint(const Mark& mark, int x, int y, const Outcome& o) {
+  PaintMark(mark, dstRows_, w_, h_, x, y, o);
+  for (const MarkRun& r : mark.runs) {
+    if (!r.paint) continue;
+    const Clipped c = ClipRun(r, x, y, mark.half, 0, w_ - 1, h_ - 1);
+    if (c.length == 0) continue;
+    const int sx = x + r.bx - mark.half + c.skip;
+    differing_.Update(y + r.by - mark.half, sx, sx + c.length - 1);
+  }
+}
+
+// What every stroke ends with, painted or not.
+void RandomStrokes::AfterStroke() {
+  if (!WindowsTurn(j_)) return;
+  if (j_ % 2000 == 0) {
+    ctx_.ProcessMessages();
+    if (j_ % 20000 == 0 && &dst_ == &ctx_.Form1.Image2() && !ctx_.Form1.RetouchMode) ctx_.Form1.RefreshImage2();
+  }
+  if (preview_ && j_ % 25000 == 0 && ctx_.Form4.PreviewPaintDue()) {
+    ShowInPreview(ctx_, dst_);
+    DrawPreviewProgress(ctx_, 200 - (curSize_ - minSize_));
+  }
+}
+
+int RandomStrokes::NextJ(int current) const {
+  if (!firstLevel_) return current + 1;
+  return Random(100) <= 15 ? current + 1 : current;
+}
+
+void RandomStrokes::SettleBrushImage() {
+  if (brushCell_ == heldCell_) return;
+  if (brushCell_ == kCustomBrush) {
+    brushImage_.Assign(ctx_.Picture(RepositoryPicture::CustomBrush));
+  } else {
+    brushImage_.SetPixelFormat(PixelFormat::pf24bit);
+    brushImage_.SetSize(250, 250);
+    CopyImageListCell(sheet_, brushImage_, 250, 250, brushCell_ % 5, brushCell_ / 5);
+  }
+  heldCell_ = brushCell_;
+}
+
+// What a new brush shows: the windows' turn and the progress.
+void RandomStrokes::BrushShown() {
+  ctx_.ProcessMessages();
+  if (!preview_ && !ctx_.Form1.QuietRun) ReportProgress(ctx_, topSize_ - curSize_, topSize_ - minSize_, 2, 2);
+}
+
+// A brush picture of the current size becomes the centre of its turned copy.
+void RandomStrokes::CutCentre(Bitmap& square, const Bitmap& turned) const {
+  const int ox = (turned.Width() - curSize_) / 2, oy = (turned.Height() - curSize_) / 2;
+  square.canvas().CopyRect({0, 0, curSize_, curSize_}, turned, {ox, oy, ox + curSize_, oy + curSize_});
+}
+
+// A scaled cell of the sheet copied into a brush picture of the current size.
+void RandomStrokes::CopyCell(const Bitmap& cell, Bitmap& square) const {
+  for (int by = 0; by < curSize_; ++by) std::copy_n(cell.ScanLine(by), curSize_ * 3, square.ScanLine(by));
+}
+
+// Between batches every mark is made; all but the current one are dropped.
+void RandomStrokes::KeepCurrentMark() {
+  if (marks_.size() > 1) marks_.erase(marks_.begin(), marks_.end() - 1);
+  markMade_.assign(1, 1);
+  brushesToMake_.clear();
+}
+
+void RandomStrokes::MakeBrush(const BrushToMake& b) {
+  Bitmap square = Bitmap::ForOverwrite(curSize_, curSize_), turned = Bitmap::ForOverwrite(curSize_, curSize_);
+  CopyCell(*b.cell, square);
+  RotateKeepingSizeQuiet(square, turned, b.angle);
+  CutCentre(square, turned);
+  *marks_[b.mark] = CollectMark(square, stride_);
+}
+
+// A new brush: a cell of the sheet drawn at random (or the custom brush), scaled to the
+// current size and turned by a random angle; its mark becomes the current one. A brush made
+// ahead of its stroke's turn shows itself at that turn, and a sheet's cell is then turned
+// with the batch's other new brushes.
+void RandomStrokes::ChangeBrush(bool showNow) {
+  firstLevel_ = false;
+  const Bitmap* cell = nullptr;
+  if (ctx_.Form4.CheckBox5()) {
+    brushCell_ = heldCell_ = kCustomBrush;
+    brushImage_.Assign(ctx_.Picture(RepositoryPicture::CustomBrush));
+    // An empty custom brush has no ink at all.
+    if (brushImage_.Empty())
+      brush_.Fill(clWhite);
+    else
+      ResizeBilinear(brushImage_, brush_);
+  } else {
+    const int t = Random(38);
+    if (scaledSize_ != curSize_) {
+      for (Bitmap& c : scaledCells_) c = Bitmap();
+      scaledSize_ = curSize_;
+    }
+    Bitmap& scaled = scaledCells_[static_cast<std::size_t>(t)];
+    if (scaled.Empty()) {
+      brushImage_.SetPixelFormat(PixelFormat::pf24bit);
+      brushImage_.SetSize(250, 250);
+      CopyImageListCell(sheet_, brushImage_, 250, 250, t % 5, t / 5);
+      heldCell_ = t;
+      scaled = Bitmap(curSize_, curSize_);
+      ResizeBilinear(brushImage_, scaled);
+    }
+    brushCell_ = t;
+    cell = &scaled;
+  }
+  const int angle = Random(360);
+  if (cell != nullptr && !showNow) {
+    RotateKeepingSizePolls(ctx_, curSize_, curSize_, angle);
+    marks_.push_back(std::make_unique<Mark>());
+    markMade_.push_back(0);
+    brushesToMake_.push_back({cell, angle, marks_.size() - 1});
+    return;
+  }
+  if (cell != nullptr) CopyCell(*cell, brush_);
+  RotateKeepingSize(ctx_, brush_, patch_, angle);
+  CutCentre(brush_, patch_);
+  patch_.SetSize(curSize_, curSize_);
+  marks_.push_back(std::make_unique<Mark>(CollectMark(brush_, stride_)));
+  markMade_.push_back(1);
+  if (showNow) BrushShown();
+}
+
+// The next size down, false where none is left.
+bool RandomStrokes::NextSize() {
+  firstLevel_ = false;
+  curSize_ = curSize_ * 90 / 100;
+  if (curSize_ < 1) return false;
+  quota_ = budget_ / (static_cast<std::int64_t>(curSize_) * curSize_);
+  brush_.SetSize(curSize_, curSize_);
+  patch_.SetSize(curSize_, curSize_);
+  half_ = curSize_ / 2;
+  j_ = 0;
+  return true;
+}
+
+std::size_t RandomStrokes::BatchSize() {
+  if (threads_ <= 1) return std::size_t{1};
+  const std::size_t perBatch = (std::size_t{1} << 20) / std::max<std::size_t>(marks_.back()->pixels, 1);
+  return batchLength_.Next(static_cast<double>(curSize_) * curSize_, static_cast<std::size_t>(threads_) * 8,
+                           std::min<std::size_t>(perBatch, 16384));
+}
+
+// The batch's searches, in order; false where it has no trial (a change of size or brush comes
+// next, or the picture has nothing left to paint at).
+bool RandomStrokes::DrawBatch() {
+  batch_.clear();
+  placed_.clear();
+  reads_.clear();
+  batchLimit_ = BatchSize();
+  fromStream_ = streaming_ && !firstLevel_;
+  // The batch starts with the current mark alone.
+  KeepCurrentMark();
+  while (batch_.size() < batchLimit_ && DrawTrial()) {
+  }
+  return !batch_.empty();
+}
+
+// Draws the batch's next trial; false where the batch ends there.
+bool RandomStrokes::DrawTrial() {
+  // Made in place: a trial built aside and copied in was read back in wide pieces over
+  // its narrow fields, which waited for the stores before it.
+  Trial& t = batch_.emplace_back(Trial{.seedBefore = RandSeed,
+                                       .markBefore = static_cast<std::uint32_t>(marks_.size() - 1),
+                                       .brushBefore = brushCell_,
+                                       .streamBefore = static_cast<std::uint32_t>(streamUsed_),
+                                       .generationBefore = streamGeneration_,
+                                       .lastRead = 0,
+                                       .jBefore = j_,
+                                       .j = j_,
+                                       .found = false,
+                                       .newBrush = false,
+                                       .readsEnd = 0});
+  Placed at{0, 0, 0};
+  t.j = NextJ(j_);
+  // A change of size, and a change of brush while the first level's draws come between
+  // the positions, are done by the stroke alone. Past the first level a new brush is made
+  // here, ahead of the strokes before it: what it draws does not depend on them, it shows
+  // itself at its stroke's turn, and it is made again should the batch end before it.
+  const bool newBrush = t.j % 500 == 0;
+  if (t.j >= quota_ || (newBrush && (!fromStream_ || ctx_.CancelRequested()))) {
+    RandSeed = t.seedBefore;
+    batch_.pop_back();
+    return false;
+  }
+  if (fromStream_) {
+    // Only the batch's first trial (so far its only one) may draw a new stream.
+    const Found found = SearchStream(at.x, at.y, batch_.size() == 1);
+    if (found == Found::kStreamEnds) {
+      RandSeed = t.seedBefore;
+      streamUsed_ = t.streamBefore;
+      batch_.pop_back();
+      return false;
+    }
+    t.found = found == Found::kYes;
+    t.lastRead = static_cast<std::uint32_t>(streamUsed_ - 1);
+  } else {
+    t.found = Search(at.x, at.y, true);
+  }
+  t.readsEnd = reads_.size();
+  j_ = t.j;
+  t.newBrush = newBrush && t.found;
+  if (t.newBrush) ChangeBrush(false);
+  at.mark = static_cast<std::uint32_t>(marks_.size() - 1);
+  placed_.push_back(at);
+  return t.found;
+}
+
+// Scores the batch side by side, then takes it in order; false where it was cancelled.
+bool RandomStrokes::RunBatch() {
+  ScoreBatch();
+  if (!TakeBatch()) return false;
+  NoteBatch();
+  return true;
+}
+
+void RandomStrokes::ScoreBatch() {
+  outcomes_.resize(batch_.size());
+  const int n = static_cast<int>(batch_.size());
+  // Only the batch's last trial can have found nothing; it is not scored.
+  toScore_ = n - (batch_.back().found ? 0 : 1);
+  PlanFirstJobs(n);
+  PlanNextStream(n);
+  held_.For(n + chunks_, 1, [this](int begin, int end) { ScoreItems(begin, end); });
+  if (chunks_ > 0) {
+    next_->BeginSort();
+    nextDrawn_ = true;
+  }
+  if (bandsToSort_ > 0) next_->EndSort();
+}
+
+void RandomStrokes::PlanFirstJobs(int n) {
+  // The batch's new brushes are made first, and the bands of the next stream sorted, by
+  // whichever threads come; a trial with a mark not made yet waits for it.
+  brushes_ = static_cast<int>(brushesToMake_.size());
+  // Once drawn, the next stream is sorted among the scores of the next batch as large, and
+  // looked at again where the strokes painted since among the scores of each batch after.
+  bandsToSort_ = nextDrawn_ && !next_->Sorted() && n >= kBatchForNextStream ? PositionStream::kBands : 0;
+  const int lookAgain = nextDrawn_ && next_->LooksAgain() ? 1 : 0;
+  firstJobs_ = brushes_ + bandsToSort_ + lookAgain;
+  nextFirstJob_.store(0, std::memory_order_relaxed);
+}
+
+void RandomStrokes::PlanNextStream(int n) {
+  // Once the stream in use is half read, the next one is drawn among the scores: its chunks
+  // are spread over the batch's items, one the last item of each `period`, the trials taking
+  // the others in their order.
+  chunks_ = 0;
+  if (fromStream_ && !nextDrawn_ && current_->Live() && streamUsed_ * 2 >= current_->Size() &&
+      n >= kBatchForNextStream) {
+    next_->Begin((*current_)[current_->Size() - 1].seedAfter, current_->LengthAfter());
+    chunks_ = next_->Chunks();
+  }
+  period_ = chunks_ > 0 ? std::max(2, (n + chunks_) / chunks_) : 0;
+}
+
+void RandomStrokes::TakeFirstJobs() {
+  for (int k; (k = nextFirstJob_.fetch_add(1, std::memory_order_relaxed)) < firstJobs_;) {
+    if (k >= brushes_ + bandsToSort_) {
+      next_->LookAgain();
+      continue;
+    }
+    if (k >= brushes_) {
+      next_->SortBand(k - brushes_);
+      continue;
+    }
+    const BrushToMake& b = brushesToMake_[static_cast<std::size_t>(k)];
+    MakeBrush(b);
+    std::atomic_ref<std::uint8_t>(markMade_[b.mark]).store(1, std::memory_order_release);
+  }
+}
+
+// Items begin..end of the batch's side-by-side part: the trials' scores with the next stream's
+// chunks among them.
+void RandomStrokes::ScoreItems(int begin, int end) {
+  TakeFirstJobs();
+  for (int i = begin; i < end;) {
+    if (i >= chunks_ * period_) {
+      ScoreTrials(i - chunks_, end - chunks_);
+      break;
+    }
+    const int chunkItem = (i / period_) * period_ + period_ - 1;
+    if (i == chunkItem) {
+      next_->DrawChunk(i / period_);
+      ++i;
+      continue;
+    }
+    const int runEnd = std::min(end, chunkItem);
+    ScoreTrials(i - i / period_, runEnd - i / period_);
+    i = runEnd;
+  }
+}
+
+void RandomStrokes::ScoreTrials(int begin, int end) {
+  end = std::min(end, toScore_);
+  if (begin >= end) return;
+  for (int i = begin; i < end; ++i) {
+    const Placed& at = placed_[i];
+    while (!Made(at.mark)) std::this_thread::yield();
+    if (i == begin) scores_.PrefetchStart(*marks_[at.mark], at.x, at.y);
+    if (i + 1 < end && Made(placed_[i + 1].mark))
+      scores_.PrefetchStart(*marks_[placed_[i + 1].mark], placed_[i + 1].x, placed_[i + 1].y);
+    outcomes_[i] = Score(*marks_[at.mark], at.x, at.y);
+  }
+}
+
+// Takes the batch's trials in order; false where it was cancelled.
+bool RandomStrokes::TakeBatch() {
+  batchEnd_ = RandSeed;
+  painted_.NextBatch();
+  readsBegin_ = 0;
+  nextPainting_ = 0;
+  AskNextPainting(0);
+  watchEnd_ = fromStream_ ? streamUsed_ : 0;
+  firstChanged_ = PositionStream::kNone;
+  cutAt_ = batch_.size();
+  for (std::size_t i = 0; i < batch_.size(); ++i) {
+    const Take take = TakeTrial(i);
+    if (take == Take::kCancel) return false;
+    if (take == Take::kEnd) break;
+  }
+  return true;
+}
+
+RandomStrokes::Take RandomStrokes::TakeTrial(std::size_t i) {
+  Trial& t = batch_[i];
+  if (!painted_.Empty() && !SearchStillHolds(t)) {
+    SetBack(t);
+    cutAt_ = i;
+    return Take::kEnd;
+  }
+  readsBegin_ = t.readsEnd;
+  if (fromStream_) takeFrom_ = t.lastRead + 1;
+  j_ = t.j;
+  if (ctx_.CancelRequested()) {
+    cancelled_ = true;
+    return Take::kCancel;
+  }
+  if (!t.found) {
+    painting_ = false;
+    return Take::kEnd;
+  }
+  return TakeStroke(i);
+}
+
+// Trial i's stroke, its search still as it was: painted where its score says so, then the
+// windows' turn.
+RandomStrokes::Take RandomStrokes::TakeStroke(std::size_t i) {
+  const Trial& t = batch_[i];
+  // The windows' turns come with the generator where the stroke leaves it. Should they
+  // move it, or tick the custom brush, the strokes after this one are made again.
+  const std::uint32_t seedAfter = i + 1 < batch_.size() ? batch_[i + 1].seedBefore : batchEnd_;
+  const bool turn = t.newBrush || WindowsTurn(j_);
+  const bool customBrush = turn && ctx_.Form4.CheckBox5();
+  RandSeed = seedAfter;
+  if (t.newBrush) BrushShown();
+  const Placed& at = placed_[i];
+  const int left = at.x - half_, top = at.y - half_;
+  const Mark& mark = *marks_[at.mark];
+  Outcome& outcome = outcomes_[i];
+  if (OverlapsPainted(left, top, curSize_)) {
+    outcome = Score(mark, at.x, at.y);
+    ++ThisThreadsTrials().scoredAgain;
+  }
+  if (outcome.paint) {
+    if (i >= nextPainting_) AskNextPainting(i + 1);
+    Paint(mark, at.x, at.y, outcome);
+    NotePainted(left, top, curSize_);
+    if (batchLimit_ > 1) painted_.Add(left, top, left + curSize_ - 1, top + curSize_ - 1);
+  }
+  AfterStroke();
+  if (turn && (RandSeed != seedAfter || ctx_.Form4.CheckBox5() != customBrush)) {
+    if (i + 1 < batch_.size()) {
+      const std::uint32_t moved = RandSeed;
+      SetBack(batch_[i + 1]);
+      cutAt_ = i + 1;
+      RandSeed = moved;
+    }
+    return Take::kEnd;
+  }
+  RandSeed = batchEnd_;
+  return Take::kNext;
+}
+
+// Whether what trial t's search read is as the strokes of the batch taken before it left it.
+bool RandomStrokes::SearchStillHolds(const Trial& t) const {
+  if (fromStream_) return firstChanged_ == PositionStream::kNone || firstChanged_ > t.lastRead;
+  for (std::size_t r = readsBegin_; r < t.readsEnd; ++r) {
+    const bool last = r + 1 == t.readsEnd;
+    if (OverlapsPainted(reads_[r].x, reads_[r].y, 1) && Differs(reads_[r].x, reads_[r].y) != (last && t.found))
+      return false;
+  }
+  return true;
+}
+
+// Where the batch ends before trial t: t is made again from the state it began with.
+void RandomStrokes::SetBack(const Trial& t) {
+  RandSeed = t.seedBefore;
+  j_ = t.jBefore;
+  if (streamGeneration_ == t.generationBefore)
+    streamUsed_ = t.streamBefore;
+  else
+    current_->Drop();
+  marks_.resize(t.markBefore + 1);
+  markMade_.resize(marks_.size());
+  brushCell_ = t.brushBefore;
+}
+
+void RandomStrokes::AskNextPainting(std::size_t after) {
+  nextPainting_ = std::max(nextPainting_, after);
+  while (nextPainting_ < batch_.size() && !(batch_[nextPainting_].found && outcomes_[nextPainting_].paint))
+    ++nextPainting_;
+  if (nextPainting_ < batch_.size()) {
+    const Placed& n = placed_[nextPainting_];
+    PrefetchPaint(*marks_[n.mark], n.x, n.y);
+  }
+}
+
+// The strokes' own polls come every 2000 strokes, which at the largest sizes is most of a
+// second: the windows are also polled after each batch once enough mark pixels were
+// scored since the last poll.
+void RandomStrokes::NoteBatch() {
+  batchLength_.Note(cutAt_, static_cast<double>(curSize_) * curSize_, cutAt_ < batch_.size());
+  if (batch_.size() > 1)
+    ThisThreadsTrials().Batch(static_cast<std::int64_t>(batch_.size()), static_cast<std::int64_t>(cutAt_));
+  scoredSincePoll_ += batch_.size() * marks_.back()->pixels;
+  if (scoredSincePoll_ >= kPixelsBetweenPolls) {
+    scoredSincePoll_ = 0;
+    ctx_.ProcessMessages();
+  }
+}
+
+// The stroke that changes the size or the brush; false where the strokes end.
+bool RandomStrokes::LoneStroke() {
+  j_ = NextJ(j_);
+  if (ctx_.CancelRequested()) {
+    cancelled_ = true;
+    return false;
+  }
+  int x = 0, y = 0;
+  if (!(streaming_ && !firstLevel_ ? SearchStream(x, y, true) == Found::kYes : Search(x, y, false))) return false;
+  takeFrom_ = watchEnd_ = streamUsed_;
+  if (j_ >= quota_ && !NextSize()) return false;
+  if (j_ % 500 == 0) {
+    KeepCurrentMark();
+    ChangeBrush(true);
+  }
+  const Outcome o = Score(*marks_.back(), x, y);
+  if (o.paint) {
+    Paint(*marks_.back(), x, y, o);
+    NotePainted(x - half_, y - half_, curSize_);
+  }
+  AfterStroke();
+  return true;
+}
+
+}  // namespace
+
+void RandomBrushStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int minSize, int maxSize, int count, int edge,
+                        int precision) {
+  if (ctx.PreviewMode() && ctx.Form1.QuietRun) return;
+  RandomStrokes(ctx, src, dst, minSize, maxSize, count, edge, precision).Run();
 }
 
 }  // namespace limnara
