@@ -310,12 +310,12 @@ struct StampScore {
 };
 
 // An ordinary attempt of a batch: the generator before its search, the point the search
-// took, and where its part of the batch's search points ends.
+// took, and how many points it looked at (the generator's next pairs of draws from seedBefore).
 struct Attempt {
   std::uint32_t seedBefore = 0;
   int x = 0, y = 0;
   bool found = false;
-  std::size_t readsEnd = 0;
+  std::size_t looked = 0;
   int stamp = -1;         // the batch's new stamp it is scored with, -1: the stamp before the batch
   bool newStamp = false;  // a 500th attempt: its stamp is built for it
   StampScore score;
@@ -601,7 +601,7 @@ class OilPastel {
   void Run();
 
  private:
-  Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
+  Search ChoosePoint(int& x, int& y, std::size_t* looked = nullptr);
   bool Differs(int x, int y);
   void FetchPointAhead(std::uint32_t& ahead) const;
   void MarkStale(int x0, int y0, int x1, int y1);
@@ -612,7 +612,7 @@ class OilPastel {
   bool Stamping(std::int64_t budget, std::int64_t perSize);
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   BatchEnd TakeInOrder(std::int64_t& j, int count);
-  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin);
+  bool SearchStillHolds(const Attempt& a);
   bool DiffersOnceDrawn(const KeptStamp& k, int x, int y) const;
   bool NearKept(int x, int y);
   template <typename Visit>
@@ -681,7 +681,6 @@ class OilPastel {
   // the small sizes turn a new stamp thousands of times, among only 360 angles.
   int madeSize_ = -1;
   std::vector<std::unique_ptr<StampBuild>> madeAt_;
-  std::vector<TPoint> reads_;
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
   CellBits keptCells_;
@@ -795,10 +794,10 @@ bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
 
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
 // that has come within ColourTol everywhere (a nearly white source on the cream paper) has
-// none left: after a long run of rejected points the stamping ends. With `reads`, every point
-// looked at is kept, and a search longer than a batch checks ends without a point.
-Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
-  const std::size_t readsBegin = reads ? reads->size() : 0;
+// none left: after a long run of rejected points the stamping ends. With `looked`, the points
+// looked at are counted, and a search longer than a batch checks ends without a point.
+Search OilPastel::ChoosePoint(int& x, int& y, std::size_t* looked) {
+  std::size_t points = 0;
   // The generator and the point are kept in registers: the point's stores would otherwise be
   // read back at once, and may alias the generator's state.
   std::uint32_t seed = RandSeed, ahead = aheadSeed_;
@@ -814,13 +813,11 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
     py = RandomFrom(seed, h_);
     FetchPointAhead(ahead);
     const bool differs = Differs(px, py);
-    if (reads) {
-      if (reads->size() - readsBegin >= kCheckedSearchPoints) {
-        search = Search::TooLong;
-        break;
-      }
-      reads->push_back({px, py});
+    if (looked && points >= kCheckedSearchPoints) {
+      search = Search::TooLong;
+      break;
     }
+    ++points;
     if (differs) {
       search = Search::Found;
       break;
@@ -832,6 +829,7 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
   }
   x = px;
   y = py;
+  if (looked) *looked = points;
   RandSeed = seed;
   aheadSeed_ = ahead;
   aheadFrom_ = seed;
@@ -881,28 +879,25 @@ bool OilPastel::Differs(int x, int y) {
 // next one with the generator as it was. Returns with j at the last attempt taken.
 BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
-  reads_.clear();
   builds_.clear();
   const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit =
-      threads_ <= 1 ? 1 : batchLength_.Next(static_cast<double>(pixels), fewest, std::min<std::size_t>((std::size_t{1} << 17) / pixels, 2048));
+      threads_ <= 1 ? 1 : batchLength_.Next(static_cast<double>(pixels), fewest, std::min<std::size_t>((std::size_t{1} << 17) / pixels, 8192));
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
     // Built where it stays: a copy made on the stack first costs more than the search here.
     const bool first = batch_.empty();
     Attempt& a = batch_.emplace_back();
     a.seedBefore = RandSeed;
     // Nothing of the batch is drawn before its first attempt: that search needs no check.
-    const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &reads_);
+    const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &a.looked);
     if (search == Search::TooLong) {
       RandSeed = a.seedBefore;
       batch_.pop_back();
-      reads_.resize(batch_.back().readsEnd);
       break;
     }
     a.found = search == Search::Found;
-    a.readsEnd = reads_.size();
     a.stamp = static_cast<int>(builds_.size()) - 1;
     // Every 500th attempt lays a fresh stamp; its angle is the only draw of the new stamp.
     if (a.found && next % 500 == 0) {
@@ -951,14 +946,12 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
   for (const KeptStamp& k : kept_) keptCells_.Unmark(k.x0, k.y0, k.x1, k.y1);
   kept_.clear();
   keptBlocks_.Clear();
-  std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
-    if (!kept_.empty() && !SearchStillHolds(a, readsBegin)) {
+    if (!kept_.empty() && !SearchStillHolds(a)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
     }
-    readsBegin = a.readsEnd;
     ++j;
     if (ctx_.CancelRequested()) {
       RandSeed = a.seedBefore;
@@ -997,9 +990,10 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
 // The search made ahead takes the same point now when every point it looked at still differs,
 // or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
 // within its square.
-bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
-  for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
-    const int x = reads_[r].x, y = reads_[r].y;
+bool OilPastel::SearchStillHolds(const Attempt& a) {
+  std::uint32_t seed = a.seedBefore;
+  for (std::size_t r = 0; r < a.looked; ++r) {
+    const int x = RandomFrom(seed, w_), y = RandomFrom(seed, h_);
     if (!keptCells_.Marked(x, y)) continue;
     // Stamps still waiting never meet one another, and one drawn already changed what it
     // covers: at most one waiting stamp lies over the point.
@@ -1009,7 +1003,7 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
         }))
       continue;
     const bool differs = waiting ? DiffersOnceDrawn(*waiting, x, y) : Differs(x, y);
-    if (differs != (r + 1 == a.readsEnd && a.found)) return false;
+    if (differs != (r + 1 == a.looked && a.found)) return false;
   }
   return true;
 }
