@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -34,15 +35,14 @@ constexpr std::int64_t kBudgetCap = 5'000'000'000LL;
 // kFruitlessDrawsMinimum: far more than any picture with a point left to stamp needs.
 constexpr std::int64_t kFruitlessDrawsPerPixel = 16;
 constexpr std::int64_t kFruitlessDrawsMinimum = 1 << 20;
+// The stale cells' differ bits are looked at again once the searches have looked at a point
+// there for every this many pixels they cover: a point looked at in the picture waits for
+// memory about as long as this many bits take to look at on the threads side by side.
+constexpr std::int64_t kStaleReadsPerLook = 512;
 // A batch takes no attempt whose search needs more points than this: what such a search read
 // would be kept for checking, and a long search is left to start the next batch unchecked.
 constexpr std::size_t kCheckedSearchPoints = 4096;
 constexpr int kPointsAhead = 16;
-// The stream of search points (below): its length, the parts it is looked at in, and the
-// blocks whose bytes are asked for together.
-constexpr int kStreamEntries = 1 << 14;
-constexpr int kStreamPart = 128;
-constexpr int kStreamBlock = 64;
 // A score waits for memory at its first read of each row: a thread fetches the squares of its
 // attempts this many ahead of the one it scores.
 constexpr int kSquaresAhead = 3;
@@ -310,12 +310,12 @@ struct StampScore {
 };
 
 // An ordinary attempt of a batch: the generator before its search, the point the search
-// took, and where its part of the batch's search points ends.
+// took, and how many points it looked at (the generator's next pairs of draws from seedBefore).
 struct Attempt {
   std::uint32_t seedBefore = 0;
   int x = 0, y = 0;
   bool found = false;
-  std::size_t readsEnd = 0;
+  std::size_t looked = 0;
   int stamp = -1;         // the batch's new stamp it is scored with, -1: the stamp before the batch
   bool newStamp = false;  // a 500th attempt: its stamp is built for it
   StampScore score;
@@ -334,6 +334,15 @@ struct KeptStamp {
   const Stamp* waiting;  // null once drawn
   int mean[3];
 };
+
+// Clips columns x0..x1 and rows y0..y1 (inclusive) to a picture; false when nothing is left.
+inline bool Clip(int& x0, int& y0, int& x1, int& y1, int width, int height) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width - 1);
+  y1 = std::min(y1, height - 1);
+  return x0 <= x1 && y0 <= y1;
+}
 
 // One bit for each cell of 8 x 8 pixels: whether a stamp reached into it since the bits were
 // cleared. Looked up at random for every search point and attempt, so kept small enough to stay
@@ -371,6 +380,27 @@ class CellBits {
   bool Any(int x0, int y0, int x1, int y1) {
     return Cells(x0, y0, x1, y1, [](std::uint64_t& word, std::uint64_t mask) { return (word & mask) != 0; });
   }
+  int CellRows() const { return height_ > 0 ? ((height_ - 1) >> kShift) + 1 : 0; }
+  // Calls visit(x0, y0, x1, y1) with the pixels (inclusive, clipped to the picture) of each run
+  // of marked cells in cell row r.
+  template <typename Visit>
+  void ForEachRun(int r, Visit&& visit) const {
+    const std::uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
+    const int y0 = r << kShift, y1 = std::min(height_ - 1, y0 + (1 << kShift) - 1);
+    const int cells = ((width_ - 1) >> kShift) + 1;
+    for (int c = 0; c < cells;) {
+      const std::uint64_t word = row[c >> 6] >> (c & 63);
+      if (word == 0) {
+        c = (c | 63) + 1;
+        continue;
+      }
+      c += std::countr_zero(word);
+      int end = c;
+      while (end < cells && ((row[end >> 6] >> (end & 63)) & 1)) ++end;
+      visit(c << kShift, y0, std::min(width_ - 1, (end << kShift) - 1), y1);
+      c = end;
+    }
+  }
 
  private:
   static constexpr int kShift = 3;
@@ -379,11 +409,7 @@ class CellBits {
   // until `visit` says true.
   template <typename Visit>
   bool Cells(int x0, int y0, int x1, int y1, Visit&& visit) {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_ - 1);
-    y1 = std::min(y1, height_ - 1);
-    if (x0 > x1 || y0 > y1) return false;
+    if (!Clip(x0, y0, x1, y1, width_, height_)) return false;
     const int c0 = x0 >> kShift, c1 = x1 >> kShift;
     for (int r = y0 >> kShift; r <= y1 >> kShift; ++r) {
       std::uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
@@ -454,16 +480,64 @@ class KeptBlocks {
   std::vector<int> used_;
 };
 
-// Entry k of a stream of search points: the generator's state k draws after the stream's start,
-// the point drawn from it (x from the next draw, y from the one after), and whether it differed
-// when the stream was looked at. A new stamp's one draw moves the searches from even entries to
-// odd ones. Where a stamp was drawn since, a point is looked at again.
-struct PointStream {
-  std::vector<std::uint32_t> seeds;
-  std::vector<TPoint> points;
-  std::vector<std::uint8_t> differs;
-  CellBits drawnSince;
-  bool ready = false;  // holds its entries
+// One bit for each pixel: whether the drawing's red differs from the source's by the colour
+// tolerance there, or, where a stamp was drawn since the bits were looked at, set: the searches
+// then look at the picture itself. The searches look at millions of points at random, which in the pair
+// picture would each wait for memory; the bits of a large photograph stay in the processor's
+// caches.
+class DifferBits {
+ public:
+  DifferBits() = default;
+  DifferBits(int width, int height)
+      : width_(width), height_(height), words_((std::max(width, 1) + 63) >> 6),
+        bits_(static_cast<std::size_t>(words_) * std::max(height, 1), 0) {}
+
+  bool At(int x, int y) const { return (bits_[Word(x, y)] >> (x & 63)) & 1; }
+  void Prefetch(int x, int y) const { __builtin_prefetch(&bits_[Word(x, y)]); }
+
+  // Sets the bits of columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture).
+  void Set(int x0, int y0, int x1, int y1) {
+    Words(x0, y0, x1, y1, [](int, int, int) { return ~std::uint64_t{0}; });
+  }
+
+  // Looks again at columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture) of the
+  // pair picture. Threads side by side take rows of their own.
+  void Look(const std::vector<std::uint8_t*>& pairRows, int tolerance, int x0, int y0, int x1, int y1) {
+    Words(x0, y0, x1, y1, [&](int y, int first, int last) {
+      const std::uint8_t* p = pairRows[y];
+      std::uint64_t bits = 0;
+      for (int x = first; x <= last; ++x) {
+        const std::uint8_t* q = p + kPairStep * x;
+        bits |= static_cast<std::uint64_t>(std::abs(q[2] - q[kDrawing + 2]) >= tolerance) << (x & 63);
+      }
+      return bits;
+    });
+  }
+
+ private:
+  std::size_t Word(int x, int y) const { return static_cast<std::size_t>(y) * words_ + (x >> 6); }
+  // The bits of columns first..last of one word.
+  static std::uint64_t Mask(int first, int last) {
+    return (~std::uint64_t{0} >> (63 - (last & 63))) & (~std::uint64_t{0} << (first & 63));
+  }
+
+  // Over the clipped rectangle, sets the bits of columns first..last of row y in each word to
+  // those of bits(y, first, last).
+  template <typename Bits>
+  void Words(int x0, int y0, int x1, int y1, Bits&& bits) {
+    if (!Clip(x0, y0, x1, y1, width_, height_)) return;
+    for (int y = y0; y <= y1; ++y) {
+      std::uint64_t* row = &bits_[static_cast<std::size_t>(y) * words_];
+      for (int word = x0 >> 6; word <= x1 >> 6; ++word) {
+        const int first = std::max(x0, word * 64), last = std::min(x1, word * 64 + 63);
+        const std::uint64_t mask = Mask(first, last);
+        row[word] = (row[word] & ~mask) | (bits(y, first, last) & mask);
+      }
+    }
+  }
+
+  int width_ = 0, height_ = 0, words_ = 0;
+  std::vector<std::uint64_t> bits_;
 };
 
 // Stamps are built ahead of their attempt's turn, so their turns pass no messages: the attempt
@@ -527,19 +601,18 @@ class OilPastel {
   void Run();
 
  private:
-  Search ChoosePoint(int& x, int& y, std::vector<TPoint>* reads = nullptr);
-  bool Differs(int x, int y) const;
-  void FetchPointAhead();
-  bool OnStream();
-  void FillStream();
-  void LookAtStreamPart(PointStream& stream, std::uint32_t start, int part);
+  Search ChoosePoint(int& x, int& y, std::size_t* looked = nullptr);
+  bool Differs(int x, int y);
+  void FetchPointAhead(std::uint32_t& ahead) const;
+  void MarkStale(int x0, int y0, int x1, int y1);
+  void LookAgainWhereStale();
   StampBuild BuildStamp(int size);
   void AdoptStamp(StampBuild&& build);
   bool GoesOn() const { return size_ >= ctx_.TB(1) + 5; }
   bool Stamping(std::int64_t budget, std::int64_t perSize);
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   BatchEnd TakeInOrder(std::int64_t& j, int count);
-  bool SearchStillHolds(const Attempt& a, std::size_t readsBegin);
+  bool SearchStillHolds(const Attempt& a);
   bool DiffersOnceDrawn(const KeptStamp& k, int x, int y) const;
   bool NearKept(int x, int y);
   template <typename Visit>
@@ -573,6 +646,7 @@ class OilPastel {
   PairStore pair_;
   std::ptrdiff_t pairStride_ = 0;
   std::vector<std::uint8_t*> pairRows_;
+  DifferBits differs_;
   Bitmap s_, p_;
   std::vector<std::uint8_t*> pRows_;
   std::unique_ptr<Stamp> stamp_ = std::make_unique<Stamp>();
@@ -594,11 +668,11 @@ class OilPastel {
   // generator, while the generator stands at aheadFrom_.
   std::uint32_t aheadSeed_ = 0;
   std::uint32_t aheadFrom_ = 0;
-  // With more than one thread the searches take their points from a stream looked at ahead
-  // side by side; the next one is looked at beside a batch's scores while this one is used.
-  bool streaming_ = false;
-  PointStream stream_, nextStream_;
-  std::size_t streamAt_ = 0;
+  // The cells where stamps were drawn since the differ bits were looked at: a search point
+  // there is looked at in the picture itself. About the area they cover, and the points looked
+  // at in them since.
+  CellBits stale_;
+  std::int64_t staleArea_ = 0, staleReads_ = 0;
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
@@ -607,7 +681,6 @@ class OilPastel {
   // the small sizes turn a new stamp thousands of times, among only 360 angles.
   int madeSize_ = -1;
   std::vector<std::unique_ptr<StampBuild>> madeAt_;
-  std::vector<TPoint> reads_;
   // The stamps kept in the current batch, in their order, found through the cells they reach.
   std::vector<KeptStamp> kept_;
   CellBits keptCells_;
@@ -654,15 +727,7 @@ void OilPastel::Run() {
   stamp_->Collect(s_, pairStride_, p_.Stride());
   fruitlessLimit_ = std::max(kFruitlessDrawsMinimum, kFruitlessDrawsPerPixel * w_ * h_);
   threads_ = ThreadCount();
-  streaming_ = threads_ > 1;
-  if (streaming_) {
-    for (PointStream* stream : {&stream_, &nextStream_}) {
-      stream->seeds.resize(kStreamEntries);
-      stream->points.resize(kStreamEntries);
-      stream->differs.resize(kStreamEntries);
-      stream->drawnSince = CellBits(w_, h_);
-    }
-  }
+  stale_ = CellBits(w_, h_);
   keptCells_ = CellBits(w_, h_);
   keptBlocks_ = KeptBlocks(w_, h_);
 
@@ -729,43 +794,30 @@ bool OilPastel::Stamping(std::int64_t budget, std::int64_t perSize) {
 
 // Only places whose red still differs from the drawing's by ColourTol are stamped. A drawing
 // that has come within ColourTol everywhere (a nearly white source on the cream paper) has
-// none left: after a long run of rejected points the stamping ends. With `reads`, every point
-// looked at is kept, and a search longer than a batch checks ends without a point.
-Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
-  const std::size_t readsBegin = reads ? reads->size() : 0;
-  if (streaming_) {
-    if (!OnStream()) FillStream();
-  } else if (aheadFrom_ != RandSeed) {
-    aheadSeed_ = RandSeed;
-    for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead();
+// none left: after a long run of rejected points the stamping ends. With `looked`, the points
+// looked at are counted, and a search longer than a batch checks ends without a point.
+Search OilPastel::ChoosePoint(int& x, int& y, std::size_t* looked) {
+  std::size_t points = 0;
+  // The generator and the point are kept in registers: the point's stores would otherwise be
+  // read back at once, and may alias the generator's state.
+  std::uint32_t seed = RandSeed, ahead = aheadSeed_;
+  if (aheadFrom_ != seed) {
+    ahead = seed;
+    for (int k = 0; k < kPointsAhead; ++k) FetchPointAhead(ahead);
   }
   std::int64_t rejected = 0;
+  int px = 0, py = 0;
   Search search;
   for (;;) {
-    bool differs;
-    if (streaming_) {
-      if (streamAt_ >= kStreamEntries && !OnStream()) FillStream();
-      // The entry holds the point of the generator's next two draws.
-      const TPoint point = stream_.points[streamAt_];
-      const bool entry = stream_.differs[streamAt_] != 0;
-      streamAt_ += 2;
-      RandSeed = NextRandomState(NextRandomState(RandSeed));
-      x = point.x;
-      y = point.y;
-      differs = stream_.drawnSince.Marked(x, y) ? Differs(x, y) : entry;
-    } else {
-      x = Random(w_);
-      y = Random(h_);
-      FetchPointAhead();
-      differs = Differs(x, y);
+    px = RandomFrom(seed, w_);
+    py = RandomFrom(seed, h_);
+    FetchPointAhead(ahead);
+    const bool differs = Differs(px, py);
+    if (looked && points >= kCheckedSearchPoints) {
+      search = Search::TooLong;
+      break;
     }
-    if (reads) {
-      if (reads->size() - readsBegin >= kCheckedSearchPoints) {
-        search = Search::TooLong;
-        break;
-      }
-      reads->push_back({x, y});
-    }
+    ++points;
     if (differs) {
       search = Search::Found;
       break;
@@ -775,72 +827,47 @@ Search OilPastel::ChoosePoint(int& x, int& y, std::vector<TPoint>* reads) {
       break;
     }
   }
-  aheadFrom_ = RandSeed;
+  x = px;
+  y = py;
+  if (looked) *looked = points;
+  RandSeed = seed;
+  aheadSeed_ = ahead;
+  aheadFrom_ = seed;
   return search;
 }
 
 // The points a search looks at are the generator's next pairs of draws, whatever the drawing
 // holds: each is fetched from memory kPointsAhead points before it is looked at.
-void OilPastel::FetchPointAhead() {
-  const int x = RandomFrom(aheadSeed_, w_);
-  const int y = RandomFrom(aheadSeed_, h_);
-  __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
+void OilPastel::FetchPointAhead(std::uint32_t& ahead) const {
+  const int x = RandomFrom(ahead, w_);
+  const int y = RandomFrom(ahead, h_);
+  differs_.Prefetch(x, y);
 }
 
-// Whether the stream holds the generator's state: where the searches left it, a draw on, or,
-// after a batch set the generator back, earlier (a state comes once in the stream). Past its
-// end the stream looked at ahead takes its place.
-bool OilPastel::OnStream() {
-  const std::size_t entries = kStreamEntries;
-  if (streamAt_ >= entries && nextStream_.ready) {
-    std::swap(stream_, nextStream_);
-    nextStream_.ready = false;
-    streamAt_ -= entries;
-  }
-  if (!stream_.ready) return false;
-  if (streamAt_ < entries && stream_.seeds[streamAt_] == RandSeed) return true;
-  if (streamAt_ + 1 < entries && stream_.seeds[streamAt_ + 1] == RandSeed) {
-    ++streamAt_;
-    return true;
-  }
-  const auto at = std::find(stream_.seeds.begin(), stream_.seeds.end(), RandSeed);
-  streamAt_ = static_cast<std::size_t>(at - stream_.seeds.begin());
-  return streamAt_ < entries;
+// Every stamp drawn lies in the square it is kept with: the differ bits there are looked at
+// again later, together.
+void OilPastel::MarkStale(int x0, int y0, int x1, int y1) {
+  stale_.Mark(x0, y0, x1, y1);
+  differs_.Set(x0, y0, x1, y1);
+  staleArea_ += static_cast<std::int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
 }
 
-// The stream from the generator's state on, on every core. The stream looked at ahead, if any,
-// no longer follows.
-void OilPastel::FillStream() {
-  const std::uint32_t start = RandSeed;
-  stream_.drawnSince.Clear();
-  crew_.For(kStreamEntries / kStreamPart, 1, [&](int begin, int end) {
-    for (int part = begin; part < end; ++part) LookAtStreamPart(stream_, start, part);
+// The differ bits of the stale cells, side by side in rows of cells, once the searches have
+// looked at enough points there to pay for it. Nothing waits to be drawn.
+void OilPastel::LookAgainWhereStale() {
+  if (staleArea_ == 0 || staleReads_ * kStaleReadsPerLook < staleArea_) return;
+  crew_.For(stale_.CellRows(), 1, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r)
+      stale_.ForEachRun(r, [&](int x0, int y0, int x1, int y1) { differs_.Look(pairRows_, colourTol_, x0, y0, x1, y1); });
   });
-  stream_.ready = true;
-  nextStream_.ready = false;
-  streamAt_ = 0;
+  stale_.Clear();
+  staleArea_ = staleReads_ = 0;
 }
 
-// Entries of a stream that starts at the generator's state `start`.
-void OilPastel::LookAtStreamPart(PointStream& stream, std::uint32_t start, int part) {
-  const int begin = part * kStreamPart, end = begin + kStreamPart;
-  std::uint32_t seed = RandSeedAfter(start, static_cast<std::uint64_t>(begin));
-  for (int block = begin; block < end; block += kStreamBlock) {
-    const int blockEnd = std::min(end, block + kStreamBlock);
-    for (int k = block; k < blockEnd; ++k) {
-      stream.seeds[k] = seed;
-      std::uint32_t draws = seed;
-      const int x = RandomFrom(draws, w_);
-      const int y = RandomFrom(draws, h_);
-      stream.points[k] = {x, y};
-      __builtin_prefetch(pairRows_[y] + kPairStep * x + 2);
-      seed = NextRandomState(seed);
-    }
-    for (int k = block; k < blockEnd; ++k) stream.differs[k] = Differs(stream.points[k].x, stream.points[k].y);
-  }
-}
-
-bool OilPastel::Differs(int x, int y) const {
+bool OilPastel::Differs(int x, int y) {
+  if (!differs_.At(x, y)) return false;
+  if (!stale_.Marked(x, y)) return true;
+  ++staleReads_;
   const std::uint8_t* p = pairRows_[y] + kPairStep * x;
   return std::abs(p[2] - p[kDrawing + 2]) >= colourTol_;
 }
@@ -852,28 +879,25 @@ bool OilPastel::Differs(int x, int y) const {
 // next one with the generator as it was. Returns with j at the last attempt taken.
 BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
-  reads_.clear();
   builds_.clear();
   const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
   const std::size_t limit =
-      threads_ <= 1 ? 1 : batchLength_.Next(static_cast<double>(pixels), fewest, std::min<std::size_t>((std::size_t{1} << 17) / pixels, 2048));
+      threads_ <= 1 ? 1 : batchLength_.Next(static_cast<double>(pixels), fewest, std::min<std::size_t>((std::size_t{1} << 17) / pixels, 8192));
   for (std::int64_t next = j + 1; batch_.size() < limit && next < perSize; ++next) {
     // Built where it stays: a copy made on the stack first costs more than the search here.
     const bool first = batch_.empty();
     Attempt& a = batch_.emplace_back();
     a.seedBefore = RandSeed;
     // Nothing of the batch is drawn before its first attempt: that search needs no check.
-    const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &reads_);
+    const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &a.looked);
     if (search == Search::TooLong) {
       RandSeed = a.seedBefore;
       batch_.pop_back();
-      reads_.resize(batch_.back().readsEnd);
       break;
     }
     a.found = search == Search::Found;
-    a.readsEnd = reads_.size();
     a.stamp = static_cast<int>(builds_.size()) - 1;
     // Every 500th attempt lays a fresh stamp; its angle is the only draw of the new stamp.
     if (a.found && next % 500 == 0) {
@@ -892,30 +916,19 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
 
   auto stampOf = [&](const Attempt& a) -> const Stamp& { return a.stamp < 0 ? *stamp_ : builds_[a.stamp].stamp; };
   const int count = static_cast<int>(batch_.size());
-  // Once half of the stream is used, the next one is looked at beside the scores.
-  const bool lookAhead = streaming_ && !nextStream_.ready && streamAt_ >= kStreamEntries / 2;
-  const std::uint32_t nextStart = lookAhead ? NextRandomState(stream_.seeds[kStreamEntries - 1]) : 0;
-  const int parts = lookAhead ? kStreamEntries / kStreamPart : 0;
   // One attempt alone (always so with one thread) is scored here at once.
-  if (count + parts == 1 && batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
-  if (count + parts > 1)
-    crew_.For(count + parts, 1, [&](int begin, int end) {
+  if (count == 1 && batch_[0].found) batch_[0].score = Score(stampOf(batch_[0]), batch_[0].x, batch_[0].y);
+  if (count > 1)
+    crew_.For(count, 1, [&](int begin, int end) {
       auto fetch = [&](int i) {
-        if (i < std::min(end, count) && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
+        if (i < end && batch_[i].found) PrefetchSquare(batch_[i].x, batch_[i].y);
       };
       for (int i = begin + 1; i < begin + kSquaresAhead; ++i) fetch(i);
       for (int i = begin; i < end; ++i) {
         fetch(i + kSquaresAhead);
-        if (i >= count)
-          LookAtStreamPart(nextStream_, nextStart, i - count);
-        else if (batch_[i].found)
-          batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
+        if (batch_[i].found) batch_[i].score = Score(stampOf(batch_[i]), batch_[i].x, batch_[i].y);
       }
     });
-  if (lookAhead) {
-    nextStream_.drawnSince.Clear();
-    nextStream_.ready = true;
-  }
   const std::int64_t before = j;
   const BatchEnd end = TakeInOrder(j, count);
   if (count > 1) {
@@ -923,6 +936,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     batchLength_.Note(static_cast<std::size_t>(j - before), static_cast<double>(pixels), end == BatchEnd::Taken && j - before < count);
   }
   DrawWaitingStamps();
+  LookAgainWhereStale();
   return end;
 }
 
@@ -932,14 +946,12 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
   for (const KeptStamp& k : kept_) keptCells_.Unmark(k.x0, k.y0, k.x1, k.y1);
   kept_.clear();
   keptBlocks_.Clear();
-  std::size_t readsBegin = 0;
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
-    if (!kept_.empty() && !SearchStillHolds(a, readsBegin)) {
+    if (!kept_.empty() && !SearchStillHolds(a)) {
       RandSeed = a.seedBefore;
       return BatchEnd::Taken;
     }
-    readsBegin = a.readsEnd;
     ++j;
     if (ctx_.CancelRequested()) {
       RandSeed = a.seedBefore;
@@ -978,9 +990,10 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
 // The search made ahead takes the same point now when every point it looked at still differs,
 // or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
 // within its square.
-bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
-  for (std::size_t r = readsBegin; r < a.readsEnd; ++r) {
-    const int x = reads_[r].x, y = reads_[r].y;
+bool OilPastel::SearchStillHolds(const Attempt& a) {
+  std::uint32_t seed = a.seedBefore;
+  for (std::size_t r = 0; r < a.looked; ++r) {
+    const int x = RandomFrom(seed, w_), y = RandomFrom(seed, h_);
     if (!keptCells_.Marked(x, y)) continue;
     // Stamps still waiting never meet one another, and one drawn already changed what it
     // covers: at most one waiting stamp lies over the point.
@@ -990,7 +1003,7 @@ bool OilPastel::SearchStillHolds(const Attempt& a, std::size_t readsBegin) {
         }))
       continue;
     const bool differs = waiting ? DiffersOnceDrawn(*waiting, x, y) : Differs(x, y);
-    if (differs != (r + 1 == a.readsEnd && a.found)) return false;
+    if (differs != (r + 1 == a.looked && a.found)) return false;
   }
   return true;
 }
@@ -1081,10 +1094,7 @@ void OilPastel::MarkKept(int x, int y, const int mean[3], bool drawn) {
               drawn ? nullptr : stamp_.get(),
               {mean[0], mean[1], mean[2]}};
   keptCells_.Mark(k.x0, k.y0, k.x1, k.y1);
-  if (streaming_) {
-    stream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
-    nextStream_.drawnSince.Mark(k.x0, k.y0, k.x1, k.y1);
-  }
+  MarkStale(k.x0, k.y0, k.x1, k.y1);
   kept_.push_back(k);
   keptBlocks_.Add(static_cast<int>(kept_.size()) - 1, k.x0, k.y0, k.x1, k.y1);
   if (!drawn) waiting_.push_back(static_cast<int>(kept_.size()) - 1);
@@ -1412,6 +1422,7 @@ void OilPastel::PairUp() {
   PreferLargePages(bits, bytes);
   pairRows_.resize(h_);
   for (int y = 0; y < h_; ++y) pairRows_[y] = bits + y * pairStride_;
+  differs_ = DifferBits(w_, h_);
   ParallelFor(h_, RowGrain(w_), [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const std::uint8_t* s = src_.ScanLine(y);
@@ -1422,6 +1433,7 @@ void OilPastel::PairUp() {
         std::memcpy(p + kPairStep * x + kDrawing, d + 3 * x, 3);
       }
     }
+    differs_.Look(pairRows_, colourTol_, 0, begin, w_ - 1, end - 1);
   });
 }
 

@@ -210,8 +210,8 @@ TEST_F(OilPastelTest, StampsKeepTheirPixelsWithOneThreadOrEight) {
 }
 
 TEST_F(OilPastelTest, EightThreadsStampAsOneWhateverStateTheGeneratorStartsIn) {
-  // With more than one thread the search points come from a stream looked at ahead, which must
-  // find the generator's state in it whatever that state is, a state of 0 included.
+  // With more than one thread the searches run ahead in batches and set the generator back
+  // where a batch ends early, whatever state it started in, a state of 0 included.
   host.form4.SetSlots({0, 60, 100, 100, 200});
   for (const std::uint32_t start : {0u, 1u, 0xFFFFFFFFu}) {
     std::uint64_t digest[2] = {0, 0};
