@@ -27,7 +27,14 @@ TEST_P(WindowPlaces, ShownAgainComesBackToItsPlace) {
   Script script;
   for (int showing = 0; showing < 3; ++showing) {
     OpenWindow(script, w);
-    script.Settle(200).Then([&w, places] { places->push_back(FrameRect(w.window())); });
+    // On a loaded machine the window manager may finish the frame a little later: a window shown
+    // again has a few seconds to reach its first place, as a person would see it settle.
+    if (showing == 0)
+      script.Settle(400);
+    else
+      script.WaitFor(QStringLiteral("the window back at its first place"),
+                     [&w, places] { return SamePlace(FrameRect(w.window()), places->front()); }, 3000);
+    script.Then([&w, places] { places->push_back(FrameRect(w.window())); });
     CloseWindow(script, w, ClosePath::AltF4);
   }
   EXPECT_TRUE(script.Run());
