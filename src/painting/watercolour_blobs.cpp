@@ -216,16 +216,10 @@ class BlobPainter {
   // `alongside`, in which further blobs may be found and wait, until a read meets one handed out
   // (Blocked()); then it lays too.
   void LayWaitingAlongside(const std::function<void()>* alongside) {
-    // A large blob is laid in bands of rows, so that no thread is left with much more than
-    // the others.
+    // The blobs keep their places when the lists are swapped.
     std::vector<Band> bands;
-    for (std::size_t i = 0; i < waiting_.size(); ++i) {
-      const Box& box = waiting_[i].box;
-      if (box.Empty() || waiting_[i].laid) continue;
-      const int rows = std::max(kBandRows, kBandPixels / (box.right - box.left + 1));
-      for (int top = box.top; top <= box.bottom; top += rows)
-        bands.push_back({static_cast<int>(i), top, std::min(box.bottom, top + rows - 1)});
-    }
+    for (WaitingBlob& w : waiting_)
+      if (!w.laid) AddBands(w, bands);
     if (bands.empty()) return Clear();
     handed_.swap(waiting_);
     std::swap(handedCells_, waitingCells_);
@@ -253,11 +247,24 @@ class BlobPainter {
 
  private:
   struct Band {
-    int blob;
+    const WaitingBlob* blob;
     int top;
     int bottom;
   };
-  void LayBand(const Band& b, Bitmap& sn) { Lay(handed_[b.blob], b.top, b.bottom, sn); }
+  void LayBand(const Band& b, Bitmap& sn) { Lay(*b.blob, b.top, b.bottom, sn); }
+
+  // A large blob is laid in bands of rows, so that no thread is left with much more than the
+  // others.
+  static void AddBands(const WaitingBlob& w, std::vector<Band>& bands) {
+    const Box& box = w.box;
+    if (box.Empty()) return;
+    const int rows = std::max(kBandRows, kBandPixels / (box.right - box.left + 1));
+    for (int top = box.top; top <= box.bottom; top += rows) bands.push_back({&w, top, std::min(box.bottom, top + rows - 1)});
+  }
+
+  static bool Meets(const Box& b, const Box& r) {
+    return !b.Empty() && b.left <= r.right && r.left <= b.right && b.top <= r.bottom && r.top <= b.bottom;
+  }
 
   void Clear() {
     waiting_.clear();
@@ -270,21 +277,47 @@ class BlobPainter {
     if (!handed_.empty() && !r.Empty() && handedCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) blocked_ = true;
     if (blocked_) return false;
     if (waiting_.empty() || r.Empty() || !waitingCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) return false;
-    bool any = false;
-    for (WaitingBlob& w : waiting_) {
-      const Box& b = w.box;
-      if (w.laid || b.Empty() || b.right < r.left || r.right < b.left || b.bottom < r.top || r.bottom < b.top) continue;
-      Lay(w, b.top, b.bottom, callerScratch_);
-      w.laid = true;
-      any = true;
+    std::uint64_t area = 0;
+    for (const WaitingBlob& w : waiting_)
+      if (!w.laid && Meets(w.box, r))
+        area += static_cast<std::uint64_t>(w.box.right - w.box.left + 1) * (w.box.bottom - w.box.top + 1);
+    if (area == 0) return false;
+    if (area < kCallerLayPixels) {
+      for (WaitingBlob& w : waiting_) {
+        if (w.laid || !Meets(w.box, r)) continue;
+        Lay(w, w.box.top, w.box.bottom, callerScratch_);
+        w.laid = true;
+      }
+      return true;
     }
-    return any;
+    // Blobs this large would leave the other threads waiting on the calling one. While a batch
+    // is laid, the try ends and is made again once it is; otherwise they are laid side by side
+    // now. The waiting blobs do not meet one another, so the order they are laid in does not
+    // matter.
+    if (!handed_.empty()) {
+      blocked_ = true;
+      return false;
+    }
+    std::vector<Band> bands;
+    for (WaitingBlob& w : waiting_) {
+      if (w.laid || !Meets(w.box, r)) continue;
+      AddBands(w, bands);
+      w.laid = true;
+    }
+    ParallelFor(static_cast<int>(bands.size()), 1, [&](int begin, int end) {
+      Bitmap sn = TakeScratch();
+      for (int i = begin; i < end; ++i) LayBand(bands[i], sn);
+      GiveBackScratch(std::move(sn));
+    });
+    return true;
   }
 
   static constexpr std::size_t kMaxWaiting = 32;
   static constexpr std::uint64_t kMaxWaitingPixels = 1u << 22;
   static constexpr int kBandRows = 8;
   static constexpr int kBandPixels = 16384;
+  // Blobs a read meets are laid on the calling thread alone below this many pixels of boxes.
+  static constexpr std::uint64_t kCallerLayPixels = 4 * kBandPixels;
 
   // Rows top..bottom of the blob's box: draws the blob over a copy of the painting there,
   // grains it and blends it into dst. Each pixel is the same whatever the bands: the polygon is
