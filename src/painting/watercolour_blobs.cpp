@@ -153,35 +153,61 @@ class BlobPainter {
   }
 
   // Casts the rays and returns the bounding box of their samples; the polygon goes to
-  // vertices.
+  // vertices. Where the first ray runs long the others are cast side by side: a ray only
+  // reads, and only the smoothing of the lengths and their draws go in order.
   Box CastRays(const Directions& dirs, const Blob& blob, int reach, std::array<TPoint, kRays>& vertices) {
-    int minX = w_, minY = h_, maxX = 0, maxY = 0;
+    std::array<int, kRays> lens;
+    Box box{w_, h_, 0, 0};
+    lens[0] = RayLength(dirs, blob, reach, 0, box);
+    if (lens[0] >= kLongRay && ThreadCount() > 1) {
+      std::array<Box, kRays> boxes;
+      ParallelFor(kRays - 1, kRaysTogether, [&](int begin, int end) {
+        for (int i = begin + 1; i <= end; ++i) {
+          boxes[i] = {w_, h_, 0, 0};
+          lens[i] = RayLength(dirs, blob, reach, i, boxes[i]);
+        }
+      });
+      for (int i = 1; i < kRays; ++i) {
+        box.left = std::min(box.left, boxes[i].left);
+        box.top = std::min(box.top, boxes[i].top);
+        box.right = std::max(box.right, boxes[i].right);
+        box.bottom = std::max(box.bottom, boxes[i].bottom);
+      }
+    } else {
+      for (int i = 1; i < kRays; ++i) lens[i] = RayLength(dirs, blob, reach, i, box);
+    }
     int prev = 0;
     for (int i = 0; i < kRays; ++i) {
-      const float ca = dirs.cosA[i], sa = dirs.sinA[i];
-      int len = 1;
-      int budget = reach;
-      while (budget > 0) {
-        const int px = blob.x + Along(ca, len), py = blob.y + Along(sa, len);
-        if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
-        minX = std::min(minX, px);
-        minY = std::min(minY, py);
-        maxX = std::max(maxX, px);
-        maxY = std::max(maxY, py);
-        int c = Distance3(Src(px, py), blob.b, blob.g, blob.r) - Distance3(Dst(px, py), blob.b, blob.g, blob.r) / 19;
-        if (c > 300)
-          c *= 4;
-        else if (c > 120)
-          c *= 2;
-        budget -= c * k_;
-        ++len;
-      }
+      int len = lens[i];
       if (prev > 0) len = (len * 4 + prev * 7) / 11;
       len = len * (100 - Random(6)) / 100;
       prev = len;
-      vertices[i] = {blob.x + Along(ca, len), blob.y + Along(sa, len)};
+      vertices[i] = {blob.x + Along(dirs.cosA[i], len), blob.y + Along(dirs.sinA[i], len)};
     }
-    return {minX, minY, maxX, maxY};
+    return box;
+  }
+
+  // How far ray i runs before its budget is spent; its samples widen box.
+  int RayLength(const Directions& dirs, const Blob& blob, int reach, int i, Box& box) {
+    const float ca = dirs.cosA[i], sa = dirs.sinA[i];
+    int len = 1;
+    int budget = reach;
+    while (budget > 0) {
+      const int px = blob.x + Along(ca, len), py = blob.y + Along(sa, len);
+      if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
+      box.left = std::min(box.left, px);
+      box.top = std::min(box.top, py);
+      box.right = std::max(box.right, px);
+      box.bottom = std::max(box.bottom, py);
+      int c = Distance3(Src(px, py), blob.b, blob.g, blob.r) - Distance3(Dst(px, py), blob.b, blob.g, blob.r) / 19;
+      if (c > 300)
+        c *= 4;
+      else if (c > 120)
+        c *= 2;
+      budget -= c * k_;
+      ++len;
+    }
+    return len;
   }
 
   // Keeps the blob to be laid with the others waiting, and moves the generator on past the
@@ -316,6 +342,9 @@ class BlobPainter {
   static constexpr std::uint64_t kMaxWaitingPixels = 1u << 22;
   static constexpr int kBandRows = 8;
   static constexpr int kBandPixels = 16384;
+  // A first ray this long makes the rest worth casting side by side, a few to a thread at least.
+  static constexpr int kLongRay = 100;
+  static constexpr int kRaysTogether = 8;
   // Blobs a read meets are laid on the calling thread alone below this many pixels of boxes.
   static constexpr std::uint64_t kCallerLayPixels = 4 * kBandPixels;
 
