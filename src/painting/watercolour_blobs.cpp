@@ -153,35 +153,61 @@ class BlobPainter {
   }
 
   // Casts the rays and returns the bounding box of their samples; the polygon goes to
-  // vertices.
+  // vertices. Where the first ray runs long the others are cast side by side: a ray only
+  // reads, and only the smoothing of the lengths and their draws go in order.
   Box CastRays(const Directions& dirs, const Blob& blob, int reach, std::array<TPoint, kRays>& vertices) {
-    int minX = w_, minY = h_, maxX = 0, maxY = 0;
+    std::array<int, kRays> lens;
+    Box box{w_, h_, 0, 0};
+    lens[0] = RayLength(dirs, blob, reach, 0, box);
+    if (lens[0] >= kLongRay && ThreadCount() > 1) {
+      std::array<Box, kRays> boxes;
+      ParallelFor(kRays - 1, kRaysTogether, [&](int begin, int end) {
+        for (int i = begin + 1; i <= end; ++i) {
+          boxes[i] = {w_, h_, 0, 0};
+          lens[i] = RayLength(dirs, blob, reach, i, boxes[i]);
+        }
+      });
+      for (int i = 1; i < kRays; ++i) {
+        box.left = std::min(box.left, boxes[i].left);
+        box.top = std::min(box.top, boxes[i].top);
+        box.right = std::max(box.right, boxes[i].right);
+        box.bottom = std::max(box.bottom, boxes[i].bottom);
+      }
+    } else {
+      for (int i = 1; i < kRays; ++i) lens[i] = RayLength(dirs, blob, reach, i, box);
+    }
     int prev = 0;
     for (int i = 0; i < kRays; ++i) {
-      const float ca = dirs.cosA[i], sa = dirs.sinA[i];
-      int len = 1;
-      int budget = reach;
-      while (budget > 0) {
-        const int px = blob.x + Along(ca, len), py = blob.y + Along(sa, len);
-        if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
-        minX = std::min(minX, px);
-        minY = std::min(minY, py);
-        maxX = std::max(maxX, px);
-        maxY = std::max(maxY, py);
-        int c = Distance3(Src(px, py), blob.b, blob.g, blob.r) - Distance3(Dst(px, py), blob.b, blob.g, blob.r) / 19;
-        if (c > 300)
-          c *= 4;
-        else if (c > 120)
-          c *= 2;
-        budget -= c * k_;
-        ++len;
-      }
+      int len = lens[i];
       if (prev > 0) len = (len * 4 + prev * 7) / 11;
       len = len * (100 - Random(6)) / 100;
       prev = len;
-      vertices[i] = {blob.x + Along(ca, len), blob.y + Along(sa, len)};
+      vertices[i] = {blob.x + Along(dirs.cosA[i], len), blob.y + Along(dirs.sinA[i], len)};
     }
-    return {minX, minY, maxX, maxY};
+    return box;
+  }
+
+  // How far ray i runs before its budget is spent; its samples widen box.
+  int RayLength(const Directions& dirs, const Blob& blob, int reach, int i, Box& box) {
+    const float ca = dirs.cosA[i], sa = dirs.sinA[i];
+    int len = 1;
+    int budget = reach;
+    while (budget > 0) {
+      const int px = blob.x + Along(ca, len), py = blob.y + Along(sa, len);
+      if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
+      box.left = std::min(box.left, px);
+      box.top = std::min(box.top, py);
+      box.right = std::max(box.right, px);
+      box.bottom = std::max(box.bottom, py);
+      int c = Distance3(Src(px, py), blob.b, blob.g, blob.r) - Distance3(Dst(px, py), blob.b, blob.g, blob.r) / 19;
+      if (c > 300)
+        c *= 4;
+      else if (c > 120)
+        c *= 2;
+      budget -= c * k_;
+      ++len;
+    }
+    return len;
   }
 
   // Keeps the blob to be laid with the others waiting, and moves the generator on past the
@@ -216,16 +242,10 @@ class BlobPainter {
   // `alongside`, in which further blobs may be found and wait, until a read meets one handed out
   // (Blocked()); then it lays too.
   void LayWaitingAlongside(const std::function<void()>* alongside) {
-    // A large blob is laid in bands of rows, so that no thread is left with much more than
-    // the others.
+    // The blobs keep their places when the lists are swapped.
     std::vector<Band> bands;
-    for (std::size_t i = 0; i < waiting_.size(); ++i) {
-      const Box& box = waiting_[i].box;
-      if (box.Empty() || waiting_[i].laid) continue;
-      const int rows = std::max(kBandRows, kBandPixels / (box.right - box.left + 1));
-      for (int top = box.top; top <= box.bottom; top += rows)
-        bands.push_back({static_cast<int>(i), top, std::min(box.bottom, top + rows - 1)});
-    }
+    for (WaitingBlob& w : waiting_)
+      if (!w.laid) AddBands(w, bands);
     if (bands.empty()) return Clear();
     handed_.swap(waiting_);
     std::swap(handedCells_, waitingCells_);
@@ -253,11 +273,24 @@ class BlobPainter {
 
  private:
   struct Band {
-    int blob;
+    const WaitingBlob* blob;
     int top;
     int bottom;
   };
-  void LayBand(const Band& b, Bitmap& sn) { Lay(handed_[b.blob], b.top, b.bottom, sn); }
+  void LayBand(const Band& b, Bitmap& sn) { Lay(*b.blob, b.top, b.bottom, sn); }
+
+  // A large blob is laid in bands of rows, so that no thread is left with much more than the
+  // others.
+  static void AddBands(const WaitingBlob& w, std::vector<Band>& bands) {
+    const Box& box = w.box;
+    if (box.Empty()) return;
+    const int rows = std::max(kBandRows, kBandPixels / (box.right - box.left + 1));
+    for (int top = box.top; top <= box.bottom; top += rows) bands.push_back({&w, top, std::min(box.bottom, top + rows - 1)});
+  }
+
+  static bool Meets(const Box& b, const Box& r) {
+    return !b.Empty() && b.left <= r.right && r.left <= b.right && b.top <= r.bottom && r.top <= b.bottom;
+  }
 
   void Clear() {
     waiting_.clear();
@@ -270,21 +303,50 @@ class BlobPainter {
     if (!handed_.empty() && !r.Empty() && handedCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) blocked_ = true;
     if (blocked_) return false;
     if (waiting_.empty() || r.Empty() || !waitingCells_.AnyChanged(r.left, r.top, r.right, r.bottom)) return false;
-    bool any = false;
-    for (WaitingBlob& w : waiting_) {
-      const Box& b = w.box;
-      if (w.laid || b.Empty() || b.right < r.left || r.right < b.left || b.bottom < r.top || r.bottom < b.top) continue;
-      Lay(w, b.top, b.bottom, callerScratch_);
-      w.laid = true;
-      any = true;
+    std::uint64_t area = 0;
+    for (const WaitingBlob& w : waiting_)
+      if (!w.laid && Meets(w.box, r))
+        area += static_cast<std::uint64_t>(w.box.right - w.box.left + 1) * (w.box.bottom - w.box.top + 1);
+    if (area == 0) return false;
+    if (area < kCallerLayPixels) {
+      for (WaitingBlob& w : waiting_) {
+        if (w.laid || !Meets(w.box, r)) continue;
+        Lay(w, w.box.top, w.box.bottom, callerScratch_);
+        w.laid = true;
+      }
+      return true;
     }
-    return any;
+    // Blobs this large would leave the other threads waiting on the calling one. While a batch
+    // is laid, the try ends and is made again once it is; otherwise they are laid side by side
+    // now. The waiting blobs do not meet one another, so the order they are laid in does not
+    // matter.
+    if (!handed_.empty()) {
+      blocked_ = true;
+      return false;
+    }
+    std::vector<Band> bands;
+    for (WaitingBlob& w : waiting_) {
+      if (w.laid || !Meets(w.box, r)) continue;
+      AddBands(w, bands);
+      w.laid = true;
+    }
+    ParallelFor(static_cast<int>(bands.size()), 1, [&](int begin, int end) {
+      Bitmap sn = TakeScratch();
+      for (int i = begin; i < end; ++i) LayBand(bands[i], sn);
+      GiveBackScratch(std::move(sn));
+    });
+    return true;
   }
 
   static constexpr std::size_t kMaxWaiting = 32;
   static constexpr std::uint64_t kMaxWaitingPixels = 1u << 22;
   static constexpr int kBandRows = 8;
   static constexpr int kBandPixels = 16384;
+  // A first ray this long makes the rest worth casting side by side, a few to a thread at least.
+  static constexpr int kLongRay = 100;
+  static constexpr int kRaysTogether = 8;
+  // Blobs a read meets are laid on the calling thread alone below this many pixels of boxes.
+  static constexpr std::uint64_t kCallerLayPixels = 4 * kBandPixels;
 
   // Rows top..bottom of the blob's box: draws the blob over a copy of the painting there,
   // grains it and blends it into dst. Each pixel is the same whatever the bands: the polygon is
