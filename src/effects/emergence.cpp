@@ -155,24 +155,6 @@ void ShadeTriangle(EffectContext& ctx, Bitmap& bmp, const TShadedTriangle& trian
 
 namespace {
 
-// Over a run of bytes, those the polygon covers (a mask byte of 255): the source's distance to
-// the painting goes to `before`, its distance to the polygon's colour, repeated in `colour`
-// pixel by pixel, to `after`. Byte by byte, without a branch, so that it runs in wide vector
-// lanes.
-LIMNARA_WIDE_LANES void SumCovered(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                   const std::uint8_t* __restrict m, const std::uint8_t* __restrict colour, int n,
-                                   std::int64_t& before, std::int64_t& after) {
-  // At most 500 pixels of three bytes of at most 255: the sums of a run fit in 32 bits.
-  std::int32_t b = 0, a = 0;
-  for (int i = 0; i < n; ++i) {
-    const int v = s[i];
-    b += m[i] & std::abs(v - d[i]);
-    a += m[i] & std::abs(v - colour[i]);
-  }
-  before += b;
-  after += a;
-}
-
 // Over a run of n bytes, the source's distance to the painting goes to `before` and its
 // distance to the trial to `after`, in wide vector lanes.
 LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
@@ -188,19 +170,36 @@ LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std
   after += a;
 }
 
-// The pixels a trial's polygon paints inside the part of its square it can paint (box), a
-// mask byte for each of their three bytes, with the columns of each row between the first
-// and the last it covers.
+// The pixels a trial's polygon paints inside the part of its square it can paint (box), as
+// runs of columns row by row: the fill gives a row at most two, each side of the outline one,
+// and once gathered a row's runs are merged so that no pixel counts twice.
 class PolygonCover {
  public:
   void Start(const TRect& box, const int colour[3]) {
     box_ = box;
     const std::size_t w = static_cast<std::size_t>(std::max(box.Width(), 0)), h = static_cast<std::size_t>(std::max(box.Height(), 0));
-    mask_.assign(3 * w * h, 0);
-    first_.assign(h, box.right);
-    end_.assign(h, box.left);
-    colour_.resize(3 * w);
-    for (std::size_t i = 0; i < 3 * w; ++i) colour_[i] = static_cast<std::uint8_t>(colour[i % 3]);
+    rows_.resize(h);
+    for (RowRuns& r : rows_) r.n = 0;
+    colour_.resize(3 * w + 3);
+    for (int ch = 0; ch < 3; ++ch) colour_[ch] = static_cast<std::uint8_t>(colour[ch]);
+    for (std::size_t done = 3; done < 3 * w;) {
+      const std::size_t chunk = std::min(done, 3 * w - done);
+      std::memcpy(colour_.data() + done, colour_.data(), chunk);
+      done += chunk;
+    }
+  }
+  // The polygon of four corners p, filled and outlined as Canvas::Polygon draws it on a
+  // picture width x height, whose top left lies at picture point (shiftX, shiftY).
+  void Gather(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
+    Fill(p, shiftX, shiftY, width, height);
+    for (int i = 0; i < 4; ++i) {
+      const TPoint a = p[i], b = p[(i + 1) % 4];
+      Side side(*this);
+      ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < width && y < height) side.Plot(x + shiftX, y + shiftY);
+      });
+    }
+    Merge();
   }
   // Columns x0..x1-1 of row y, in picture coordinates; what lies outside the box is left out.
   void Mark(int y, int x0, int x1) {
@@ -208,47 +207,114 @@ class PolygonCover {
     x0 = std::max(x0, box_.left);
     x1 = std::min(x1, box_.right);
     if (x0 >= x1) return;
-    const std::size_t row = static_cast<std::size_t>(y - box_.top);
-    std::memset(At(x0, y), 255, 3 * static_cast<std::size_t>(x1 - x0));
-    first_[row] = std::min(first_[row], x0);
-    end_[row] = std::max(end_[row], x1);
+    RowRuns& r = rows_[static_cast<std::size_t>(y - box_.top)];
+    r.x0[r.n] = x0;
+    r.x1[r.n] = x1;
+    ++r.n;
   }
-  // One pixel of the outline, in picture coordinates.
-  void Mark(int y, int x) {
-    if (y < box_.top || y >= box_.bottom || x < box_.left || x >= box_.right) return;
-    std::uint8_t* m = At(x, y);
-    m[0] = m[1] = m[2] = 255;
-    const std::size_t row = static_cast<std::size_t>(y - box_.top);
-    first_[row] = std::min(first_[row], x);
-    end_[row] = std::max(end_[row], x + 1);
+  // The fill's runs as ScanPolygonFill finds them, the same crossings worked out alike, but
+  // without its edge lists and a call through a std::function for each run, which cost more
+  // than the runs of a small polygon. Built for wide lanes for the rounding up of crossings.
+  LIMNARA_WIDE_LANES void Fill(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
+    int minY = p[0].y, maxY = p[0].y;
+    for (const TPoint& q : p) {
+      minY = std::min(minY, q.y);
+      maxY = std::max(maxY, q.y);
+    }
+    for (int y = std::max(minY, 0); y < std::min(maxY, height); ++y) {
+      const double sy = y + 0.5;
+      double xs[4];
+      int n = 0;
+      for (int i = 0; i < 4; ++i) {
+        const TPoint a = p[i], b = p[(i + 1) % 4];
+        if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
+        const double v = a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+        int j = n++;
+        for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+      for (int k = 0; k + 1 < n; k += 2) {
+        const int x0 = static_cast<int>(std::ceil(xs[k] - 0.5)), x1 = static_cast<int>(std::ceil(xs[k + 1] - 0.5));
+        Mark(y + shiftY, std::max(x0, 0) + shiftX, std::min(x1, width) + shiftX);
+      }
+    }
   }
-  // Row y's columns from the first covered to the one after the last (first >= end: none).
-  int First(int y) const { return first_[static_cast<std::size_t>(y - box_.top)]; }
-  int End(int y) const { return end_[static_cast<std::size_t>(y - box_.top)]; }
-  const std::uint8_t* At(int x, int y) const {
-    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  // One side of the outline, its pixels in the order drawn, in picture coordinates: those of
+  // a row follow one another and lie side by side, and go in as one run.
+  class Side {
+   public:
+    explicit Side(PolygonCover& cover) : cover_(cover) {}
+    ~Side() { Flush(); }
+    void Plot(int x, int y) {
+      if (y == y_ && x == end_) {
+        ++end_;
+      } else if (y == y_ && x == first_ - 1) {
+        --first_;
+      } else {
+        Flush();
+        y_ = y;
+        first_ = x;
+        end_ = x + 1;
+      }
+    }
+
+   private:
+    void Flush() {
+      if (end_ > first_) cover_.Mark(y_, first_, end_);
+    }
+    PolygonCover& cover_;
+    int y_ = 0, first_ = 0, end_ = 0;
+  };
+  // Sorts and merges each row's runs once all are in.
+  void Merge() {
+    for (RowRuns& r : rows_) {
+      for (int k = 1; k < r.n; ++k) {
+        const int a = r.x0[k], b = r.x1[k];
+        int j = k;
+        for (; j > 0 && a < r.x0[j - 1]; --j) {
+          r.x0[j] = r.x0[j - 1];
+          r.x1[j] = r.x1[j - 1];
+        }
+        r.x0[j] = a;
+        r.x1[j] = b;
+      }
+      int m = 0;
+      for (int k = 0; k < r.n; ++k) {
+        if (m > 0 && r.x0[k] <= r.x1[m - 1]) {
+          r.x1[m - 1] = std::max(r.x1[m - 1], r.x1[k]);
+        } else {
+          r.x0[m] = r.x0[k];
+          r.x1[m] = r.x1[k];
+          ++m;
+        }
+      }
+      r.n = m;
+    }
   }
-  std::uint8_t* At(int x, int y) {
-    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  // Row y's merged runs, each(x0, x1) for columns x0..x1-1.
+  template <class Each>
+  void ForRuns(int y, Each&& each) const {
+    const RowRuns& r = rows_[static_cast<std::size_t>(y - box_.top)];
+    for (int k = 0; k < r.n; ++k) each(r.x0[k], r.x1[k]);
   }
   // The polygon's colour from column x on.
   const std::uint8_t* Colour(int x) const { return colour_.data() + 3 * (x - box_.left); }
   // The covered pixels of Dst take the polygon's colour.
   void Lay(const std::vector<std::uint8_t*>& rows) const {
-    for (int y = box_.top; y < box_.bottom; ++y) {
-      const int from = First(y), to = End(y);
-      if (to <= from) continue;
-      const std::uint8_t* m = At(from, y);
-      const std::uint8_t* c = Colour(from);
-      std::uint8_t* p = rows[static_cast<std::size_t>(y)] + 3 * from;
-      for (int i = 0; i < 3 * (to - from); ++i) p[i] = static_cast<std::uint8_t>((c[i] & m[i]) | (p[i] & ~m[i]));
-    }
+    for (int y = box_.top; y < box_.bottom; ++y)
+      ForRuns(y, [&](int from, int to) {
+        std::memcpy(rows[static_cast<std::size_t>(y)] + 3 * from, Colour(from), 3 * static_cast<std::size_t>(to - from));
+      });
   }
 
  private:
+  struct RowRuns {
+    int n = 0;
+    int x0[6], x1[6];  // two runs of the fill and one of each side of the outline
+  };
   TRect box_;
-  std::vector<std::uint8_t> mask_, colour_;
-  std::vector<int> first_, end_;
+  std::vector<RowRuns> rows_;
+  std::vector<std::uint8_t> colour_;
 };
 
 enum class Pieces { Polygons, Triangles };
@@ -267,7 +333,7 @@ class Emergence {
     TPoint corners[4];
     int colour[3];
     int left, top, right, bottom;
-    TRect box;
+    TRect cornersBox, box;
   };
   // An attempt drawn ahead of its turn, its trial measured on the painting as it was then.
   struct DrawnAttempt {
@@ -614,6 +680,7 @@ Emergence::PolygonTrial Emergence::DrawPolygon(int x, int y, int range, int half
     maxY = std::max(maxY, c.y);
   }
   // The fill and the outline stay within the corners' box.
+  t.cornersBox = {minX, minY, maxX + 1, maxY + 1};
   t.box = PaintedBox(minX, minY, maxX, maxY, 0, t.left, t.top, range);
   return t;
 }
@@ -627,24 +694,17 @@ bool Emergence::Measure(const PolygonTrial& t, int range, PolygonCover& cover) c
   cover.Start(t.box, t.colour);
   TPoint shifted[4];
   for (int i = 0; i < 4; ++i) shifted[i] = {t.corners[i].x - t.left, t.corners[i].y - t.top};
-  ScanPolygonFill(shifted, range, [&](int y, int x0, int x1) {
-    cover.Mark(y + t.top, std::max(x0, 0) + t.left, std::min(x1, range) + t.left);
-  });
-  for (int i = 0; i < 4; ++i) {
-    const TPoint a = shifted[i], b = shifted[(i + 1) % 4];
-    ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < range && y < range) cover.Mark(y + t.top, x + t.left);
-    });
-  }
+  cover.Gather(shifted, t.left, t.top, range, range);
 
   std::int64_t before = 0, after = 0;
   const TRect& box = t.box;
-  for (int j = std::max(t.top, box.top); j < std::min(t.bottom, box.bottom); ++j) {
-    const int fromX = std::max(t.left, cover.First(j)), toX = std::min(t.right, cover.End(j));
-    if (toX <= fromX) continue;
-    SumCovered(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, cover.At(fromX, j), cover.Colour(fromX),
-               3 * (toX - fromX), before, after);
-  }
+  for (int j = std::max(t.top, box.top); j < std::min(t.bottom, box.bottom); ++j)
+    cover.ForRuns(j, [&](int x0, int x1) {
+      const int fromX = std::max(t.left, x0), toX = std::min(t.right, x1);
+      if (toX > fromX)
+        SumDistances(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, cover.Colour(fromX), 3 * (toX - fromX),
+                     before, after);
+    });
   return after < before;
 }
 
@@ -655,7 +715,14 @@ void Emergence::LayPolygon(int x, int y, int range, int half) {
     Canvas& canvas = dst_.canvas();
     canvas.Brush.Color = p;
     canvas.Pen.Color = p;
-    canvas.Polygon(t.corners);
+    if (canvas.Pen.Style != PenStyle::psSolid) {
+      canvas.Polygon(t.corners);
+      return;
+    }
+    // Fill and outline share the colour: the pixels either covers take it once.
+    cover_.Start(t.cornersBox, t.colour);
+    cover_.Gather(t.corners, 0, 0, w_, h_);
+    cover_.Lay(dstRows_);
     return;
   }
   if (Measure(t, range, cover_)) {
