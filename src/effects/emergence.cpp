@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
@@ -62,7 +66,90 @@ inline std::uint8_t TruncByte(double v) {
   return static_cast<std::uint8_t>(static_cast<std::int64_t>(v) & 0xFF);
 }
 
-void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
+// A span whose colours and steps lie far below what a truncation fails on, drawn later.
+struct SmallSpan {
+  std::uint8_t* row = nullptr;
+  std::int64_t count = 0;
+  float cur[3], d[3];
+  // Whether every colour of the span stays far inside 32 bits, where a truncation to 32 bits
+  // has the low byte of one to 64.
+  bool InThirtyTwoBits() const {
+    bool in = count <= (1 << 16);
+    for (int i = 0; i < 3; ++i) in = in && std::fabs(cur[i]) < 1048576.0f && std::fabs(d[i]) < 256.0f;
+    return in;
+  }
+};
+
+// Byte stores may alias anything, so the colours are stepped in locals the compiler keeps in
+// registers.
+void DrawSpan(SmallSpan& a) {
+  float c0 = a.cur[0], c1 = a.cur[1], c2 = a.cur[2];
+  std::uint8_t* p = a.row;
+  for (std::int64_t x = 0; x < a.count; ++x, p += 3) {
+    p[0] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c0) & 0xFF);
+    p[1] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c1) & 0xFF);
+    p[2] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c2) & 0xFF);
+    c0 += a.d[0];
+    c1 += a.d[1];
+    c2 += a.d[2];
+  }
+  a.count = 0;
+}
+
+#if defined(__SSE2__)
+// The three colours of a pixel in the lanes of one register: one step and one truncation for
+// the three, the same single-precision sums lane by lane.
+struct SpanLanes {
+  __m128 cur, d;
+  std::uint8_t* p;
+  explicit SpanLanes(const SmallSpan& s)
+      : cur(_mm_setr_ps(s.cur[0], s.cur[1], s.cur[2], 0)), d(_mm_setr_ps(s.d[0], s.d[1], s.d[2], 0)), p(s.row) {}
+  std::uint32_t Next() {
+    const __m128i bytes = _mm_and_si128(_mm_cvttps_epi32(cur), _mm_set1_epi32(0xFF));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    cur = _mm_add_ps(cur, d);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+  }
+  // A pixel with a fourth byte the next pixel of the span writes over: one store for three.
+  void Pixel() {
+    const std::uint32_t v = Next();
+    std::memcpy(p, &v, 4);
+    p += 3;
+  }
+  void LastPixel() {
+    const std::uint32_t v = Next();
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+  }
+};
+#endif
+
+// Two spans of other rows side by side: each pixel's colours wait for the step before, so one
+// span alone leaves the processor idle for most of each step.
+void DrawSpans(SmallSpan& a, SmallSpan& b) {
+#if defined(__SSE2__)
+  if (a.InThirtyTwoBits() && b.InThirtyTwoBits()) {
+    SpanLanes x(a), y(b);
+    const std::int64_t na = a.count - 1, nb = b.count - 1, both = std::min(na, nb);
+    for (std::int64_t i = 0; i < both; ++i) {
+      x.Pixel();
+      y.Pixel();
+    }
+    for (std::int64_t i = std::max<std::int64_t>(both, 0); i < na; ++i) x.Pixel();
+    for (std::int64_t i = std::max<std::int64_t>(both, 0); i < nb; ++i) y.Pixel();
+    if (na >= 0) x.LastPixel();
+    if (nb >= 0) y.LastPixel();
+    a.count = b.count = 0;
+    return;
+  }
+#endif
+  DrawSpan(a);
+  DrawSpan(b);
+}
+
+// Row y's span; a small one goes to `small` (which holds none) to be drawn later.
+void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right, SmallSpan& small) {
   const int bw = bmp.Width();
   const double xl = left.x, xr = right.x;
   float w = Single(xr - xl + 1.0);
@@ -87,13 +174,14 @@ void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
   // in single precision at once. Colours and steps far below what a truncation fails on stay
   // so over the span, which then needs no test per pixel.
   constexpr float kSmall = 16777216.0f;
-  bool small = last - first < (std::int64_t{1} << 30);
-  for (int i = 0; i < 3; ++i) small = small && std::fabs(cur[i]) < kSmall && std::fabs(d[i]) < kSmall;
-  if (small) {
-    for (std::int64_t x = first; x <= last; ++x) {
-      std::uint8_t* p = row + 3 * x;
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::int64_t>(cur[i]) & 0xFF);
-      for (int i = 0; i < 3; ++i) cur[i] += d[i];
+  bool isSmall = last - first < (std::int64_t{1} << 30);
+  for (int i = 0; i < 3; ++i) isSmall = isSmall && std::fabs(cur[i]) < kSmall && std::fabs(d[i]) < kSmall;
+  if (isSmall) {
+    small.row = row + 3 * first;
+    small.count = std::max<std::int64_t>(last - first + 1, 0);
+    for (int i = 0; i < 3; ++i) {
+      small.cur[i] = cur[i];
+      small.d[i] = d[i];
     }
     return;
   }
@@ -104,15 +192,49 @@ void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
   }
 }
 
-// Rows fromY .. toY - 1; false once a row lies below the picture, which ends the fill.
+// Small spans wait in a batch, their rows' divisions overlapping, and are drawn in pairs.
+class WaitingSpans {
+ public:
+  SmallSpan& Room() { return spans_[n_]; }
+  // Takes the span Room() received, if it has pixels.
+  void Took() {
+    if (spans_[n_].count > 0 && ++n_ == kBatch) Draw();
+  }
+  void Draw() {
+    for (int i = 0; i < n_; i += 2) DrawSpans(spans_[i], spans_[i + 1]);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr int kBatch = 8;
+  SmallSpan spans_[kBatch];  // beyond the last waiting, an empty one: an odd one's partner
+  int n_ = 0;
+};
+
+// Rows fromY .. toY - 1; false once a row lies below the picture, which ends the fill. Spans
+// waiting are drawn before anything that could fail, so that a fill that fails leaves the
+// pixels it would have drawn up to there.
 bool Rows(Bitmap& bmp, std::int64_t fromY, std::int64_t toY, Edge& left, Edge& right) {
   const int bh = bmp.Height();
-  for (std::int64_t y = fromY; y < toY; ++y) {
-    if (y > bh - 1) return false;
-    if (y >= 0) Span(bmp, y, left, right);
-    left.Step();
-    right.Step();
+  WaitingSpans waiting;
+  try {
+    for (std::int64_t y = fromY; y < toY; ++y) {
+      if (y > bh - 1) {
+        waiting.Draw();
+        return false;
+      }
+      if (y >= 0) {
+        Span(bmp, y, left, right, waiting.Room());
+        waiting.Took();
+      }
+      left.Step();
+      right.Step();
+    }
+  } catch (const ShadeFailure&) {
+    waiting.Draw();
+    throw;
   }
+  waiting.Draw();
   return true;
 }
 
