@@ -314,13 +314,7 @@ class PolygonCover {
   // picture width x height, whose top left lies at picture point (shiftX, shiftY).
   void Gather(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
     Fill(p, shiftX, shiftY, width, height);
-    for (int i = 0; i < 4; ++i) {
-      const TPoint a = p[i], b = p[(i + 1) % 4];
-      Side side(*this);
-      ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < width && y < height) side.Plot(x + shiftX, y + shiftY);
-      });
-    }
+    for (int i = 0; i < 4; ++i) Outline(p[i], p[(i + 1) % 4], shiftX, shiftY, width, height);
     Merge();
   }
   // Columns x0..x1-1 of row y, in picture coordinates; what lies outside the box is left out.
@@ -361,32 +355,39 @@ class PolygonCover {
       }
     }
   }
-  // One side of the outline, its pixels in the order drawn, in picture coordinates: those of
-  // a row follow one another and lie side by side, and go in as one run.
-  class Side {
-   public:
-    explicit Side(PolygonCover& cover) : cover_(cover) {}
-    ~Side() { Flush(); }
-    void Plot(int x, int y) {
-      if (y == y_ && x == end_) {
-        ++end_;
-      } else if (y == y_ && x == first_ - 1) {
-        --first_;
-      } else {
-        Flush();
-        y_ = y;
-        first_ = x;
-        end_ = x + 1;
+  // The pixels ForEachLinePixel gives from a to b, a row's run at a time: within a row the
+  // line only steps across, and the steps it makes there are counted from its error term
+  // instead of taken one by one.
+  void Outline(TPoint a, TPoint b, int shiftX, int shiftY, int width, int height) {
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy, x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      // A step across only while 2 err > dx; each takes dy off err.
+      int across = 0;
+      if (2 * err > dx) across = dy == 0 ? std::abs(b.x - x) : (2 * err - dx + (-2 * dy) - 1) / (-2 * dy);
+      if (y == b.y) across = std::min(across, std::abs(b.x - x));
+      const int last = x + sx * across;
+      const bool ends = last == b.x && y == b.y;  // the end point is left out
+      const int shown = ends ? last - sx : last;
+      if (y >= 0 && y < height && !(ends && across == 0)) {
+        const int lo = std::max(std::min(x, shown), 0), hi = std::min(std::max(x, shown) + 1, width);
+        if (lo < hi) Mark(y + shiftY, lo + shiftX, hi + shiftX);
+      }
+      if (ends) break;
+      err += across * dy;
+      x = last;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
       }
     }
-
-   private:
-    void Flush() {
-      if (end_ > first_) cover_.Mark(y_, first_, end_);
-    }
-    PolygonCover& cover_;
-    int y_ = 0, first_ = 0, end_ = 0;
-  };
+  }
   // Sorts and merges each row's runs once all are in.
   void Merge() {
     for (RowRuns& r : rows_) {
