@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
@@ -62,7 +66,90 @@ inline std::uint8_t TruncByte(double v) {
   return static_cast<std::uint8_t>(static_cast<std::int64_t>(v) & 0xFF);
 }
 
-void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
+// A span whose colours and steps lie far below what a truncation fails on, drawn later.
+struct SmallSpan {
+  std::uint8_t* row = nullptr;
+  std::int64_t count = 0;
+  float cur[3], d[3];
+  // Whether every colour of the span stays far inside 32 bits, where a truncation to 32 bits
+  // has the low byte of one to 64.
+  bool InThirtyTwoBits() const {
+    bool in = count <= (1 << 16);
+    for (int i = 0; i < 3; ++i) in = in && std::fabs(cur[i]) < 1048576.0f && std::fabs(d[i]) < 256.0f;
+    return in;
+  }
+};
+
+// Byte stores may alias anything, so the colours are stepped in locals the compiler keeps in
+// registers.
+void DrawSpan(SmallSpan& a) {
+  float c0 = a.cur[0], c1 = a.cur[1], c2 = a.cur[2];
+  std::uint8_t* p = a.row;
+  for (std::int64_t x = 0; x < a.count; ++x, p += 3) {
+    p[0] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c0) & 0xFF);
+    p[1] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c1) & 0xFF);
+    p[2] = static_cast<std::uint8_t>(static_cast<std::int64_t>(c2) & 0xFF);
+    c0 += a.d[0];
+    c1 += a.d[1];
+    c2 += a.d[2];
+  }
+  a.count = 0;
+}
+
+#if defined(__SSE2__)
+// The three colours of a pixel in the lanes of one register: one step and one truncation for
+// the three, the same single-precision sums lane by lane.
+struct SpanLanes {
+  __m128 cur, d;
+  std::uint8_t* p;
+  explicit SpanLanes(const SmallSpan& s)
+      : cur(_mm_setr_ps(s.cur[0], s.cur[1], s.cur[2], 0)), d(_mm_setr_ps(s.d[0], s.d[1], s.d[2], 0)), p(s.row) {}
+  std::uint32_t Next() {
+    const __m128i bytes = _mm_and_si128(_mm_cvttps_epi32(cur), _mm_set1_epi32(0xFF));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    cur = _mm_add_ps(cur, d);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+  }
+  // A pixel with a fourth byte the next pixel of the span writes over: one store for three.
+  void Pixel() {
+    const std::uint32_t v = Next();
+    std::memcpy(p, &v, 4);
+    p += 3;
+  }
+  void LastPixel() {
+    const std::uint32_t v = Next();
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+  }
+};
+#endif
+
+// Two spans of other rows side by side: each pixel's colours wait for the step before, so one
+// span alone leaves the processor idle for most of each step.
+void DrawSpans(SmallSpan& a, SmallSpan& b) {
+#if defined(__SSE2__)
+  if (a.InThirtyTwoBits() && b.InThirtyTwoBits()) {
+    SpanLanes x(a), y(b);
+    const std::int64_t na = a.count - 1, nb = b.count - 1, both = std::min(na, nb);
+    for (std::int64_t i = 0; i < both; ++i) {
+      x.Pixel();
+      y.Pixel();
+    }
+    for (std::int64_t i = std::max<std::int64_t>(both, 0); i < na; ++i) x.Pixel();
+    for (std::int64_t i = std::max<std::int64_t>(both, 0); i < nb; ++i) y.Pixel();
+    if (na >= 0) x.LastPixel();
+    if (nb >= 0) y.LastPixel();
+    a.count = b.count = 0;
+    return;
+  }
+#endif
+  DrawSpan(a);
+  DrawSpan(b);
+}
+
+// Row y's span; a small one goes to `small` (which holds none) to be drawn later.
+void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right, SmallSpan& small) {
   const int bw = bmp.Width();
   const double xl = left.x, xr = right.x;
   float w = Single(xr - xl + 1.0);
@@ -87,13 +174,14 @@ void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
   // in single precision at once. Colours and steps far below what a truncation fails on stay
   // so over the span, which then needs no test per pixel.
   constexpr float kSmall = 16777216.0f;
-  bool small = last - first < (std::int64_t{1} << 30);
-  for (int i = 0; i < 3; ++i) small = small && std::fabs(cur[i]) < kSmall && std::fabs(d[i]) < kSmall;
-  if (small) {
-    for (std::int64_t x = first; x <= last; ++x) {
-      std::uint8_t* p = row + 3 * x;
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::int64_t>(cur[i]) & 0xFF);
-      for (int i = 0; i < 3; ++i) cur[i] += d[i];
+  bool isSmall = last - first < (std::int64_t{1} << 30);
+  for (int i = 0; i < 3; ++i) isSmall = isSmall && std::fabs(cur[i]) < kSmall && std::fabs(d[i]) < kSmall;
+  if (isSmall) {
+    small.row = row + 3 * first;
+    small.count = std::max<std::int64_t>(last - first + 1, 0);
+    for (int i = 0; i < 3; ++i) {
+      small.cur[i] = cur[i];
+      small.d[i] = d[i];
     }
     return;
   }
@@ -104,15 +192,49 @@ void Span(Bitmap& bmp, std::int64_t y, const Edge& left, const Edge& right) {
   }
 }
 
-// Rows fromY .. toY - 1; false once a row lies below the picture, which ends the fill.
+// Small spans wait in a batch, their rows' divisions overlapping, and are drawn in pairs.
+class WaitingSpans {
+ public:
+  SmallSpan& Room() { return spans_[n_]; }
+  // Takes the span Room() received, if it has pixels.
+  void Took() {
+    if (spans_[n_].count > 0 && ++n_ == kBatch) Draw();
+  }
+  void Draw() {
+    for (int i = 0; i < n_; i += 2) DrawSpans(spans_[i], spans_[i + 1]);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr int kBatch = 8;
+  SmallSpan spans_[kBatch];  // beyond the last waiting, an empty one: an odd one's partner
+  int n_ = 0;
+};
+
+// Rows fromY .. toY - 1; false once a row lies below the picture, which ends the fill. Spans
+// waiting are drawn before anything that could fail, so that a fill that fails leaves the
+// pixels it would have drawn up to there.
 bool Rows(Bitmap& bmp, std::int64_t fromY, std::int64_t toY, Edge& left, Edge& right) {
   const int bh = bmp.Height();
-  for (std::int64_t y = fromY; y < toY; ++y) {
-    if (y > bh - 1) return false;
-    if (y >= 0) Span(bmp, y, left, right);
-    left.Step();
-    right.Step();
+  WaitingSpans waiting;
+  try {
+    for (std::int64_t y = fromY; y < toY; ++y) {
+      if (y > bh - 1) {
+        waiting.Draw();
+        return false;
+      }
+      if (y >= 0) {
+        Span(bmp, y, left, right, waiting.Room());
+        waiting.Took();
+      }
+      left.Step();
+      right.Step();
+    }
+  } catch (const ShadeFailure&) {
+    waiting.Draw();
+    throw;
   }
+  waiting.Draw();
   return true;
 }
 
@@ -155,24 +277,6 @@ void ShadeTriangle(EffectContext& ctx, Bitmap& bmp, const TShadedTriangle& trian
 
 namespace {
 
-// Over a run of bytes, those the polygon covers (a mask byte of 255): the source's distance to
-// the painting goes to `before`, its distance to the polygon's colour, repeated in `colour`
-// pixel by pixel, to `after`. Byte by byte, without a branch, so that it runs in wide vector
-// lanes.
-LIMNARA_WIDE_LANES void SumCovered(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                   const std::uint8_t* __restrict m, const std::uint8_t* __restrict colour, int n,
-                                   std::int64_t& before, std::int64_t& after) {
-  // At most 500 pixels of three bytes of at most 255: the sums of a run fit in 32 bits.
-  std::int32_t b = 0, a = 0;
-  for (int i = 0; i < n; ++i) {
-    const int v = s[i];
-    b += m[i] & std::abs(v - d[i]);
-    a += m[i] & std::abs(v - colour[i]);
-  }
-  before += b;
-  after += a;
-}
-
 // Over a run of n bytes, the source's distance to the painting goes to `before` and its
 // distance to the trial to `after`, in wide vector lanes.
 LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
@@ -188,19 +292,30 @@ LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std
   after += a;
 }
 
-// The pixels a trial's polygon paints inside the part of its square it can paint (box), a
-// mask byte for each of their three bytes, with the columns of each row between the first
-// and the last it covers.
+// The pixels a trial's polygon paints inside the part of its square it can paint (box), as
+// runs of columns row by row: the fill gives a row at most two, each side of the outline one,
+// and once gathered a row's runs are merged so that no pixel counts twice.
 class PolygonCover {
  public:
   void Start(const TRect& box, const int colour[3]) {
     box_ = box;
     const std::size_t w = static_cast<std::size_t>(std::max(box.Width(), 0)), h = static_cast<std::size_t>(std::max(box.Height(), 0));
-    mask_.assign(3 * w * h, 0);
-    first_.assign(h, box.right);
-    end_.assign(h, box.left);
-    colour_.resize(3 * w);
-    for (std::size_t i = 0; i < 3 * w; ++i) colour_[i] = static_cast<std::uint8_t>(colour[i % 3]);
+    rows_.resize(h);
+    for (RowRuns& r : rows_) r.n = 0;
+    colour_.resize(3 * w + 3);
+    for (int ch = 0; ch < 3; ++ch) colour_[ch] = static_cast<std::uint8_t>(colour[ch]);
+    for (std::size_t done = 3; done < 3 * w;) {
+      const std::size_t chunk = std::min(done, 3 * w - done);
+      std::memcpy(colour_.data() + done, colour_.data(), chunk);
+      done += chunk;
+    }
+  }
+  // The polygon of four corners p, filled and outlined as Canvas::Polygon draws it on a
+  // picture width x height, whose top left lies at picture point (shiftX, shiftY).
+  void Gather(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
+    Fill(p, shiftX, shiftY, width, height);
+    for (int i = 0; i < 4; ++i) Outline(p[i], p[(i + 1) % 4], shiftX, shiftY, width, height);
+    Merge();
   }
   // Columns x0..x1-1 of row y, in picture coordinates; what lies outside the box is left out.
   void Mark(int y, int x0, int x1) {
@@ -208,47 +323,121 @@ class PolygonCover {
     x0 = std::max(x0, box_.left);
     x1 = std::min(x1, box_.right);
     if (x0 >= x1) return;
-    const std::size_t row = static_cast<std::size_t>(y - box_.top);
-    std::memset(At(x0, y), 255, 3 * static_cast<std::size_t>(x1 - x0));
-    first_[row] = std::min(first_[row], x0);
-    end_[row] = std::max(end_[row], x1);
+    RowRuns& r = rows_[static_cast<std::size_t>(y - box_.top)];
+    r.x0[r.n] = x0;
+    r.x1[r.n] = x1;
+    ++r.n;
   }
-  // One pixel of the outline, in picture coordinates.
-  void Mark(int y, int x) {
-    if (y < box_.top || y >= box_.bottom || x < box_.left || x >= box_.right) return;
-    std::uint8_t* m = At(x, y);
-    m[0] = m[1] = m[2] = 255;
-    const std::size_t row = static_cast<std::size_t>(y - box_.top);
-    first_[row] = std::min(first_[row], x);
-    end_[row] = std::max(end_[row], x + 1);
+  // The fill's runs as ScanPolygonFill finds them, the same crossings worked out alike, but
+  // without its edge lists and a call through a std::function for each run, which cost more
+  // than the runs of a small polygon. Built for wide lanes for the rounding up of crossings.
+  LIMNARA_WIDE_LANES void Fill(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
+    int minY = p[0].y, maxY = p[0].y;
+    for (const TPoint& q : p) {
+      minY = std::min(minY, q.y);
+      maxY = std::max(maxY, q.y);
+    }
+    for (int y = std::max(minY, 0); y < std::min(maxY, height); ++y) {
+      const double sy = y + 0.5;
+      double xs[4];
+      int n = 0;
+      for (int i = 0; i < 4; ++i) {
+        const TPoint a = p[i], b = p[(i + 1) % 4];
+        if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
+        const double v = a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+        int j = n++;
+        for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+      for (int k = 0; k + 1 < n; k += 2) {
+        const int x0 = static_cast<int>(std::ceil(xs[k] - 0.5)), x1 = static_cast<int>(std::ceil(xs[k + 1] - 0.5));
+        Mark(y + shiftY, std::max(x0, 0) + shiftX, std::min(x1, width) + shiftX);
+      }
+    }
   }
-  // Row y's columns from the first covered to the one after the last (first >= end: none).
-  int First(int y) const { return first_[static_cast<std::size_t>(y - box_.top)]; }
-  int End(int y) const { return end_[static_cast<std::size_t>(y - box_.top)]; }
-  const std::uint8_t* At(int x, int y) const {
-    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  // The pixels ForEachLinePixel gives from a to b, a row's run at a time: within a row the
+  // line only steps across, and the steps it makes there are counted from its error term
+  // instead of taken one by one.
+  void Outline(TPoint a, TPoint b, int shiftX, int shiftY, int width, int height) {
+    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy, x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      // A step across only while 2 err > dx; each takes dy off err.
+      int across = 0;
+      if (2 * err > dx) across = dy == 0 ? std::abs(b.x - x) : (2 * err - dx + (-2 * dy) - 1) / (-2 * dy);
+      if (y == b.y) across = std::min(across, std::abs(b.x - x));
+      const int last = x + sx * across;
+      const bool ends = last == b.x && y == b.y;  // the end point is left out
+      const int shown = ends ? last - sx : last;
+      if (y >= 0 && y < height && !(ends && across == 0)) {
+        const int lo = std::max(std::min(x, shown), 0), hi = std::min(std::max(x, shown) + 1, width);
+        if (lo < hi) Mark(y + shiftY, lo + shiftX, hi + shiftX);
+      }
+      if (ends) break;
+      err += across * dy;
+      x = last;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
   }
-  std::uint8_t* At(int x, int y) {
-    return mask_.data() + 3 * (static_cast<std::size_t>(y - box_.top) * box_.Width() + (x - box_.left));
+  // Sorts and merges each row's runs once all are in.
+  void Merge() {
+    for (RowRuns& r : rows_) {
+      for (int k = 1; k < r.n; ++k) {
+        const int a = r.x0[k], b = r.x1[k];
+        int j = k;
+        for (; j > 0 && a < r.x0[j - 1]; --j) {
+          r.x0[j] = r.x0[j - 1];
+          r.x1[j] = r.x1[j - 1];
+        }
+        r.x0[j] = a;
+        r.x1[j] = b;
+      }
+      int m = 0;
+      for (int k = 0; k < r.n; ++k) {
+        if (m > 0 && r.x0[k] <= r.x1[m - 1]) {
+          r.x1[m - 1] = std::max(r.x1[m - 1], r.x1[k]);
+        } else {
+          r.x0[m] = r.x0[k];
+          r.x1[m] = r.x1[k];
+          ++m;
+        }
+      }
+      r.n = m;
+    }
+  }
+  // Row y's merged runs, each(x0, x1) for columns x0..x1-1.
+  template <class Each>
+  void ForRuns(int y, Each&& each) const {
+    const RowRuns& r = rows_[static_cast<std::size_t>(y - box_.top)];
+    for (int k = 0; k < r.n; ++k) each(r.x0[k], r.x1[k]);
   }
   // The polygon's colour from column x on.
   const std::uint8_t* Colour(int x) const { return colour_.data() + 3 * (x - box_.left); }
   // The covered pixels of Dst take the polygon's colour.
   void Lay(const std::vector<std::uint8_t*>& rows) const {
-    for (int y = box_.top; y < box_.bottom; ++y) {
-      const int from = First(y), to = End(y);
-      if (to <= from) continue;
-      const std::uint8_t* m = At(from, y);
-      const std::uint8_t* c = Colour(from);
-      std::uint8_t* p = rows[static_cast<std::size_t>(y)] + 3 * from;
-      for (int i = 0; i < 3 * (to - from); ++i) p[i] = static_cast<std::uint8_t>((c[i] & m[i]) | (p[i] & ~m[i]));
-    }
+    for (int y = box_.top; y < box_.bottom; ++y)
+      ForRuns(y, [&](int from, int to) {
+        std::memcpy(rows[static_cast<std::size_t>(y)] + 3 * from, Colour(from), 3 * static_cast<std::size_t>(to - from));
+      });
   }
 
  private:
+  struct RowRuns {
+    int n = 0;
+    int x0[6], x1[6];  // two runs of the fill and one of each side of the outline
+  };
   TRect box_;
-  std::vector<std::uint8_t> mask_, colour_;
-  std::vector<int> first_, end_;
+  std::vector<RowRuns> rows_;
+  std::vector<std::uint8_t> colour_;
 };
 
 enum class Pieces { Polygons, Triangles };
@@ -267,7 +456,7 @@ class Emergence {
     TPoint corners[4];
     int colour[3];
     int left, top, right, bottom;
-    TRect box;
+    TRect cornersBox, box;
   };
   // An attempt drawn ahead of its turn, its trial measured on the painting as it was then.
   struct DrawnAttempt {
@@ -614,6 +803,7 @@ Emergence::PolygonTrial Emergence::DrawPolygon(int x, int y, int range, int half
     maxY = std::max(maxY, c.y);
   }
   // The fill and the outline stay within the corners' box.
+  t.cornersBox = {minX, minY, maxX + 1, maxY + 1};
   t.box = PaintedBox(minX, minY, maxX, maxY, 0, t.left, t.top, range);
   return t;
 }
@@ -627,24 +817,17 @@ bool Emergence::Measure(const PolygonTrial& t, int range, PolygonCover& cover) c
   cover.Start(t.box, t.colour);
   TPoint shifted[4];
   for (int i = 0; i < 4; ++i) shifted[i] = {t.corners[i].x - t.left, t.corners[i].y - t.top};
-  ScanPolygonFill(shifted, range, [&](int y, int x0, int x1) {
-    cover.Mark(y + t.top, std::max(x0, 0) + t.left, std::min(x1, range) + t.left);
-  });
-  for (int i = 0; i < 4; ++i) {
-    const TPoint a = shifted[i], b = shifted[(i + 1) % 4];
-    ForEachLinePixel(a.x, a.y, b.x, b.y, [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < range && y < range) cover.Mark(y + t.top, x + t.left);
-    });
-  }
+  cover.Gather(shifted, t.left, t.top, range, range);
 
   std::int64_t before = 0, after = 0;
   const TRect& box = t.box;
-  for (int j = std::max(t.top, box.top); j < std::min(t.bottom, box.bottom); ++j) {
-    const int fromX = std::max(t.left, cover.First(j)), toX = std::min(t.right, cover.End(j));
-    if (toX <= fromX) continue;
-    SumCovered(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, cover.At(fromX, j), cover.Colour(fromX),
-               3 * (toX - fromX), before, after);
-  }
+  for (int j = std::max(t.top, box.top); j < std::min(t.bottom, box.bottom); ++j)
+    cover.ForRuns(j, [&](int x0, int x1) {
+      const int fromX = std::max(t.left, x0), toX = std::min(t.right, x1);
+      if (toX > fromX)
+        SumDistances(srcRows_[j] + 3 * fromX, dstRows_[j] + 3 * fromX, cover.Colour(fromX), 3 * (toX - fromX),
+                     before, after);
+    });
   return after < before;
 }
 
@@ -655,7 +838,14 @@ void Emergence::LayPolygon(int x, int y, int range, int half) {
     Canvas& canvas = dst_.canvas();
     canvas.Brush.Color = p;
     canvas.Pen.Color = p;
-    canvas.Polygon(t.corners);
+    if (canvas.Pen.Style != PenStyle::psSolid) {
+      canvas.Polygon(t.corners);
+      return;
+    }
+    // Fill and outline share the colour: the pixels either covers take it once.
+    cover_.Start(t.cornersBox, t.colour);
+    cover_.Gather(t.corners, 0, 0, w_, h_);
+    cover_.Lay(dstRows_);
     return;
   }
   if (Measure(t, range, cover_)) {
