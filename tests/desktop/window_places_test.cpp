@@ -1,6 +1,7 @@
 // A window shown, hidden and shown again comes back where it was, frame and all; so does the
 // drawing-parameters window back from its thumbnail, and a window after a colour dialog.
 #include <QColorDialog>
+#include <QElapsedTimer>
 
 #include "desktop/program_windows.h"
 #include "drawing/add_text_window.h"
@@ -19,6 +20,21 @@ std::string Text(const QRect& r) {
          std::to_string(r.height());
 }
 
+// The window's frame once it has stayed put for 300 ms: on a loaded machine the window manager
+// may finish it a little after the window has the focus.
+void RecordSteadyFrame(Script& script, QWidget* window, std::shared_ptr<QRect> place) {
+  auto since = std::make_shared<QElapsedTimer>();
+  script.WaitFor(QStringLiteral("the window's frame steady"), [window, place, since] {
+    const QRect now = FrameRect(window);
+    if (!since->isValid() || now != *place) {
+      *place = now;
+      since->start();
+      return false;
+    }
+    return since->elapsed() >= 300;
+  }, 5000);
+}
+
 class WindowPlaces : public DesktopTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(WindowPlaces, ShownAgainComesBackToItsPlace) {
@@ -27,14 +43,9 @@ TEST_P(WindowPlaces, ShownAgainComesBackToItsPlace) {
   Script script;
   for (int showing = 0; showing < 3; ++showing) {
     OpenWindow(script, w);
-    // On a loaded machine the window manager may finish the frame a little later: a window shown
-    // again has a few seconds to reach its first place, as a person would see it settle.
-    if (showing == 0)
-      script.Settle(400);
-    else
-      script.WaitFor(QStringLiteral("the window back at its first place"),
-                     [&w, places] { return SamePlace(FrameRect(w.window()), places->front()); }, 3000);
-    script.Then([&w, places] { places->push_back(FrameRect(w.window())); });
+    auto place = std::make_shared<QRect>();
+    RecordSteadyFrame(script, w.window(), place);
+    script.Then([places, place] { places->push_back(*place); });
     CloseWindow(script, w, ClosePath::AltF4);
   }
   EXPECT_TRUE(script.Run());
@@ -77,7 +88,7 @@ TEST_F(DesktopTest, ParametersWindowBackFromItsThumbnailComesBackToItsPlace) {
 // Two colour dialogs answered, the window is where it was.
 void ColourDialogsLeaveThePlace(Script& script, QWidget* window, std::function<QWidget*()> colourControl,
                                 std::shared_ptr<QRect> place) {
-  script.Settle(200).Then([window, place] { *place = FrameRect(window); });
+  RecordSteadyFrame(script, window, place);
   for (int i = 0; i < 2; ++i) {
     script.Then([colourControl] { ClickCentre(colourControl()); })
         .WaitFor(QStringLiteral("the colour dialog"), [] { return Shown<QColorDialog>() && HasFocus(Shown<QColorDialog>()); })
