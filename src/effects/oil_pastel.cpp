@@ -18,6 +18,7 @@
 #include "gfx/batch_length.h"
 #include "gfx/byte_sums.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/trial_tally.h"
@@ -1114,13 +1115,10 @@ __attribute__((noipa)) void OilPastel::PrefetchSquare(int x, int y, bool forWrit
   const int asked = std::min(end, begin + kRowBytesAsked);
   for (int r = y0; r < y1; ++r) {
     const std::uint8_t* row = pairRows_[r];
-    if (forWriting) {
-      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b, 1);
-      __builtin_prefetch(row + asked - 1, 1);
-    } else {
-      for (int b = begin; b < asked; b += 64) __builtin_prefetch(row + b);
-      __builtin_prefetch(row + asked - 1);
-    }
+    if (forWriting)
+      PrefetchSpanForWriting(row + begin, asked - begin);
+    else
+      PrefetchSpan(row + begin, asked - begin);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 
@@ -154,9 +155,7 @@ void Composite(const Stamp& stamp, int side, int x, int y, std::vector<std::uint
   const int x0 = std::max(left, 0), x1 = std::min(left + side, w) - 1;
   if (x1 >= x0) {
     for (int ty = std::max(top, lo), yEnd = std::min(top + side, hi); ty < yEnd; ++ty) {
-      const std::uint8_t* row = rows[ty];
-      for (int b = 3 * x0; b <= 3 * x1 + 2; b += 64) __builtin_prefetch(row + b, 1);
-      __builtin_prefetch(row + 3 * x1 + 2, 1);
+      PrefetchSpanForWriting(rows[ty] + 3 * x0, 3 * (x1 - x0 + 1));
     }
   }
   // The stamp's pixels come row by row.

@@ -20,6 +20,7 @@
 #include "gfx/batch_cells.h"
 #include "gfx/batch_length.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/trial_tally.h"
@@ -152,14 +153,9 @@ class DifferingPixels {
   std::vector<std::uint64_t> bits_;
 };
 
-// Asks for bytes p .. p + bytes - 1.
-inline void PrefetchToRead(const std::uint8_t* p, std::ptrdiff_t bytes) {
-  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-  __builtin_prefetch(p + bytes - 1);
-}
-
-// The same, to be written: the scores read them on other cores, and the lines come here ready
-// to be written. Kept out of line and out of the compiler's sight,
+// Asks for bytes p .. p + bytes - 1 to be written: the scores read them on other cores, and the
+// lines come here ready to be written (the processor's own request for a line to write, where
+// `PrefetchSpanForWriting` gives a hint). Kept out of line and out of the compiler's sight,
 // which would otherwise drop a call that has no effect it can see.
 __attribute__((target("prfchw"), noipa)) void PrefetchToWrite(const std::uint8_t* p, std::ptrdiff_t bytes) {
   for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
@@ -874,7 +870,7 @@ void RandomStrokes::PrefetchPaint(const Mark& mark, int x, int y) const {
     if (c.length == 0) continue;
     const std::ptrdiff_t at = r.offset + c.skip * 3;
     PrefetchToWrite(dstCentre + at, c.length * 3);
-    PrefetchToRead(srcCentre + at, c.length * 3);
+    PrefetchSpan(srcCentre + at, c.length * 3);
     differing_.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
   }
 }
