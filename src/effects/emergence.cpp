@@ -344,13 +344,13 @@ class PolygonCover {
       for (int i = 0; i < 4; ++i) {
         const TPoint a = p[i], b = p[(i + 1) % 4];
         if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
-        const double v = a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+        const double v = EdgeCrossing(a, b, sy);
         int j = n++;
         for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
         xs[j] = v;
       }
       for (int k = 0; k + 1 < n; k += 2) {
-        const int x0 = static_cast<int>(std::ceil(xs[k] - 0.5)), x1 = static_cast<int>(std::ceil(xs[k + 1] - 0.5));
+        const int x0 = CrossingColumn(xs[k]), x1 = CrossingColumn(xs[k + 1]);
         Mark(y + shiftY, std::max(x0, 0) + shiftX, std::min(x1, width) + shiftX);
       }
     }

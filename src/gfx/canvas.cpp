@@ -271,7 +271,7 @@ LIMNARA_WIDE_LANES void ScanPolygonFill(std::span<const TPoint> pts, int height,
     xs.clear();
     for (const Edge& e : crossing) {
       const TPoint a = pts[e.i], b = pts[(e.i + 1) % n];
-      xs.push_back(a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+      xs.push_back(EdgeCrossing(a, b, sy));
     }
     // A row of a few crossings (two for most rows of a polygon of four corners) is sorted by
     // insertion: equal values are alike, so any sort gives the same order.
@@ -286,7 +286,7 @@ LIMNARA_WIDE_LANES void ScanPolygonFill(std::span<const TPoint> pts, int height,
       std::sort(xs.begin(), xs.end());
     }
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
-      run(y, static_cast<int>(std::ceil(xs[k] - 0.5)), static_cast<int>(std::ceil(xs[k + 1] - 0.5)));
+      run(y, CrossingColumn(xs[k]), CrossingColumn(xs[k + 1]));
   }
 }
 

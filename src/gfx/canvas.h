@@ -4,6 +4,7 @@
 // l..r-1 and rows t..b-1; a line leaves out its end point; ellipses and polygons fill with the
 // brush and outline with the pen, without anti-aliasing; stretching takes the nearest pixel;
 // everything clips to the target.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -53,6 +54,14 @@ void ForEachLinePixel(int x0, int y0, int x1, int y1, Plot&& plot) {
     }
   }
 }
+
+// Where the edge from a to b crosses the centre line sy of a row (a.y != b.y), and the first
+// column whose centre lies right of a crossing: a fill's run goes from one crossing's column to
+// the next one's.
+inline double EdgeCrossing(TPoint a, TPoint b, double sy) {
+  return a.x + (sy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+}
+inline int CrossingColumn(double x) { return static_cast<int>(std::ceil(x - 0.5)); }
 
 // The runs a polygon's fill covers on a picture `height` rows high, as Polygon fills them
 // (even-odd at pixel centres): run(y, x0, x1) for columns x0..x1-1 of row y, unclipped
