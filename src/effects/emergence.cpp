@@ -14,7 +14,9 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
@@ -649,11 +651,10 @@ bool Emergence::Search(int c, int& x, int& y, std::vector<TPoint>* read) const {
     if (read) {
       // The points land far apart: the pixels of the draw eight later are asked for now.
       constexpr RandomDrawsAhead kPointsLater(2 * 8);
-      std::uint32_t later = kPointsLater(RandSeed);
-      const int px = RandomFrom(later, w_), py = RandomFrom(later, h_);
-      __builtin_prefetch(SrcAt(px, py));
-      __builtin_prefetch(dstRows_[py] + 3 * px);
-      __builtin_prefetch(edges_.data() + static_cast<std::size_t>(py) * w_ + px);
+      const DrawnPoint later = PointDrawnFrom(kPointsLater(RandSeed), w_, h_);
+      PrefetchLine(SrcAt(later.x, later.y));
+      PrefetchLine(dstRows_[later.y] + 3 * later.x);
+      PrefetchLine(edges_.data() + static_cast<std::size_t>(later.y) * w_ + later.x);
     }
     x = Random(w_);
     y = Random(h_);

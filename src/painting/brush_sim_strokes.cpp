@@ -19,6 +19,7 @@
 #include "effects/neighbourhood_filters.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
@@ -709,7 +710,7 @@ void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_
   // each row comes.
   const int x0 = std::max(0, plan.px), x1 = std::min(w_, plan.px + bw);
   for (int y = std::max(0, plan.py); y < std::min(h_, plan.py + brush_.height); ++y)
-    for (int b = x0 * 3; b < x1 * 3; b += 64) __builtin_prefetch(srcRows_[y] + b);
+    for (int b = x0 * 3; b < x1 * 3; b += 64) PrefetchLine(srcRows_[y] + b);
   if (darks)
     TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, flatBelow,
               [&darks](std::uint32_t, int, int) { return *darks++ != 0; }, tint);
@@ -791,8 +792,8 @@ void BrushSimPainter::Lay(std::size_t i) {
   for (int y = y0; y < y1; ++y) {
     if (y + kRowsAhead < y1)
       for (std::size_t b = 0; b < rowBytes; b += 64) {
-        __builtin_prefetch(dst.Row(y + kRowsAhead) + x0 * 3 + b);
-        __builtin_prefetch(srcRows_[y + kRowsAhead] + x0 * 3 + b);
+        PrefetchLine(dst.Row(y + kRowsAhead) + x0 * 3 + b);
+        PrefetchLine(srcRows_[y + kRowsAhead] + x0 * 3 + b);
       }
     const std::uint8_t* painted = dst.Row(y) + x0 * 3;
     std::memcpy(work.Row(y) + x0 * 3, painted, rowBytes);

@@ -13,7 +13,9 @@
 #include "effects/effect_runtime.h"
 #include "effects/neighbourhood_filters.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/trial_tally.h"
@@ -867,9 +869,8 @@ void StrokePainter::DrawAnyPoint(int& x, int& y) {
   // later would draw is asked for now.
   constexpr int kAttemptsPrefetched = 12;
   constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
-  std::uint32_t later = kFailedAttempts(RandSeed);
-  const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
-  __builtin_prefetch(&magnitudes_[static_cast<std::size_t>(py) * w_ + px]);
+  const DrawnPoint later = PointDrawnFrom(kFailedAttempts(RandSeed), w_ - 2, h_ - 2);
+  PrefetchLine(&magnitudes_[static_cast<std::size_t>(later.y + 1) * w_ + later.x + 1]);
   x = Random(w_ - 2) + 1;
   y = Random(h_ - 2) + 1;
 }
@@ -881,9 +882,8 @@ bool StrokePainter::SearchWhitePoint(int& x, int& y, bool ahead) {
     for (int d = 0; d < 250; ++d) {
       // The pixel a later draw of the search reads is asked for now, as for the edge.
       constexpr RandomDrawsAhead kPointsLater(2 * 8);
-      std::uint32_t later = kPointsLater(RandSeed);
-      const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
-      __builtin_prefetch(At(dst_, px, py));
+      const DrawnPoint later = PointDrawnFrom(kPointsLater(RandSeed), w_ - 2, h_ - 2);
+      PrefetchLine(At(dst_, later.x + 1, later.y + 1));
       x = Random(w_ - 2) + 1;
       y = Random(h_ - 2) + 1;
       // A laid pixel keeps no channel at 255, so a pixel painted now stays painted; one still
