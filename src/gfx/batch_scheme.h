@@ -2,7 +2,7 @@
 // The pieces of the batched trial loops (strokes, stamps, shapes, blobs) that are not a cell
 // map (gfx/batch_cells.h), a batch's length (gfx/batch_length.h) or its tally
 // (gfx/trial_tally.h): where the generator's later draws will land, so that their pixels can be
-// asked for ahead.
+// asked for ahead, and the picture size below which a loop keeps to the calling thread.
 #include <cstdint>
 
 #include "gfx/random.h"
@@ -20,6 +20,21 @@ struct DrawnPoint {
 inline DrawnPoint PointDrawnFrom(std::uint32_t state, int width, int height) {
   const int x = RandomFrom(state, width);
   return {x, RandomFrom(state, height)};
+}
+
+// Picture areas from which a loop's parallel parts pay for waking the pool. Below them its
+// rounds are too short, or meet the rounds before them too often, and the calling thread works
+// alone (`CallingThreadAlone`).
+// Strokes laid in rounds, scored in batches or drawn ahead (Paintings 2, 7 and 10): below about
+// half a megapixel most strokes of a round or batch meet the ones before them.
+constexpr std::int64_t kStrokeRoundsSideBySide = std::int64_t{1} << 19;
+// The oil pastel's batches of stamps: below about a megapixel most of them end early at a kept
+// stamp that a later attempt meets.
+constexpr std::int64_t kStampBatchesSideBySide = std::int64_t{1} << 20;
+
+// Whether a picture of width x height lies below `sideBySideFrom` pixels.
+constexpr bool WorkAlone(int width, int height, std::int64_t sideBySideFrom) {
+  return static_cast<std::int64_t>(width) * height < sideBySideFrom;
 }
 
 }  // namespace limnara

@@ -18,6 +18,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/neighbourhood_filters.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
 #include "gfx/prefetch.h"
 #include "gfx/random.h"
@@ -966,11 +967,9 @@ void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity
 
 void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
                           int tb3, int tb4) {
-  // Below about half a megapixel most strokes of a round meet the ones before them, and the
-  // rounds are too short to pay for waking the other threads: one thread paints (measured, 8
-  // threads against 1: 0.25 MP 350 against 190 ms, 0.5 MP 570 against 305, 1 MP 530 against 690).
-  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
-  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
+  // Measured, 8 threads against 1: 0.25 MP 350 against 190 ms, 0.5 MP 570 against 305, 1 MP
+  // 530 against 690.
+  const CallingThreadAlone alone(WorkAlone(src.Width(), src.Height(), kStrokeRoundsSideBySide));
   Bitmap copy;
   BrushSimPainter(ctx, As24Bit(src, copy), dst, tb1, tb2, tb5, tb3, tb4).Run();
 }

@@ -493,14 +493,12 @@ class StrokePainter {
         g3_(t3_ / 3),
         repetitions_(raised_strokes::Repetitions(w_, h_)),
         roomForStrokes_(w_ >= 3 && h_ >= 3),
-        deferred_(ThreadCount() > 1 && roomForStrokes_ && static_cast<std::int64_t>(w_) * h_ >= kDeferredArea),
+        deferred_(ThreadCount() > 1 && roomForStrokes_ && !WorkAlone(w_, h_, kStrokeRoundsSideBySide)),
         pending_(std::max(w_, 1), std::max(h_, 1)) {}
 
   void Run();
 
  private:
-  static constexpr std::int64_t kDeferredArea = std::int64_t{1} << 19;
-
   static std::uint8_t* At(Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; }
 
   void Prepare();

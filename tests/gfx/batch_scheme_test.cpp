@@ -24,5 +24,15 @@ TEST(BatchScheme, PointDrawnAheadIsTheOneTheLaterDrawsGive) {
   }
 }
 
+TEST(BatchScheme, WorkAloneBelowTheAreaOnly) {
+  EXPECT_TRUE(WorkAlone(511, 1024, kStrokeRoundsSideBySide));
+  EXPECT_FALSE(WorkAlone(512, 1024, kStrokeRoundsSideBySide));
+  EXPECT_TRUE(WorkAlone(1023, 1024, kStampBatchesSideBySide));
+  EXPECT_FALSE(WorkAlone(1024, 1024, kStampBatchesSideBySide));
+  // The product of a large picture's sides passes 2^31.
+  EXPECT_FALSE(WorkAlone(50000, 50000, kStampBatchesSideBySide));
+  EXPECT_TRUE(WorkAlone(0, 50000, kStrokeRoundsSideBySide));
+}
+
 }  // namespace
 }  // namespace limnara
