@@ -351,8 +351,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
         }
       });
       constexpr int kBand = 32;
-      ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
-        const int lo = begin * kBand, hi = std::min(h, end * kBand);
+      LayInBands(0, h - 1, h, kBand, [&](int lo, int hi) {
         for (const WaitingStroke& k : waiting) {
           const int top = k.y - k.side / 2;
           if (top >= hi || top + k.side <= lo) continue;

@@ -2,10 +2,13 @@
 // The pieces of the batched trial loops (strokes, stamps, shapes, blobs) that are not a cell
 // map (gfx/batch_cells.h), a batch's length (gfx/batch_length.h) or its tally
 // (gfx/trial_tally.h): where the generator's later draws will land, so that their pixels can be
-// asked for ahead, and the picture size below which a loop keeps to the calling thread.
+// asked for ahead, the laying of waiting strokes in bands of rows, and the picture size below
+// which a loop keeps to the calling thread.
+#include <algorithm>
 #include <cstdint>
 
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 
@@ -20,6 +23,21 @@ struct DrawnPoint {
 inline DrawnPoint PointDrawnFrom(std::uint32_t state, int width, int height) {
   const int x = RandomFrom(state, width);
   return {x, RandomFrom(state, height)};
+}
+
+// Lays waiting strokes side by side in bands of `bandRows` rows, counted from row 0, over rows
+// top..bottom (inclusive) of a picture `height` rows high: layRows(lo, hi) lays, in their order,
+// the parts of the strokes in rows lo..hi-1, a whole number of bands. Each pixel sees the strokes
+// that reach it in their order, whatever the bands, so the bytes are those of laying them one
+// by one; only the bands the strokes reach are handed out, so that a few strokes are shared
+// among all the threads.
+template <typename LayRows>
+void LayInBands(int top, int bottom, int height, int bandRows, LayRows&& layRows) {
+  if (top > bottom) return;
+  const int firstBand = top / bandRows, bands = bottom / bandRows + 1 - firstBand;
+  ParallelFor(bands, 1, [&](int begin, int end) {
+    layRows((firstBand + begin) * bandRows, std::min(height, (firstBand + end) * bandRows));
+  });
 }
 
 // Picture areas from which a loop's parallel parts pay for waking the pool. Below them its

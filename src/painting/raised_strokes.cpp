@@ -760,11 +760,7 @@ void StrokePainter::PaintRows(const Stroke& k, int lo, int hi) {
 void StrokePainter::Flush() {
   if (pending_.Empty()) return;
   constexpr int kBand = 8;
-  // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
-  // flush are shared among all the threads.
-  const int firstBand = pending_.Top() / kBand, bands = pending_.Bottom() / kBand + 1 - firstBand;
-  ParallelFor(bands, 1, [&](int begin, int end) {
-    const int lo = (firstBand + begin) * kBand, hi = std::min(h_, (firstBand + end) * kBand);
+  LayInBands(pending_.Top(), pending_.Bottom(), h_, kBand, [&](int lo, int hi) {
     for (std::size_t i = 0; i < pending_.Size(); ++i) {
       const Stroke& k = pending_[i];
       if (k.box.top < hi && k.box.bottom >= lo) PaintRows(k, std::max(lo, k.box.top), std::min(hi, k.box.bottom + 1));

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "gfx/random.h"
+#include "gfx/thread_pool.h"
 
 namespace limnara {
 namespace {
@@ -22,6 +27,37 @@ TEST(BatchScheme, PointDrawnAheadIsTheOneTheLaterDrawsGive) {
     EXPECT_EQ(p.x, x) << ahead;
     EXPECT_EQ(p.y, Random(3000)) << ahead;
   }
+}
+
+// The bands handed out cover the rows the strokes reach in whole bands counted from row 0, once
+// each, the last cut at the picture's foot; rows no stroke reaches are not handed out.
+TEST(BatchScheme, LayInBandsCoversTheReachedBandsOnce) {
+  SetThreadCount(4);
+  struct Case {
+    int top, bottom, height, bandRows, firstRow, endRow;
+  };
+  for (const Case& c : {Case{0, 99, 100, 32, 0, 100}, Case{13, 40, 100, 8, 8, 48}, Case{95, 99, 100, 8, 88, 100},
+                        Case{17, 17, 30, 8, 16, 24}}) {
+    std::mutex m;
+    std::vector<std::pair<int, int>> ranges;
+    LayInBands(c.top, c.bottom, c.height, c.bandRows, [&](int lo, int hi) {
+      const std::lock_guard<std::mutex> lock(m);
+      ranges.emplace_back(lo, hi);
+    });
+    std::sort(ranges.begin(), ranges.end());
+    int next = c.firstRow;
+    for (const auto& [lo, hi] : ranges) {
+      EXPECT_EQ(lo, next);
+      EXPECT_EQ(lo % c.bandRows, 0);
+      EXPECT_LT(lo, hi);
+      next = hi;
+    }
+    EXPECT_EQ(next, c.endRow) << c.top << ".." << c.bottom;
+  }
+  int calls = 0;
+  LayInBands(5, 4, 100, 8, [&](int, int) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  SetThreadCount(0);
 }
 
 TEST(BatchScheme, WorkAloneBelowTheAreaOnly) {
