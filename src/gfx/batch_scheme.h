@@ -1,16 +1,42 @@
 #pragma once
 // The pieces of the batched trial loops (strokes, stamps, shapes, blobs) that are not a cell
 // map (gfx/batch_cells.h), a batch's length (gfx/batch_length.h) or its tally
-// (gfx/trial_tally.h): where the generator's later draws will land, so that their pixels can be
-// asked for ahead, the laying of waiting strokes in bands of rows, and the picture size below
-// which a loop keeps to the calling thread.
+// (gfx/trial_tally.h): where the generator stood around each trial drawn ahead, so that a batch
+// can end anywhere with the generator put back; where its later draws will land, so that their
+// pixels can be asked for ahead; the laying of waiting strokes in bands of rows; and the picture
+// size below which a loop keeps to the calling thread.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 
 namespace limnara {
+
+// The generator's state before each trial of a batch drawn ahead in order, and after the last.
+// A trial taken leaves the generator where the serial loop's trial would (After); a batch cut
+// before trial i, whose trials from i on read what an earlier one changed, puts it back where
+// the serial loop draws trial i (CutBefore), and the next batch draws again from there.
+class DrawnSeeds {
+ public:
+  // Begins a batch, the generator where its first trial is drawn.
+  void Begin() {
+    seeds_.clear();
+    seeds_.push_back(RandSeed);
+  }
+  // One more trial drawn; the generator is where the next one is drawn.
+  void Drawn() { seeds_.push_back(RandSeed); }
+  std::size_t Count() const { return seeds_.size() - 1; }
+
+  std::uint32_t Before(std::size_t i) const { return seeds_[i]; }
+  std::uint32_t After(std::size_t i) const { return seeds_[i + 1]; }
+  void CutBefore(std::size_t i) const { RandSeed = seeds_[i]; }
+
+ private:
+  std::vector<std::uint32_t> seeds_{0};
+};
 
 // A place drawn from the generator: x first, then y.
 struct DrawnPoint {

@@ -595,11 +595,11 @@ class StrokePainter {
   };
   struct AheadAttempt {
     int stroke;  // in `ahead_`, or -1 for an attempt without one
-    std::uint32_t seedAfter;
     int lastLengthAfter, lastWidthAfter;
   };
   std::vector<Drawn> ahead_;  // the first aheadStrokes_ are this t's; the others keep their room
   std::vector<AheadAttempt> aheadAttempts_;
+  DrawnSeeds aheadSeeds_;  // of aheadAttempts_
   std::size_t aheadStrokes_ = 0, nextAhead_ = 0;
   int aheadT_ = -1;
 };
@@ -986,7 +986,7 @@ void StrokePainter::DropAhead() {
     ThisThreadsTrials().Batch(static_cast<std::int64_t>(aheadAttempts_.size()), static_cast<std::int64_t>(nextAhead_));
   if (nextAhead_ > 0 && nextAhead_ < aheadAttempts_.size()) {
     const AheadAttempt& used = aheadAttempts_[nextAhead_ - 1];
-    RandSeed = used.seedAfter;
+    aheadSeeds_.CutBefore(nextAhead_);
     lastLength_ = used.lastLengthAfter;
     lastWidth_ = used.lastWidthAfter;
   }
@@ -1000,6 +1000,7 @@ void StrokePainter::DropAhead() {
 
 void StrokePainter::DrawAhead(int t, std::int64_t most) {
   DropAhead();
+  aheadSeeds_.Begin();
   std::int64_t work = 0;
   const std::int64_t workAhead = t < 1500 ? kWorkAhead : kSearchedWorkAhead;
   for (std::int64_t i = 0; i < most && work < workAhead && static_cast<int>(aheadStrokes_) < kStrokesAhead &&
@@ -1012,8 +1013,8 @@ void StrokePainter::DrawAhead(int t, std::int64_t most) {
       if (!aheadAttempts_.empty()) break;
       drawing = DrawStroke(t, k, false);
     }
-    aheadAttempts_.push_back(
-        {drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes_) : -1, RandSeed, lastLength_, lastWidth_});
+    aheadAttempts_.push_back({drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes_) : -1, lastLength_, lastWidth_});
+    aheadSeeds_.Drawn();
     if (drawing == Drawing::kStroke) {
       pending_.Reserve(k.box);
       ++aheadStrokes_;

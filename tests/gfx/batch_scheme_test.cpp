@@ -29,6 +29,34 @@ TEST(BatchScheme, PointDrawnAheadIsTheOneTheLaterDrawsGive) {
   }
 }
 
+// Trials of two and three draws: a cut before a trial puts the generator where the serial loop
+// draws it, and a trial taken leaves it where the serial loop's trial would.
+TEST(BatchScheme, DrawnSeedsPutTheGeneratorBackWhereTheSerialLoopStood) {
+  RandSeed = 7u;
+  std::vector<std::uint32_t> serial{RandSeed};
+  for (const int draws : {2, 3, 2}) {
+    for (int d = 0; d < draws; ++d) Random(100);
+    serial.push_back(RandSeed);
+  }
+  RandSeed = 7u;
+  DrawnSeeds seeds;
+  seeds.Begin();
+  for (const int draws : {2, 3, 2}) {
+    for (int d = 0; d < draws; ++d) Random(100);
+    seeds.Drawn();
+  }
+  ASSERT_EQ(seeds.Count(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(seeds.Before(i), serial[i]);
+    EXPECT_EQ(seeds.After(i), serial[i + 1]);
+  }
+  seeds.CutBefore(1);
+  EXPECT_EQ(RandSeed, serial[1]);
+  seeds.Begin();
+  EXPECT_EQ(seeds.Count(), 0u);
+  EXPECT_EQ(seeds.Before(0), serial[1]);
+}
+
 // The bands handed out cover the rows the strokes reach in whole bands counted from row 0, once
 // each, the last cut at the picture's foot; rows no stroke reaches are not handed out.
 TEST(BatchScheme, LayInBandsCoversTheReachedBandsOnce) {
