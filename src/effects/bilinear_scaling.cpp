@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
 
@@ -431,7 +432,7 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, [[maybe_unused]] bool inPair
             if (a)
               for (int k = piece * linesPerPiece * 64; k < std::min(sourceBytes, (piece + 1) * linesPerPiece * 64);
                    k += 64)
-                __builtin_prefetch(a + k);
+                PrefetchLine(a + k);
           const int n = std::min(kPiece, bytes - q);
           // The bytes from `from` on go through the plain loop.
           const auto blend = [&](const auto* upperRight, const auto* lowerRight) {

@@ -8,6 +8,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/batch_cells.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 
@@ -107,10 +108,10 @@ WindowMeasure MeasureWindow(const SrcRows& srcRows, const DstRows& dstRows, std:
   const int pixels = win.x1 - win.x0 + 1, bytes = 3 * pixels;
   // The window's rows lie far apart in memory: ask for all of them at once.
   for (int y = win.y0; y <= win.y1; ++y) {
-    __builtin_prefetch(srcRows[y] + 3 * win.x0);
-    __builtin_prefetch(srcRows[y] + 3 * win.x0 + bytes - 1);
-    __builtin_prefetch(dstRows[y] + 3 * win.x0);
-    __builtin_prefetch(dstRows[y] + 3 * win.x0 + bytes - 1);
+    PrefetchLine(srcRows[y] + 3 * win.x0);
+    PrefetchLine(srcRows[y] + 3 * win.x0 + bytes - 1);
+    PrefetchLine(dstRows[y] + 3 * win.x0);
+    PrefetchLine(dstRows[y] + 3 * win.x0 + bytes - 1);
   }
   int sr = 0, sg = 0, sb = 0;
   for (int y = win.y0; y <= win.y1; ++y) AddChannelSums(srcRows[y] + 3 * win.x0, pixels, sb, sg, sr);

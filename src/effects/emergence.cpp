@@ -14,7 +14,9 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
@@ -463,7 +465,6 @@ class Emergence {
     int c = 0, k = 0;
     bool found = false;
     bool better = false;
-    std::uint32_t seedAfter = 0;
     std::vector<TPoint> points;  // the points the search read
     PolygonTrial trial{};
     PolygonCover cover;
@@ -522,6 +523,7 @@ class Emergence {
   bool drawAhead_ = false;
   std::vector<DrawnAttempt> ahead_;  // the first aheadCount_ are drawn; the others keep their room
   std::size_t aheadCount_ = 0, nextAhead_ = 0, aheadSize_ = 16;
+  DrawnSeeds aheadSeeds_;  // of the first aheadCount_
   std::vector<TRect> laidSince_;  // the boxes of the polygons laid from attempts drawn ahead
   std::vector<std::size_t> toLay_;  // those of them waiting to be laid
 };
@@ -649,11 +651,10 @@ bool Emergence::Search(int c, int& x, int& y, std::vector<TPoint>* read) const {
     if (read) {
       // The points land far apart: the pixels of the draw eight later are asked for now.
       constexpr RandomDrawsAhead kPointsLater(2 * 8);
-      std::uint32_t later = kPointsLater(RandSeed);
-      const int px = RandomFrom(later, w_), py = RandomFrom(later, h_);
-      __builtin_prefetch(SrcAt(px, py));
-      __builtin_prefetch(dstRows_[py] + 3 * px);
-      __builtin_prefetch(edges_.data() + static_cast<std::size_t>(py) * w_ + px);
+      const DrawnPoint later = PointDrawnFrom(kPointsLater(RandSeed), w_, h_);
+      PrefetchLine(SrcAt(later.x, later.y));
+      PrefetchLine(dstRows_[later.y] + 3 * later.x);
+      PrefetchLine(edges_.data() + static_cast<std::size_t>(later.y) * w_ + later.x);
     }
     x = Random(w_);
     y = Random(h_);
@@ -705,7 +706,7 @@ void Emergence::DrawAhead(int c, int k, int multiplier, int base) {
   if (aheadCount_ > 0)
     aheadSize_ = std::clamp<std::size_t>(nextAhead_ == aheadCount_ ? 2 * aheadCount_ : 2 * nextAhead_, 2, kMostAhead);
   LayDrawnAhead();
-  const std::uint32_t seed = RandSeed;
+  aheadSeeds_.Begin();
   aheadCount_ = nextAhead_ = 0;
   laidSince_.clear();
   while (aheadCount_ < aheadSize_ && c >= 0) {
@@ -719,7 +720,7 @@ void Emergence::DrawAhead(int c, int k, int multiplier, int base) {
     int x = 0, y = 0;
     a.found = Search(c, x, y, &a.points);
     if (a.found) a.trial = DrawPolygon(x, y, range, range >> 1);
-    a.seedAfter = RandSeed;
+    aheadSeeds_.Drawn();
     if (++k == AttemptsOf(c, multiplier, base)) {
       k = 0;
       --c;
@@ -731,7 +732,7 @@ void Emergence::DrawAhead(int c, int k, int multiplier, int base) {
       if (a.found) a.better = Measure(a.trial, RangeOf(a.c), a.cover);
     }
   });
-  RandSeed = seed;
+  aheadSeeds_.CutBefore(0);
 }
 
 bool Emergence::AttemptAhead(int c, int k, int multiplier, int base) {
@@ -748,8 +749,8 @@ bool Emergence::AttemptAhead(int c, int k, int multiplier, int base) {
   // Drawing ahead leaves the generator as it found it, where the last attempt taken left it.
   if (nextAhead_ == aheadCount_ || ahead_[nextAhead_].c != c || ahead_[nextAhead_].k != k || stale(ahead_[nextAhead_]))
     DrawAhead(c, k, multiplier, base);
+  RandSeed = aheadSeeds_.After(nextAhead_);
   DrawnAttempt& a = ahead_[nextAhead_++];
-  RandSeed = a.seedAfter;
   if (!a.found) return false;
   if (a.better) {
     // Laid with the others of its batch before the painting is read again: the boxes of the

@@ -9,6 +9,7 @@
 
 #include "effects/effect_runtime.h"
 #include "effects/rank_network.h"
+#include "gfx/prefetch.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
 
@@ -155,7 +156,7 @@ void InChunksAskingAhead(int bytes, std::initializer_list<const std::uint8_t*> a
     const int a1 = q1 == bytes ? aheadBytes : std::min(aheadBytes, q1);
     for (const std::uint8_t* row : ahead)
       if (row)
-        for (int b = q0; b < a1; b += 64) __builtin_prefetch(row + b);
+        for (int b = q0; b < a1; b += 64) PrefetchLine(row + b);
     kernel(q0, q1);
   }
 }

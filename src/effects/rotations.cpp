@@ -12,6 +12,7 @@
 
 #include "effects/effect_runtime.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
 
@@ -229,7 +230,7 @@ class RotationMap {
     SourceOffsets(&uc_[row.a], &us_[row.a], v * s_, v * c_, w_ >> 1, h_ >> 1, src.Stride(), SB, n, row.offsets);
     const std::uint8_t* base = src.ScanLine(0);
     // A turned row meets each source row in about two neighbouring pixels.
-    for (int i = 0; i < n; i += 2) __builtin_prefetch(base + row.offsets[i]);
+    for (int i = 0; i < n; i += 2) PrefetchLine(base + row.offsets[i]);
   }
 
   template <int DB, bool Alpha>
@@ -334,9 +335,7 @@ void TurnTileRow(const std::uint8_t* const* rows, std::ptrdiff_t column, std::ui
 // fetching follows, and the turn otherwise waits on every line it starts (three to four times
 // as long). The byte may lie outside a row; no pointer is formed there.
 inline void FetchColumnAhead(const std::uint8_t* const* rows, int n, std::ptrdiff_t column) {
-  for (int j = 0; j < n; ++j)
-    __builtin_prefetch(
-        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(rows[j]) + static_cast<std::uintptr_t>(column)));
+  for (int j = 0; j < n; ++j) PrefetchLineAt(rows[j], column);
 }
 
 // The quarter turn of src into dst (already h x w), blue, green and red of each pixel, in

@@ -14,6 +14,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/geometry.h"
 #include "effects/neighbourhood_filters.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
 #include "gfx/prefetch.h"
 #include "gfx/random.h"
@@ -196,7 +197,7 @@ class SourceSampler {
     return {gx, gy, (std::abs(gx) + std::abs(gy)) / 8};
   }
   void Fetch(int x, int y) const {
-    for (int r = y - 1; r <= y + 1; ++r) __builtin_prefetch(Pixel(x - 1, r));
+    for (int r = y - 1; r <= y + 1; ++r) PrefetchLine(Pixel(x - 1, r));
   }
 
  private:
@@ -350,8 +351,7 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
         }
       });
       constexpr int kBand = 32;
-      ParallelFor((h + kBand - 1) / kBand, 1, [&](int begin, int end) {
-        const int lo = begin * kBand, hi = std::min(h, end * kBand);
+      LayInBands(0, h - 1, h, kBand, [&](int lo, int hi) {
         for (const WaitingStroke& k : waiting) {
           const int top = k.y - k.side / 2;
           if (top >= hi || top + k.side <= lo) continue;
@@ -375,10 +375,8 @@ void NewPencilSketch(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int edg
     int aheadDraws = 0;  // how many draws `ahead` is past `seed`
     auto fetchAhead = [&] {
       for (; aheadDraws < kDrawsAhead; ++aheadDraws) {
-        std::uint32_t t = ahead;
-        const int nx = 1 + RandomFrom(t, w - 2);
-        const int ny = 1 + RandomFrom(t, h - 2);
-        __builtin_prefetch(kinds.data() + static_cast<std::size_t>(ny) * w + nx);
+        const DrawnPoint later = PointDrawnFrom(ahead, w - 2, h - 2);
+        PrefetchLine(kinds.data() + static_cast<std::size_t>(later.y + 1) * w + later.x + 1);
         ahead = NextRandomState(ahead);
       }
     };

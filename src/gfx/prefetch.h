@@ -1,12 +1,28 @@
 #pragma once
 // Asking for memory ahead of its use, a cache line at a time. The processor's own fetching
 // follows a row read from its start; these help where the reads jump: a stroke or a stamp laid
-// anywhere on a large picture, the rows of a square asked for before it is scored.
+// anywhere on a large picture, the rows of a square asked for before it is scored, the pixel
+// under a point the generator will draw a few draws from now.
 #include <cstddef>
+#include <cstdint>
 
 namespace limnara {
 
 constexpr std::ptrdiff_t kCacheLineBytes = 64;
+
+// Asks for the cache line holding p to be read soon.
+inline void PrefetchLine(const void* p) { __builtin_prefetch(p); }
+
+// The same for a line about to be written.
+inline void PrefetchLineForWriting(const void* p) { __builtin_prefetch(p, 1); }
+
+// Asks for the line holding the byte `offset` from `base`, which may lie outside any picture
+// (a row that does not exist, a column past the edge): no pointer is formed there, and asking
+// for memory never faults.
+inline void PrefetchLineAt(const void* base, std::ptrdiff_t offset) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) +
+                                                   static_cast<std::uintptr_t>(offset)));
+}
 
 // Asks for bytes p .. p + bytes - 1 (bytes > 0) to be read soon.
 inline void PrefetchSpan(const void* p, std::ptrdiff_t bytes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/bitmap.h"
+#include "gfx/prefetch.h"
 
 namespace limnara {
 
@@ -16,12 +17,12 @@ constexpr int kOutsideMark = 250;
 inline void PrefetchBoth(const std::uint8_t* srcCentre, const std::uint8_t* dstCentre, std::ptrdiff_t offset,
                          std::ptrdiff_t bytes) {
   const std::ptrdiff_t last = offset + bytes - 1;
-  for (std::ptrdiff_t at = offset; at < last; at += 64) {
-    __builtin_prefetch(srcCentre + at);
-    __builtin_prefetch(dstCentre + at);
+  for (std::ptrdiff_t at = offset; at < last; at += kCacheLineBytes) {
+    PrefetchLine(srcCentre + at);
+    PrefetchLine(dstCentre + at);
   }
-  __builtin_prefetch(srcCentre + last);
-  __builtin_prefetch(dstCentre + last);
+  PrefetchLine(srcCentre + last);
+  PrefetchLine(dstCentre + last);
 }
 
 // A run of neighbouring mark pixels of one brush row, all painted or all left as they are

@@ -18,7 +18,9 @@
 #include "effects/effect_runtime.h"
 #include "effects/neighbourhood_filters.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/wide_lanes.h"
@@ -709,7 +711,7 @@ void BrushSimPainter::TintStroke(const StrokePlan& plan, std::vector<std::uint8_
   // each row comes.
   const int x0 = std::max(0, plan.px), x1 = std::min(w_, plan.px + bw);
   for (int y = std::max(0, plan.py); y < std::min(h_, plan.py + brush_.height); ++y)
-    for (int b = x0 * 3; b < x1 * 3; b += 64) __builtin_prefetch(srcRows_[y] + b);
+    for (int b = x0 * 3; b < x1 * 3; b += 64) PrefetchLine(srcRows_[y] + b);
   if (darks)
     TintDraws(seed, plan.px, plan.py, bw, brush_.height, w_, h_, plan.mode, flatBelow,
               [&darks](std::uint32_t, int, int) { return *darks++ != 0; }, tint);
@@ -791,8 +793,8 @@ void BrushSimPainter::Lay(std::size_t i) {
   for (int y = y0; y < y1; ++y) {
     if (y + kRowsAhead < y1)
       for (std::size_t b = 0; b < rowBytes; b += 64) {
-        __builtin_prefetch(dst.Row(y + kRowsAhead) + x0 * 3 + b);
-        __builtin_prefetch(srcRows_[y + kRowsAhead] + x0 * 3 + b);
+        PrefetchLine(dst.Row(y + kRowsAhead) + x0 * 3 + b);
+        PrefetchLine(srcRows_[y + kRowsAhead] + x0 * 3 + b);
       }
     const std::uint8_t* painted = dst.Row(y) + x0 * 3;
     std::memcpy(work.Row(y) + x0 * 3, painted, rowBytes);
@@ -965,11 +967,9 @@ void StampBrush(Bitmap& canvas, const Bitmap& brush, int sx, int sy, int opacity
 
 void PaintBrushSimStrokes(EffectContext& ctx, const Bitmap& src, Bitmap& dst, int tb1, int tb2, int tb5,
                           int tb3, int tb4) {
-  // Below about half a megapixel most strokes of a round meet the ones before them, and the
-  // rounds are too short to pay for waking the other threads: one thread paints (measured, 8
-  // threads against 1: 0.25 MP 350 against 190 ms, 0.5 MP 570 against 305, 1 MP 530 against 690).
-  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
-  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
+  // Measured, 8 threads against 1: 0.25 MP 350 against 190 ms, 0.5 MP 570 against 305, 1 MP
+  // 530 against 690.
+  const CallingThreadAlone alone(WorkAlone(src.Width(), src.Height(), kStrokeRoundsSideBySide));
   Bitmap copy;
   BrushSimPainter(ctx, As24Bit(src, copy), dst, tb1, tb2, tb5, tb3, tb4).Run();
 }

@@ -13,7 +13,9 @@
 #include "effects/effect_runtime.h"
 #include "effects/neighbourhood_filters.h"
 #include "effects/tone.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/trial_tally.h"
@@ -491,14 +493,12 @@ class StrokePainter {
         g3_(t3_ / 3),
         repetitions_(raised_strokes::Repetitions(w_, h_)),
         roomForStrokes_(w_ >= 3 && h_ >= 3),
-        deferred_(ThreadCount() > 1 && roomForStrokes_ && static_cast<std::int64_t>(w_) * h_ >= kDeferredArea),
+        deferred_(ThreadCount() > 1 && roomForStrokes_ && !WorkAlone(w_, h_, kStrokeRoundsSideBySide)),
         pending_(std::max(w_, 1), std::max(h_, 1)) {}
 
   void Run();
 
  private:
-  static constexpr std::int64_t kDeferredArea = std::int64_t{1} << 19;
-
   static std::uint8_t* At(Bitmap& bmp, int x, int y) { return bmp.ScanLine(y) + x * 3; }
 
   void Prepare();
@@ -595,11 +595,11 @@ class StrokePainter {
   };
   struct AheadAttempt {
     int stroke;  // in `ahead_`, or -1 for an attempt without one
-    std::uint32_t seedAfter;
     int lastLengthAfter, lastWidthAfter;
   };
   std::vector<Drawn> ahead_;  // the first aheadStrokes_ are this t's; the others keep their room
   std::vector<AheadAttempt> aheadAttempts_;
+  DrawnSeeds aheadSeeds_;  // of aheadAttempts_
   std::size_t aheadStrokes_ = 0, nextAhead_ = 0;
   int aheadT_ = -1;
 };
@@ -760,11 +760,7 @@ void StrokePainter::PaintRows(const Stroke& k, int lo, int hi) {
 void StrokePainter::Flush() {
   if (pending_.Empty()) return;
   constexpr int kBand = 8;
-  // Only the bands the waiting strokes reach are handed out, so that the few strokes of a
-  // flush are shared among all the threads.
-  const int firstBand = pending_.Top() / kBand, bands = pending_.Bottom() / kBand + 1 - firstBand;
-  ParallelFor(bands, 1, [&](int begin, int end) {
-    const int lo = (firstBand + begin) * kBand, hi = std::min(h_, (firstBand + end) * kBand);
+  LayInBands(pending_.Top(), pending_.Bottom(), h_, kBand, [&](int lo, int hi) {
     for (std::size_t i = 0; i < pending_.Size(); ++i) {
       const Stroke& k = pending_[i];
       if (k.box.top < hi && k.box.bottom >= lo) PaintRows(k, std::max(lo, k.box.top), std::min(hi, k.box.bottom + 1));
@@ -867,9 +863,8 @@ void StrokePainter::DrawAnyPoint(int& x, int& y) {
   // later would draw is asked for now.
   constexpr int kAttemptsPrefetched = 12;
   constexpr RandomDrawsAhead kFailedAttempts(3 * kAttemptsPrefetched);
-  std::uint32_t later = kFailedAttempts(RandSeed);
-  const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
-  __builtin_prefetch(&magnitudes_[static_cast<std::size_t>(py) * w_ + px]);
+  const DrawnPoint later = PointDrawnFrom(kFailedAttempts(RandSeed), w_ - 2, h_ - 2);
+  PrefetchLine(&magnitudes_[static_cast<std::size_t>(later.y + 1) * w_ + later.x + 1]);
   x = Random(w_ - 2) + 1;
   y = Random(h_ - 2) + 1;
 }
@@ -881,9 +876,8 @@ bool StrokePainter::SearchWhitePoint(int& x, int& y, bool ahead) {
     for (int d = 0; d < 250; ++d) {
       // The pixel a later draw of the search reads is asked for now, as for the edge.
       constexpr RandomDrawsAhead kPointsLater(2 * 8);
-      std::uint32_t later = kPointsLater(RandSeed);
-      const int px = RandomFrom(later, w_ - 2) + 1, py = RandomFrom(later, h_ - 2) + 1;
-      __builtin_prefetch(At(dst_, px, py));
+      const DrawnPoint later = PointDrawnFrom(kPointsLater(RandSeed), w_ - 2, h_ - 2);
+      PrefetchLine(At(dst_, later.x + 1, later.y + 1));
       x = Random(w_ - 2) + 1;
       y = Random(h_ - 2) + 1;
       // A laid pixel keeps no channel at 255, so a pixel painted now stays painted; one still
@@ -992,7 +986,7 @@ void StrokePainter::DropAhead() {
     ThisThreadsTrials().Batch(static_cast<std::int64_t>(aheadAttempts_.size()), static_cast<std::int64_t>(nextAhead_));
   if (nextAhead_ > 0 && nextAhead_ < aheadAttempts_.size()) {
     const AheadAttempt& used = aheadAttempts_[nextAhead_ - 1];
-    RandSeed = used.seedAfter;
+    aheadSeeds_.CutBefore(nextAhead_);
     lastLength_ = used.lastLengthAfter;
     lastWidth_ = used.lastWidthAfter;
   }
@@ -1006,6 +1000,7 @@ void StrokePainter::DropAhead() {
 
 void StrokePainter::DrawAhead(int t, std::int64_t most) {
   DropAhead();
+  aheadSeeds_.Begin();
   std::int64_t work = 0;
   const std::int64_t workAhead = t < 1500 ? kWorkAhead : kSearchedWorkAhead;
   for (std::int64_t i = 0; i < most && work < workAhead && static_cast<int>(aheadStrokes_) < kStrokesAhead &&
@@ -1018,8 +1013,8 @@ void StrokePainter::DrawAhead(int t, std::int64_t most) {
       if (!aheadAttempts_.empty()) break;
       drawing = DrawStroke(t, k, false);
     }
-    aheadAttempts_.push_back(
-        {drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes_) : -1, RandSeed, lastLength_, lastWidth_});
+    aheadAttempts_.push_back({drawing == Drawing::kStroke ? static_cast<int>(aheadStrokes_) : -1, lastLength_, lastWidth_});
+    aheadSeeds_.Drawn();
     if (drawing == Drawing::kStroke) {
       pending_.Reserve(k.box);
       ++aheadStrokes_;

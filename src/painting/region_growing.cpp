@@ -11,6 +11,7 @@
 #include "effects/effect_runtime.h"
 #include "effects/tone.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 
@@ -385,10 +386,10 @@ int RegionPainter::Grow(int x0, int y0, std::uint32_t c0, std::uint64_t n) {
 // them, because each ring reads rows and columns the ring before it did not.
 template <typename T>
 inline void PrefetchRange(const T* first, const T* last) {
-  constexpr std::uintptr_t kLine = 64;
+  constexpr std::uintptr_t kLine = kCacheLineBytes;
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last);
   for (std::uintptr_t a = reinterpret_cast<std::uintptr_t>(first) & ~(kLine - 1); a <= end; a += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(a));
+    PrefetchLine(reinterpret_cast<const void*>(a));
 }
 
 void RegionPainter::PrefetchRing(int x0, int y0, int r) const {

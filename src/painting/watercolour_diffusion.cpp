@@ -14,6 +14,7 @@
 #include "effects/tone.h"
 #include "gfx/colour.h"
 #include "gfx/numeric.h"
+#include "gfx/prefetch.h"
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "painting/sprite_brush.h"
@@ -126,7 +127,7 @@ inline void KeepAsBases(const std::uint32_t*& b, const std::uint16_t*& g, const 
 // Asks for the line holding `byteOffset` from p into the cache without forming a pointer
 // outside the picture (the rows looked at lie up to three rows away and may not exist).
 inline void FetchAhead(const std::uint8_t* p, std::ptrdiff_t byteOffset) {
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + static_cast<std::uintptr_t>(byteOffset)));
+  PrefetchLineAt(p, byteOffset);
 }
 
 // One sweep of W x H + 1 walk steps over dst. False when a cancel request stopped it.
