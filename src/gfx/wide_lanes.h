@@ -119,11 +119,6 @@ struct Kinds<Widest, Body> {
 #define LIMNARA_LANE_KINDS 0
 #define LIMNARA_LANES_BODY_ inline
 #define LIMNARA_LANES_ROUTINE_(Widest, R, Name, Params) R Name Params
-#define LIMNARA_LANES_OVERLOAD_(Widest, R, Name, Params, Args)                                                       \
-  [[gnu::always_inline]] inline R Name##InLanes Params;                                                              \
-  [[gnu::always_inline]] inline R Name Params { return ::limnara::lanes::Kinds<Widest, &Name##InLanes>::Call Args; } \
-  inline R Name##InLanes Params
-
 #define LIMNARA_LANES_OVERLOAD_(Widest, R, Name, Params, Args) R Name Params
 #define LIMNARA_LANES_MEMBER_(Widest, R, Name, Params) R Name Params
 #endif
