@@ -28,7 +28,7 @@ using test::PhotoCrop;
 
 namespace limnara {
 // The kinds by name in the tests' names and messages.
-void PrintTo(LaneKind kind, std::ostream* os) { *os << (kind == LaneKind::Avx2 ? "AVX2" : "AVX-512"); }
+void PrintTo(LaneKind kind, std::ostream* os) { *os << (kind == LaneKind::Avx2 ? "AVX2" : "x86-64-v4 (AVX-512)"); }
 }  // namespace limnara
 
 namespace {
@@ -66,7 +66,8 @@ Outcome RunIn(LaneKind kind, const LaneCase& c, const Bitmap& photo) {
 class WideLanesTest : public ::testing::TestWithParam<LaneKind> {
  protected:
   void SetUp() override {
-    if (MachineLanes() < GetParam()) GTEST_SKIP() << "this processor does not run the kind compared here";
+    if (MachineLanes() < GetParam())
+      GTEST_SKIP() << "this processor cannot run the " << ::testing::PrintToString(GetParam()) << " kind";
   }
   // withWidest: the file has routines of the 64-byte kind; the others run their AVX2 kind there,
   // which the AVX2 parameter compares already.
@@ -84,8 +85,9 @@ class WideLanesTest : public ::testing::TestWithParam<LaneKind> {
 };
 
 // Emergence and Emergence 2 draw over a copy of the source.
-LaneCase OverTheSource(std::string name, std::array<int, 5> sliders, void (*effect)(EffectContext&, Bitmap&, Bitmap&)) {
-  return {std::move(name), 22, sliders, [effect](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+LaneCase OverTheSource(std::string name, int effectIndex, std::array<int, 5> sliders,
+                       void (*effect)(EffectContext&, Bitmap&, Bitmap&)) {
+  return {std::move(name), effectIndex, sliders, [effect](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
             dst = src;
             effect(ctx, src, dst);
           }};
@@ -94,9 +96,9 @@ LaneCase OverTheSource(std::string name, std::array<int, 5> sliders, void (*effe
 TEST_P(WideLanesTest, Emergence) {
   ExpectPlainBytes({
       // Small trial squares are drawn ahead and measured side by side, large ones one by one.
-      OverTheSource("Emergence, small squares", {100, 0, 30, 0, 0}, RandomPolygons),
-      OverTheSource("Emergence, large squares", {20, 0, 200, 0, 0}, RandomPolygons),
-      OverTheSource("Emergence 2", {100, 80, 30, 25, 130}, ShadedTriangles),
+      OverTheSource("Emergence, small squares", 22, {100, 0, 30, 0, 0}, RandomPolygons),
+      OverTheSource("Emergence, large squares", 22, {20, 0, 200, 0, 0}, RandomPolygons),
+      OverTheSource("Emergence 2", 25, {100, 80, 30, 25, 130}, ShadedTriangles),
   });
 }
 
