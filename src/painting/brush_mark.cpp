@@ -15,7 +15,8 @@ namespace {
 // are asked for.
 constexpr std::size_t kRunsAhead = 8;
 
-LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes) {
+LIMNARA_WIDE_LANES_ROUTINE(int, SumOfDifferences,
+                           (const std::uint8_t* __restrict s, const std::uint8_t* __restrict d, int bytes)) {
   int sum = 0;
   for (int i = 0; i < bytes; ++i) sum += std::abs(s[i] - d[i]);
   return sum;
@@ -23,10 +24,10 @@ LIMNARA_WIDE_LANES int SumOfDifferences(const std::uint8_t* __restrict s, const 
 
 // The differences from the picture of the painting with the mark's colour laid over the run:
 // each channel (painting x level + colour x (255 - level)) >> 8, which stays within 16 bits.
-LIMNARA_WIDE_LANES int SumOfBlendedDifferences(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                               const std::uint8_t* __restrict level,
-                                               const std::uint8_t* __restrict rest,
-                                               const std::uint8_t* __restrict colour, int bytes) {
+LIMNARA_WIDE_LANES_ROUTINE(int, SumOfBlendedDifferences,
+                           (const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                            const std::uint8_t* __restrict level, const std::uint8_t* __restrict rest,
+                            const std::uint8_t* __restrict colour, int bytes)) {
   int sum = 0;
   for (int i = 0; i < bytes; ++i) {
     const std::uint16_t v =
@@ -37,9 +38,9 @@ LIMNARA_WIDE_LANES int SumOfBlendedDifferences(const std::uint8_t* __restrict s,
 }
 
 // The mark's colour laid over a run of the painting, as SumOfBlendedDifferences weighs it.
-LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict d, const std::uint8_t* __restrict level,
-                                 const std::uint8_t* __restrict rest, const std::uint8_t* __restrict colour,
-                                 int bytes) {
+LIMNARA_WIDE_LANES_ROUTINE(void, BlendRun,
+                           (std::uint8_t* __restrict d, const std::uint8_t* __restrict level,
+                            const std::uint8_t* __restrict rest, const std::uint8_t* __restrict colour, int bytes)) {
   for (int i = 0; i < bytes; ++i)
     d[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>((d[i] * level[i] + colour[i] * rest[i]) >> 8));
 }
@@ -52,8 +53,9 @@ constexpr std::array<std::uint8_t, 4096> kZeroBytes{};
 // picture's bytes of each colour channel and the sum of the differences between picture and
 // painting. The last piece of a row may reach past the picture's row into the next, its bytes
 // there left out by the masks.
-LIMNARA_WIDE_LANES int SumOverMarkRows(const Mark& mark, const std::uint8_t* srcCentre, const std::uint8_t* dstCentre,
-                                       std::size_t ahead, int& sumB, int& sumG, int& sumR) {
+LIMNARA_WIDE_LANES_ROUTINE(int, SumOverMarkRows,
+                           (const Mark& mark, const std::uint8_t* srcCentre, const std::uint8_t* dstCentre,
+                            std::size_t ahead, int& sumB, int& sumG, int& sumR)) {
   int b = 0, g = 0, r = 0, sum = 0;
   const std::size_t rows = mark.rows.size();
   const std::uint8_t* __restrict zero = kZeroBytes.data();
@@ -83,9 +85,9 @@ LIMNARA_WIDE_LANES int SumOverMarkRows(const Mark& mark, const std::uint8_t* src
 // Over the same rows, the differences from the picture of the painting with the mark's colour
 // laid over it (each byte (painting x weight + colour x rest) >> 8, within 16 bits), until
 // they reach `limit`. `colour` holds the colour's three channels over a row, repeated.
-LIMNARA_WIDE_LANES int SumOverMarkRowsBlended(const Mark& mark, const std::uint8_t* srcCentre,
-                                              const std::uint8_t* dstCentre, const std::uint16_t* colour,
-                                              int limit) {
+LIMNARA_WIDE_LANES_ROUTINE(int, SumOverMarkRowsBlended,
+                           (const Mark& mark, const std::uint8_t* srcCentre, const std::uint8_t* dstCentre,
+                            const std::uint16_t* colour, int limit)) {
   int after = 0;
   for (const MarkRow& row : mark.rows) {
     after += SumOfDifferencesFromBlend(srcCentre + row.offset, dstCentre + row.offset, mark.inMark.data() + row.at,
