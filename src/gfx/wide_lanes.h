@@ -152,12 +152,4 @@ template <auto Body, typename... Args>
 #endif
 }
 
-// The loader's own choice between an AVX2 and a plain kind, which tests cannot narrow: left for
-// the routines not yet written with the macros above.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define LIMNARA_WIDE_LANES __attribute__((target_clones("avx2", "default")))
-#else
-#define LIMNARA_WIDE_LANES
-#endif
-
 }  // namespace limnara

@@ -16,6 +16,7 @@
 #include "effects/geometry.h"
 #include "effects/headless_host.h"
 #include "effects/median_histogram.h"
+#include "effects/oil_pastel.h"
 #include "effects/tone.h"
 #include "gfx/random.h"
 #include "painting/brush_sim_strokes.h"
@@ -213,6 +214,18 @@ TEST_P(WideLanesTest, BrushMarks) {
   ExpectPlainBytes({
       Painted("Painting 7", 15, {10, 200, 50, 30, 190}, RandomBrushStrokes),
       Painted("Painting 7, small marks", 15, {5, 24, 30, 60, 160}, RandomBrushStrokes),
+  });
+}
+
+// The stamps' sums and errors, and the drawing moved a pixel along its pair rows.
+TEST_P(WideLanesTest, OilPastel) {
+  const auto intoBlank = [](EffectContext& ctx, Bitmap& src, Bitmap& dst) {
+    dst = Bitmap(src.Width(), src.Height());
+    OilPastelStrokes(ctx, src, dst);
+  };
+  ExpectPlainBytes({
+      {"oil pastel", 16, {0, 200, 20, 100, 200}, intoBlank},
+      {"oil pastel, large stamps, preview", 16, {100, 50, 100, 100, 255}, intoBlank, true},
   });
 }
 
