@@ -241,7 +241,7 @@ void Draw(const Options& o, const Bitmap& picture) {
   std::printf(
       "| # | effect | Draw! s | headless s | ratio | Draw! - headless ms | main thread's CPU, Draw! - headless ms | "
       "pane repaints | preview repaints | same pixels |\n");
-  PaintCounter pane(Form1->PaintBox2), preview(Form4->Image2_);
+  PaintCounter pane(Form1->PaintBox2()), preview(Form4->Image2_);
   for (const int effect : o.effects) {
     if (!EffectAvailable(effect)) continue;
     std::vector<double> draws, headlessRuns, ratios, extras, cpuExtras;

@@ -156,12 +156,12 @@ void TForm1::LoadHiddenPictures() {
 
 void TForm1::RefreshImage2() {
   Image2_.FollowPicture();
-  if (!PaintBox2) return;
+  if (!PaintBox2_) return;
   if (panePaintsHeld_) {
     panePaintsWanted_ = true;
     return;
   }
-  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2);
+  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2_);
   resultPaints_->Request();
 }
 
@@ -190,8 +190,8 @@ void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
   if (panePaintsHeld_)
     panePaintsWanted_ = true;
-  else if (PaintBox2)
-    PaintBox2->update();
+  else if (PaintBox2_)
+    PaintBox2_->update();
 }
 
 void TForm1::ProgressBegin() {
@@ -276,7 +276,7 @@ void TForm1::SetStyle(VisualStyle style) {
 }
 
 void TForm1::FocusToolbar() {
-  if (Panel1) Panel1->setFocus();
+  if (Panel1_) Panel1_->setFocus();
 }
 
 void TForm1::ShowPicturesAtOwnSize() {
@@ -293,8 +293,8 @@ void TForm1::RepaintPanesNow() {
   // paint.
   const bool sourceCurrent = panePaintsHeld_ && !sourceZoomedForRun_ && SourcePaneCurrent();
   panePaintsHeld_ = panePaintsWanted_ = sourceZoomedForRun_ = false;
-  if (!sourceCurrent) PaintBox1->repaint();
-  PaintBox2->repaint();
+  if (!sourceCurrent) PaintBox1_->repaint();
+  PaintBox2_->repaint();
   if (resultPaints_) resultPaints_->PaintedNow();
 }
 
@@ -324,8 +324,8 @@ int TForm1::ProgressPosition() const {
 
 void TForm1::ResetStopMarker() {
   StopPercentEdit->setText(QStringLiteral("100"));
-  int left = Panel2->width() * 100 / 100 - 10;
-  if (left > Panel2->width() - 15) left = Panel2->width() - 15;
+  int left = Panel2_->width() * 100 / 100 - 10;
+  if (left > Panel2_->width() - 15) left = Panel2_->width() - 15;
   StopCursor->move(left, -2);
   StopCursor->raise();
   StopPercentEdit->move(StopCursor->x() + 20, StopPercentEdit->y());
@@ -358,8 +358,8 @@ void TForm1::AppIdle() {
     Guarded([] { ApplySavedLanguage(); });
     if (skinNumber_ == 2) Slate1Click();
     if (skinNumber_ == 3) Obsidian1Click();
-    PaintBox1->update();
-    PaintBox2->update();
+    PaintBox1_->update();
+    PaintBox2_->update();
     SetOpacity(this, 10);
     resize(width() - 1, height());
     resize(width() + 1, height());
@@ -393,9 +393,9 @@ void TForm1::AppIdle() {
   }
   if (!RetouchMode && ManualBrushMask.Allocated()) ManualBrushMask.Release();
   const QPoint cursor = QCursor::pos();
-  if (!QRect(Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()).contains(cursor) && highlight->isVisible())
+  if (!QRect(Panel1_->mapToGlobal(QPoint(0, 0)), Panel1_->size()).contains(cursor) && highlight->isVisible())
     HideIconHighlight();
-  const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2->y() - 100;
+  const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2_->y() - 100;
   if (StopCursor->isHidden() == nearStatus) {
     StopCursor->setVisible(nearStatus);
     StopPercentEdit->setVisible(nearStatus);
@@ -707,7 +707,7 @@ void TForm1::ApplyStyleCommand(int style, QAction* item) {
 }
 
 void TForm1::AcceptShellDrops() {
-  ScrollBox1->setAcceptDrops(true);
+  ScrollBox1_->setAcceptDrops(true);
   if (Form2 && Form2->ListBox1) Form2->ListBox1->setAcceptDrops(true);
 }
 

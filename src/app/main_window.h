@@ -145,15 +145,17 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ShowResultCover(bool shown) override;
 
   // --- the pictures and the panes ---
-  TImage Image1_;  // source
-  TImage Image2_;  // result
-  QWidget* ScrollBox1 = nullptr;
-  QWidget* ScrollBox2 = nullptr;
-  PicturePane* PaintBox1 = nullptr;
-  PicturePane* PaintBox2 = nullptr;
-  Splitter* ResizeImage = nullptr;
-  ToolbarPanel* Panel1 = nullptr;
-  StatusPanel* Panel2 = nullptr;
+  // The source's and the result's image controls: each picture's place and displayed size in
+  // its pane, and its bitmap.
+  TImage& SourceImage() { return Image1_; }
+  TImage& ResultImage() { return Image2_; }
+  QWidget* ScrollBox1() const { return ScrollBox1_; }
+  QWidget* ScrollBox2() const { return ScrollBox2_; }
+  PicturePane* PaintBox1() const { return PaintBox1_; }
+  PicturePane* PaintBox2() const { return PaintBox2_; }
+  Splitter* ResizeImage() const { return ResizeImage_; }
+  ToolbarPanel* Panel1() const { return Panel1_; }
+  StatusPanel* Panel2() const { return Panel2_; }
   std::array<QLabel*, 18> icon{};  // icon[1] .. icon[17]
   // The gloss over the toolbar, a left and a right picture per look (Reflection[1] .. [6]).
   std::array<QLabel*, 7> Reflection{};
@@ -169,9 +171,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   StopMarker* StopCursor = nullptr;
   QLabel* StopPercentEdit = nullptr;
   // Over the result picture: the busy animation, centred, and the still cover as large as it.
-  BusyAnimation* Image6 = nullptr;
-  QLabel* Image7 = nullptr;
-  QRect Shape1, Shape2, Shape3, Shape4;  // frames around the toolbar, the panes and the status panel
+  BusyAnimation* Image6() const { return Image6_; }
+  QLabel* Image7() const { return Image7_; }
+  // The frame around the panes.
+  const QRect& Shape2() const { return Shape2_; }
   QMenuBar* ActionMainMenuBar1 = nullptr;
   QMenuBar* ActionMainMenuBar2 = nullptr;
 
@@ -408,6 +411,21 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The pictures, the panes, the busy display and the frames around the toolbar, the panes and
+  // the status panel.
+  TImage Image1_;  // source
+  TImage Image2_;  // result
+  QWidget* ScrollBox1_ = nullptr;
+  QWidget* ScrollBox2_ = nullptr;
+  PicturePane* PaintBox1_ = nullptr;
+  PicturePane* PaintBox2_ = nullptr;
+  Splitter* ResizeImage_ = nullptr;
+  ToolbarPanel* Panel1_ = nullptr;
+  StatusPanel* Panel2_ = nullptr;
+  BusyAnimation* Image6_ = nullptr;
+  QLabel* Image7_ = nullptr;
+  QRect Shape1, Shape2_, Shape3, Shape4;
+
   // What the readers above give.
   bool cropDragging_ = false, cropMode_ = false;
   bool panning_ = false;

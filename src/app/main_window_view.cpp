@@ -66,36 +66,36 @@ void TForm1::BuildWidgets() {
   ActionMainMenuBar2 = new QMenuBar(client_);
   ActionMainMenuBar2->setNativeMenuBar(false);
 
-  ResizeImage = new Splitter(*this, client_);
-  ScrollBox1 = new QWidget(client_);
-  ScrollBox2 = new QWidget(client_);
-  PaintBox1 = new PicturePane(*this, Image1_, true, ScrollBox1);
-  PaintBox2 = new PicturePane(*this, Image2_, false, ScrollBox2);
+  ResizeImage_ = new Splitter(*this, client_);
+  ScrollBox1_ = new QWidget(client_);
+  ScrollBox2_ = new QWidget(client_);
+  PaintBox1_ = new PicturePane(*this, Image1_, true, ScrollBox1_);
+  PaintBox2_ = new PicturePane(*this, Image2_, false, ScrollBox2_);
   Image2_.Hint = EnglishText(26);
-  Image7 = new QLabel(ScrollBox2);
-  Image7->setObjectName(QStringLiteral("Image7"));
-  Image7->setScaledContents(true);
-  Image7->hide();
-  Image6 = new BusyAnimation(ScrollBox2);
-  Image6->setObjectName(QStringLiteral("Image6"));
-  Image6->hide();
+  Image7_ = new QLabel(ScrollBox2_);
+  Image7_->setObjectName(QStringLiteral("Image7"));
+  Image7_->setScaledContents(true);
+  Image7_->hide();
+  Image6_ = new BusyAnimation(ScrollBox2_);
+  Image6_->setObjectName(QStringLiteral("Image6"));
+  Image6_->hide();
 
-  Panel1 = new ToolbarPanel(*this, client_);
+  Panel1_ = new ToolbarPanel(*this, client_);
   BuildToolbar();
 
-  Panel2 = new StatusPanel(*this, client_);
-  Label1 = new QLabel(Panel2);
-  Label3 = new QLabel(Panel2);
+  Panel2_ = new StatusPanel(*this, client_);
+  Label1 = new QLabel(Panel2_);
+  Label3 = new QLabel(Panel2_);
   Label3->hide();
-  Label4 = new QLabel(Panel2);
+  Label4 = new QLabel(Panel2_);
   Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar1 = new QProgressBar(Panel2);
+  ProgressBar1 = new QProgressBar(Panel2_);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
-  StopCursor = new StopMarker(*this, Panel2);
+  StopCursor = new StopMarker(*this, Panel2_);
   StopCursor->hide();
-  StopPercentEdit = new QLabel(QStringLiteral("100"), Panel2);
+  StopPercentEdit = new QLabel(QStringLiteral("100"), Panel2_);
   QFont bold = StopPercentEdit->font();
   bold.setBold(true);
   StopPercentEdit->setFont(bold);
@@ -116,12 +116,12 @@ void TForm1::BuildWidgets() {
 }
 
 void TForm1::BuildToolbar() {
-  highlight = new HighlightPicture(*this, Panel1);
+  highlight = new HighlightPicture(*this, Panel1_);
   highlight->setFixedSize(48, 48);
   highlight->hide();
-  for (int i = 1; i <= 17; ++i) icon[i] = MakeIcon(Panel1, i);
-  icon5off = MakeIcon(Panel1, 5);
-  icon6off = MakeIcon(Panel1, 6);
+  for (int i = 1; i <= 17; ++i) icon[i] = MakeIcon(Panel1_, i);
+  icon5off = MakeIcon(Panel1_, 5);
+  icon6off = MakeIcon(Panel1_, 6);
   icon[5]->hide();
   icon[6]->hide();
   // The glow sits under the icons, and the gloss of the look under both.
@@ -129,7 +129,7 @@ void TForm1::BuildToolbar() {
   for (int i = 1; i <= 6; ++i) {
     bool found = false;
     const Bitmap picture = LoadProgramPictureOrStandIn(pictures::ToolbarReflections[i - 1], found);
-    QLabel* reflection = Reflection[i] = new QLabel(Panel1);
+    QLabel* reflection = Reflection[i] = new QLabel(Panel1_);
     reflection->setObjectName(QStringLiteral("Reflection%1").arg(i));
     if (found) reflection->setPixmap(QPixmap::fromImage(WrapBitmap(picture)));
     reflection->setFixedSize(picture.Width(), picture.Height());
@@ -138,15 +138,15 @@ void TForm1::BuildToolbar() {
     reflection->setVisible(i <= 2);
     reflection->lower();
   }
-  Label2 = new QLabel(Panel1);
+  Label2 = new QLabel(Panel1_);
   Label2->setCursor(CursorFor(ScreenCursor::Hand));
   Label2->setFixedSize(60, 20);
   Label2->setAlignment(Qt::AlignCenter);
-  SkinEdit1 = new QLineEdit(Panel1);
+  SkinEdit1 = new QLineEdit(Panel1_);
   SkinEdit1->setFixedSize(60, 22);
   SkinEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), SkinEdit1));
   SkinEdit1->hide();
-  TrackBar3 = new TTrackBar(Panel1);
+  TrackBar3 = new TTrackBar(Panel1_);
   TrackBar3->SetRange(5, 1000);
   TrackBar3->SetPosition(100);
   TrackBar3->hide();
@@ -349,14 +349,14 @@ void TForm1::RepaintPanes() {
     panePaintsWanted_ = true;
     return;
   }
-  if (PaintBox1) PaintBox1->update();
-  if (PaintBox2) PaintBox2->update();
+  if (PaintBox1_) PaintBox1_->update();
+  if (PaintBox2_) PaintBox2_->update();
 }
 
 // --- layout ---
 
 void TForm1::FormResize() {
-  if (!Panel2) return;
+  if (!Panel2_) return;
   const int CW = ClientWidth(), CH = ClientHeight();
   const int M = ActionMainMenuBar1->sizeHint().height();
   ActionMainMenuBar1->setGeometry(0, 0, CW, M);
@@ -364,10 +364,10 @@ void TForm1::FormResize() {
   const int P1 = kToolbarHeight, P2 = kStatusHeight;
   if (splitOffset_ > CW / 2 - 10) splitOffset_ = CW / 2 - 10;
   if (splitOffset_ < 10 - CW / 2) splitOffset_ = 10 - CW / 2;
-  ResizeImage->setGeometry(CW / 2 - splitOffset_ - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
+  ResizeImage_->setGeometry(CW / 2 - splitOffset_ - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
 
-  Panel1->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
-  const int W = Panel1->width();
+  Panel1_->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
+  const int W = Panel1_->width();
   const int iconTop = (P1 - kToolbarIconSize) / 2;
   icon[17]->move(W - 37, iconTop);
   icon[16]->move(icon[17]->x() - 38, iconTop);
@@ -383,31 +383,31 @@ void TForm1::FormResize() {
   icon6off->move(kIconLefts[6], iconTop);
 
   const int paneHeight = std::max(0, CH - P1 - P2 - M - 21);
-  ScrollBox2->setGeometry(CW / 2 - splitOffset_ + 3, P1 + M + 8, std::max(0, CW / 2 + splitOffset_ + CW % 2 - 8),
+  ScrollBox2_->setGeometry(CW / 2 - splitOffset_ + 3, P1 + M + 8, std::max(0, CW / 2 + splitOffset_ + CW % 2 - 8),
                           paneHeight);
-  ScrollBox1->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - splitOffset_ - 7), paneHeight);
-  PaintBox1->setGeometry(0, 0, ScrollBox1->width(), ScrollBox1->height());
-  PaintBox2->setGeometry(0, 0, ScrollBox2->width(), ScrollBox2->height());
+  ScrollBox1_->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - splitOffset_ - 7), paneHeight);
+  PaintBox1_->setGeometry(0, 0, ScrollBox1_->width(), ScrollBox1_->height());
+  PaintBox2_->setGeometry(0, 0, ScrollBox2_->width(), ScrollBox2_->height());
   CenterImages();
 
-  Panel2->setGeometry(4, ScrollBox1->y() + ScrollBox1->height() + 5, std::max(0, CW - 9), P2);
-  const int w2 = Panel2->width();
+  Panel2_->setGeometry(4, ScrollBox1_->y() + ScrollBox1_->height() + 5, std::max(0, CW - 9), P2);
+  const int w2 = Panel2_->width();
   Label1->setGeometry(8, 0, w2 * 2 / 3, P2);
   ProgressBar1->setGeometry(8, 4, w2 / 2, P2 - 8);
   Label3->setGeometry(w2 / 2 + 16, 0, 60, P2);
   Label4->setGeometry(w2 / 2, 0, std::max(0, w2 / 2 - 40), P2);
-  ResizeImage->update();
+  ResizeImage_->update();
 
   const auto frame = [](const QWidget* w) { return QRect(w->x() - 1, w->y() - 1, w->width() + 2, w->height() + 2); };
-  Shape3 = frame(ScrollBox1);
-  Shape2 = frame(ScrollBox2);
-  Shape1 = frame(Panel1);
-  Shape4 = frame(Panel2);
+  Shape3 = frame(ScrollBox1_);
+  Shape2_ = frame(ScrollBox2_);
+  Shape1 = frame(Panel1_);
+  Shape4 = frame(Panel2_);
   PlaceBusyPictures();
 
-  int left = StopPercent() * Panel2->width() / 100 - 10;
-  left = std::min(left, Panel2->width() - 15);
-  left = std::max(left, Panel2->x() - 5);
+  int left = StopPercent() * Panel2_->width() / 100 - 10;
+  left = std::min(left, Panel2_->width() - 15);
+  left = std::max(left, Panel2_->x() - 5);
   StopCursor->move(left, -2);
   StopCursor->raise();
   StopPercentEdit->setGeometry(left + 20, 0, 40, P2);
@@ -427,7 +427,7 @@ void TForm1::FormPaint(QPainter& painter) {
   painter.fillRect(client_->rect(), window);
   painter.setPen(DarkStyle() ? window.lighter(170) : window.darker(150));
   painter.setBrush(Qt::NoBrush);
-  for (const QRect& r : {Shape1, Shape2, Shape3, Shape4})
+  for (const QRect& r : {Shape1, Shape2_, Shape3, Shape4})
     if (r.isValid()) painter.drawRect(r.adjusted(0, 0, -1, -1));
   writezoomvalue();
 }
@@ -436,22 +436,22 @@ void TForm1::CenterImages() {
   if (RetouchMode) return;
   Image1_.FollowPicture();
   Image2_.FollowPicture();
-  Image1_.Left = ScrollBox1->width() / 2 - Image1_.Width / 2;
-  Image1_.Top = ScrollBox1->height() / 2 - Image1_.Height / 2;
-  Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
-  Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
+  Image1_.Left = ScrollBox1_->width() / 2 - Image1_.Width / 2;
+  Image1_.Top = ScrollBox1_->height() / 2 - Image1_.Height / 2;
+  Image2_.Left = ScrollBox2_->width() / 2 - Image2_.Width / 2;
+  Image2_.Top = ScrollBox2_->height() / 2 - Image2_.Height / 2;
   PlaceBusyPictures();
   // A routine centres the panes once it has prepared its result; the source pane, which a run
   // only reads, needs that paint only where the centring or the zoom moved it.
   if (panePaintsHeld_ || !SourcePaneCurrent())
     RepaintPanes();
-  else if (PaintBox2)
-    PaintBox2->update();
+  else if (PaintBox2_)
+    PaintBox2_->update();
   ProcessMessages();
 }
 
 bool TForm1::SourcePaneCurrent() const {
-  return runs_ && runs_->Dispatching() && PaintBox1 && PaintBox1->ShowsLastPaint();
+  return runs_ && runs_->Dispatching() && PaintBox1_ && PaintBox1_->ShowsLastPaint();
 }
 
 namespace {
@@ -468,42 +468,42 @@ void BoundAxis(int& p, int s, int pane) {
 }  // namespace
 
 void TForm1::PlaceBusyPictures() {
-  if (!Image6 || !Image7) return;
-  Image6->move(Image2_.Left + Image2_.Width / 2 - Image6->width() / 2,
-               Image2_.Top + Image2_.Height / 2 - Image6->height() / 2);
-  Image7->setGeometry(Image2_.Bounds());
+  if (!Image6_ || !Image7_) return;
+  Image6_->move(Image2_.Left + Image2_.Width / 2 - Image6_->width() / 2,
+               Image2_.Top + Image2_.Height / 2 - Image6_->height() / 2);
+  Image7_->setGeometry(Image2_.Bounds());
 }
 
 void TForm1::ShowBusyAnimation(bool shown) {
   if (shown) {
     PlaceBusyPictures();
-    Image6->show();
-    Image6->raise();
-    Image6->Start();
+    Image6_->show();
+    Image6_->raise();
+    Image6_->Start();
   } else {
-    Image6->hide();
-    Image6->Stop();
+    Image6_->hide();
+    Image6_->Stop();
   }
 }
 
 void TForm1::ShowResultCover(bool shown) {
   if (shown) {
     PlaceBusyPictures();
-    Image7->setPixmap(QPixmap::fromImage(WrapBitmap(Image2_.Picture)));
-    Image7->show();
+    Image7_->setPixmap(QPixmap::fromImage(WrapBitmap(Image2_.Picture)));
+    Image7_->show();
     // The animation plays on top of the cover.
-    Image6->raise();
+    Image6_->raise();
   } else {
-    Image7->hide();
-    Image7->clear();
+    Image7_->hide();
+    Image7_->clear();
   }
 }
 
 void TForm1::BoundImages() {
-  BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1->width());
-  BoundAxis(Image1_.Top, Image1_.Height, ScrollBox1->height());
-  BoundAxis(Image2_.Left, Image2_.Width, ScrollBox2->width());
-  BoundAxis(Image2_.Top, Image2_.Height, ScrollBox2->height());
+  BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1_->width());
+  BoundAxis(Image1_.Top, Image1_.Height, ScrollBox1_->height());
+  BoundAxis(Image2_.Left, Image2_.Width, ScrollBox2_->width());
+  BoundAxis(Image2_.Top, Image2_.Height, ScrollBox2_->height());
 }
 
 // --- zoom ---
@@ -558,8 +558,8 @@ void TForm1::EndContinuousZoom() {
 }
 
 void TForm1::FitZoomToPane() {
-  const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
-  const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  const bool sourceWider = ScrollBox1_->width() > ScrollBox2_->width();
+  const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
   if (w <= 0 || h <= 0) return;
   const int a = box->width() * 100 / w, b = box->height() * 100 / h;
@@ -653,23 +653,23 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_Right) {
     // The split sweeps to the far right, drawn as a moving guide over the result pane.
     for (int k = splitOffset_ / 75; k >= (10 - CW / 2) / 75; --k) {
-      const int x = PaintBox2->width() - (CW / 2 + 75 * k) + 10;
-      PaintBox2->GuideX1 = x;
-      PaintBox2->GuideX2 = x - 1;
-      PaintBox2->repaint();
+      const int x = PaintBox2_->width() - (CW / 2 + 75 * k) + 10;
+      PaintBox2_->GuideX1 = x;
+      PaintBox2_->GuideX2 = x - 1;
+      PaintBox2_->repaint();
     }
-    PaintBox2->GuideX1 = PaintBox2->GuideX2 = -1;
+    PaintBox2_->GuideX1 = PaintBox2_->GuideX2 = -1;
     splitOffset_ = 10 - CW / 2;
     FormResize();
     ProcessMessages();
   } else if (key == Qt::Key_Left) {
     for (int k = splitOffset_ / 75; k <= (CW / 2 - 10) / 75; ++k) {
       const int x = CW / 2 - 75 * k - 10;
-      PaintBox1->GuideX1 = x;
-      PaintBox1->GuideX2 = x + 1;
-      PaintBox1->repaint();
+      PaintBox1_->GuideX1 = x;
+      PaintBox1_->GuideX2 = x + 1;
+      PaintBox1_->repaint();
     }
-    PaintBox1->GuideX1 = PaintBox1->GuideX2 = -1;
+    PaintBox1_->GuideX1 = PaintBox1_->GuideX2 = -1;
     splitOffset_ = CW / 2 - 10;
     FormResize();
     ProcessMessages();
@@ -735,7 +735,7 @@ void TForm1::ShowIconHighlight(QLabel* iconLabel) {
   highlight->move(at);
   highlight->show();
   highlight->update();
-  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1, QRect(), 2500);
+  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1_, QRect(), 2500);
 }
 
 void TForm1::HideIconHighlight() {
@@ -816,18 +816,18 @@ void TForm1::PaneMouseEnter() {
 
 void TForm1::ResizeImageMouseMove(int x, bool leftHeld) {
   if (!leftHeld) return;
-  PaintBox1->GuideX1 = x < 0 ? PaintBox1->width() + x : -1;
-  PaintBox2->GuideX1 = x < 0 ? -1 : x - 8;
-  PaintBox1->repaint();
-  PaintBox2->repaint();
+  PaintBox1_->GuideX1 = x < 0 ? PaintBox1_->width() + x : -1;
+  PaintBox2_->GuideX1 = x < 0 ? -1 : x - 8;
+  PaintBox1_->repaint();
+  PaintBox2_->repaint();
 }
 
 void TForm1::ResizeImageMouseUp(int x) {
-  PaintBox1->GuideX1 = PaintBox2->GuideX1 = -1;
+  PaintBox1_->GuideX1 = PaintBox2_->GuideX1 = -1;
   if (splitOffset_ == 10000)
     splitOffset_ = 0;
   else
-    splitOffset_ = ClientWidth() / 2 - ResizeImage->x() - x;
+    splitOffset_ = ClientWidth() / 2 - ResizeImage_->x() - x;
   FormResize();
 }
 
@@ -840,11 +840,11 @@ void TForm1::StopCursorMouseDown() { stopCursorDragging_ = true; }
 void TForm1::StopCursorMouseMove(int panelX) {
   if (!stopCursorDragging_) return;
   int left = panelX - 10;
-  left = std::min(left, Panel2->width() - 15);
-  left = std::max(left, Panel2->x() - 5);
+  left = std::min(left, Panel2_->width() - 15);
+  left = std::max(left, Panel2_->x() - 5);
   StopCursor->move(left, StopCursor->y());
   StopPercentEdit->move(left + 20, StopPercentEdit->y());
-  StopPercentEdit->setText(QString::number((left + 15) * 100 / std::max(1, Panel2->width())));
+  StopPercentEdit->setText(QString::number((left + 15) * 100 / std::max(1, Panel2_->width())));
 }
 
 void TForm1::StopCursorMouseUp() { stopCursorDragging_ = false; }

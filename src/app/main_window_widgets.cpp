@@ -339,7 +339,7 @@ void StopMarker::paintEvent(QPaintEvent*) {
 void StopMarker::mousePressEvent(QMouseEvent*) { form_.StopCursorMouseDown(); }
 
 void StopMarker::mouseMoveEvent(QMouseEvent* event) {
-  form_.StopCursorMouseMove(mapTo(form_.Panel2, event->position().toPoint()).x());
+  form_.StopCursorMouseMove(mapTo(form_.Panel2(), event->position().toPoint()).x());
 }
 
 void StopMarker::mouseReleaseEvent(QMouseEvent*) { form_.StopCursorMouseUp(); }

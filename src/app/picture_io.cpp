@@ -160,8 +160,8 @@ Bitmap PictureFromDownload(const std::vector<std::uint8_t>& body) {
 // --- set-up ---
 
 void TForm1::InstallPictureInput() {
-  ScrollBox1->setAcceptDrops(true);
-  ScrollBox1->installEventFilter(new SourcePaneDrops(*this, ScrollBox1));
+  ScrollBox1_->setAcceptDrops(true);
+  ScrollBox1_->installEventFilter(new SourcePaneDrops(*this, ScrollBox1_));
   PopupActionBar1 = new QMenu(this);
   PopupActionBar1->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
   PopupActionBar1->addAction(EnglishText(15), this,
@@ -198,8 +198,8 @@ void TForm1::Openpicture1Click() {
   const AtExit finish([&] {
     if (Form7) Form7->HideCover();
     if (!loaded) SetDpi(previousDpi);
-    const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
-    const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+    const bool sourceWider = ScrollBox1_->width() > ScrollBox2_->width();
+    const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
     const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
     if (w > 0 && h > 0) {
       const int zoom = std::min(box->width() * 100 / w, box->height() * 100 / h);

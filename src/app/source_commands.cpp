@@ -109,7 +109,7 @@ void TForm1::CropStart() {
 }
 
 void TForm1::CropMouseDown(TImage& image, QPoint screenPos) {
-  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
   const int zoom = std::max(1, TrackBar3->Position());
   // Both copies first: a picture too large to copy leaves crop mode as it was.
@@ -131,8 +131,8 @@ void TForm1::CropMouseMove(QPoint screenPos) {
   if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_ || !cropShaded_) return;
   TImage& image = *cropImage_;
   const bool source = &image == &Image1_;
-  QWidget* box = source ? ScrollBox1 : ScrollBox2;
-  QWidget* pane = source ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* box = source ? ScrollBox1_ : ScrollBox2_;
+  QWidget* pane = source ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
   const int zoom = std::max(1, TrackBar3->Position());
 
@@ -173,7 +173,7 @@ void TForm1::CropMouseMove(QPoint screenPos) {
 void TForm1::CropMouseUp(QPoint screenPos) {
   if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_) return;
   TImage& image = *cropImage_;
-  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
   const int zoom = std::max(1, TrackBar3->Position());
   const int Wp = image.Width * 100 / zoom, Hp = image.Height * 100 / zoom;
@@ -257,7 +257,7 @@ void TForm1::Automaticcontrast1Click() {
     EqualizeHistogram(source, 0.2f);
     SharpenAdaptive(source, source, 20);
     VivifyColors(source, source);
-    PaintBox1->repaint();
+    PaintBox1_->repaint();
   }
   SaveToHistory(1);
   if (ParamsWindowVisible()) ArmParamsPreview(100);

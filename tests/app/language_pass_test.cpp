@@ -150,7 +150,7 @@ TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBac
   EXPECT_EQ(Form1->Changelangage1->layoutDirection(), Qt::RightToLeft);
   // Qt's own Arabic texts do not turn the windows either.
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-  for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1),
+  for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1()),
                      static_cast<QWidget*>(Form1->ProgressBar1), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
     EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->metaObject()->className();
 
@@ -180,7 +180,7 @@ TEST_F(LanguagePass, MenusWidenTheirFirstEntryAndStyleNamesChangeOnlyInJapanese)
               MenuText(german.Line(firsts[i].first)) + QString(firsts[i].second, QLatin1Char(' ')));
   EXPECT_EQ(Form1->Changelangage1->title(), german.Line(6));
   EXPECT_EQ(Form1->icon[1]->property("hint").toString(), german.Line(1));  // no widening blanks
-  EXPECT_EQ(Form1->Image2_.Hint, german.Line(26));
+  EXPECT_EQ(Form1->ResultImage().Hint, german.Line(26));
 }
 
 TEST_F(LanguagePass, AnAmpersandShowsAsItselfInMenusAndButtons) {

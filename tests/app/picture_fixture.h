@@ -82,8 +82,8 @@ class PictureTest : public ::testing::Test {
     Form1->SetZoom(100);
     Form1->Image1() = source;
     Form1->Image2() = result;
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.FitToPicture();
+    Form1->SourceImage().FitToPicture();
+    Form1->ResultImage().FitToPicture();
     Form1->SetSourceSize(source.Width(), source.Height());
     Form1->ResultWidth = result.Width();
     Form1->ResultHeight = result.Height();

@@ -383,10 +383,10 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
     for (const QString& f : files) urls << QUrl::fromLocalFile(f);
     mime->setUrls(urls);
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1->ScrollBox1, &enter);
+    QApplication::sendEvent(Form1->ScrollBox1(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1->ScrollBox1, &event);
+    QApplication::sendEvent(Form1->ScrollBox1(), &event);
     delete mime;
   };
   int steps = Form1->HistoryCount();

@@ -30,7 +30,7 @@ TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop
   for (const Case& c : cases) {
     if (Form14) SetStayOnTop(Form14, false);
     Form4->show();
-    Form1->ScrollBox1->setAcceptDrops(false);
+    Form1->ScrollBox1()->setAcceptDrops(false);
     Form2->ListBox1->setAcceptDrops(false);
     (Form1->*c.action)->trigger();
     EXPECT_FALSE(Form4->isVisible()) << c.number;  // hidden even when it was open
@@ -52,7 +52,7 @@ TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop
       EXPECT_EQ(items[i]->isChecked(), i + 1 == c.number) << c.number;
       EXPECT_EQ(actions[i]->isChecked(), i + 1 == c.number) << c.number;
     }
-    EXPECT_TRUE(Form1->ScrollBox1->acceptDrops()) << c.number;
+    EXPECT_TRUE(Form1->ScrollBox1()->acceptDrops()) << c.number;
     EXPECT_TRUE(Form2->ListBox1->acceptDrops()) << c.number;
     for (QWidget* window : TForm1::StyleTopWindows(c.number)) EXPECT_TRUE(StaysOnTop(window)) << c.number;
     // Only the charcoal look puts the script window on top.

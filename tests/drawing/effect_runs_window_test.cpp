@@ -116,16 +116,16 @@ TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
   EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 2);
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_)) << "the run changed the source";
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_)) << "the run changed the source";
   EXPECT_EQ(Form1->ResultLabelHistory().last().trimmed(), name.trimmed());
   EXPECT_EQ(Form1->Label4->text(), Form1->ResultLabelHistory().last() + QStringLiteral("   "));
   EXPECT_EQ(Form1->TrackBar3->Position(), 50) << "the zoom goes back to what it was";
   ExpectIdleDisplay();
 
   const Bitmap expected = HeadlessRun(effect, crop_, crop_, 4711);
-  EXPECT_EQ(Form1->Image2_.Picture.Width(), expected.Width());
-  EXPECT_EQ(Form1->Image2_.Picture.Height(), expected.Height());
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected))
+  EXPECT_EQ(Form1->ResultImage().Picture.Width(), expected.Width());
+  EXPECT_EQ(Form1->ResultImage().Picture.Height(), expected.Height());
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(expected))
       << "the window's run differs from the headless run";
   EXPECT_EQ(Form1->ResultWidth, expected.Width());
   EXPECT_EQ(Form1->ResultHeight, expected.Height());
@@ -142,7 +142,7 @@ TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
   DrawAndWait();
 
   EXPECT_EQ(Form1->HistoryCount(), steps + 1) << "a cancelled run keeps what it drew";
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
   if (cancel.Fired()) {
     EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
@@ -188,9 +188,9 @@ TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerB
   EXPECT_LT(percent.toInt(), 100);
   EXPECT_EQ(ShownMessages().count(kStopQuestion), 1) << "asked once; the marker is at 100 afterwards";
   EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("100"));
-  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2->width() - 15);
+  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2()->width() - 15);
   EXPECT_EQ(Form1->StopPercentEdit->x(), Form1->StopCursor->x() + 20);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)));
   ExpectIdleDisplay();
 }
 
@@ -208,9 +208,9 @@ TEST_F(EffectRunsWindowTest, StopMarkerConfirmedStoresThePartialResult) {
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_EQ(Form1->Label4->text(), Form4->Edit1->text() + QStringLiteral("   "));
   EXPECT_TRUE(Form1->Label4->text().startsWith(QStringLiteral("Pen & Ink sketch 1")));
-  EXPECT_FALSE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
+  EXPECT_FALSE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
       << "the run stopped half-way";
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
 }
 
@@ -224,7 +224,7 @@ TEST_F(EffectRunsWindowTest, SliderMovedByTheRunDoesNotCancelIt) {
   DrawAndWait();
   EXPECT_EQ(Form4->TrackBar1->Position(), 200);
   EXPECT_EQ(Form4->ParamValues[kPainting7][0], 200) << "the moved slider is stored as any move is";
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kPainting7, crop_, crop_, 11, sliders)))
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kPainting7, crop_, crop_, 11, sliders)))
       << "the run went on to the end";
 }
 
@@ -251,7 +251,7 @@ TEST_F(EffectRunsWindowTest, EscapeAsksAndStopsOrGoesOn) {
     DrawAndWait();
     ASSERT_TRUE(escape.Fired());
     EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
-    EXPECT_EQ(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 9)),
+    EXPECT_EQ(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 9)),
               answer == MsgResult::Cancel);
     ExpectIdleDisplay();
   }
@@ -313,8 +313,8 @@ TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
   EXPECT_EQ(Form1->HistoryCount(), steps) << "a failed run is not a result";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Form1->TrackBar3->Position(), 75);
-  EXPECT_TRUE(Form1->Image2_.Visible);
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_TRUE(Form1->ResultImage().Visible);
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
   bool saveHasCtrlS = false;
   for (QAction* action : Form1->actions())
@@ -413,8 +413,8 @@ TEST_F(EffectRunsWindowTest, TheEndOfARunPaintsEachPaneOnce) {
     EXPECT_EQ(paints.source, 1);
     EXPECT_EQ(paints.result, 1);
   }
-  EXPECT_EQ(Form1->Image2_.Bounds().width(), crop_.Width() / 2);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
+  EXPECT_EQ(Form1->ResultImage().Bounds().width(), crop_.Width() / 2);
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
 }
 
 // A run only reads the source: at the zoom it begins with, neither the result's preparation nor
@@ -426,17 +426,17 @@ TEST_F(EffectRunsWindowTest, ARunAtOwnSizeLeavesTheSourcePaneUnpainted) {
     InstallPictures(crop_, crop_);
     Form1->TrackBar3->SetPosition(100);
     ChooseEffect(effect, TestSliders(effect));
-    Form1->PaintBox1->repaint();
+    Form1->PaintBox1()->repaint();
     QCoreApplication::processEvents();
-    const QImage sourceBefore = Form1->PaintBox1->Compose();
+    const QImage sourceBefore = Form1->PaintBox1()->Compose();
     testing::PanePaints paints;
     RandSeed = 1;
     DrawAndWait();
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.source, 0);
     EXPECT_GE(paints.result, 1);
-    EXPECT_EQ(Form1->PaintBox1->Compose(), sourceBefore);
-    EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(effect, crop_, crop_, 1)));
+    EXPECT_EQ(Form1->PaintBox1()->Compose(), sourceBefore);
+    EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(effect, crop_, crop_, 1)));
   }
 }
 

@@ -56,8 +56,8 @@ class PrintPreview : public ::testing::Test {
     TForm6::SetPrinterSetupAnswerer(nullptr);
   }
   static void SetResult(int w, int h) {
-    Form1->Image2_.Picture = Bitmap(w, h);
-    Form1->Image2_.Picture.Fill(kInk);
+    Form1->ResultImage().Picture = Bitmap(w, h);
+    Form1->ResultImage().Picture.Fill(kInk);
     Form1->ResultWidth = w;
     Form1->ResultHeight = h;
   }
