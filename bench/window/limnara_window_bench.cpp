@@ -185,7 +185,7 @@ class PaintCounter : public QObject {
 
 // Both panes at 100 % with the picture, its average colour kept as a stored picture's is.
 void InstallPicture(const Bitmap& picture) {
-  Form1->TrackBar3->SetPosition(100);
+  Form1->TrackBar3()->SetPosition(100);
   Form1->Image1() = picture;
   Form1->Image2() = picture;
   Form1->ResultWidth = picture.Width();

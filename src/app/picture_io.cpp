@@ -162,13 +162,13 @@ Bitmap PictureFromDownload(const std::vector<std::uint8_t>& body) {
 void TForm1::InstallPictureInput() {
   ScrollBox1_->setAcceptDrops(true);
   ScrollBox1_->installEventFilter(new SourcePaneDrops(*this, ScrollBox1_));
-  PopupActionBar1 = new QMenu(this);
-  PopupActionBar1->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
-  PopupActionBar1->addAction(EnglishText(15), this,
+  PopupActionBar1_ = new QMenu(this);
+  PopupActionBar1_->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
+  PopupActionBar1_->addAction(EnglishText(15), this,
                              [this] { Guarded([this] { Colleruneimagedepuislepressepapier1Click(); }); });
   // A menu that opens while something runs closes again at once.
-  connect(PopupActionBar1, &QMenu::aboutToShow, this, [this] {
-    if (Running) QTimer::singleShot(0, PopupActionBar1, &QMenu::close);
+  connect(PopupActionBar1_, &QMenu::aboutToShow, this, [this] {
+    if (Running) QTimer::singleShot(0, PopupActionBar1_, &QMenu::close);
   });
 }
 
@@ -187,7 +187,7 @@ void TForm1::Openpicture1Click() {
   if (Form9 && Form9->isVisible()) Form9->close();
   if (Form7) Form7->PrepareCover(geometry());
   ProcessMessages();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPreviewZoom();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -203,7 +203,7 @@ void TForm1::Openpicture1Click() {
     const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
     if (w > 0 && h > 0) {
       const int zoom = std::min(box->width() * 100 / w, box->height() * 100 / h);
-      TrackBar3->SetPosition(zoom >= 100 ? 100 : zoom);
+      TrackBar3_->SetPosition(zoom >= 100 ? 100 : zoom);
     }
     CenterImages();
     if (!(Form2 && Form2->isVisible()) && Form4) {
@@ -245,7 +245,7 @@ void TForm1::Openpicture1Click() {
   ResultWidth = Image1_.Width;
   ResultHeight = Image1_.Height;
   SetSourceSize(ResultWidth, ResultHeight);
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPanning();
   CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
   SetOpenDir(QFileInfo(file).absolutePath());
@@ -254,7 +254,7 @@ void TForm1::Openpicture1Click() {
   SetImageName(QFileInfo(file).fileName());
   WriteStatusLine(ImageName());
   SaveToHistory(1);
-  Label4->clear();
+  Label4_->clear();
   effectLabel_.clear();
   SetNewImageLoaded(true);
   SaveToHistory(2);
@@ -264,7 +264,7 @@ void TForm1::Openpicture1Click() {
 void TForm1::PrepareForNewSource() {
   if (Form2) Form2->CancelRequested = true;
   if (Form13 && Form13->isVisible()) Form13->close();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -278,7 +278,7 @@ void TForm1::InstallNewSource(Bitmap picture, const QString& statusName) {
   Image2_.Picture = Image1_.Picture;
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ProcessMessages();
   ResultWidth = Image1_.Picture.Width();
   ResultHeight = Image1_.Picture.Height();
@@ -298,7 +298,7 @@ void TForm1::LoadImageFile(const QString& fileName) {
   SetOpenFileName(fileName);
   InstallNewSource(std::move(picture), fileName);
   SetNewImageLoaded(true);
-  Label4->clear();
+  Label4_->clear();
   effectLabel_.clear();
   SaveToHistory(1);
   SaveToHistory(2);
@@ -434,10 +434,10 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   if (Image1_.Picture.Width() != Image2_.Picture.Width() || Image1_.Picture.Height() != Image2_.Picture.Height()) {
     Image2_.Picture = Image1_.Picture;
     SetNewImageLoaded(true);
-    Label4->clear();
+    Label4_->clear();
     effectLabel_.clear();
   }
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPreviewZoom();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -457,7 +457,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
 
 void TForm1::Copierledessindanslepressepapier1Click() {
   if (Running || (Form9 && Form9->isVisible())) return;
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
   Pause(200);
@@ -481,7 +481,7 @@ void TForm1::Savepicture1Click() {
     raise();
     activateWindow();
   });
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   const QString proposal = AdjustProposedName(
       ProposedSaveName(ImageName(), saveParametersInFilename_, ParamsEffectName(), ParamsSliderSlots()));
   SetSaveFileName(proposal);

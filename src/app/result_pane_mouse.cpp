@@ -31,7 +31,7 @@ void TForm1::SetResultCursor(ScreenCursor which) {
   if (PaintBox2_ && !Image2_.CrossCursor) PaintBox2_->setCursor(image2Cursor_);
 }
 
-int TForm1::ZoomDivisor() const { return std::max(1, TrackBar3->Position()); }
+int TForm1::ZoomDivisor() const { return std::max(1, TrackBar3_->Position()); }
 
 bool TForm1::OnPlacedText(QPoint at) const {
   if (!Form9 || !Form9->isVisible()) return false;
@@ -54,14 +54,14 @@ void TForm1::EdgeScroll(QPoint screenPos, int margin, int step) {
 }
 
 QMenu* TForm1::ResultPaneMenu() {
-  if (!PopupActionBar2) {
-    PopupActionBar2 = new QMenu(this);
-    PopupActionBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Savepicture1Click(); }); });
-    PopupActionBar2->addAction(EnglishText(14), this,
+  if (!PopupActionBar2_) {
+    PopupActionBar2_ = new QMenu(this);
+    PopupActionBar2_->addAction(EnglishText(2), this, [this] { Guarded([this] { Savepicture1Click(); }); });
+    PopupActionBar2_->addAction(EnglishText(14), this,
                                [this] { Guarded([this] { Copierledessindanslepressepapier1Click(); }); });
-    PopupActionBar2->addAction(EnglishText(217), this, [this] { Guarded([this] { Swap1Click(); }); });
+    PopupActionBar2_->addAction(EnglishText(217), this, [this] { Guarded([this] { Swap1Click(); }); });
   }
-  return PopupActionBar2;
+  return PopupActionBar2_;
 }
 
 void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(screenPos); }
@@ -174,7 +174,7 @@ void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
   } else if (cropMode_) {
     CropMouseUp(screenPos);
   } else if (std::abs(panVelocityX_) >= 8 && std::abs(panVelocityY_) >= 8) {
-    AccelTimer->SetInterval(100);
+    AccelTimer_->SetInterval(100);
   }
 }
 
@@ -240,7 +240,7 @@ void TForm1::RenderStroke(QPoint p) {
     PaintBox2_->update();
     throw;
   }
-  Label4->setText(Form4->Edit1->text() + QStringLiteral("   "));
+  Label4_->setText(Form4->Edit1->text() + QStringLiteral("   "));
   PaintBox2_->update();
   Running = false;
   if (effect == EffectNumber(TEffectKind::MergeSourceResult)) Form4->PreviewEffect = 0;

@@ -58,12 +58,12 @@ class Form7Test : public ::testing::Test {
   void SetUp() override {
     testing::EnsureProgramStarted();
     Form1->SetFullScreenShown(false);
-    Form1->Timer2->SetInterval(0);
+    Form1->Timer2()->SetInterval(0);
   }
   void TearDown() override {
     Form7->HideCover();
     Form1->SetFullScreenShown(false);
-    Form1->Timer2->SetInterval(0);
+    Form1->Timer2()->SetInterval(0);
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(Form7Test, TheCoverIgnoresKeysAndClicksAndPlaysItsAnimationInTheMiddle) {
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_FALSE(Form7->Image2->Playing());
   EXPECT_TRUE(Form7->Image2->isHidden());
-  EXPECT_EQ(Form1->Timer2->Interval(), 0) << "taking the cover away is no close of the view";
+  EXPECT_EQ(Form1->Timer2()->Interval(), 0) << "taking the cover away is no close of the view";
 }
 
 TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer) {
@@ -116,7 +116,7 @@ TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer)
     c.act();
     EXPECT_FALSE(Form7->isVisible()) << c.what;
     EXPECT_FALSE(Form1->Panning()) << c.what;
-    EXPECT_EQ(Form1->Timer2->Interval(), 300) << c.what;
+    EXPECT_EQ(Form1->Timer2()->Interval(), 300) << c.what;
     Form1->Timer2Timer();
     EXPECT_FALSE(Form1->FullScreenShown()) << c.what;
   }

@@ -146,7 +146,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   EXPECT_FALSE(LastFileDialog().save);
   EXPECT_EQ(Form1->Dpi(), 72);
   EXPECT_EQ(Form1->ImageName(), "photo.jpg");
-  EXPECT_EQ(Form1->Label1->text(), "photo.jpg - 120x80 - 72 dpi");
+  EXPECT_EQ(Form1->Label1()->text(), "photo.jpg - 120x80 - 72 dpi");
   EXPECT_EQ(Form1->SourceWidth(), 120);
   EXPECT_EQ(Form1->ResultHeight, 80);
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
@@ -319,7 +319,7 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   // Of the result's own size: the result stays.
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
-  EXPECT_EQ(Form1->Label1->text(), "Limnara image - 30x20 - 96 dpi");
+  EXPECT_EQ(Form1->Label1()->text(), "Limnara image - 30x20 - 96 dpi");
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewResult.canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
@@ -395,7 +395,7 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   EXPECT_EQ(Form1->SourceWidth(), 50);
   EXPECT_EQ(Form1->ResultWidth, 50);
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
-  EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 50x40"));
+  EXPECT_TRUE(Form1->Label1()->text().startsWith("Limnara image - 50x40"));
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 3, 510));
   AnswerFileDialogs(QString());
   Form1->Savepicture1Click();
@@ -513,7 +513,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   ASSERT_EQ(Form1->SourceWidth(), 1);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
-  EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 1x1 - "));
+  EXPECT_TRUE(Form1->Label1()->text().startsWith("Limnara image - 1x1 - "));
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   // The scheme is recognised in capitals too.
   start(server.Url("/picture.png").replace("http://", "HTTP://"));

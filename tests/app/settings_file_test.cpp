@@ -330,7 +330,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   SettingsValues back;
   ASSERT_EQ(ReadSettingsLines(written, back), 43);
   EXPECT_EQ(back.Language, "French");
-  EXPECT_EQ(back.SkinNumber, Form1->Slate1->isChecked() ? 2 : (Form1->Carbon1->isChecked() ? 1 : 3));
+  EXPECT_EQ(back.SkinNumber, Form1->Slate1()->isChecked() ? 2 : (Form1->Carbon1()->isChecked() ? 1 : 3));
   EXPECT_EQ(back.FontSize, 36);
   EXPECT_EQ(back.PositionPreset, 8);
   EXPECT_EQ(back.Width, Form1->width());
@@ -404,7 +404,7 @@ TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   EXPECT_EQ(Form4->FrameFillColor, clBlack);
   EXPECT_TRUE(Form1->CheckForUpdates());
   EXPECT_TRUE(Form16->ShowPreview);
-  EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
+  EXPECT_TRUE(Form1->Label1()->text().endsWith(" - 300 dpi"));
   Form1->SetLanguageName("English");
 }
 

@@ -76,13 +76,13 @@ TEST_F(View, LayoutFollowsTheClientWidth) {
     EXPECT_EQ(Form1->ScrollBox2()->width(), c.resultWidth) << c.cw;
     EXPECT_EQ(Form1->ResizeImage()->x(), c.splitterLeft) << c.cw;
     EXPECT_EQ(Form1->ResizeImage()->width(), 8);
-    EXPECT_EQ(Form1->icon[15]->x(), c.icon15Left) << c.cw;
-    EXPECT_EQ(Form1->icon[1]->x(), 5);
-    EXPECT_EQ(Form1->icon[14]->x(), 497);
+    EXPECT_EQ(Form1->icon()[15]->x(), c.icon15Left) << c.cw;
+    EXPECT_EQ(Form1->icon()[1]->x(), 5);
+    EXPECT_EQ(Form1->icon()[14]->x(), 497);
     EXPECT_EQ(Form1->Panel1()->width(), c.cw - 9);
     EXPECT_EQ(Form1->Panel2()->width(), c.cw - 9);
     EXPECT_EQ(Form1->Panel2()->y(), Form1->ScrollBox1()->y() + Form1->ScrollBox1()->height() + 5);
-    EXPECT_EQ(Form1->ScrollBox1()->height(), Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1->height() - 21);
+    EXPECT_EQ(Form1->ScrollBox1()->height(), Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1()->height() - 21);
     EXPECT_EQ(Form1->Shape2(), Form1->ScrollBox2()->geometry().adjusted(-1, -1, 1, 1));
   }
   EXPECT_EQ(Form1->minimumWidth(), 770);
@@ -119,11 +119,11 @@ TEST_F(View, TheSplitStopsShortOfEitherSideAndResetsToTheMiddle) {
 }
 
 TEST_F(View, ZoomStepsFromTheToolbarIcons) {
-  const int x15 = Form1->icon[15]->x() + 10, x16 = Form1->icon[16]->x() + 10, x17 = Form1->icon[17]->x() + 10;
+  const int x15 = Form1->icon()[15]->x() + 10, x16 = Form1->icon()[16]->x() + 10, x17 = Form1->icon()[17]->x() + 10;
   ASSERT_EQ(Form1->IconIndexAt(x15), 15);
   ASSERT_EQ(Form1->IconIndexAt(x16), 16);
   ASSERT_EQ(Form1->IconIndexAt(x17), 17);
-  ASSERT_EQ(Form1->IconIndexAt(Form1->icon[9]->x() + 4 + 30), 9);
+  ASSERT_EQ(Form1->IconIndexAt(Form1->icon()[9]->x() + 4 + 30), 9);
   struct Case {
     int x, from, to;
   };
@@ -132,7 +132,7 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   for (const Case& c : cases) {
     Form1->SetZoom(c.from);
     Form1->highlightMouseDown(c.x, Qt::RightButton);
-    EXPECT_FALSE(Form1->Timer3->Active());
+    EXPECT_FALSE(Form1->Timer3()->Active());
     Form1->highlightMouseUp(c.x, Qt::RightButton);
     EXPECT_EQ(Form1->Zoom(), c.to) << c.from;
   }
@@ -141,10 +141,10 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   EXPECT_EQ(Form1->Zoom(), 100);
   // The left button holds a continuous zoom until it is let go.
   Form1->highlightMouseDown(x17, Qt::LeftButton);
-  EXPECT_TRUE(Form1->Timer3->Active());
-  EXPECT_EQ(Form1->Timer3->Interval(), 10);
+  EXPECT_TRUE(Form1->Timer3()->Active());
+  EXPECT_EQ(Form1->Timer3()->Interval(), 10);
   Form1->highlightMouseUp(x17, Qt::LeftButton);
-  EXPECT_FALSE(Form1->Timer3->Active());
+  EXPECT_FALSE(Form1->Timer3()->Active());
   EXPECT_EQ(Form1->ZoomDirection(), -1);
 }
 
@@ -152,7 +152,7 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   Form1->SetZoom(100);
   QTest::keyPress(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_TRUE(Form1->ZoomKeyHeld());
-  EXPECT_EQ(Form1->Timer3->Interval(), 25);
+  EXPECT_EQ(Form1->Timer3()->Interval(), 25);
   std::vector<int> zooms;
   for (int i = 0; i < 5; ++i) {
     Form1->Timer3Timer();
@@ -164,7 +164,7 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   EXPECT_EQ(Form1->ZoomDirection(), 3);
   QTest::keyRelease(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_FALSE(Form1->ZoomKeyHeld());
-  EXPECT_FALSE(Form1->Timer3->Active());
+  EXPECT_FALSE(Form1->Timer3()->Active());
   EXPECT_EQ(Form1->ZoomAcceleration(), 1);
 
   Form1->SetZoom(5);
@@ -211,21 +211,21 @@ TEST_F(View, TheWheelZoomsByFiveWhateverTheTurn) {
 TEST_F(View, TypedZoom) {
   Form1->SetZoom(100);
   Form1->Label2Click();
-  ASSERT_TRUE(Form1->SkinEdit1->isVisible());
-  EXPECT_EQ(Form1->SkinEdit1->text(), "100");
+  ASSERT_TRUE(Form1->SkinEdit1()->isVisible());
+  EXPECT_EQ(Form1->SkinEdit1()->text(), "100");
   for (const char* typed : {"3", "1001", ""}) {
-    Form1->SkinEdit1->setText(typed);
-    QTest::keyClick(Form1->SkinEdit1, Qt::Key_Return);
+    Form1->SkinEdit1()->setText(typed);
+    QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Return);
     EXPECT_EQ(Form1->Zoom(), 100) << typed;
-    EXPECT_TRUE(Form1->SkinEdit1->isVisible());
+    EXPECT_TRUE(Form1->SkinEdit1()->isVisible());
   }
-  Form1->SkinEdit1->setText("250");
-  QTest::keyClick(Form1->SkinEdit1, Qt::Key_Return);
+  Form1->SkinEdit1()->setText("250");
+  QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Return);
   EXPECT_EQ(Form1->Zoom(), 250);
-  EXPECT_FALSE(Form1->SkinEdit1->isVisible());
+  EXPECT_FALSE(Form1->SkinEdit1()->isVisible());
   Form1->Label2Click();
-  QTest::keyClick(Form1->SkinEdit1, Qt::Key_Escape);
-  EXPECT_FALSE(Form1->SkinEdit1->isVisible());
+  QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Escape);
+  EXPECT_FALSE(Form1->SkinEdit1()->isVisible());
 }
 
 TEST_F(View, ZoomKeepsEachPictureCentredAndInsideItsPane) {
@@ -277,29 +277,29 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   EXPECT_EQ(Form1->ResultImage().Top, -790);
   Form1->ImageMouseUp();
   EXPECT_FALSE(Form1->Panning());
-  EXPECT_TRUE(Form1->AccelTimer->Active());
-  EXPECT_EQ(Form1->AccelTimer->Interval(), 100);
+  EXPECT_TRUE(Form1->AccelTimer()->Active());
+  EXPECT_EQ(Form1->AccelTimer()->Interval(), 100);
   ASSERT_EQ(Form1->PanVelocityX(), 20);
   // The ticks are driven by hand; the timer's own countdown is held meanwhile.
-  Form1->AccelTimer->SetEnabled(false);
+  Form1->AccelTimer()->SetEnabled(false);
   std::vector<int> steps;
   int last = Form1->SourceImage().Left;
-  while (Form1->AccelTimer->Interval() != 0 && steps.size() < 30) {
+  while (Form1->AccelTimer()->Interval() != 0 && steps.size() < 30) {
     Form1->AccelTimerTimer();
     steps.push_back(Form1->SourceImage().Left - last);
     last = Form1->SourceImage().Left;
   }
   EXPECT_EQ(steps, (std::vector<int>{20, 17, 14, 11, 9, 7, 5, 4, 3, 2, 1}));
-  Form1->AccelTimer->SetEnabled(true);
+  Form1->AccelTimer()->SetEnabled(true);
   // A slow drag leaves no inertia; on the result pane the bar is lower.
   Form1->ImageMouseDown(Qt::LeftButton, QPoint(0, 0));
   Form1->ImageMouseMove(QPoint(5, 5));
   Form1->ImageMouseUp();
-  EXPECT_FALSE(Form1->AccelTimer->Active());
+  EXPECT_FALSE(Form1->AccelTimer()->Active());
   Form1->Image2MouseDown(Qt::LeftButton, QPoint(0, 0), QPoint(0, 0));
   Form1->Image2MouseMove(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
   Form1->Image2MouseUp(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
-  EXPECT_TRUE(Form1->AccelTimer->Active());
+  EXPECT_TRUE(Form1->AccelTimer()->Active());
   EXPECT_FALSE(Form1->ShowResultHint());
   // A tick while a pane is held does nothing.
   Form1->SetPanning(true);
@@ -307,29 +307,29 @@ TEST_F(View, PanningCarriesOnWithInertia) {
   Form1->AccelTimerTimer();
   EXPECT_EQ(Form1->SourceImage().Left, held);
   Form1->SetPanning(false);
-  Form1->AccelTimer->SetInterval(0);
+  Form1->AccelTimer()->SetInterval(0);
 }
 
 TEST_F(View, TheStopMarkerFollowsTheMouseAlongTheStatusPanel) {
   const int w = Form1->Panel2()->width();
   Form1->StopCursorMouseMove(300);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), "100");
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), "100");
   Form1->StopCursorMouseDown();
   Form1->StopCursorMouseMove(w / 2 + 5);
-  EXPECT_EQ(Form1->StopCursor->x(), w / 2 - 5);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), QString::number((w / 2 + 10) * 100 / w));
+  EXPECT_EQ(Form1->StopCursor()->x(), w / 2 - 5);
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), QString::number((w / 2 + 10) * 100 / w));
   Form1->StopCursorMouseMove(w + 500);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), "100");
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), "100");
   Form1->StopCursorMouseMove(-500);
-  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2()->x() - 5);
+  EXPECT_EQ(Form1->StopCursor()->x(), Form1->Panel2()->x() - 5);
   Form1->StopCursorMouseMove(w * 40 / 100 - 5);
   Form1->StopCursorMouseUp();
-  const QString percent = Form1->StopPercentEdit->text();
+  const QString percent = Form1->StopPercentEdit()->text();
   EXPECT_EQ(Form1->StopPercent(), percent.toInt());
   // The layout puts the marker back at its number.
   Form1->FormResize();
-  EXPECT_EQ(Form1->StopCursor->x(), percent.toInt() * w / 100 - 10);
-  Form1->StopPercentEdit->setText("100");
+  EXPECT_EQ(Form1->StopCursor()->x(), percent.toInt() * w / 100 - 10);
+  Form1->StopPercentEdit()->setText("100");
   Form1->FormResize();
 }
 
@@ -551,13 +551,13 @@ namespace limnara {
 namespace {
 
 TEST_F(View, TheHighlightFollowsTheIconUnderTheMouse) {
-  QTest::mouseMove(Form1->Panel1(), Form1->icon[9]->geometry().center());
-  ASSERT_TRUE(Form1->highlight->isVisible());
-  EXPECT_EQ(Form1->highlight->pos(), Form1->icon[9]->pos() - QPoint(8, 8));
-  QTest::mouseMove(Form1->Panel1(), Form1->icon[16]->geometry().center());
-  EXPECT_EQ(Form1->highlight->x(), Form1->icon[16]->x() - 8);
+  QTest::mouseMove(Form1->Panel1(), Form1->icon()[9]->geometry().center());
+  ASSERT_TRUE(Form1->highlight()->isVisible());
+  EXPECT_EQ(Form1->highlight()->pos(), Form1->icon()[9]->pos() - QPoint(8, 8));
+  QTest::mouseMove(Form1->Panel1(), Form1->icon()[16]->geometry().center());
+  EXPECT_EQ(Form1->highlight()->x(), Form1->icon()[16]->x() - 8);
   Form1->PaneMouseEnter();
-  EXPECT_FALSE(Form1->highlight->isVisible());
+  EXPECT_FALSE(Form1->highlight()->isVisible());
 }
 
 TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
@@ -574,10 +574,10 @@ TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_FALSE(Form1->ShowResultHint());
   EXPECT_TRUE(Form1->FullScreenShown());
-  EXPECT_EQ(Form1->Timer2->Interval(), 300);
+  EXPECT_EQ(Form1->Timer2()->Interval(), 300);
   Form1->Timer2Timer();
   EXPECT_FALSE(Form1->FullScreenShown());
-  EXPECT_EQ(Form1->Timer2->Interval(), 0);
+  EXPECT_EQ(Form1->Timer2()->Interval(), 0);
   // Refused while a run goes on.
   Form1->Running = true;
   Form1->Image1DblClick();

@@ -586,13 +586,13 @@ TEST_F(ParamsWindow, APresetListRenamesRowsAndSetsFourSlots) {
 
 TEST_F(ParamsWindow, DrawArmsTheRunTimerUnlessTheBatchWindowAsked) {
   Form4->Show();
-  Form1->Timer1->SetInterval(0);
+  Form1->Timer1()->SetInterval(0);
   Form2->CancelRequested = false;
   QTest::mouseClick(Form4->SpeedButton1, Qt::LeftButton);
   EXPECT_FALSE(Form4->isVisible());
   EXPECT_TRUE(Form2->CancelRequested);
-  EXPECT_EQ(Form1->Timer1->Interval(), 400);
-  Form1->Timer1->SetInterval(0);
+  EXPECT_EQ(Form1->Timer1()->Interval(), 400);
+  Form1->Timer1()->SetInterval(0);
 
   Form2->show();
   Form4->Show();
@@ -600,7 +600,7 @@ TEST_F(ParamsWindow, DrawArmsTheRunTimerUnlessTheBatchWindowAsked) {
   Form4->SpeedButton1Click();
   EXPECT_FALSE(Form4->isVisible());
   EXPECT_FALSE(Form2->CancelRequested);
-  EXPECT_EQ(Form1->Timer1->Interval(), 0);
+  EXPECT_EQ(Form1->Timer1()->Interval(), 0);
   Form2->hide();
 }
 

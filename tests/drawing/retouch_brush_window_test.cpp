@@ -57,7 +57,7 @@ class RetouchBrushWindow : public ::testing::Test {
     testing::NextAnswer() = MsgResult::Ok;
     Form4->Timer1->SetInterval(0);
     Form1->Running = false;
-    Form1->TrackBar3->SetPosition(100);
+    Form1->TrackBar3()->SetPosition(100);
     Form1->SourceImage().Picture = Photo();
     Form1->ResultImage().Picture = OldResult();
     Form1->SourceImage().FitToPicture();
@@ -114,10 +114,10 @@ TEST_F(RetouchBrushWindow, WindowControlsAndCursor) {
   Form13->CheckBox1->click();
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
   Form13->CheckBox1->click();
-  Form1->TrackBar3->SetPosition(10);
+  Form1->TrackBar3()->SetPosition(10);
   Form4->Button4Click();
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 17);
-  Form1->TrackBar3->SetPosition(200);
+  Form1->TrackBar3()->SetPosition(200);
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
   Form4->Button4Click();
   EXPECT_FALSE(Form1->RetouchMode);

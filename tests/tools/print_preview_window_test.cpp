@@ -287,7 +287,7 @@ TEST_F(PrintPreview, ThePrintCommandShowsTheWindow) {
   EXPECT_TRUE(Form6->isVisible());
   // A PDF file is always somewhere to print to.
   EXPECT_FALSE(Form6->NoPrinter);
-  EXPECT_TRUE(Form1->Imprimer1->isEnabled());
+  EXPECT_TRUE(Form1->Imprimer1()->isEnabled());
 }
 
 }  // namespace

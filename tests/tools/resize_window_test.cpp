@@ -196,7 +196,7 @@ TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   EXPECT_EQ(Form1->SourceWidth(), 200);
   EXPECT_EQ(Form1->SourceHeight(), 150);
   EXPECT_EQ(Form1->Zoom(), 100);
-  EXPECT_TRUE(Form1->Label1->text().endsWith(QStringLiteral(" - 200x150")));
+  EXPECT_TRUE(Form1->Label1()->text().endsWith(QStringLiteral(" - 200x150")));
   ASSERT_EQ(Form1->HistoryCount(), steps + 2);
   EXPECT_EQ(Form1->HistoryKinds()[steps + 1], 1);
   EXPECT_EQ(Form1->HistoryKinds()[steps + 2], 2);
