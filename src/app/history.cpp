@@ -81,7 +81,7 @@ Bitmap DecodeSnapshot(const HistorySnapshot& snapshot) {
 
 }  // namespace
 
-std::int64_t TForm1::HistoryMemoryLimit = QuarterOfTheMemory();
+TForm1::Limits TForm1::limits_{.HistoryMemoryLimit = QuarterOfTheMemory()};
 
 std::int64_t TForm1::HistoryHeldBytes() const {
   std::int64_t held = 0;
@@ -142,12 +142,12 @@ void TForm1::SaveToHistory(int kind) {
   // Past the memory the history may take, the oldest steps go as they go at the step
   // limit; the new step itself always stays.
   bool trimmed = false;
-  if (HistoryHeldBytes() > HistoryMemoryLimit) {
+  if (HistoryHeldBytes() > limits_.HistoryMemoryLimit) {
     // A step still being encoded counts by its copy of the picture until then: its JPEG is
     // waited for rather than a step too many dropped for good.
     for (const auto* stack : {&sourceHistory_, &resultHistory_})
       for (const HistorySnapshot& snapshot : *stack) snapshot.Wait();
-    while (historyCount_ > 1 && HistoryHeldBytes() > HistoryMemoryLimit) {
+    while (historyCount_ > 1 && HistoryHeldBytes() > limits_.HistoryMemoryLimit) {
       CleanHistory();
       trimmed = true;
     }

@@ -353,10 +353,17 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void EnregistrerenfonddcranWindows1Click();
   void Imprimer1Click();
   void InstallPictureInput();
-  // Limits of a download, and whether the fixed pauses of the commands are left out (tests).
-  static int DownloadTimeoutMs;
-  static std::int64_t DownloadSizeLimit;
-  static bool QuickPauses;
+  // The window's fixed limits: a download's time and size; what the history's snapshots may
+  // hold together, a new step dropping the oldest ones until they fit (a quarter of the
+  // machine's memory); and whether the commands' fixed pauses are left out. Tests lower them
+  // here and put them back.
+  struct Limits {
+    int DownloadTimeoutMs = 30000;
+    std::int64_t DownloadSizeLimit = std::int64_t{200} << 20;
+    std::int64_t HistoryMemoryLimit = 0;
+    bool QuickPauses = false;
+  };
+  static Limits& LimitsForTests() { return limits_; }
 
   // --- undo and redo ---
   // The history: the kind of each step from 1 to HistoryCount (1 the source, 2 the result,
@@ -374,9 +381,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ForgetHistory();
   void SaveToHistory(int kind) override;
   void CleanHistory();
-  // What the history's snapshots may hold together; a new step drops the oldest ones until
-  // they fit. A quarter of the machine's memory (smaller in tests).
-  static std::int64_t HistoryMemoryLimit;
   std::int64_t HistoryHeldBytes() const;
   void undo();
   void redo();
@@ -465,6 +469,10 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   QMenu* PopupActionBar1_ = nullptr;
   QMenu* PopupActionBar2_ = nullptr;
   QAction* Saveinprogress1_ = nullptr;
+
+  static Limits limits_;
+  // The commands' fixed pauses, so that the clipboard and the windows settle.
+  static void Pause(int ms);
 
   // What the readers above give.
   bool cropDragging_ = false, cropMode_ = false;

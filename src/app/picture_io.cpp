@@ -47,10 +47,6 @@
 
 namespace limnara {
 
-int TForm1::DownloadTimeoutMs = 30000;
-std::int64_t TForm1::DownloadSizeLimit = std::int64_t{200} << 20;
-bool TForm1::QuickPauses = false;
-
 namespace {
 
 const QString kUnnamed = QStringLiteral("Limnara image");
@@ -59,10 +55,13 @@ const QString kSaveFilter = QStringLiteral(
     "JPG Image files (*.jpg, *.jpeg)|*.jpg; *.jpeg|PNG Image files (*.png)|*.png;|BMP Image files (*.bmp)|*.bmp");
 constexpr int kCoverWaitMs = 850;
 
-// The fixed pauses the commands make so that the clipboard and the windows settle.
-void Pause(int ms) {
-  if (!TForm1::QuickPauses) Sleep(ms);
+}  // namespace
+
+void TForm1::Pause(int ms) {
+  if (!limits_.QuickPauses) Sleep(ms);
 }
+
+namespace {
 
 QString LowerExtension(const QString& fileName) {
   const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -226,7 +225,7 @@ void TForm1::Openpicture1Click() {
     Form7->show();
     ProcessMessages();
     Form7->repaint();
-    TForm14::Delay(QuickPauses ? 0 : kCoverWaitMs);
+    TForm14::Delay(limits_.QuickPauses ? 0 : kCoverWaitMs);
     Form7->HideCover();
     ProcessMessages();
   }
@@ -345,7 +344,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
   IdleBlocker noIdle;
   QByteArray body;
   bool timedOut = false, tooLarge = false;
-  const qint64 limit = DownloadSizeLimit;
+  const qint64 limit = limits_.DownloadSizeLimit;
   QNetworkAccessManager manager;
   QNetworkRequest request{QUrl(address)};
   QNetworkReply* reply = manager.get(request);
@@ -372,7 +371,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
     body += reply->readAll();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  deadline.start(std::max(1, DownloadTimeoutMs));
+  deadline.start(std::max(1, limits_.DownloadTimeoutMs));
   if (!reply->isFinished()) loop.exec();
   deadline.stop();
   if (!reply->isFinished()) {
@@ -382,7 +381,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
   }
   if (timedOut)
     throw PictureError("No picture came from " + address.toStdString() + " within " +
-                       std::to_string(std::max(1, DownloadTimeoutMs / 1000)) + " seconds.");
+                       std::to_string(std::max(1, limits_.DownloadTimeoutMs / 1000)) + " seconds.");
   if (tooLarge)
     throw PictureError("The answer of " + address.toStdString() + " is larger than " +
                        std::to_string(limit >> 20) + " MB.");

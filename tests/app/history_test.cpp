@@ -211,17 +211,17 @@ TEST(HistorySnapshotMemory, AStepKeepsItsJpegAndNotThePicture) {
 // Beside the 510 steps, the history holds no more than its share of the memory: the oldest
 // steps go first, and the newest always stays, however large.
 TEST_F(History, PastItsMemoryTheOldestStepsGo) {
-  const auto restoreLimit = qScopeGuard([limit = TForm1::HistoryMemoryLimit] { TForm1::HistoryMemoryLimit = limit; });
+  const auto restoreLimits = qScopeGuard([limits = TForm1::LimitsForTests()] { TForm1::LimitsForTests() = limits; });
   const auto picture = [](int id) { return Gradient(64, 64, 11 * id); };
   const auto restored = [&](int id) {
     const auto bytes = EncodeJpegInBands(picture(id));
     return DecodeJpeg(bytes.data(), bytes.size());
   };
-  TForm1::HistoryMemoryLimit = static_cast<std::int64_t>(6 * EncodeJpegInBands(picture(0)).size());
+  TForm1::LimitsForTests().HistoryMemoryLimit = static_cast<std::int64_t>(6 * EncodeJpegInBands(picture(0)).size());
   for (int id = 2; id < 20; ++id) {
     Form1->Image2() = picture(id);
     Form1->SaveToHistory(2);
-    ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::HistoryMemoryLimit) << id;
+    ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::LimitsForTests().HistoryMemoryLimit) << id;
   }
   const int kept = Form1->ResultTop() + 1;
   EXPECT_GE(kept, 4);
@@ -234,7 +234,7 @@ TEST_F(History, PastItsMemoryTheOldestStepsGo) {
     EXPECT_TRUE(Form1->Image2().SamePixels(restored(19 - std::min(i, kept - 1)))) << i;
   }
   // A step larger than the whole share stays alone, and undo has nothing to go back to.
-  TForm1::HistoryMemoryLimit = 10;
+  TForm1::LimitsForTests().HistoryMemoryLimit = 10;
   Form1->Image2() = picture(3);
   Form1->SaveToHistory(2);
   EXPECT_EQ(Form1->HistoryCount(), 1);

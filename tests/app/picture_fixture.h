@@ -49,7 +49,7 @@ class PictureTest : public ::testing::Test {
     AnswerBoxes();
     ShownMessages().clear();
     NextAnswer() = MsgResult::Ok;
-    TForm1::QuickPauses = true;
+    TForm1::LimitsForTests().QuickPauses = true;
     Form1->Running = false;
     Form1->RetouchMode = false;
     Form1->EndGestures();

@@ -496,11 +496,11 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   server.pages["/damaged.png"] = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "not deflate at all";
   server.pages["/bomb.png"] = GzipOfZeros(64 << 20);
   for (const char* path : {"/damaged.png", "/bomb.png"}) server.headers[path] = "Content-Encoding: gzip\r\n";
-  const int savedTimeout = TForm1::DownloadTimeoutMs;
-  const std::int64_t savedLimit = TForm1::DownloadSizeLimit;
+  const int savedTimeout = TForm1::LimitsForTests().DownloadTimeoutMs;
+  const std::int64_t savedLimit = TForm1::LimitsForTests().DownloadSizeLimit;
   // Answers come at once from this machine; only the silent page waits for the time limit, so
   // that limit is short for it alone and generous for the others on a busy machine.
-  TForm1::DownloadTimeoutMs = 10000;
+  TForm1::LimitsForTests().DownloadTimeoutMs = 10000;
   const auto start = [](const QString& address) {
     Form1->SetParameters({address});
     ShownMessages().clear();
@@ -530,19 +530,19 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
                   {"/damaged.png", "came compressed and could not be unpacked"},
                   {"/bomb.png", "decompression bomb"}};
   for (const auto& f : failures) {
-    TForm1::DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
+    TForm1::LimitsForTests().DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
     start(server.Url(f.path));
     ASSERT_EQ(ShownMessages().size(), 1) << f.path;
     EXPECT_TRUE(ShownMessages()[0].contains(f.message)) << f.path << ": " << ShownMessages()[0].toStdString();
     EXPECT_TRUE(Form1->Image1().SamePixels(picture)) << f.path;
   }
-  TForm1::DownloadSizeLimit = 50;
+  TForm1::LimitsForTests().DownloadSizeLimit = 50;
   start(server.Url("/picture.png"));
   ASSERT_EQ(ShownMessages().size(), 1);
   EXPECT_TRUE(ShownMessages()[0].contains("larger than")) << ShownMessages()[0].toStdString();
   EXPECT_EQ(Form1->HistoryCount(), steps);
-  TForm1::DownloadTimeoutMs = savedTimeout;
-  TForm1::DownloadSizeLimit = savedLimit;
+  TForm1::LimitsForTests().DownloadTimeoutMs = savedTimeout;
+  TForm1::LimitsForTests().DownloadSizeLimit = savedLimit;
 }
 
 }  // namespace
