@@ -58,18 +58,15 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   void RefreshImage2() override;
   bool PreviewPaintDue() const override;
 
-  // --- the per-effect tables (effect by slot) ---
+  // --- the sliders' values of every effect (effect by slot) ---
   ParamValueTable ParamValues{};
-  ParamValueTable ParamDefaults{};
-  std::array<std::array<QString, kParamTableSize>, kParamTableSize> ParamLabels;
 
   // --- state ---
   int PanLastX = 0, PanLastY = 0;
   bool PreviewPanning = false;
   Bitmap ThumbnailBitmap;
-  int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
+  int SavedWidth = 0, SavedHeight = 0;
   bool KeepMinimized = false;
-  bool FirstActivation = true;
   bool CloseRequested = false;
   int TextureNumber = 0;    // 0..9, -1 unset
   int TextureStrength = 0;  // 0..2, -1 unset
@@ -79,7 +76,6 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QMenuBar* MainMenu1 = nullptr;
   QAction* Loadparameters1 = nullptr;
   QAction* Saveparameters1 = nullptr;
-  QAction* Resetparameters1 = nullptr;
   QLabel* Label10 = nullptr;
   QLineEdit* Edit1 = nullptr;
   TClickLabel* Image5 = nullptr;
@@ -110,14 +106,12 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QCheckBox* CheckBox2_ = nullptr;  // soften edges
   TClickLabel* Label11 = nullptr;
   QCheckBox* CheckBox1 = nullptr;  // add a frame
-  TClickLabel* Label13 = nullptr;
   QPushButton* Button2 = nullptr;
   QCheckBox* CheckBox3_ = nullptr;  // paper texture
   TClickLabel* Label12 = nullptr;
   TUpDown* UpDown1 = nullptr;
   QComboBox* ComboBox2_ = nullptr;  // texture strength
   QCheckBox* CheckBox4 = nullptr;   // add text
-  TClickLabel* Label14 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
   TClickLabel* Image1 = nullptr;  // the draw icon on SpeedButton1
@@ -125,9 +119,7 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   TPicture* Image2_ = nullptr;  // the live preview
   TTrackBar* TrackBar6 = nullptr;
   TWrapButton* Button6 = nullptr;
-  TWrapButton* Button7 = nullptr;
   TWrapButton* spSkinButton1 = nullptr;
-  TWrapButton* spSkinButton2 = nullptr;
   QCheckBox* CheckBox5_ = nullptr;  // a custom brush of Paintings 7 and 8 is loaded
   QWidget* Panel1 = nullptr;
   TPicture* Image8 = nullptr;
@@ -139,8 +131,6 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QPushButton* Go_Button = nullptr;
   TTimer* Timer1 = nullptr;  // the live preview's one-shot timer
   TTimer* Timer2 = nullptr;  // the delayed close
-  // The filter of the parameter-file dialogs.
-  QString ParameterFileFilter;
 
   bool Panel1Visible() const;
   // The retouch button, and the brush cursor built from the zoom, the brush size and "X 2".
@@ -245,6 +235,20 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What nothing outside the window reaches: the effects' default sliders and slider captions,
+  // the place the window had before it shrank into its thumbnail, its first activation, the
+  // filter of the parameter-file dialogs, and the controls only the window itself works.
+  ParamValueTable ParamDefaults{};
+  std::array<std::array<QString, kParamTableSize>, kParamTableSize> ParamLabels;
+  int SavedLeft = 0, SavedTop = 0;
+  bool FirstActivation = true;
+  QString ParameterFileFilter;
+  QAction* Resetparameters1 = nullptr;
+  TClickLabel* Label13 = nullptr;
+  TClickLabel* Label14 = nullptr;
+  TWrapButton* Button7 = nullptr;
+  TWrapButton* spSkinButton2 = nullptr;
+
   // The preview's repaints while a routine draws into it.
   RepaintPacer previewPaints_{nullptr};
 
