@@ -166,9 +166,9 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   HighlightPicture* highlight() const { return highlight_; }
   QLineEdit* SkinEdit1() const { return SkinEdit1_; }
   TTrackBar* TrackBar3() const { return TrackBar3_; }  // the zoom, never shown
-  QLabel* Label1() const { return Label1_; }            // status line
-  QLabel* Label3() const { return Label3_; }            // percentage
-  QLabel* Label4() const { return Label4_; }            // effect label
+  QLabel* Label1() const { return Label1_; }           // status line
+  QLabel* Label3() const { return Label3_; }           // percentage
+  QLabel* Label4() const { return Label4_; }           // effect label
   QProgressBar* ProgressBar1() const { return ProgressBar1_; }
   StopMarker* StopCursor() const { return StopCursor_; }
   QLabel* StopPercentEdit() const { return StopPercentEdit_; }

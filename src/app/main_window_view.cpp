@@ -305,7 +305,8 @@ void TForm1::ApplyLanguageTable(const LanguageTable& table) {
     item->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
   for (QAction* item : {Obsidian1_, Obsidian2_})
     item->setText(japanese ? QString::fromUtf8("黒曜石") : QStringLiteral("Obsidian"));
-  for (QAction* item : {Slate1_, Slate2_}) item->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
+  for (QAction* item : {Slate1_, Slate2_})
+    item->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
 
   for (int i = 1; i <= 17; ++i)
     if (icon_[i]) icon_[i]->setProperty("hint", table.Line(kIconHintLines[i]));

@@ -150,8 +150,9 @@ TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBac
   EXPECT_EQ(Form1->Changelangage1()->layoutDirection(), Qt::RightToLeft);
   // Qt's own Arabic texts do not turn the windows either.
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-  for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1()),
-                     static_cast<QWidget*>(Form1->ProgressBar1()), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1()),
+        static_cast<QWidget*>(Form1->ProgressBar1()), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
     EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->metaObject()->className();
 
   LanguageAction("French")->trigger();

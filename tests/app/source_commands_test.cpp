@@ -57,7 +57,8 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     EXPECT_TRUE(Form1->Image1().SamePixels(expected)) << c.press.x() << "," << c.press.y();
     EXPECT_EQ(Form1->SourceWidth(), c.kept.width());
     EXPECT_EQ(Form1->SourceHeight(), c.kept.height());
-    EXPECT_EQ(Form1->Label1()->text(), QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
+    EXPECT_EQ(Form1->Label1()->text(),
+              QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
     EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
     EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);

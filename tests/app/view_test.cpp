@@ -82,7 +82,8 @@ TEST_F(View, LayoutFollowsTheClientWidth) {
     EXPECT_EQ(Form1->Panel1()->width(), c.cw - 9);
     EXPECT_EQ(Form1->Panel2()->width(), c.cw - 9);
     EXPECT_EQ(Form1->Panel2()->y(), Form1->ScrollBox1()->y() + Form1->ScrollBox1()->height() + 5);
-    EXPECT_EQ(Form1->ScrollBox1()->height(), Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1()->height() - 21);
+    EXPECT_EQ(Form1->ScrollBox1()->height(),
+              Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1()->height() - 21);
     EXPECT_EQ(Form1->Shape2(), Form1->ScrollBox2()->geometry().adjusted(-1, -1, 1, 1));
   }
   EXPECT_EQ(Form1->minimumWidth(), 770);

@@ -78,8 +78,8 @@ TEST_F(RetouchBrush, WindowClosedDuringAStrokeGivesTheResultBackUntinted) {
 void ExpectNormalMenuWithoutProgress(const char* when) {
   EXPECT_TRUE(Form1->ActionMainMenuBar1()->isVisible()) << when;
   EXPECT_FALSE(Form1->ActionMainMenuBar2()->isVisible()) << "the run's menu stayed " << when;
-  EXPECT_FALSE(Form1->ProgressBar1()->isVisible()) << "the progress bar stayed at " << Form1->ProgressBar1()->value() << " "
-                                                 << when;
+  EXPECT_FALSE(Form1->ProgressBar1()->isVisible())
+      << "the progress bar stayed at " << Form1->ProgressBar1()->value() << " " << when;
 }
 
 // How a person stops a stroke that is being drawn.

@@ -70,7 +70,9 @@ class ParamsWindow : public ::testing::Test {
   static void MakeResultDiffer() {
     Form1->ResultImage().Picture.SetSize(Form1->Image1().Width() + 3, Form1->Image1().Height());
   }
-  static void RestoreResultSize() { Form1->ResultImage().Picture.SetSize(Form1->Image1().Width(), Form1->Image1().Height()); }
+  static void RestoreResultSize() {
+    Form1->ResultImage().Picture.SetSize(Form1->Image1().Width(), Form1->Image1().Height());
+  }
   static void Key(int key) {
     QWidget* target = Form4->focusWidget() ? Form4->focusWidget() : Form4;
     QTest::keyClick(target, static_cast<Qt::Key>(key));
