@@ -574,7 +574,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Quit1Click() { close(); }
 
 void TForm1::Sketchit1Click() {
-  if (Form4) Form4->KeepMinimized = false;
+  if (Form4) Form4->SetKeepMinimized(false);
   if (Running) return;
   if (Form9 && Form9->isVisible()) Form9->close();
   if (Form2 && Form2->isVisible()) return;

@@ -419,7 +419,7 @@ void TForm1::FormResize() {
 
 void TForm1::FormConstrainedResize() {
   // A drawing-parameters window folded to its thumbnail stays docked at the main window.
-  if (Form4 && Form4->Panel1Visible() && Form4->width() < 100 && Form4->KeepMinimized)
+  if (Form4 && Form4->Panel1Visible() && Form4->width() < 100 && Form4->KeepMinimized())
     Form4->move(x() + 11, y() + 106);
 }
 

@@ -63,13 +63,20 @@ class TForm4 : public QDialog, public ParamsWindowServices {
 
   // --- state ---
   int PanLastX = 0, PanLastY = 0;
-  bool PreviewPanning = false;
-  Bitmap ThumbnailBitmap;
-  int SavedWidth = 0, SavedHeight = 0;
-  bool KeepMinimized = false;
-  bool CloseRequested = false;
   int TextureNumber = 0;    // 0..9, -1 unset
   int TextureStrength = 0;  // 0..2, -1 unset
+  // The preview is being dragged.
+  bool PreviewPanning() const { return previewPanning_; }
+  // The window's picture as it shrank into its thumbnail, and the size it grows back to (a side
+  // below 100 gives the window's first size).
+  const Bitmap& ThumbnailBitmap() const { return thumbnailBitmap_; }
+  void SetSavedWidth(int width) { savedWidth_ = width; }
+  void SetSavedHeight(int height) { savedHeight_ = height; }
+  // Shrunk into its thumbnail, the window goes back to it after a run.
+  bool KeepMinimized() const { return keepMinimized_; }
+  void SetKeepMinimized(bool keep) { keepMinimized_ = keep; }
+  // The close box was pressed during a run: the delayed close closes the window.
+  bool CloseRequested() const { return closeRequested_; }
 
   // --- controls (client coordinates as the window lays them out) ---
   QWidget* Client = nullptr;
@@ -248,6 +255,13 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   TClickLabel* Label14 = nullptr;
   TWrapButton* Button7 = nullptr;
   TWrapButton* spSkinButton2 = nullptr;
+
+  // What the readers above give.
+  bool previewPanning_ = false;
+  Bitmap thumbnailBitmap_;
+  int savedWidth_ = 0, savedHeight_ = 0;
+  bool keepMinimized_ = false;
+  bool closeRequested_ = false;
 
   // The preview's repaints while a routine draws into it.
   RepaintPacer previewPaints_{nullptr};

@@ -16,14 +16,14 @@ namespace limnara {
 void TForm4::Image2MouseDown(int x, int y) {
   Timer1->SetEnabled(false);
   RequestCancel();
-  PreviewPanning = true;
+  previewPanning_ = true;
   PanLastX = x;
   PanLastY = y;
   PreviewZoom = 125 - TrackBar6->Position();
 }
 
 void TForm4::Image2MouseMove(int x, int y) {
-  if (PreviewPanning) PanStep(x, y);
+  if (previewPanning_) PanStep(x, y);
 }
 
 void TForm4::PanStep(int x, int y) {
@@ -53,7 +53,7 @@ void TForm4::PanStep(int x, int y) {
 
 void TForm4::Image2MouseUp() {
   Timer1->SetEnabled(true);
-  PreviewPanning = false;
+  previewPanning_ = false;
   if (Timer1->Interval() > 700) SetDelay(700);
 }
 
@@ -73,7 +73,7 @@ void TForm4::TrackBar6Change() {
   if (isVisible())
     QToolTip::showText(QPoint(Client->mapToGlobal(QPoint(437, 500)).x(), QCursor::pos().y() - 5), hint, TrackBar6);
   {
-    QScopedValueRollback panning(PreviewPanning, true);
+    QScopedValueRollback panning(previewPanning_, true);
     PanStep(100, 100);
   }
   LengthenDelay(100, 700);

@@ -616,13 +616,13 @@ TEST_F(ParamsWindow, TheCloseBoxDuringARunWaitsForIt) {
   static_cast<QObject*>(Form4)->event(&closeBox);
   EXPECT_FALSE(closeBox.isAccepted());
   EXPECT_TRUE(Form4->isVisible());
-  EXPECT_TRUE(Form4->CloseRequested);
+  EXPECT_TRUE(Form4->CloseRequested());
   EXPECT_TRUE(Form2->CancelRequested);
   EXPECT_EQ(Form4->Timer2->Interval(), 500);
   Form1->Running = false;
   Form4->Timer2Timer();
   EXPECT_FALSE(Form4->isVisible());
-  EXPECT_FALSE(Form4->CloseRequested);
+  EXPECT_FALSE(Form4->CloseRequested());
   EXPECT_EQ(Form4->Timer2->Interval(), 0);
 }
 
@@ -634,7 +634,7 @@ TEST_F(ParamsWindow, PanningAndZoomKeepTheSquareInsideTheSource) {
   ASSERT_GT(w, 200);
   Form4->Image2MouseDown(100, 100);
   EXPECT_FALSE(Form4->Timer1->Enabled());
-  EXPECT_TRUE(Form4->PreviewPanning);
+  EXPECT_TRUE(Form4->PreviewPanning());
   Form4->Image2MouseMove(40, 70);  // drags the picture left and up: the square moves right and down
   EXPECT_EQ(Form4->PreviewCropX, 60);
   EXPECT_EQ(Form4->PreviewCropY, 30);
@@ -647,7 +647,7 @@ TEST_F(ParamsWindow, PanningAndZoomKeepTheSquareInsideTheSource) {
   EXPECT_EQ(Form4->PreviewCropX, 0);
   Form4->Image2MouseUp();
   EXPECT_TRUE(Form4->Timer1->Enabled());
-  EXPECT_FALSE(Form4->PreviewPanning);
+  EXPECT_FALSE(Form4->PreviewPanning());
   EXPECT_LE(Form4->Timer1->Interval(), 700);
 
   Form4->TrackBar6->SetPosition(100);  // zoom 25 %: a side of 800
@@ -668,20 +668,20 @@ TEST_F(ParamsWindow, ShrinksToItsThumbnailAndComesBack) {
   Form4->Show();
   Form4->Image7Click();
   EXPECT_TRUE(Form4->Panel1Visible());
-  EXPECT_TRUE(Form4->KeepMinimized);
+  EXPECT_TRUE(Form4->KeepMinimized());
   EXPECT_EQ(Form4->width(), 80);
   EXPECT_EQ(Form4->Image8->Picture.Width(), 80);
-  EXPECT_FALSE(Form4->ThumbnailBitmap.Empty());
+  EXPECT_FALSE(Form4->ThumbnailBitmap().Empty());
   EXPECT_TRUE(Form4->isVisible());
-  Form4->SavedWidth = 50;
-  Form4->SavedHeight = 60;
+  Form4->SetSavedWidth(50);
+  Form4->SetSavedHeight(60);
   Form4->Image8MouseEnter();
   EXPECT_FALSE(Form4->Panel1Visible());
-  EXPECT_TRUE(Form4->KeepMinimized);
+  EXPECT_TRUE(Form4->KeepMinimized());
   EXPECT_EQ(Form4->width(), 525);
   EXPECT_EQ(Form4->height(), 562);
   EXPECT_TRUE(Form4->MainMenu1->isVisible());
-  Form4->KeepMinimized = false;
+  Form4->SetKeepMinimized(false);
 }
 
 TEST_F(ParamsWindow, CustomBrushesComeFromPictureFilesThatRead) {
