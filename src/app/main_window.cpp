@@ -501,8 +501,8 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   if (Form4) {
     Form4->FrameFillColor = read >= 21 ? v.Shape1Color : clBlack;
     Form4->FrameLineColor = read >= 22 ? v.Shape2Color : clWhite;
-    Form4->TextureNumber = v.TextureNumber;
-    Form4->TextureStrength = v.TextureStrength;
+    Form4->SetTextureNumber(v.TextureNumber);
+    Form4->SetTextureStrength(v.TextureStrength);
   }
   if (Form9) Form9->LoadSettings(v, read);
   checkForUpdates_ = v.CheckForUpdates;
@@ -529,8 +529,8 @@ void TForm1::WriteIniFile() {
   if (Form5) Form5->SaveSettings(v);
   if (Form4) {
     v.AddFrame = Form4->CheckBox1->isChecked();
-    v.TextureNumber = Form4->TextureNumber;
-    v.TextureStrength = Form4->TextureStrength;
+    v.TextureNumber = Form4->TextureNumber();
+    v.TextureStrength = Form4->TextureStrength();
   }
   if (Form9) Form9->SaveSettings(v);
   v.CheckForUpdates = checkForUpdates_;

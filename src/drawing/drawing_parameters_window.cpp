@@ -171,7 +171,7 @@ void TForm4::FormCreate() {
   FrameFillColor = clBlack;
   FrameLineColor = clWhite;
   PreviewResult = Bitmap(200, 200);
-  PanLastX = PanLastY = PreviewCropX = PreviewCropY = 0;
+  panLastX_ = panLastY_ = PreviewCropX = PreviewCropY = 0;
   PreviewCropWidth = PreviewCropHeight = 0;
   previewPanning_ = false;
   for (int effect = 0; effect < kEffectCount; ++effect)
@@ -191,13 +191,13 @@ void TForm4::FormCreate() {
 }
 
 void TForm4::FormActivate() {
-  UpDown1->SetPosition(TextureNumber == -1 ? 0 : TextureNumber);
-  TextureNumber = UpDown1->Position();
+  UpDown1->SetPosition(textureNumber_ == -1 ? 0 : textureNumber_);
+  textureNumber_ = UpDown1->Position();
   {
     QSignalBlocker quiet(ComboBox2_);
-    ComboBox2_->setCurrentIndex(std::clamp(TextureStrength == -1 ? 0 : TextureStrength, 0, 2));
+    ComboBox2_->setCurrentIndex(std::clamp(textureStrength_ == -1 ? 0 : textureStrength_, 0, 2));
   }
-  TextureStrength = ComboBox2_->currentIndex();
+  textureStrength_ = ComboBox2_->currentIndex();
   WriteTextureCaption();
   if (!FirstActivation) return;
   FirstActivation = false;
@@ -524,7 +524,7 @@ void TForm4::CheckBox3Click() {
 
 void TForm4::ComboBox2Change() {
   CheckBox3_->setChecked(true);
-  TextureStrength = ComboBox2_->currentIndex();
+  textureStrength_ = ComboBox2_->currentIndex();
   LengthenDelay(100, 500);
 }
 
@@ -536,8 +536,8 @@ void TForm4::UpDown1Click() {
 }
 
 void TForm4::UpDown1MouseUp() {
-  TextureNumber = UpDown1->Position();
-  CopyTextureTile(TextureNumber);
+  textureNumber_ = UpDown1->Position();
+  CopyTextureTile(textureNumber_);
   WriteTextureCaption();
   LengthenDelay(100, 700);
 }

@@ -62,9 +62,16 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   ParamValueTable ParamValues{};
 
   // --- state ---
-  int PanLastX = 0, PanLastY = 0;
-  int TextureNumber = 0;    // 0..9, -1 unset
-  int TextureStrength = 0;  // 0..2, -1 unset
+  // Where the preview's drag was last.
+  int PanLastX() const { return panLastX_; }
+  int PanLastY() const { return panLastY_; }
+  void SetPanLastX(int x) { panLastX_ = x; }
+  void SetPanLastY(int y) { panLastY_ = y; }
+  // The paper texture chosen (0..9) and its strength (0..2), -1 while the settings gave none.
+  int TextureNumber() const { return textureNumber_; }
+  int TextureStrength() const { return textureStrength_; }
+  void SetTextureNumber(int number) { textureNumber_ = number; }
+  void SetTextureStrength(int strength) { textureStrength_ = strength; }
   // The preview is being dragged.
   bool PreviewPanning() const { return previewPanning_; }
   // The window's picture as it shrank into its thumbnail, and the size it grows back to (a side
@@ -257,6 +264,9 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   TWrapButton* spSkinButton2 = nullptr;
 
   // What the readers above give.
+  int panLastX_ = 0, panLastY_ = 0;
+  int textureNumber_ = 0;
+  int textureStrength_ = 0;
   bool previewPanning_ = false;
   Bitmap thumbnailBitmap_;
   int savedWidth_ = 0, savedHeight_ = 0;

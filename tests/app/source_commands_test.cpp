@@ -178,7 +178,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   SetPictures(source, result);
   Form1->SetEffectLabel("Pencil sketch 1");
   Form1->SetNewImageLoaded(false);
-  Form4->PanLastX = 7;
+  Form4->SetPanLastX(7);
   Form4->TrackBar6->SetPosition(60);
   const int steps = Form1->HistoryCount();
   Form1->Swap1Click();
@@ -193,7 +193,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   EXPECT_EQ(Form4->PreviewCropY, 30);
   EXPECT_EQ(Form4->PreviewZoom, 100);
   EXPECT_EQ(Form4->TrackBar6->Position(), 25);
-  EXPECT_EQ(Form4->PanLastX, 0);
+  EXPECT_EQ(Form4->PanLastX(), 0);
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
 }
 

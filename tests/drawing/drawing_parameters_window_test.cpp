@@ -388,7 +388,7 @@ TEST_F(ParamsWindow, TextureArrowsCopyTheChosenTile) {
                          {512, 256, 768, 512});
   EXPECT_TRUE(Form1->Image4().SamePixels(tile));
   Form4->UpDown1MouseUp();
-  EXPECT_EQ(Form4->TextureNumber, 7);
+  EXPECT_EQ(Form4->TextureNumber(), 7);
   Form4->UpDown1->SetPosition(0);
   Form4->UpDown1MouseUp();
   EXPECT_EQ(Form4->Label12->text(), "Texture 1  ");
@@ -402,7 +402,7 @@ TEST_F(ParamsWindow, TextureArrowsCopyTheChosenTile) {
   Form4->ComboBox2_->setCurrentIndex(2);
   Form4->ComboBox2Change();
   EXPECT_TRUE(Form4->CheckBox3_->isChecked());
-  EXPECT_EQ(Form4->TextureStrength, 2);
+  EXPECT_EQ(Form4->TextureStrength(), 2);
   EXPECT_EQ(Form4->ComboBox2(), 2);
   // The captions toggle their boxes.
   const bool soft = Form4->CheckBox2();
