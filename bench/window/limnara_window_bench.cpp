@@ -185,7 +185,7 @@ class PaintCounter : public QObject {
 
 // Both panes at 100 % with the picture, its average colour kept as a stored picture's is.
 void InstallPicture(const Bitmap& picture) {
-  Form1->TrackBar3->SetPosition(100);
+  Form1->TrackBar3()->SetPosition(100);
   Form1->Image1() = picture;
   Form1->Image2() = picture;
   Form1->ResultWidth = picture.Width();
@@ -241,7 +241,7 @@ void Draw(const Options& o, const Bitmap& picture) {
   std::printf(
       "| # | effect | Draw! s | headless s | ratio | Draw! - headless ms | main thread's CPU, Draw! - headless ms | "
       "pane repaints | preview repaints | same pixels |\n");
-  PaintCounter pane(Form1->PaintBox2), preview(Form4->Image2_);
+  PaintCounter pane(Form1->PaintBox2()), preview(Form4->Image2_);
   for (const int effect : o.effects) {
     if (!EffectAvailable(effect)) continue;
     std::vector<double> draws, headlessRuns, ratios, extras, cpuExtras;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "app/copyright_notice.h"
-#include "app/main_window.h"
 #include "app/splash_form.h"
 #include "drawing/window_language.h"
 #include "platform/desktop.h"
@@ -143,7 +142,7 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::FormActivate() {
   StopRequested = false;
-  const bool french = Form1 && Form1->LanguageName() == QLatin1String("French");
+  const bool french = LanguageIs("French");
   Label3->setVisible(french);
   Label2->setVisible(!french);
   Timer1->stop();

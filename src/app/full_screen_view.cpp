@@ -86,7 +86,7 @@ void TForm7::FormClose() {
   // The click that closed the view must start neither a pan nor a crop.
   if (Form1) {
     Form1->SetPanning(false);
-    Form1->Timer2->SetInterval(300);
+    Form1->Timer2()->SetInterval(300);
   }
 }
 

@@ -81,7 +81,7 @@ Bitmap DecodeSnapshot(const HistorySnapshot& snapshot) {
 
 }  // namespace
 
-std::int64_t TForm1::HistoryMemoryLimit = QuarterOfTheMemory();
+TForm1::Limits TForm1::limits_{.HistoryMemoryLimit = QuarterOfTheMemory()};
 
 std::int64_t TForm1::HistoryHeldBytes() const {
   std::int64_t held = 0;
@@ -91,14 +91,14 @@ std::int64_t TForm1::HistoryHeldBytes() const {
 }
 
 void TForm1::SetUndoAvailable(bool available) {
-  icon[5]->setVisible(available);
-  icon5off->setVisible(!available);
-  Annuler1->setEnabled(available);
+  icon_[5]->setVisible(available);
+  icon5off_->setVisible(!available);
+  Annuler1_->setEnabled(available);
 }
 
 void TForm1::SetRedoAvailable(bool available) {
-  icon[6]->setVisible(available);
-  icon6off->setVisible(!available);
+  icon_[6]->setVisible(available);
+  icon6off_->setVisible(!available);
   Rtablir1->setEnabled(available);
 }
 
@@ -142,12 +142,12 @@ void TForm1::SaveToHistory(int kind) {
   // Past the memory the history may take, the oldest steps go as they go at the step
   // limit; the new step itself always stays.
   bool trimmed = false;
-  if (HistoryHeldBytes() > HistoryMemoryLimit) {
+  if (HistoryHeldBytes() > limits_.HistoryMemoryLimit) {
     // A step still being encoded counts by its copy of the picture until then: its JPEG is
     // waited for rather than a step too many dropped for good.
     for (const auto* stack : {&sourceHistory_, &resultHistory_})
       for (const HistorySnapshot& snapshot : *stack) snapshot.Wait();
-    while (historyCount_ > 1 && HistoryHeldBytes() > HistoryMemoryLimit) {
+    while (historyCount_ > 1 && HistoryHeldBytes() > limits_.HistoryMemoryLimit) {
       CleanHistory();
       trimmed = true;
     }
@@ -181,7 +181,7 @@ void TForm1::RefreshSizesFromPictures() {
   WriteStatusLine(ImageName());
   ResultWidth = Image2_.Width;
   ResultHeight = Image2_.Height;
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   Image1_.Stretch = Image2_.Stretch = true;
 }
 
@@ -194,12 +194,12 @@ void TForm1::PutBackSnapshot(bool source, Bitmap picture, const QString& label) 
   } else {
     Image2_.Picture = std::move(picture);
     effectLabel_ = label;
-    Label4->setText(label + QStringLiteral("   "));
+    Label4_->setText(label + QStringLiteral("   "));
   }
 }
 
 void TForm1::undo() {
-  const int zoom = TrackBar3->Position();
+  const int zoom = TrackBar3_->Position();
   if (Form2) Form2->CancelRequested = true;
   if (historyCount_ < 1 || historyCount_ + 1 >= static_cast<int>(historyKinds_.size())) return;
   const int kind = historyKinds_[historyCount_];
@@ -222,14 +222,14 @@ void TForm1::undo() {
   RefreshSizesFromPictures();
   if (historyCount_ <= 2) SetUndoAvailable(false);
   if (historyKinds_[historyCount_ + 1] != 0) SetRedoAvailable(true);
-  TrackBar3->SetPosition(zoom);
+  TrackBar3_->SetPosition(zoom);
 }
 
 void TForm1::redo() {
   if (historyCount_ < 0 || historyCount_ + 1 >= static_cast<int>(historyKinds_.size())) return;
   const int kind = historyKinds_[historyCount_ + 1];
   if (kind != 1 && kind != 2) return;
-  const int zoom = TrackBar3->Position();
+  const int zoom = TrackBar3_->Position();
   if (Form2) Form2->CancelRequested = true;
   const bool source = kind == 1;
   const auto& stack = source ? sourceHistory_ : resultHistory_;
@@ -244,7 +244,7 @@ void TForm1::redo() {
   RefreshSizesFromPictures();
   SetUndoAvailable(true);
   if (historyKinds_[historyCount_ + 1] == 0) SetRedoAvailable(false);
-  TrackBar3->SetPosition(zoom);
+  TrackBar3_->SetPosition(zoom);
 }
 
 void TForm1::ResetPreviewAfterHistoryStep() {

@@ -73,7 +73,7 @@ void ApplySavedLanguage() {
   const int i = static_cast<int>(LanguageNames().indexOf(Form1->LanguageName()));
   if (i < 0) return;
   SetLanguage(LanguageNames()[i]);
-  Form1->LanguageActions[i]->setChecked(true);
+  Form1->LanguageActions()[i]->setChecked(true);
 }
 
 }  // namespace limnara

@@ -76,7 +76,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildWidgets();
   BuildMenus();
   image2Cursor_ = CursorFor(ScreenCursor::Hand);
-  ActionMainMenuBar2->hide();
+  ActionMainMenuBar2_->hide();
   QuietRun = false;
   stopCursorDragging_ = false;
   SetLanguageName(QStringLiteral("void"));
@@ -115,8 +115,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   const int dpi = logicalDpiX();
   QFont menuFont = font();
   menuFont.setPointSize(dpi == 96 ? 10 : (dpi == 120 ? 9 : 7));
-  ActionMainMenuBar1->setFont(menuFont);
-  ActionMainMenuBar2->setFont(menuFont);
+  ActionMainMenuBar1_->setFont(menuFont);
+  ActionMainMenuBar2_->setFont(menuFont);
   // The tables the sketch and median routines only read are made now, not at their first use.
   ZeroHistogram = {};
   EdgeAngleTable();
@@ -124,7 +124,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ForgetHistory();
   SaveToHistory(1);
   SaveToHistory(2);
-  Annuler1->setEnabled(false);
+  Annuler1_->setEnabled(false);
   Rtablir1->setEnabled(false);
   InstallPictureInput();
   resize(1000, 700);
@@ -156,12 +156,12 @@ void TForm1::LoadHiddenPictures() {
 
 void TForm1::RefreshImage2() {
   Image2_.FollowPicture();
-  if (!PaintBox2) return;
+  if (!PaintBox2_) return;
   if (panePaintsHeld_) {
     panePaintsWanted_ = true;
     return;
   }
-  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2);
+  if (!resultPaints_) resultPaints_ = std::make_unique<RepaintPacer>(PaintBox2_);
   resultPaints_->Request();
 }
 
@@ -190,39 +190,39 @@ void TForm1::SetImage2Visible(bool visible) {
   Image2_.Visible = visible;
   if (panePaintsHeld_)
     panePaintsWanted_ = true;
-  else if (PaintBox2)
-    PaintBox2->update();
+  else if (PaintBox2_)
+    PaintBox2_->update();
 }
 
 void TForm1::ProgressBegin() {
-  Label1->hide();
-  StopCursor->hide();
-  StopPercentEdit->hide();
-  Label4->hide();
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  Label1_->hide();
+  StopCursor_->hide();
+  StopPercentEdit_->hide();
+  Label4_->hide();
+  ProgressBar1_->setRange(0, 100);
+  ProgressBar1_->setValue(0);
   progressValue_ = 0;
   taskbarPercent_ = -1;
   progressOpen_ = true;
-  ProgressBar1->show();
-  Label3->show();
-  ActionMainMenuBar1->hide();
-  ActionMainMenuBar2->show();
+  ProgressBar1_->show();
+  Label3_->show();
+  ActionMainMenuBar1_->hide();
+  ActionMainMenuBar2_->show();
 }
 
 void TForm1::ProgressEnd() {
   if (progressPaints_) progressPaints_->Flush();
-  ProgressBar1->hide();
-  Label1->show();
-  ActionMainMenuBar1->show();
-  ActionMainMenuBar2->hide();
-  StopCursor->show();
-  StopPercentEdit->show();
+  ProgressBar1_->hide();
+  Label1_->show();
+  ActionMainMenuBar1_->show();
+  ActionMainMenuBar2_->hide();
+  StopCursor_->show();
+  StopPercentEdit_->show();
   if (taskbarAvailable_) SetTaskbarProgress(-1);
   taskbarPercent_ = -1;
   progressOpen_ = false;
-  Label3->hide();
-  Label4->show();
+  Label3_->hide();
+  Label4_->show();
 }
 
 void TForm1::ProgressShow(int position) {
@@ -230,8 +230,8 @@ void TForm1::ProgressShow(int position) {
   const int percent = std::clamp(position, 0, 100);
   if (!progressPaints_)
     progressPaints_ = std::make_unique<RepaintPacer>([this] {
-      ProgressBar1->setValue(progressValue_);
-      if (Label3->text() != percentText_) Label3->setText(percentText_);
+      ProgressBar1_->setValue(progressValue_);
+      if (Label3_->text() != percentText_) Label3_->setText(percentText_);
     });
   progressValue_ = percent;
   if (position != percentShown_ || percentText_.isEmpty()) {
@@ -252,7 +252,7 @@ int TForm1::ShownPercent() const { return percentShown_; }
 
 int TForm1::StopPercent() const {
   int value = 100;
-  return ParseDecimal(StopPercentEdit->text(), value) ? value : 100;
+  return ParseDecimal(StopPercentEdit_->text(), value) ? value : 100;
 }
 
 void TForm1::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
@@ -262,8 +262,8 @@ void TForm1::Finalize() { FinishRun(ProgramContext()); }
 // --- what the drawing and tool windows see ---
 
 VisualStyle TForm1::Style() const {
-  if (Slate1 && Slate1->isChecked()) return VisualStyle::Slate;
-  if (Obsidian1 && Obsidian1->isChecked()) return VisualStyle::Obsidian;
+  if (Slate1_ && Slate1_->isChecked()) return VisualStyle::Slate;
+  if (Obsidian1_ && Obsidian1_->isChecked()) return VisualStyle::Obsidian;
   return VisualStyle::Charcoal;
 }
 
@@ -276,7 +276,7 @@ void TForm1::SetStyle(VisualStyle style) {
 }
 
 void TForm1::FocusToolbar() {
-  if (Panel1) Panel1->setFocus();
+  if (Panel1_) Panel1_->setFocus();
 }
 
 void TForm1::ShowPicturesAtOwnSize() {
@@ -293,8 +293,8 @@ void TForm1::RepaintPanesNow() {
   // paint.
   const bool sourceCurrent = panePaintsHeld_ && !sourceZoomedForRun_ && SourcePaneCurrent();
   panePaintsHeld_ = panePaintsWanted_ = sourceZoomedForRun_ = false;
-  if (!sourceCurrent) PaintBox1->repaint();
-  PaintBox2->repaint();
+  if (!sourceCurrent) PaintBox1_->repaint();
+  PaintBox2_->repaint();
   if (resultPaints_) resultPaints_->PaintedNow();
 }
 
@@ -310,25 +310,25 @@ void TForm1::HoldPanePaints(bool held) {
 
 void TForm1::SetEffectLabel(const QString& label) {
   effectLabel_ = label;
-  Label4->setText(effectLabel_ + QStringLiteral("   "));
+  Label4_->setText(effectLabel_ + QStringLiteral("   "));
 }
 
-bool TForm1::RunDisplayShown() const { return !ProgressBar1->isHidden() || !ActionMainMenuBar2->isHidden(); }
+bool TForm1::RunDisplayShown() const { return !ProgressBar1_->isHidden() || !ActionMainMenuBar2_->isHidden(); }
 
 QString TForm1::PercentText() const { return percentText_; }
 
 int TForm1::ProgressPosition() const {
   if (progressPaints_) progressPaints_->Flush();
-  return ProgressBar1->value();
+  return ProgressBar1_->value();
 }
 
 void TForm1::ResetStopMarker() {
-  StopPercentEdit->setText(QStringLiteral("100"));
-  int left = Panel2->width() * 100 / 100 - 10;
-  if (left > Panel2->width() - 15) left = Panel2->width() - 15;
-  StopCursor->move(left, -2);
-  StopCursor->raise();
-  StopPercentEdit->move(StopCursor->x() + 20, StopPercentEdit->y());
+  StopPercentEdit_->setText(QStringLiteral("100"));
+  int left = Panel2_->width() * 100 / 100 - 10;
+  if (left > Panel2_->width() - 15) left = Panel2_->width() - 15;
+  StopCursor_->move(left, -2);
+  StopCursor_->raise();
+  StopPercentEdit_->move(StopCursor_->x() + 20, StopPercentEdit_->y());
 }
 
 // --- effect runs: the dispatcher's ---
@@ -358,8 +358,8 @@ void TForm1::AppIdle() {
     Guarded([] { ApplySavedLanguage(); });
     if (skinNumber_ == 2) Slate1Click();
     if (skinNumber_ == 3) Obsidian1Click();
-    PaintBox1->update();
-    PaintBox2->update();
+    PaintBox1_->update();
+    PaintBox2_->update();
     SetOpacity(this, 10);
     resize(width() - 1, height());
     resize(width() + 1, height());
@@ -393,12 +393,12 @@ void TForm1::AppIdle() {
   }
   if (!RetouchMode && ManualBrushMask.Allocated()) ManualBrushMask.Release();
   const QPoint cursor = QCursor::pos();
-  if (!QRect(Panel1->mapToGlobal(QPoint(0, 0)), Panel1->size()).contains(cursor) && highlight->isVisible())
+  if (!QRect(Panel1_->mapToGlobal(QPoint(0, 0)), Panel1_->size()).contains(cursor) && highlight_->isVisible())
     HideIconHighlight();
-  const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2->y() - 100;
-  if (StopCursor->isHidden() == nearStatus) {
-    StopCursor->setVisible(nearStatus);
-    StopPercentEdit->setVisible(nearStatus);
+  const bool nearStatus = client_->mapFromGlobal(cursor).y() > Panel2_->y() - 100;
+  if (StopCursor_->isHidden() == nearStatus) {
+    StopCursor_->setVisible(nearStatus);
+    StopPercentEdit_->setVisible(nearStatus);
   }
 }
 
@@ -414,10 +414,10 @@ void TForm1::AppMinimize() {
 }
 
 void TForm1::WriteStatusLine(const QString& name) {
-  Label1->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth()).arg(SourceHeight()).arg(Dpi()));
+  Label1_->setText(QStringLiteral("%1 - %2x%3 - %4 dpi").arg(name).arg(SourceWidth()).arg(SourceHeight()).arg(Dpi()));
 }
 
-void TForm1::SetStatusText(const QString& text) { Label1->setText(text); }
+void TForm1::SetStatusText(const QString& text) { Label1_->setText(text); }
 
 void TForm1::LoadImageatStartup() {
   if (parameters_.isEmpty() || parameters_.first().isEmpty()) return;
@@ -501,8 +501,8 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
   if (Form4) {
     Form4->FrameFillColor = read >= 21 ? v.Shape1Color : clBlack;
     Form4->FrameLineColor = read >= 22 ? v.Shape2Color : clWhite;
-    Form4->TextureNumber = v.TextureNumber;
-    Form4->TextureStrength = v.TextureStrength;
+    Form4->SetTextureNumber(v.TextureNumber);
+    Form4->SetTextureStrength(v.TextureStrength);
   }
   if (Form9) Form9->LoadSettings(v, read);
   checkForUpdates_ = v.CheckForUpdates;
@@ -513,7 +513,7 @@ void TForm1::LoadIniFile(int& L, int& T, int& W, int& H) {
 
 void TForm1::WriteIniFile() {
   SettingsValues v;
-  v.SkinNumber = Carbon1->isChecked() ? 1 : (Slate1->isChecked() ? 2 : 3);
+  v.SkinNumber = Carbon1_->isChecked() ? 1 : (Slate1_->isChecked() ? 2 : 3);
   if (isMaximized()) {
     v.Left = v.Top = 0;
     v.Width = v.Height = -1;
@@ -529,8 +529,8 @@ void TForm1::WriteIniFile() {
   if (Form5) Form5->SaveSettings(v);
   if (Form4) {
     v.AddFrame = Form4->CheckBox1->isChecked();
-    v.TextureNumber = Form4->TextureNumber;
-    v.TextureStrength = Form4->TextureStrength;
+    v.TextureNumber = Form4->TextureNumber();
+    v.TextureStrength = Form4->TextureStrength();
   }
   if (Form9) Form9->SaveSettings(v);
   v.CheckForUpdates = checkForUpdates_;
@@ -574,7 +574,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Quit1Click() { close(); }
 
 void TForm1::Sketchit1Click() {
-  if (Form4) Form4->KeepMinimized = false;
+  if (Form4) Form4->SetKeepMinimized(false);
   if (Running) return;
   if (Form9 && Form9->isVisible()) Form9->close();
   if (Form2 && Form2->isVisible()) return;
@@ -679,11 +679,11 @@ void TForm1::PayPal() {
   Form8->raise();
 }
 
-bool TForm1::DarkStyle() const { return !(Slate1 && Slate1->isChecked()); }
+bool TForm1::DarkStyle() const { return !(Slate1_ && Slate1_->isChecked()); }
 
-void TForm1::Carbon1Click() { ApplyStyleCommand(1, Carbon1); }
-void TForm1::Slate1Click() { ApplyStyleCommand(2, Slate1); }
-void TForm1::Obsidian1Click() { ApplyStyleCommand(3, Obsidian1); }
+void TForm1::Carbon1Click() { ApplyStyleCommand(1, Carbon1_); }
+void TForm1::Slate1Click() { ApplyStyleCommand(2, Slate1_); }
+void TForm1::Obsidian1Click() { ApplyStyleCommand(3, Obsidian1_); }
 
 void TForm1::ApplyStyleCommand(int style, QAction* item) {
   if (Form16) Form16->close();
@@ -696,10 +696,10 @@ void TForm1::ApplyStyleCommand(int style, QAction* item) {
     Form4->Image9->setVisible(style == 3);
   }
   for (int i = 1; i <= 6; ++i)
-    if (Reflection[i]) Reflection[i]->setVisible((i + 1) / 2 == style);
+    if (Reflection_[i]) Reflection_[i]->setVisible((i + 1) / 2 == style);
   if (style != 1) ProcessMessages();
   item->setChecked(true);
-  QAction* const actions[3] = {Carbon2, Slate2, Obsidian2};
+  QAction* const actions[3] = {Carbon2_, Slate2_, Obsidian2_};
   for (int i = 0; i < 3; ++i) actions[i]->setChecked(i + 1 == style);
   ApplyStyleColours();
   AcceptShellDrops();
@@ -707,7 +707,7 @@ void TForm1::ApplyStyleCommand(int style, QAction* item) {
 }
 
 void TForm1::AcceptShellDrops() {
-  ScrollBox1->setAcceptDrops(true);
+  ScrollBox1_->setAcceptDrops(true);
   if (Form2 && Form2->ListBox1) Form2->ListBox1->setAcceptDrops(true);
 }
 

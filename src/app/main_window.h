@@ -115,8 +115,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ClearSVGMemo() override { SVGMemo.clear(); }
   void AddSVGMemoLine(const std::string& line) override { SVGMemo << QString::fromStdString(line); }
   void CenterImages() override;
-  int Zoom() const override { return TrackBar3->Position(); }
-  void SetZoom(int zoom) override { TrackBar3->SetPosition(zoom); }
+  int Zoom() const override { return TrackBar3_->Position(); }
+  void SetZoom(int zoom) override { TrackBar3_->SetPosition(zoom); }
   void Finalize() override;
 
   // --- what the drawing and tool windows see ---
@@ -136,8 +136,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int ProgressPosition() const override;
   void ResetStopMarker() override;
   QAction* CancelCommand() const override { return Canceloperation1; }
-  QAction* SaveInProgressCommand() const override { return Saveinprogress1; }
-  QAction* PrintCommand() const override { return Imprimer1; }
+  QAction* SaveInProgressCommand() const override { return Saveinprogress1_; }
+  QAction* PrintCommand() const override { return Imprimer1_; }
   void FitImagesToPictures() override;
   void EscapeKey() override { FormKeyDown(Qt::Key_Escape, Qt::NoModifier); }
   void SetRotateShortcuts(bool on) override;
@@ -145,41 +145,47 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ShowResultCover(bool shown) override;
 
   // --- the pictures and the panes ---
-  TImage Image1_;  // source
-  TImage Image2_;  // result
-  QWidget* ScrollBox1 = nullptr;
-  QWidget* ScrollBox2 = nullptr;
-  PicturePane* PaintBox1 = nullptr;
-  PicturePane* PaintBox2 = nullptr;
-  Splitter* ResizeImage = nullptr;
-  ToolbarPanel* Panel1 = nullptr;
-  StatusPanel* Panel2 = nullptr;
-  std::array<QLabel*, 18> icon{};  // icon[1] .. icon[17]
-  // The gloss over the toolbar, a left and a right picture per look (Reflection[1] .. [6]).
-  std::array<QLabel*, 7> Reflection{};
-  QLabel* icon5off = nullptr;
-  QLabel* icon6off = nullptr;
-  HighlightPicture* highlight = nullptr;
-  QLineEdit* SkinEdit1 = nullptr;
-  TTrackBar* TrackBar3 = nullptr;  // the zoom, never shown
-  QLabel* Label1 = nullptr;        // status line
-  QLabel* Label3 = nullptr;        // percentage
-  QLabel* Label4 = nullptr;        // effect label
-  QProgressBar* ProgressBar1 = nullptr;
-  StopMarker* StopCursor = nullptr;
-  QLabel* StopPercentEdit = nullptr;
+  // The source's and the result's image controls: each picture's place and displayed size in
+  // its pane, and its bitmap.
+  TImage& SourceImage() { return Image1_; }
+  TImage& ResultImage() { return Image2_; }
+  QWidget* ScrollBox1() const { return ScrollBox1_; }
+  QWidget* ScrollBox2() const { return ScrollBox2_; }
+  PicturePane* PaintBox1() const { return PaintBox1_; }
+  PicturePane* PaintBox2() const { return PaintBox2_; }
+  Splitter* ResizeImage() const { return ResizeImage_; }
+  ToolbarPanel* Panel1() const { return Panel1_; }
+  StatusPanel* Panel2() const { return Panel2_; }
+  // The toolbar's icons (icon[1] .. icon[17]), the gloss over it, a left and a right picture
+  // per look (Reflection[1] .. [6]), the greyed undo and redo icons, the highlight under the
+  // mouse and the hidden edit of the look's number.
+  const std::array<QLabel*, 18>& icon() const { return icon_; }
+  const std::array<QLabel*, 7>& Reflection() const { return Reflection_; }
+  QLabel* icon5off() const { return icon5off_; }
+  QLabel* icon6off() const { return icon6off_; }
+  HighlightPicture* highlight() const { return highlight_; }
+  QLineEdit* SkinEdit1() const { return SkinEdit1_; }
+  TTrackBar* TrackBar3() const { return TrackBar3_; }  // the zoom, never shown
+  QLabel* Label1() const { return Label1_; }           // status line
+  QLabel* Label3() const { return Label3_; }           // percentage
+  QLabel* Label4() const { return Label4_; }           // effect label
+  QProgressBar* ProgressBar1() const { return ProgressBar1_; }
+  StopMarker* StopCursor() const { return StopCursor_; }
+  QLabel* StopPercentEdit() const { return StopPercentEdit_; }
   // Over the result picture: the busy animation, centred, and the still cover as large as it.
-  BusyAnimation* Image6 = nullptr;
-  QLabel* Image7 = nullptr;
-  QRect Shape1, Shape2, Shape3, Shape4;  // frames around the toolbar, the panes and the status panel
-  QMenuBar* ActionMainMenuBar1 = nullptr;
-  QMenuBar* ActionMainMenuBar2 = nullptr;
+  BusyAnimation* Image6() const { return Image6_; }
+  QLabel* Image7() const { return Image7_; }
+  // The frame around the panes.
+  const QRect& Shape2() const { return Shape2_; }
+  // The visible menu bar and the running menu's.
+  QMenuBar* ActionMainMenuBar1() const { return ActionMainMenuBar1_; }
+  QMenuBar* ActionMainMenuBar2() const { return ActionMainMenuBar2_; }
 
   // --- timers ---
-  TTimer* Timer1 = nullptr;  // the run timer, the run dispatcher's
-  TTimer* Timer2 = nullptr;  // end of the full-screen view
-  TTimer* Timer3 = nullptr;  // continuous zoom
-  TTimer* AccelTimer = nullptr;
+  TTimer* Timer1() const { return Timer1_; }  // the run timer, the run dispatcher's
+  TTimer* Timer2() const { return Timer2_; }  // end of the full-screen view
+  TTimer* Timer3() const { return Timer3_; }  // continuous zoom
+  TTimer* AccelTimer() const { return AccelTimer_; }
 
   // --- state (Running, QuietRun, RetouchMode, the averages, ResultWidth, ResultHeight and
   // ShowParamsAgain are the routines' view of it) ---
@@ -257,8 +263,8 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // Writes the window's texts from a language table: its step of the language pass.
   void ApplyLanguageTable(const LanguageTable& table);
   // The 24 language commands, in the order of LanguageNames(); they tick one another off.
-  std::array<QAction*, 24> LanguageActions{};
-  QMenu* Changelangage1 = nullptr;
+  const std::array<QAction*, 24>& LanguageActions() const { return LanguageActions_; }
+  QMenu* Changelangage1() const { return Changelangage1_; }
   // The windows a style command keeps on top of other windows.
   static std::vector<QWidget*> StyleTopWindows(int style);
   // The source pane and the batch window's list take files dropped from the shell (after the
@@ -266,18 +272,19 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void AcceptShellDrops();
   void CheckforupdateClick();
   void Check4Update();
-  QAction* Carbon1 = nullptr;
-  QAction* Slate1 = nullptr;
-  QAction* Obsidian1 = nullptr;
-  // The same three commands in the visible menu's Appearance submenu.
-  QAction* Carbon2 = nullptr;
-  QAction* Slate2 = nullptr;
-  QAction* Obsidian2 = nullptr;
-  QAction* Imprimer1 = nullptr;
-  QAction* Annuler1 = nullptr;
+  // The style commands of the window's own menu and the same three in the visible menu's
+  // Appearance submenu.
+  QAction* Carbon1() const { return Carbon1_; }
+  QAction* Slate1() const { return Slate1_; }
+  QAction* Obsidian1() const { return Obsidian1_; }
+  QAction* Carbon2() const { return Carbon2_; }
+  QAction* Slate2() const { return Slate2_; }
+  QAction* Obsidian2() const { return Obsidian2_; }
+  QAction* Imprimer1() const { return Imprimer1_; }
+  QAction* Annuler1() const { return Annuler1_; }
   // The undo and redo keys, which work also while the menu items are greyed.
-  QAction* Cancel1 = nullptr;
-  QAction* Retablir1 = nullptr;
+  QAction* Cancel1() const { return Cancel1_; }
+  QAction* Retablir1() const { return Retablir1_; }
   bool DarkStyle() const;
 
   // --- view: layout, zoom, pan, keys ---
@@ -318,7 +325,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void Image2MouseDown(Qt::MouseButton button, QPoint at, QPoint screenPos);
   void Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenPos);
   void Image2MouseUp(Qt::MouseButton button, QPoint at, QPoint screenPos);
-  QMenu* PopupActionBar2 = nullptr;  // the result pane's menu: save, copy, swap
+  QMenu* PopupActionBar2() const { return PopupActionBar2_; }  // the result pane's menu: save, copy, swap
   // The cursor over the result picture outside crop mode.
   const QCursor& Image2Cursor() const { return image2Cursor_; }
   void SetResultCursor(ScreenCursor which) override;
@@ -334,7 +341,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   int ClientHeight() const;
 
   // --- pictures in and out ---
-  QMenu* PopupActionBar1 = nullptr;  // the source pane's menu: open, paste
+  QMenu* PopupActionBar1() const { return PopupActionBar1_; }  // the source pane's menu: open, paste
   void Openpicture1Click();
   bool ScrollBox1WindowProc(QEvent* event);
   void LoadDroppedFile(const QList<QUrl>& files);
@@ -346,10 +353,17 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void EnregistrerenfonddcranWindows1Click();
   void Imprimer1Click();
   void InstallPictureInput();
-  // Limits of a download, and whether the fixed pauses of the commands are left out (tests).
-  static int DownloadTimeoutMs;
-  static std::int64_t DownloadSizeLimit;
-  static bool QuickPauses;
+  // The window's fixed limits: a download's time and size; what the history's snapshots may
+  // hold together, a new step dropping the oldest ones until they fit (a quarter of the
+  // machine's memory); and whether the commands' fixed pauses are left out. Tests lower them
+  // here and put them back.
+  struct Limits {
+    int DownloadTimeoutMs = 30000;
+    std::int64_t DownloadSizeLimit = std::int64_t{200} << 20;
+    std::int64_t HistoryMemoryLimit = 0;
+    bool QuickPauses = false;
+  };
+  static Limits& LimitsForTests() { return limits_; }
 
   // --- undo and redo ---
   // The history: the kind of each step from 1 to HistoryCount (1 the source, 2 the result,
@@ -367,9 +381,6 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   void ForgetHistory();
   void SaveToHistory(int kind) override;
   void CleanHistory();
-  // What the history's snapshots may hold together; a new step drops the oldest ones until
-  // they fit. A quarter of the machine's memory (smaller in tests).
-  static std::int64_t HistoryMemoryLimit;
   std::int64_t HistoryHeldBytes() const;
   void undo();
   void redo();
@@ -399,7 +410,7 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   // The running menu's commands: stop the run (asking first), save what is drawn so far.
   void Canceloperation1Click();
   void Saveinprogress1Click();
-  QAction* Saveinprogress1 = nullptr;
+  QAction* Saveinprogress1() const { return Saveinprogress1_; }
   RunDispatcher& Dispatcher() { return *runs_; }
 
  protected:
@@ -408,6 +419,61 @@ class TForm1 : public QMainWindow, public MainWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The pictures, the panes, the busy display and the frames around the toolbar, the panes and
+  // the status panel.
+  TImage Image1_;  // source
+  TImage Image2_;  // result
+  QWidget* ScrollBox1_ = nullptr;
+  QWidget* ScrollBox2_ = nullptr;
+  PicturePane* PaintBox1_ = nullptr;
+  PicturePane* PaintBox2_ = nullptr;
+  Splitter* ResizeImage_ = nullptr;
+  ToolbarPanel* Panel1_ = nullptr;
+  StatusPanel* Panel2_ = nullptr;
+  BusyAnimation* Image6_ = nullptr;
+  QLabel* Image7_ = nullptr;
+  QRect Shape1, Shape2_, Shape3, Shape4;
+  // The toolbar, the status panel, the menu bars and the timers.
+  std::array<QLabel*, 18> icon_{};
+  std::array<QLabel*, 7> Reflection_{};
+  QLabel* icon5off_ = nullptr;
+  QLabel* icon6off_ = nullptr;
+  HighlightPicture* highlight_ = nullptr;
+  QLineEdit* SkinEdit1_ = nullptr;
+  TTrackBar* TrackBar3_ = nullptr;
+  QLabel* Label1_ = nullptr;
+  QLabel* Label3_ = nullptr;
+  QLabel* Label4_ = nullptr;
+  QProgressBar* ProgressBar1_ = nullptr;
+  StopMarker* StopCursor_ = nullptr;
+  QLabel* StopPercentEdit_ = nullptr;
+  QMenuBar* ActionMainMenuBar1_ = nullptr;
+  QMenuBar* ActionMainMenuBar2_ = nullptr;
+  TTimer* Timer1_ = nullptr;
+  TTimer* Timer2_ = nullptr;
+  TTimer* Timer3_ = nullptr;
+  TTimer* AccelTimer_ = nullptr;
+  // The menus and commands behind the accessors above.
+  std::array<QAction*, 24> LanguageActions_{};
+  QMenu* Changelangage1_ = nullptr;
+  QAction* Carbon1_ = nullptr;
+  QAction* Slate1_ = nullptr;
+  QAction* Obsidian1_ = nullptr;
+  QAction* Carbon2_ = nullptr;
+  QAction* Slate2_ = nullptr;
+  QAction* Obsidian2_ = nullptr;
+  QAction* Imprimer1_ = nullptr;
+  QAction* Annuler1_ = nullptr;
+  QAction* Cancel1_ = nullptr;
+  QAction* Retablir1_ = nullptr;
+  QMenu* PopupActionBar1_ = nullptr;
+  QMenu* PopupActionBar2_ = nullptr;
+  QAction* Saveinprogress1_ = nullptr;
+
+  static Limits limits_;
+  // The commands' fixed pauses, so that the clipboard and the windows settle.
+  static void Pause(int ms);
+
   // What the readers above give.
   bool cropDragging_ = false, cropMode_ = false;
   bool panning_ = false;

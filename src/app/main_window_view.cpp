@@ -61,54 +61,54 @@ QLabel* MakeIcon(QWidget* parent, int index) {
 void TForm1::BuildWidgets() {
   client_ = new ClientArea(*this, this);
   setCentralWidget(client_);
-  ActionMainMenuBar1 = new QMenuBar(client_);
-  ActionMainMenuBar1->setNativeMenuBar(false);
-  ActionMainMenuBar2 = new QMenuBar(client_);
-  ActionMainMenuBar2->setNativeMenuBar(false);
+  ActionMainMenuBar1_ = new QMenuBar(client_);
+  ActionMainMenuBar1_->setNativeMenuBar(false);
+  ActionMainMenuBar2_ = new QMenuBar(client_);
+  ActionMainMenuBar2_->setNativeMenuBar(false);
 
-  ResizeImage = new Splitter(*this, client_);
-  ScrollBox1 = new QWidget(client_);
-  ScrollBox2 = new QWidget(client_);
-  PaintBox1 = new PicturePane(*this, Image1_, true, ScrollBox1);
-  PaintBox2 = new PicturePane(*this, Image2_, false, ScrollBox2);
+  ResizeImage_ = new Splitter(*this, client_);
+  ScrollBox1_ = new QWidget(client_);
+  ScrollBox2_ = new QWidget(client_);
+  PaintBox1_ = new PicturePane(*this, Image1_, true, ScrollBox1_);
+  PaintBox2_ = new PicturePane(*this, Image2_, false, ScrollBox2_);
   Image2_.Hint = EnglishText(26);
-  Image7 = new QLabel(ScrollBox2);
-  Image7->setObjectName(QStringLiteral("Image7"));
-  Image7->setScaledContents(true);
-  Image7->hide();
-  Image6 = new BusyAnimation(ScrollBox2);
-  Image6->setObjectName(QStringLiteral("Image6"));
-  Image6->hide();
+  Image7_ = new QLabel(ScrollBox2_);
+  Image7_->setObjectName(QStringLiteral("Image7"));
+  Image7_->setScaledContents(true);
+  Image7_->hide();
+  Image6_ = new BusyAnimation(ScrollBox2_);
+  Image6_->setObjectName(QStringLiteral("Image6"));
+  Image6_->hide();
 
-  Panel1 = new ToolbarPanel(*this, client_);
+  Panel1_ = new ToolbarPanel(*this, client_);
   BuildToolbar();
 
-  Panel2 = new StatusPanel(*this, client_);
-  Label1 = new QLabel(Panel2);
-  Label3 = new QLabel(Panel2);
-  Label3->hide();
-  Label4 = new QLabel(Panel2);
-  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar1 = new QProgressBar(Panel2);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->hide();
-  StopCursor = new StopMarker(*this, Panel2);
-  StopCursor->hide();
-  StopPercentEdit = new QLabel(QStringLiteral("100"), Panel2);
-  QFont bold = StopPercentEdit->font();
+  Panel2_ = new StatusPanel(*this, client_);
+  Label1_ = new QLabel(Panel2_);
+  Label3_ = new QLabel(Panel2_);
+  Label3_->hide();
+  Label4_ = new QLabel(Panel2_);
+  Label4_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ProgressBar1_ = new QProgressBar(Panel2_);
+  ProgressBar1_->setRange(0, 100);
+  ProgressBar1_->setTextVisible(false);
+  ProgressBar1_->hide();
+  StopCursor_ = new StopMarker(*this, Panel2_);
+  StopCursor_->hide();
+  StopPercentEdit_ = new QLabel(QStringLiteral("100"), Panel2_);
+  QFont bold = StopPercentEdit_->font();
   bold.setBold(true);
-  StopPercentEdit->setFont(bold);
-  StopPercentEdit->hide();
+  StopPercentEdit_->setFont(bold);
+  StopPercentEdit_->hide();
 
   runs_ = std::make_unique<RunDispatcher>(*this);
-  Timer1 = runs_->Timer1;
-  Timer2 = new TTimer(this);
-  Timer2->OnTimer = [this] { Timer2Timer(); };
-  Timer3 = new TTimer(this);
-  Timer3->OnTimer = [this] { Timer3Timer(); };
-  AccelTimer = new TTimer(this);
-  AccelTimer->OnTimer = [this] { AccelTimerTimer(); };
+  Timer1_ = runs_->Timer1;
+  Timer2_ = new TTimer(this);
+  Timer2_->OnTimer = [this] { Timer2Timer(); };
+  Timer3_ = new TTimer(this);
+  Timer3_->OnTimer = [this] { Timer3Timer(); };
+  AccelTimer_ = new TTimer(this);
+  AccelTimer_->OnTimer = [this] { AccelTimerTimer(); };
   MaxForm1Timer = new TTimer(this, 25, false);
   MaxForm1Timer->OnTimer = [this] { MaxForm1TimerTimer(); };
   if (!Silent()) setMinimumSize(770, 110);
@@ -116,20 +116,20 @@ void TForm1::BuildWidgets() {
 }
 
 void TForm1::BuildToolbar() {
-  highlight = new HighlightPicture(*this, Panel1);
-  highlight->setFixedSize(48, 48);
-  highlight->hide();
-  for (int i = 1; i <= 17; ++i) icon[i] = MakeIcon(Panel1, i);
-  icon5off = MakeIcon(Panel1, 5);
-  icon6off = MakeIcon(Panel1, 6);
-  icon[5]->hide();
-  icon[6]->hide();
+  highlight_ = new HighlightPicture(*this, Panel1_);
+  highlight_->setFixedSize(48, 48);
+  highlight_->hide();
+  for (int i = 1; i <= 17; ++i) icon_[i] = MakeIcon(Panel1_, i);
+  icon5off_ = MakeIcon(Panel1_, 5);
+  icon6off_ = MakeIcon(Panel1_, 6);
+  icon_[5]->hide();
+  icon_[6]->hide();
   // The glow sits under the icons, and the gloss of the look under both.
-  highlight->lower();
+  highlight_->lower();
   for (int i = 1; i <= 6; ++i) {
     bool found = false;
     const Bitmap picture = LoadProgramPictureOrStandIn(pictures::ToolbarReflections[i - 1], found);
-    QLabel* reflection = Reflection[i] = new QLabel(Panel1);
+    QLabel* reflection = Reflection_[i] = new QLabel(Panel1_);
     reflection->setObjectName(QStringLiteral("Reflection%1").arg(i));
     if (found) reflection->setPixmap(QPixmap::fromImage(WrapBitmap(picture)));
     reflection->setFixedSize(picture.Width(), picture.Height());
@@ -138,19 +138,19 @@ void TForm1::BuildToolbar() {
     reflection->setVisible(i <= 2);
     reflection->lower();
   }
-  Label2 = new QLabel(Panel1);
+  Label2 = new QLabel(Panel1_);
   Label2->setCursor(CursorFor(ScreenCursor::Hand));
   Label2->setFixedSize(60, 20);
   Label2->setAlignment(Qt::AlignCenter);
-  SkinEdit1 = new QLineEdit(Panel1);
-  SkinEdit1->setFixedSize(60, 22);
-  SkinEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), SkinEdit1));
-  SkinEdit1->hide();
-  TrackBar3 = new TTrackBar(Panel1);
-  TrackBar3->SetRange(5, 1000);
-  TrackBar3->SetPosition(100);
-  TrackBar3->hide();
-  TrackBar3->OnChange = [this] { TrackBar3Change(); };
+  SkinEdit1_ = new QLineEdit(Panel1_);
+  SkinEdit1_->setFixedSize(60, 22);
+  SkinEdit1_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), SkinEdit1_));
+  SkinEdit1_->hide();
+  TrackBar3_ = new TTrackBar(Panel1_);
+  TrackBar3_->SetRange(5, 1000);
+  TrackBar3_->SetPosition(100);
+  TrackBar3_->hide();
+  TrackBar3_->OnChange = [this] { TrackBar3Change(); };
   Label2->setText(QStringLiteral("100 %"));
 }
 
@@ -172,28 +172,28 @@ void TForm1::BuildMenus() {
     });
     return action;
   };
-  QMenu* file = topMenus_[0] = ActionMainMenuBar1->addMenu(EnglishText(0));
+  QMenu* file = topMenus_[0] = ActionMainMenuBar1_->addMenu(EnglishText(0));
   add(file, 1, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Openpicture1Click(); });
   add(file, 2, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Savepicture1Click(); });
   add(file, 3, QKeySequence(Qt::CTRL | Qt::Key_W), [this] { EnregistrerenfonddcranWindows1Click(); });
-  Imprimer1 = add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
+  Imprimer1_ = add(file, 4, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprimer1Click(); });
   file->addSeparator();
   add(file, 5, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Quit1Click(); }, WhileBusy::Handled);
 
-  QMenu* edit = topMenus_[1] = ActionMainMenuBar1->addMenu(EnglishText(7));
+  QMenu* edit = topMenus_[1] = ActionMainMenuBar1_->addMenu(EnglishText(7));
   // The items grey out with the toolbar's undo and redo; their keys stay available.
-  Annuler1 = add(edit, 12, QKeySequence(), [this] { Annuler1Click(); });
+  Annuler1_ = add(edit, 12, QKeySequence(), [this] { Annuler1Click(); });
   Rtablir1 = add(edit, 13, QKeySequence(), [this] { Rtablir1Click(); });
-  Cancel1 = new QAction(this);
-  Cancel1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  Retablir1 = new QAction(this);
-  Retablir1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
-  for (QAction* key : {Cancel1, Retablir1}) {
+  Cancel1_ = new QAction(this);
+  Cancel1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Retablir1_ = new QAction(this);
+  Retablir1_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+  for (QAction* key : {Cancel1_, Retablir1_}) {
     key->setShortcutContext(Qt::WindowShortcut);
     addAction(key);
   }
-  connect(Cancel1, &QAction::triggered, this, [this] { Guarded([this] { Annuler1Click(); }); });
-  connect(Retablir1, &QAction::triggered, this, [this] { Guarded([this] { Rtablir1Click(); }); });
+  connect(Cancel1_, &QAction::triggered, this, [this] { Guarded([this] { Annuler1Click(); }); });
+  connect(Retablir1_, &QAction::triggered, this, [this] { Guarded([this] { Rtablir1Click(); }); });
   add(edit, 14, QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Copierledessindanslepressepapier1Click(); });
   add(edit, 15, QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Colleruneimagedepuislepressepapier1Click(); });
   edit->addSeparator();
@@ -210,21 +210,21 @@ void TForm1::BuildMenus() {
   add(edit, 21, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { Ajoutdetexte1Click(); });
   add(edit, 208, QKeySequence(Qt::Key_F5), [this] { Script1Click(); });
 
-  QMenu* help = topMenus_[2] = ActionMainMenuBar1->addMenu(EnglishText(22));
+  QMenu* help = topMenus_[2] = ActionMainMenuBar1_->addMenu(EnglishText(22));
   add(help, 24, QKeySequence(Qt::Key_F1), [this] { Aideenligne1Click(); });
-  Changelangage1 = help->addMenu(EnglishText(6));
+  Changelangage1_ = help->addMenu(EnglishText(6));
   auto* languages = new QActionGroup(this);
   for (int i = 0; i < 24; ++i) {
     const QString name = LanguageNames()[i];
-    QAction* action = Changelangage1->addAction(MenuText(LanguageCaption(name)));
+    QAction* action = Changelangage1_->addAction(MenuText(LanguageCaption(name)));
     action->setObjectName(name);
     action->setCheckable(true);
     languages->addAction(action);
-    LanguageActions[i] = action;
+    LanguageActions_[i] = action;
     connect(action, &QAction::triggered, this, [this, name] {
       if (Running) {
         // Refused: the tick the entry gave itself goes back to the language in force.
-        for (int k = 0; k < 24; ++k) LanguageActions[k]->setChecked(LanguageNames()[k] == LanguageName());
+        for (int k = 0; k < 24; ++k) LanguageActions_[k]->setChecked(LanguageNames()[k] == LanguageName());
         return;
       }
       Guarded([name] { SetLanguage(name); });
@@ -247,20 +247,20 @@ void TForm1::BuildMenus() {
         if (Running) {
           // Refused: the check mark the entry gave itself goes back to the look in force.
           const int look = skinNumber_ == 2 || skinNumber_ == 3 ? skinNumber_ : 1;
-          for (QAction* marked : {look == 1 ? Carbon1 : look == 2 ? Slate1 : Obsidian1,
-                                  look == 1 ? Carbon2 : look == 2 ? Slate2 : Obsidian2})
+          for (QAction* marked : {look == 1 ? Carbon1_ : look == 2 ? Slate1_ : Obsidian1_,
+                                  look == 1 ? Carbon2_ : look == 2 ? Slate2_ : Obsidian2_})
             marked->setChecked(true);
           return;
         }
         Guarded(handler);
       });
   };
-  style("Charcoal", Carbon1, Carbon2, [this] { Carbon1Click(); });
-  style("Obsidian", Obsidian1, Obsidian2, [this] { Obsidian1Click(); });
-  style("Slate", Slate1, Slate2, [this] { Slate1Click(); });
+  style("Charcoal", Carbon1_, Carbon2_, [this] { Carbon1Click(); });
+  style("Obsidian", Obsidian1_, Obsidian2_, [this] { Obsidian1Click(); });
+  style("Slate", Slate1_, Slate2_, [this] { Slate1Click(); });
   // The main block starts in the charcoal look.
-  Carbon1->setChecked(true);
-  Carbon2->setChecked(true);
+  Carbon1_->setChecked(true);
+  Carbon2_->setChecked(true);
   Check4update1 = add(help, 180, QKeySequence(Qt::CTRL | Qt::Key_U), [this] { CheckforupdateClick(); });
   help->addSeparator();
   add(help, 169, QKeySequence(), [this] { Remerciements1Click(); });
@@ -268,14 +268,14 @@ void TForm1::BuildMenus() {
   add(help, 29, QKeySequence(Qt::Key_F2), [this] { Unpetitcaf1Click(); });
 
   // The menu of a run in progress: save what is drawn so far, or stop.
-  Saveinprogress1 =
-      ActionMainMenuBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Saveinprogress1Click(); }); });
-  menuLines_.emplace_back(Saveinprogress1, 2);
+  Saveinprogress1_ =
+      ActionMainMenuBar2_->addAction(EnglishText(2), this, [this] { Guarded([this] { Saveinprogress1Click(); }); });
+  menuLines_.emplace_back(Saveinprogress1_, 2);
   // Its Ctrl+S is given to it while a run is busy; the window carries it for that.
-  Saveinprogress1->setShortcutContext(Qt::WindowShortcut);
-  addAction(Saveinprogress1);
+  Saveinprogress1_->setShortcutContext(Qt::WindowShortcut);
+  addAction(Saveinprogress1_);
   Canceloperation1 =
-      ActionMainMenuBar2->addAction(EnglishText(18), this, [this] { Guarded([this] { Canceloperation1Click(); }); });
+      ActionMainMenuBar2_->addAction(EnglishText(18), this, [this] { Guarded([this] { Canceloperation1Click(); }); });
   menuLines_.emplace_back(Canceloperation1, 18);
 }
 
@@ -283,15 +283,15 @@ void TForm1::ApplyLanguageTable(const LanguageTable& table) {
   // Arabic reads from the right in the menus only; the panes, sliders and bars keep their
   // layout, and every other language turns the menus back.
   const Qt::LayoutDirection direction = LanguageName() == QLatin1String("Arab") ? Qt::RightToLeft : Qt::LeftToRight;
-  for (QMenuBar* bar : {ActionMainMenuBar1, ActionMainMenuBar2}) {
+  for (QMenuBar* bar : {ActionMainMenuBar1_, ActionMainMenuBar2_}) {
     bar->setLayoutDirection(direction);
     for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setLayoutDirection(direction);
   }
-  if (PopupActionBar1) PopupActionBar1->setLayoutDirection(direction);
+  if (PopupActionBar1_) PopupActionBar1_->setLayoutDirection(direction);
   ResultPaneMenu()->setLayoutDirection(direction);
 
   for (int i = 0; i < 3; ++i) topMenus_[i]->setTitle(MenuText(table.Line(kTopMenuLines[i])));
-  Changelangage1->setTitle(MenuText(table.Line(6)));
+  Changelangage1_->setTitle(MenuText(table.Line(6)));
   Changewindowstyle1->setTitle(MenuText(table.Line(8)));
   for (const auto& [action, line] : menuLines_) action->setText(MenuText(table.Line(line)));
   // The first entry of each drop-down carries blanks that widen the drop-down.
@@ -301,16 +301,17 @@ void TForm1::ApplyLanguageTable(const LanguageTable& table) {
     if (first) first->setText(first->text() + QString(widening[i], QLatin1Char(' ')));
   }
   const bool japanese = LanguageName() == QLatin1String("Japanese");
-  for (QAction* item : {Carbon1, Carbon2})
+  for (QAction* item : {Carbon1_, Carbon2_})
     item->setText(japanese ? QString::fromUtf8("チャコール") : QStringLiteral("Charcoal"));
-  for (QAction* item : {Obsidian1, Obsidian2})
+  for (QAction* item : {Obsidian1_, Obsidian2_})
     item->setText(japanese ? QString::fromUtf8("黒曜石") : QStringLiteral("Obsidian"));
-  for (QAction* item : {Slate1, Slate2}) item->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
+  for (QAction* item : {Slate1_, Slate2_})
+    item->setText(japanese ? QString::fromUtf8("スレート") : QStringLiteral("Slate"));
 
   for (int i = 1; i <= 17; ++i)
-    if (icon[i]) icon[i]->setProperty("hint", table.Line(kIconHintLines[i]));
-  if (icon5off) icon5off->setProperty("hint", table.Line(kIconHintLines[5]));
-  if (icon6off) icon6off->setProperty("hint", table.Line(kIconHintLines[6]));
+    if (icon_[i]) icon_[i]->setProperty("hint", table.Line(kIconHintLines[i]));
+  if (icon5off_) icon5off_->setProperty("hint", table.Line(kIconHintLines[5]));
+  if (icon6off_) icon6off_->setProperty("hint", table.Line(kIconHintLines[6]));
   Image2_.Hint = table.Line(26);
   // The panes' pop-up entries read as their main-menu commands.
   const auto copyCaptions = [&table](QMenu* menu, std::initializer_list<int> lines) {
@@ -321,21 +322,21 @@ void TForm1::ApplyLanguageTable(const LanguageTable& table) {
       ++entry;
     }
   };
-  if (PopupActionBar1) copyCaptions(PopupActionBar1, {1, 15});
+  if (PopupActionBar1_) copyCaptions(PopupActionBar1_, {1, 15});
   copyCaptions(ResultPaneMenu(), {2, 14, 217});
 }
 
 void TForm1::ApplyStyleColours() {
   const bool dark = DarkStyle();
   for (int i = 1; i <= 17; ++i)
-    if (icon[i]) icon[i]->setPixmap(ToolbarIcon(i, dark));
-  if (icon5off) icon5off->setPixmap(ToolbarIcon(5, dark, true));
-  if (icon6off) icon6off->setPixmap(ToolbarIcon(6, dark, true));
-  if (highlight) highlight->Picture = HighlightPixmap(dark);
-  if (StopPercentEdit) {
-    QPalette red = StopPercentEdit->palette();
+    if (icon_[i]) icon_[i]->setPixmap(ToolbarIcon(i, dark));
+  if (icon5off_) icon5off_->setPixmap(ToolbarIcon(5, dark, true));
+  if (icon6off_) icon6off_->setPixmap(ToolbarIcon(6, dark, true));
+  if (highlight_) highlight_->Picture = HighlightPixmap(dark);
+  if (StopPercentEdit_) {
+    QPalette red = StopPercentEdit_->palette();
     red.setColor(QPalette::WindowText, QColor(230, 40, 40));
-    StopPercentEdit->setPalette(red);
+    StopPercentEdit_->setPalette(red);
   }
   if (client_) client_->update();
   RepaintPanes();
@@ -349,76 +350,76 @@ void TForm1::RepaintPanes() {
     panePaintsWanted_ = true;
     return;
   }
-  if (PaintBox1) PaintBox1->update();
-  if (PaintBox2) PaintBox2->update();
+  if (PaintBox1_) PaintBox1_->update();
+  if (PaintBox2_) PaintBox2_->update();
 }
 
 // --- layout ---
 
 void TForm1::FormResize() {
-  if (!Panel2) return;
+  if (!Panel2_) return;
   const int CW = ClientWidth(), CH = ClientHeight();
-  const int M = ActionMainMenuBar1->sizeHint().height();
-  ActionMainMenuBar1->setGeometry(0, 0, CW, M);
-  ActionMainMenuBar2->setGeometry(0, 0, CW, M);
+  const int M = ActionMainMenuBar1_->sizeHint().height();
+  ActionMainMenuBar1_->setGeometry(0, 0, CW, M);
+  ActionMainMenuBar2_->setGeometry(0, 0, CW, M);
   const int P1 = kToolbarHeight, P2 = kStatusHeight;
   if (splitOffset_ > CW / 2 - 10) splitOffset_ = CW / 2 - 10;
   if (splitOffset_ < 10 - CW / 2) splitOffset_ = 10 - CW / 2;
-  ResizeImage->setGeometry(CW / 2 - splitOffset_ - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
+  ResizeImage_->setGeometry(CW / 2 - splitOffset_ - 4, P1, 8, std::max(0, CH - P1 - P2 - 10));
 
-  Panel1->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
-  const int W = Panel1->width();
+  Panel1_->setGeometry(4, M + 4, std::max(0, CW - 9), P1);
+  const int W = Panel1_->width();
   const int iconTop = (P1 - kToolbarIconSize) / 2;
-  icon[17]->move(W - 37, iconTop);
-  icon[16]->move(icon[17]->x() - 38, iconTop);
-  icon[15]->move(icon[16]->x() - 38, iconTop);
-  for (int i = 1; i <= 5; i += 2) Reflection[i]->move(0, 0);
-  Reflection[2]->move(icon[15]->x() - 2, 0);
-  Reflection[4]->move(icon[15]->x(), 0);
-  Reflection[6]->move(icon[15]->x() + 1, 0);
-  SkinEdit1->move(icon[15]->x() - SkinEdit1->width() - 24, (P1 - SkinEdit1->height()) / 2);
-  Label2->move(SkinEdit1->x(), (P1 - Label2->height()) / 2);
-  for (int i = 1; i <= 14; ++i) icon[i]->move(kIconLefts[i], iconTop);
-  icon5off->move(kIconLefts[5], iconTop);
-  icon6off->move(kIconLefts[6], iconTop);
+  icon_[17]->move(W - 37, iconTop);
+  icon_[16]->move(icon_[17]->x() - 38, iconTop);
+  icon_[15]->move(icon_[16]->x() - 38, iconTop);
+  for (int i = 1; i <= 5; i += 2) Reflection_[i]->move(0, 0);
+  Reflection_[2]->move(icon_[15]->x() - 2, 0);
+  Reflection_[4]->move(icon_[15]->x(), 0);
+  Reflection_[6]->move(icon_[15]->x() + 1, 0);
+  SkinEdit1_->move(icon_[15]->x() - SkinEdit1_->width() - 24, (P1 - SkinEdit1_->height()) / 2);
+  Label2->move(SkinEdit1_->x(), (P1 - Label2->height()) / 2);
+  for (int i = 1; i <= 14; ++i) icon_[i]->move(kIconLefts[i], iconTop);
+  icon5off_->move(kIconLefts[5], iconTop);
+  icon6off_->move(kIconLefts[6], iconTop);
 
   const int paneHeight = std::max(0, CH - P1 - P2 - M - 21);
-  ScrollBox2->setGeometry(CW / 2 - splitOffset_ + 3, P1 + M + 8, std::max(0, CW / 2 + splitOffset_ + CW % 2 - 8),
+  ScrollBox2_->setGeometry(CW / 2 - splitOffset_ + 3, P1 + M + 8, std::max(0, CW / 2 + splitOffset_ + CW % 2 - 8),
                           paneHeight);
-  ScrollBox1->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - splitOffset_ - 7), paneHeight);
-  PaintBox1->setGeometry(0, 0, ScrollBox1->width(), ScrollBox1->height());
-  PaintBox2->setGeometry(0, 0, ScrollBox2->width(), ScrollBox2->height());
+  ScrollBox1_->setGeometry(7, P1 + M + 8, std::max(0, CW / 2 - splitOffset_ - 7), paneHeight);
+  PaintBox1_->setGeometry(0, 0, ScrollBox1_->width(), ScrollBox1_->height());
+  PaintBox2_->setGeometry(0, 0, ScrollBox2_->width(), ScrollBox2_->height());
   CenterImages();
 
-  Panel2->setGeometry(4, ScrollBox1->y() + ScrollBox1->height() + 5, std::max(0, CW - 9), P2);
-  const int w2 = Panel2->width();
-  Label1->setGeometry(8, 0, w2 * 2 / 3, P2);
-  ProgressBar1->setGeometry(8, 4, w2 / 2, P2 - 8);
-  Label3->setGeometry(w2 / 2 + 16, 0, 60, P2);
-  Label4->setGeometry(w2 / 2, 0, std::max(0, w2 / 2 - 40), P2);
-  ResizeImage->update();
+  Panel2_->setGeometry(4, ScrollBox1_->y() + ScrollBox1_->height() + 5, std::max(0, CW - 9), P2);
+  const int w2 = Panel2_->width();
+  Label1_->setGeometry(8, 0, w2 * 2 / 3, P2);
+  ProgressBar1_->setGeometry(8, 4, w2 / 2, P2 - 8);
+  Label3_->setGeometry(w2 / 2 + 16, 0, 60, P2);
+  Label4_->setGeometry(w2 / 2, 0, std::max(0, w2 / 2 - 40), P2);
+  ResizeImage_->update();
 
   const auto frame = [](const QWidget* w) { return QRect(w->x() - 1, w->y() - 1, w->width() + 2, w->height() + 2); };
-  Shape3 = frame(ScrollBox1);
-  Shape2 = frame(ScrollBox2);
-  Shape1 = frame(Panel1);
-  Shape4 = frame(Panel2);
+  Shape3 = frame(ScrollBox1_);
+  Shape2_ = frame(ScrollBox2_);
+  Shape1 = frame(Panel1_);
+  Shape4 = frame(Panel2_);
   PlaceBusyPictures();
 
-  int left = StopPercent() * Panel2->width() / 100 - 10;
-  left = std::min(left, Panel2->width() - 15);
-  left = std::max(left, Panel2->x() - 5);
-  StopCursor->move(left, -2);
-  StopCursor->raise();
-  StopPercentEdit->setGeometry(left + 20, 0, 40, P2);
-  StopPercentEdit->raise();
+  int left = StopPercent() * Panel2_->width() / 100 - 10;
+  left = std::min(left, Panel2_->width() - 15);
+  left = std::max(left, Panel2_->x() - 5);
+  StopCursor_->move(left, -2);
+  StopCursor_->raise();
+  StopPercentEdit_->setGeometry(left + 20, 0, 40, P2);
+  StopPercentEdit_->raise();
   client_->update();
   FormConstrainedResize();
 }
 
 void TForm1::FormConstrainedResize() {
   // A drawing-parameters window folded to its thumbnail stays docked at the main window.
-  if (Form4 && Form4->Panel1Visible() && Form4->width() < 100 && Form4->KeepMinimized)
+  if (Form4 && Form4->Panel1Visible() && Form4->width() < 100 && Form4->KeepMinimized())
     Form4->move(x() + 11, y() + 106);
 }
 
@@ -427,7 +428,7 @@ void TForm1::FormPaint(QPainter& painter) {
   painter.fillRect(client_->rect(), window);
   painter.setPen(DarkStyle() ? window.lighter(170) : window.darker(150));
   painter.setBrush(Qt::NoBrush);
-  for (const QRect& r : {Shape1, Shape2, Shape3, Shape4})
+  for (const QRect& r : {Shape1, Shape2_, Shape3, Shape4})
     if (r.isValid()) painter.drawRect(r.adjusted(0, 0, -1, -1));
   writezoomvalue();
 }
@@ -436,22 +437,22 @@ void TForm1::CenterImages() {
   if (RetouchMode) return;
   Image1_.FollowPicture();
   Image2_.FollowPicture();
-  Image1_.Left = ScrollBox1->width() / 2 - Image1_.Width / 2;
-  Image1_.Top = ScrollBox1->height() / 2 - Image1_.Height / 2;
-  Image2_.Left = ScrollBox2->width() / 2 - Image2_.Width / 2;
-  Image2_.Top = ScrollBox2->height() / 2 - Image2_.Height / 2;
+  Image1_.Left = ScrollBox1_->width() / 2 - Image1_.Width / 2;
+  Image1_.Top = ScrollBox1_->height() / 2 - Image1_.Height / 2;
+  Image2_.Left = ScrollBox2_->width() / 2 - Image2_.Width / 2;
+  Image2_.Top = ScrollBox2_->height() / 2 - Image2_.Height / 2;
   PlaceBusyPictures();
   // A routine centres the panes once it has prepared its result; the source pane, which a run
   // only reads, needs that paint only where the centring or the zoom moved it.
   if (panePaintsHeld_ || !SourcePaneCurrent())
     RepaintPanes();
-  else if (PaintBox2)
-    PaintBox2->update();
+  else if (PaintBox2_)
+    PaintBox2_->update();
   ProcessMessages();
 }
 
 bool TForm1::SourcePaneCurrent() const {
-  return runs_ && runs_->Dispatching() && PaintBox1 && PaintBox1->ShowsLastPaint();
+  return runs_ && runs_->Dispatching() && PaintBox1_ && PaintBox1_->ShowsLastPaint();
 }
 
 namespace {
@@ -468,53 +469,53 @@ void BoundAxis(int& p, int s, int pane) {
 }  // namespace
 
 void TForm1::PlaceBusyPictures() {
-  if (!Image6 || !Image7) return;
-  Image6->move(Image2_.Left + Image2_.Width / 2 - Image6->width() / 2,
-               Image2_.Top + Image2_.Height / 2 - Image6->height() / 2);
-  Image7->setGeometry(Image2_.Bounds());
+  if (!Image6_ || !Image7_) return;
+  Image6_->move(Image2_.Left + Image2_.Width / 2 - Image6_->width() / 2,
+               Image2_.Top + Image2_.Height / 2 - Image6_->height() / 2);
+  Image7_->setGeometry(Image2_.Bounds());
 }
 
 void TForm1::ShowBusyAnimation(bool shown) {
   if (shown) {
     PlaceBusyPictures();
-    Image6->show();
-    Image6->raise();
-    Image6->Start();
+    Image6_->show();
+    Image6_->raise();
+    Image6_->Start();
   } else {
-    Image6->hide();
-    Image6->Stop();
+    Image6_->hide();
+    Image6_->Stop();
   }
 }
 
 void TForm1::ShowResultCover(bool shown) {
   if (shown) {
     PlaceBusyPictures();
-    Image7->setPixmap(QPixmap::fromImage(WrapBitmap(Image2_.Picture)));
-    Image7->show();
+    Image7_->setPixmap(QPixmap::fromImage(WrapBitmap(Image2_.Picture)));
+    Image7_->show();
     // The animation plays on top of the cover.
-    Image6->raise();
+    Image6_->raise();
   } else {
-    Image7->hide();
-    Image7->clear();
+    Image7_->hide();
+    Image7_->clear();
   }
 }
 
 void TForm1::BoundImages() {
-  BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1->width());
-  BoundAxis(Image1_.Top, Image1_.Height, ScrollBox1->height());
-  BoundAxis(Image2_.Left, Image2_.Width, ScrollBox2->width());
-  BoundAxis(Image2_.Top, Image2_.Height, ScrollBox2->height());
+  BoundAxis(Image1_.Left, Image1_.Width, ScrollBox1_->width());
+  BoundAxis(Image1_.Top, Image1_.Height, ScrollBox1_->height());
+  BoundAxis(Image2_.Left, Image2_.Width, ScrollBox2_->width());
+  BoundAxis(Image2_.Top, Image2_.Height, ScrollBox2_->height());
 }
 
 // --- zoom ---
 
 void TForm1::writezoomvalue() {
-  if (isVisible()) Label2->setText(QString::number(TrackBar3->Position()) + QStringLiteral(" %"));
+  if (isVisible()) Label2->setText(QString::number(TrackBar3_->Position()) + QStringLiteral(" %"));
 }
 
 void TForm1::TrackBar3Change() {
-  SkinEdit1->hide();
-  const int z = TrackBar3->Position();
+  SkinEdit1_->hide();
+  const int z = TrackBar3_->Position();
   if (!Running) {
     const int w1 = Image1_.Width, h1 = Image1_.Height, w2 = Image2_.Width, h2 = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
@@ -531,39 +532,39 @@ void TForm1::TrackBar3Change() {
     BoundImages();
     RepaintPanes();
   }
-  SkinEdit1->setText(QString::number(z));
+  SkinEdit1_->setText(QString::number(z));
   writezoomvalue();
   if (RetouchMode && Form4) Form4->CreateCursor();
 }
 
 void TForm1::Timer3Timer() {
   if (Running) return;
-  const int a = zoomAcceleration_, z = TrackBar3->Position();
-  if (zoomDirection_ == 1) TrackBar3->SetPosition(z - a / 5 - z / 35);
-  if (zoomDirection_ == 3) TrackBar3->SetPosition(z + a / 4 + z / 30);
+  const int a = zoomAcceleration_, z = TrackBar3_->Position();
+  if (zoomDirection_ == 1) TrackBar3_->SetPosition(z - a / 5 - z / 35);
+  if (zoomDirection_ == 3) TrackBar3_->SetPosition(z + a / 4 + z / 30);
   ++zoomAcceleration_;
 }
 
 void TForm1::StartContinuousZoom(int direction, int interval) {
   zoomDirection_ = direction;
-  AccelTimer->SetInterval(0);
-  Timer3->SetInterval(interval);
+  AccelTimer_->SetInterval(0);
+  Timer3_->SetInterval(interval);
 }
 
 void TForm1::EndContinuousZoom() {
-  Timer3->SetInterval(0);
+  Timer3_->SetInterval(0);
   zoomDirection_ = -1;
   zoomAcceleration_ = 1;
   RepaintPanes();
 }
 
 void TForm1::FitZoomToPane() {
-  const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
-  const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  const bool sourceWider = ScrollBox1_->width() > ScrollBox2_->width();
+  const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
   if (w <= 0 || h <= 0) return;
   const int a = box->width() * 100 / w, b = box->height() * 100 / h;
-  TrackBar3->SetPosition(std::min(a, b));
+  TrackBar3_->SetPosition(std::min(a, b));
 }
 
 void TForm1::FormMouseWheel(int delta) {
@@ -576,28 +577,28 @@ void TForm1::FormMouseWheel(int delta) {
     return;
   }
   if (Running) return;
-  TrackBar3->SetPosition(TrackBar3->Position() + (delta > 0 ? 5 : -5));
+  TrackBar3_->SetPosition(TrackBar3_->Position() + (delta > 0 ? 5 : -5));
 }
 
 void TForm1::Label2Click() {
-  SkinEdit1->setText(QString::number(TrackBar3->Position()));
-  SkinEdit1->show();
-  SkinEdit1->raise();
-  SkinEdit1->setFocus();
+  SkinEdit1_->setText(QString::number(TrackBar3_->Position()));
+  SkinEdit1_->show();
+  SkinEdit1_->raise();
+  SkinEdit1_->setFocus();
 }
 
 bool TForm1::SkinEdit1KeyPress(int key) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    const QString text = SkinEdit1->text();
+    const QString text = SkinEdit1_->text();
     bool ok = false;
     const int value = text.toInt(&ok);
     bool digits = !text.isEmpty();
     for (const QChar c : text) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (digits && ok && value >= 5 && value <= 1000) TrackBar3->SetPosition(value);
+    if (digits && ok && value >= 5 && value <= 1000) TrackBar3_->SetPosition(value);
     return true;
   }
   if (key == Qt::Key_Escape) {
-    SkinEdit1->hide();
+    SkinEdit1_->hide();
     return true;
   }
   return false;
@@ -629,9 +630,9 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     hide();
     if (Form4) Form4->hide();
     ProcessMessages();
-    if (Carbon1->isChecked())
+    if (Carbon1_->isChecked())
       Obsidian1Click();
-    else if (Obsidian1->isChecked())
+    else if (Obsidian1_->isChecked())
       Slate1Click();
     else
       Carbon1Click();
@@ -653,23 +654,23 @@ void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_Right) {
     // The split sweeps to the far right, drawn as a moving guide over the result pane.
     for (int k = splitOffset_ / 75; k >= (10 - CW / 2) / 75; --k) {
-      const int x = PaintBox2->width() - (CW / 2 + 75 * k) + 10;
-      PaintBox2->GuideX1 = x;
-      PaintBox2->GuideX2 = x - 1;
-      PaintBox2->repaint();
+      const int x = PaintBox2_->width() - (CW / 2 + 75 * k) + 10;
+      PaintBox2_->GuideX1 = x;
+      PaintBox2_->GuideX2 = x - 1;
+      PaintBox2_->repaint();
     }
-    PaintBox2->GuideX1 = PaintBox2->GuideX2 = -1;
+    PaintBox2_->GuideX1 = PaintBox2_->GuideX2 = -1;
     splitOffset_ = 10 - CW / 2;
     FormResize();
     ProcessMessages();
   } else if (key == Qt::Key_Left) {
     for (int k = splitOffset_ / 75; k <= (CW / 2 - 10) / 75; ++k) {
       const int x = CW / 2 - 75 * k - 10;
-      PaintBox1->GuideX1 = x;
-      PaintBox1->GuideX2 = x + 1;
-      PaintBox1->repaint();
+      PaintBox1_->GuideX1 = x;
+      PaintBox1_->GuideX2 = x + 1;
+      PaintBox1_->repaint();
     }
-    PaintBox1->GuideX1 = PaintBox1->GuideX2 = -1;
+    PaintBox1_->GuideX1 = PaintBox1_->GuideX2 = -1;
     splitOffset_ = CW / 2 - 10;
     FormResize();
     ProcessMessages();
@@ -686,8 +687,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   // The menu bars ask for another height when their captions change (a new language), and fold
   // their titles away until they have it.
-  if (type == QEvent::LayoutRequest && watched == client_ && ActionMainMenuBar1 &&
-      ActionMainMenuBar1->height() != ActionMainMenuBar1->sizeHint().height()) {
+  if (type == QEvent::LayoutRequest && watched == client_ && ActionMainMenuBar1_ &&
+      ActionMainMenuBar1_->height() != ActionMainMenuBar1_->sizeHint().height()) {
     Guarded([this] { FormResize(); });
     return false;
   }
@@ -719,7 +720,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) {
       // The window sees the key before the zoom box does.
       FormKeyDown(key->key(), key->modifiers());
-      if (watched == SkinEdit1 && SkinEdit1->isVisible()) consumed = SkinEdit1KeyPress(key->key());
+      if (watched == SkinEdit1_ && SkinEdit1_->isVisible()) consumed = SkinEdit1KeyPress(key->key());
     } else if (!key->isAutoRepeat()) {
       FormKeyUp(key->key(), key->modifiers());
     }
@@ -731,20 +732,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowIconHighlight(QLabel* iconLabel) {
   const QPoint at(iconLabel->x() - 8, iconLabel->y() - 8);
-  const bool moved = !highlight->isVisible() || highlight->pos() != at;
-  highlight->move(at);
-  highlight->show();
-  highlight->update();
-  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1, QRect(), 2500);
+  const bool moved = !highlight_->isVisible() || highlight_->pos() != at;
+  highlight_->move(at);
+  highlight_->show();
+  highlight_->update();
+  if (moved) QToolTip::showText(QCursor::pos(), iconLabel->property("hint").toString(), Panel1_, QRect(), 2500);
 }
 
 void TForm1::HideIconHighlight() {
-  highlight->hide();
+  highlight_->hide();
   QToolTip::hideText();
 }
 
 int TForm1::IconIndexAt(int x) const {
-  const int left15 = icon[15]->x();
+  const int left15 = icon_[15]->x();
   return x > left15 ? (x - left15) / 38 + 15 : (x - 5) / 38 + 1;
 }
 
@@ -757,10 +758,10 @@ void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
     case 3: Copierledessindanslepressepapier1Click(); break;
     case 4: Colleruneimagedepuislepressepapier1Click(); break;
     case 5:
-      if (icon[5]->isVisible()) Annuler1Click();
+      if (icon_[5]->isVisible()) Annuler1Click();
       break;
     case 6:
-      if (icon[6]->isVisible()) Rtablir1Click();
+      if (icon_[6]->isVisible()) Rtablir1Click();
       break;
     case 7: CropStart(); break;
     case 11: Imprimer1Click(); break;
@@ -775,7 +776,7 @@ void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
       zoomDirection_ = index == 15 ? 1 : 3;
       if (button != Qt::RightButton) StartContinuousZoom(zoomDirection_, 10);
       break;
-    case 16: AccelTimer->SetInterval(0); break;
+    case 16: AccelTimer_->SetInterval(0); break;
     default: break;
   }
 }
@@ -783,51 +784,51 @@ void TForm1::highlightMouseDown(int x, Qt::MouseButton button) {
 void TForm1::highlightMouseUp(int x, Qt::MouseButton button) {
   EndContinuousZoom();
   const int index = IconIndexAt(x);
-  const int z = TrackBar3->Position();
+  const int z = TrackBar3_->Position();
   if (index == 15 && button == Qt::RightButton) {
     if (z > 100)
-      TrackBar3->SetPosition(z - 100);
+      TrackBar3_->SetPosition(z - 100);
     else if (z >= 15)
-      TrackBar3->SetPosition(z - 10);
+      TrackBar3_->SetPosition(z - 10);
     RepaintPanes();
   } else if (index == 16) {
     if (button == Qt::LeftButton) {
-      TrackBar3->SetPosition(100);
+      TrackBar3_->SetPosition(100);
       CenterImages();
     } else if (button == Qt::RightButton) {
       FitZoomToPane();
       CenterImages();
     }
   } else if (index == 17 && button == Qt::RightButton) {
-    if (z <= 900) TrackBar3->SetPosition(z + 100);
+    if (z <= 900) TrackBar3_->SetPosition(z + 100);
     RepaintPanes();
   }
 }
 
 void TForm1::PaneMouseEnter() {
-  if (SkinEdit1->isVisible()) {
-    SkinEdit1->hide();
+  if (SkinEdit1_->isVisible()) {
+    SkinEdit1_->hide();
     writezoomvalue();
   }
-  if (highlight->isVisible()) HideIconHighlight();
+  if (highlight_->isVisible()) HideIconHighlight();
 }
 
 // --- splitter ---
 
 void TForm1::ResizeImageMouseMove(int x, bool leftHeld) {
   if (!leftHeld) return;
-  PaintBox1->GuideX1 = x < 0 ? PaintBox1->width() + x : -1;
-  PaintBox2->GuideX1 = x < 0 ? -1 : x - 8;
-  PaintBox1->repaint();
-  PaintBox2->repaint();
+  PaintBox1_->GuideX1 = x < 0 ? PaintBox1_->width() + x : -1;
+  PaintBox2_->GuideX1 = x < 0 ? -1 : x - 8;
+  PaintBox1_->repaint();
+  PaintBox2_->repaint();
 }
 
 void TForm1::ResizeImageMouseUp(int x) {
-  PaintBox1->GuideX1 = PaintBox2->GuideX1 = -1;
+  PaintBox1_->GuideX1 = PaintBox2_->GuideX1 = -1;
   if (splitOffset_ == 10000)
     splitOffset_ = 0;
   else
-    splitOffset_ = ClientWidth() / 2 - ResizeImage->x() - x;
+    splitOffset_ = ClientWidth() / 2 - ResizeImage_->x() - x;
   FormResize();
 }
 
@@ -840,11 +841,11 @@ void TForm1::StopCursorMouseDown() { stopCursorDragging_ = true; }
 void TForm1::StopCursorMouseMove(int panelX) {
   if (!stopCursorDragging_) return;
   int left = panelX - 10;
-  left = std::min(left, Panel2->width() - 15);
-  left = std::max(left, Panel2->x() - 5);
-  StopCursor->move(left, StopCursor->y());
-  StopPercentEdit->move(left + 20, StopPercentEdit->y());
-  StopPercentEdit->setText(QString::number((left + 15) * 100 / std::max(1, Panel2->width())));
+  left = std::min(left, Panel2_->width() - 15);
+  left = std::max(left, Panel2_->x() - 5);
+  StopCursor_->move(left, StopCursor_->y());
+  StopPercentEdit_->move(left + 20, StopPercentEdit_->y());
+  StopPercentEdit_->setText(QString::number((left + 15) * 100 / std::max(1, Panel2_->width())));
 }
 
 void TForm1::StopCursorMouseUp() { stopCursorDragging_ = false; }
@@ -861,7 +862,7 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, QPoint screenPos) {
   panVelocityX_ = panVelocityY_ = 0;
   MouseX = screenPos.x();
   MouseY = screenPos.y();
-  if (button == Qt::RightButton && !Running && PopupActionBar1) PopupActionBar1->popup(screenPos);
+  if (button == Qt::RightButton && !Running && PopupActionBar1_) PopupActionBar1_->popup(screenPos);
 }
 
 void TForm1::ImageMouseMove(QPoint screenPos) {
@@ -887,7 +888,7 @@ void TForm1::ImageMouseUp(QPoint screenPos) {
   }
   if (!panning_) return;
   panning_ = false;
-  if (std::abs(panVelocityX_) > 10 && std::abs(panVelocityY_) > 10) AccelTimer->SetInterval(100);
+  if (std::abs(panVelocityX_) > 10 && std::abs(panVelocityY_) > 10) AccelTimer_->SetInterval(100);
 }
 
 void TForm1::AccelTimerTimer() {
@@ -895,7 +896,7 @@ void TForm1::AccelTimerTimer() {
   static bool inTick = false;
   if (panning_ || textDragging_ || inTick) return;
   inTick = true;
-  if (std::abs(panVelocityX_) <= 1 && std::abs(panVelocityY_) <= 1) AccelTimer->SetInterval(0);
+  if (std::abs(panVelocityX_) <= 1 && std::abs(panVelocityY_) <= 1) AccelTimer_->SetInterval(0);
   Image1_.Left += panVelocityX_;
   Image1_.Top += panVelocityY_;
   Image2_.Left += panVelocityX_;
@@ -986,7 +987,7 @@ void TForm1::ShowFullScreen(const TImage& image) {
 }
 
 void TForm1::Timer2Timer() {
-  Timer2->SetInterval(0);
+  Timer2_->SetInterval(0);
   fullScreenShown_ = panning_ = textDragging_ = false;
 }
 

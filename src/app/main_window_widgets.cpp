@@ -28,7 +28,7 @@ bool PicturePane::OnImage(QPoint p) const { return image_.Visible && image_.Boun
 QRect PicturePane::ShadowRect() const {
   const QRect picture = image_.Bounds();
   const bool reachesEdges = picture.left() + picture.width() >= width() && picture.top() + picture.height() >= height();
-  return image_.Visible && !form_.Timer3->Active() && !reachesEdges ? picture : QRect();
+  return image_.Visible && !form_.Timer3()->Active() && !reachesEdges ? picture : QRect();
 }
 
 PicturePane::Shown PicturePane::Showing() const {
@@ -250,10 +250,10 @@ void ToolbarPanel::paintEvent(QPaintEvent*) {
 
 void ToolbarPanel::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  if (form_.SkinEdit1->isVisible()) {
-    const QRect box = form_.SkinEdit1->geometry();
+  if (form_.SkinEdit1()->isVisible()) {
+    const QRect box = form_.SkinEdit1()->geometry();
     if (p.x() < box.left() - 10 || p.x() > box.right() + 10) {
-      form_.SkinEdit1->hide();
+      form_.SkinEdit1()->hide();
       form_.writezoomvalue();
     }
   }
@@ -262,9 +262,9 @@ void ToolbarPanel::mouseMoveEvent(QMouseEvent* event) {
 
 bool ToolbarPanel::HighlightIconAt(QPoint p) {
   for (int i = 1; i <= 17; ++i) {
-    QLabel* candidate = form_.icon[i];
-    if (i == 5 && form_.icon5off->isVisible()) candidate = form_.icon5off;
-    if (i == 6 && form_.icon6off->isVisible()) candidate = form_.icon6off;
+    QLabel* candidate = form_.icon()[i];
+    if (i == 5 && form_.icon5off()->isVisible()) candidate = form_.icon5off();
+    if (i == 6 && form_.icon6off()->isVisible()) candidate = form_.icon6off();
     if (candidate && candidate->isVisible() && candidate->geometry().contains(p)) {
       form_.ShowIconHighlight(candidate);
       return true;
@@ -286,7 +286,7 @@ void ToolbarPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ToolbarPanel::leaveEvent(QEvent*) {
-  if (!form_.highlight->underMouse()) form_.HideIconHighlight();
+  if (!form_.highlight()->underMouse()) form_.HideIconHighlight();
 }
 
 HighlightPicture::HighlightPicture(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
@@ -316,8 +316,8 @@ void StatusPanel::paintEvent(QPaintEvent*) {
 }
 
 void StatusPanel::enterEvent(QEnterEvent*) {
-  form_.StopCursor->show();
-  form_.StopPercentEdit->show();
+  form_.StopCursor()->show();
+  form_.StopPercentEdit()->show();
 }
 
 void StatusPanel::leaveEvent(QEvent*) { form_.StopCursorMouseUp(); }
@@ -339,7 +339,7 @@ void StopMarker::paintEvent(QPaintEvent*) {
 void StopMarker::mousePressEvent(QMouseEvent*) { form_.StopCursorMouseDown(); }
 
 void StopMarker::mouseMoveEvent(QMouseEvent* event) {
-  form_.StopCursorMouseMove(mapTo(form_.Panel2, event->position().toPoint()).x());
+  form_.StopCursorMouseMove(mapTo(form_.Panel2(), event->position().toPoint()).x());
 }
 
 void StopMarker::mouseReleaseEvent(QMouseEvent*) { form_.StopCursorMouseUp(); }

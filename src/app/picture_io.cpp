@@ -47,10 +47,6 @@
 
 namespace limnara {
 
-int TForm1::DownloadTimeoutMs = 30000;
-std::int64_t TForm1::DownloadSizeLimit = std::int64_t{200} << 20;
-bool TForm1::QuickPauses = false;
-
 namespace {
 
 const QString kUnnamed = QStringLiteral("Limnara image");
@@ -59,10 +55,13 @@ const QString kSaveFilter = QStringLiteral(
     "JPG Image files (*.jpg, *.jpeg)|*.jpg; *.jpeg|PNG Image files (*.png)|*.png;|BMP Image files (*.bmp)|*.bmp");
 constexpr int kCoverWaitMs = 850;
 
-// The fixed pauses the commands make so that the clipboard and the windows settle.
-void Pause(int ms) {
-  if (!TForm1::QuickPauses) Sleep(ms);
+}  // namespace
+
+void TForm1::Pause(int ms) {
+  if (!limits_.QuickPauses) Sleep(ms);
 }
+
+namespace {
 
 QString LowerExtension(const QString& fileName) {
   const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -160,15 +159,15 @@ Bitmap PictureFromDownload(const std::vector<std::uint8_t>& body) {
 // --- set-up ---
 
 void TForm1::InstallPictureInput() {
-  ScrollBox1->setAcceptDrops(true);
-  ScrollBox1->installEventFilter(new SourcePaneDrops(*this, ScrollBox1));
-  PopupActionBar1 = new QMenu(this);
-  PopupActionBar1->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
-  PopupActionBar1->addAction(EnglishText(15), this,
+  ScrollBox1_->setAcceptDrops(true);
+  ScrollBox1_->installEventFilter(new SourcePaneDrops(*this, ScrollBox1_));
+  PopupActionBar1_ = new QMenu(this);
+  PopupActionBar1_->addAction(EnglishText(1), this, [this] { Guarded([this] { Openpicture1Click(); }); });
+  PopupActionBar1_->addAction(EnglishText(15), this,
                              [this] { Guarded([this] { Colleruneimagedepuislepressepapier1Click(); }); });
   // A menu that opens while something runs closes again at once.
-  connect(PopupActionBar1, &QMenu::aboutToShow, this, [this] {
-    if (Running) QTimer::singleShot(0, PopupActionBar1, &QMenu::close);
+  connect(PopupActionBar1_, &QMenu::aboutToShow, this, [this] {
+    if (Running) QTimer::singleShot(0, PopupActionBar1_, &QMenu::close);
   });
 }
 
@@ -187,7 +186,7 @@ void TForm1::Openpicture1Click() {
   if (Form9 && Form9->isVisible()) Form9->close();
   if (Form7) Form7->PrepareCover(geometry());
   ProcessMessages();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPreviewZoom();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -198,12 +197,12 @@ void TForm1::Openpicture1Click() {
   const AtExit finish([&] {
     if (Form7) Form7->HideCover();
     if (!loaded) SetDpi(previousDpi);
-    const bool sourceWider = ScrollBox1->width() > ScrollBox2->width();
-    const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+    const bool sourceWider = ScrollBox1_->width() > ScrollBox2_->width();
+    const QWidget* box = sourceWider ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
     const int w = sourceWider ? SourceWidth() : ResultWidth, h = sourceWider ? SourceHeight() : ResultHeight;
     if (w > 0 && h > 0) {
       const int zoom = std::min(box->width() * 100 / w, box->height() * 100 / h);
-      TrackBar3->SetPosition(zoom >= 100 ? 100 : zoom);
+      TrackBar3_->SetPosition(zoom >= 100 ? 100 : zoom);
     }
     CenterImages();
     if (!(Form2 && Form2->isVisible()) && Form4) {
@@ -226,7 +225,7 @@ void TForm1::Openpicture1Click() {
     Form7->show();
     ProcessMessages();
     Form7->repaint();
-    TForm14::Delay(QuickPauses ? 0 : kCoverWaitMs);
+    TForm14::Delay(limits_.QuickPauses ? 0 : kCoverWaitMs);
     Form7->HideCover();
     ProcessMessages();
   }
@@ -245,7 +244,7 @@ void TForm1::Openpicture1Click() {
   ResultWidth = Image1_.Width;
   ResultHeight = Image1_.Height;
   SetSourceSize(ResultWidth, ResultHeight);
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPanning();
   CentreParamsPreviewCrop(SourceWidth(), SourceHeight());
   SetOpenDir(QFileInfo(file).absolutePath());
@@ -254,7 +253,7 @@ void TForm1::Openpicture1Click() {
   SetImageName(QFileInfo(file).fileName());
   WriteStatusLine(ImageName());
   SaveToHistory(1);
-  Label4->clear();
+  Label4_->clear();
   effectLabel_.clear();
   SetNewImageLoaded(true);
   SaveToHistory(2);
@@ -264,7 +263,7 @@ void TForm1::Openpicture1Click() {
 void TForm1::PrepareForNewSource() {
   if (Form2) Form2->CancelRequested = true;
   if (Form13 && Form13->isVisible()) Form13->close();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -278,7 +277,7 @@ void TForm1::InstallNewSource(Bitmap picture, const QString& statusName) {
   Image2_.Picture = Image1_.Picture;
   Image1_.FitToPicture();
   Image2_.FitToPicture();
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ProcessMessages();
   ResultWidth = Image1_.Picture.Width();
   ResultHeight = Image1_.Picture.Height();
@@ -298,7 +297,7 @@ void TForm1::LoadImageFile(const QString& fileName) {
   SetOpenFileName(fileName);
   InstallNewSource(std::move(picture), fileName);
   SetNewImageLoaded(true);
-  Label4->clear();
+  Label4_->clear();
   effectLabel_.clear();
   SaveToHistory(1);
   SaveToHistory(2);
@@ -345,7 +344,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
   IdleBlocker noIdle;
   QByteArray body;
   bool timedOut = false, tooLarge = false;
-  const qint64 limit = DownloadSizeLimit;
+  const qint64 limit = limits_.DownloadSizeLimit;
   QNetworkAccessManager manager;
   QNetworkRequest request{QUrl(address)};
   QNetworkReply* reply = manager.get(request);
@@ -372,7 +371,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
     body += reply->readAll();
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  deadline.start(std::max(1, DownloadTimeoutMs));
+  deadline.start(std::max(1, limits_.DownloadTimeoutMs));
   if (!reply->isFinished()) loop.exec();
   deadline.stop();
   if (!reply->isFinished()) {
@@ -382,7 +381,7 @@ Bitmap TForm1::DownloadImage(const QString& address) {
   }
   if (timedOut)
     throw PictureError("No picture came from " + address.toStdString() + " within " +
-                       std::to_string(std::max(1, DownloadTimeoutMs / 1000)) + " seconds.");
+                       std::to_string(std::max(1, limits_.DownloadTimeoutMs / 1000)) + " seconds.");
   if (tooLarge)
     throw PictureError("The answer of " + address.toStdString() + " is larger than " +
                        std::to_string(limit >> 20) + " MB.");
@@ -434,10 +433,10 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   if (Image1_.Picture.Width() != Image2_.Picture.Width() || Image1_.Picture.Height() != Image2_.Picture.Height()) {
     Image2_.Picture = Image1_.Picture;
     SetNewImageLoaded(true);
-    Label4->clear();
+    Label4_->clear();
     effectLabel_.clear();
   }
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   ResetParamsPreviewZoom();
   Image1_.FitToPicture();
   Image2_.FitToPicture();
@@ -457,7 +456,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
 
 void TForm1::Copierledessindanslepressepapier1Click() {
   if (Running || (Form9 && Form9->isVisible())) return;
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   Image1_.FitToPicture();
   Image2_.FitToPicture();
   Pause(200);
@@ -481,7 +480,7 @@ void TForm1::Savepicture1Click() {
     raise();
     activateWindow();
   });
-  TrackBar3->SetPosition(100);
+  TrackBar3_->SetPosition(100);
   const QString proposal = AdjustProposedName(
       ProposedSaveName(ImageName(), saveParametersInFilename_, ParamsEffectName(), ParamsSliderSlots()));
   SetSaveFileName(proposal);

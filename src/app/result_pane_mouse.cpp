@@ -28,10 +28,10 @@ QPoint PicturePoint(QPoint p, int zoom) { return {p.x() * 100 / zoom, p.y() * 10
 void TForm1::SetResultCursor(ScreenCursor which) {
   image2Cursor_ = CursorFor(which);
   // Shown at once, not only at the next move.
-  if (PaintBox2 && !Image2_.CrossCursor) PaintBox2->setCursor(image2Cursor_);
+  if (PaintBox2_ && !Image2_.CrossCursor) PaintBox2_->setCursor(image2Cursor_);
 }
 
-int TForm1::ZoomDivisor() const { return std::max(1, TrackBar3->Position()); }
+int TForm1::ZoomDivisor() const { return std::max(1, TrackBar3_->Position()); }
 
 bool TForm1::OnPlacedText(QPoint at) const {
   if (!Form9 || !Form9->isVisible()) return false;
@@ -40,8 +40,8 @@ bool TForm1::OnPlacedText(QPoint at) const {
 }
 
 void TForm1::EdgeScroll(QPoint screenPos, int margin, int step) {
-  const QPoint c = ScrollBox2->mapFromGlobal(screenPos);
-  const int SW = ScrollBox2->width(), SH = ScrollBox2->height();
+  const QPoint c = ScrollBox2_->mapFromGlobal(screenPos);
+  const int SW = ScrollBox2_->width(), SH = ScrollBox2_->height();
   int dx = 0, dy = 0;
   if (c.x() < margin && Image2_.Left < 0) dx = step;
   if (c.x() > SW - margin && Image2_.Left > SW - Image2_.Width) dx = -step;
@@ -54,14 +54,14 @@ void TForm1::EdgeScroll(QPoint screenPos, int margin, int step) {
 }
 
 QMenu* TForm1::ResultPaneMenu() {
-  if (!PopupActionBar2) {
-    PopupActionBar2 = new QMenu(this);
-    PopupActionBar2->addAction(EnglishText(2), this, [this] { Guarded([this] { Savepicture1Click(); }); });
-    PopupActionBar2->addAction(EnglishText(14), this,
+  if (!PopupActionBar2_) {
+    PopupActionBar2_ = new QMenu(this);
+    PopupActionBar2_->addAction(EnglishText(2), this, [this] { Guarded([this] { Savepicture1Click(); }); });
+    PopupActionBar2_->addAction(EnglishText(14), this,
                                [this] { Guarded([this] { Copierledessindanslepressepapier1Click(); }); });
-    PopupActionBar2->addAction(EnglishText(217), this, [this] { Guarded([this] { Swap1Click(); }); });
+    PopupActionBar2_->addAction(EnglishText(217), this, [this] { Guarded([this] { Swap1Click(); }); });
   }
-  return PopupActionBar2;
+  return PopupActionBar2_;
 }
 
 void TForm1::ShowResultPaneMenu(QPoint screenPos) { ResultPaneMenu()->popup(screenPos); }
@@ -114,7 +114,7 @@ void TForm1::ManualDab(QPoint p) {
   } busy{Running};
   Running = true;
   ManualBrushDab(Image2_.Picture, ManualBrushMask, *ManualBrushBitmap, p.x(), p.y(), Form13->Strength());
-  PaintBox2->update();
+  PaintBox2_->update();
 }
 
 void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenPos) {
@@ -142,8 +142,8 @@ void TForm1::Image2MouseMove(Qt::MouseButtons buttons, QPoint at, QPoint screenP
   if (Running || StrokeRendering() || (Form4 && Form4->PreviewUnderWay())) return;
   if (RetouchMode) {
     if (buttons.testFlag(Qt::LeftButton)) ManualDab(p);
-    const QPoint c = ScrollBox2->mapFromGlobal(screenPos);
-    const int x = c.x(), y = c.y(), SW = ScrollBox2->width(), SH = ScrollBox2->height();
+    const QPoint c = ScrollBox2_->mapFromGlobal(screenPos);
+    const int x = c.x(), y = c.y(), SW = ScrollBox2_->width(), SH = ScrollBox2_->height();
     int& L = Image2_.Left;
     int& T = Image2_.Top;
     const int w = Image2_.Width, h = Image2_.Height, L0 = L, T0 = T;
@@ -180,7 +180,7 @@ void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
   } else if (cropMode_) {
     CropMouseUp(screenPos);
   } else if (std::abs(panVelocityX_) >= 8 && std::abs(panVelocityY_) >= 8) {
-    AccelTimer->SetInterval(100);
+    AccelTimer_->SetInterval(100);
   }
 }
 
@@ -194,7 +194,7 @@ void TForm1::AbandonStroke() {
   if (StrokeRendering()) return;
   if (StrokeMatchesResult()) {
     Image2_.Picture.canvas().BitBlt(0, 0, strokeBefore_.Width(), strokeBefore_.Height(), strokeBefore_, 0, 0);
-    PaintBox2->update();
+    PaintBox2_->update();
   }
   EndStroke();
 }
@@ -243,11 +243,11 @@ void TForm1::RenderStroke(QPoint p) {
   } catch (...) {
     result.canvas().BitBlt(patch.left, patch.top, patch.Width(), patch.Height(), strokeBefore_, patch.left,
                            patch.top);
-    PaintBox2->update();
+    PaintBox2_->update();
     throw;
   }
-  Label4->setText(Form4->Edit1->text() + QStringLiteral("   "));
-  PaintBox2->update();
+  Label4_->setText(Form4->Edit1->text() + QStringLiteral("   "));
+  PaintBox2_->update();
   Running = false;
   if (effect == EffectNumber(TEffectKind::MergeSourceResult)) Form4->PreviewEffect = 0;
   SaveToHistory(2);

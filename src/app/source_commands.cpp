@@ -109,9 +109,9 @@ void TForm1::CropStart() {
 }
 
 void TForm1::CropMouseDown(TImage& image, QPoint screenPos) {
-  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
-  const int zoom = std::max(1, TrackBar3->Position());
+  const int zoom = std::max(1, TrackBar3_->Position());
   // Both copies first: a picture too large to copy leaves crop mode as it was.
   auto original = std::make_unique<Bitmap>(image.Picture);
   original->SetPixelFormat(PixelFormat::pf24bit);
@@ -131,10 +131,10 @@ void TForm1::CropMouseMove(QPoint screenPos) {
   if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_ || !cropShaded_) return;
   TImage& image = *cropImage_;
   const bool source = &image == &Image1_;
-  QWidget* box = source ? ScrollBox1 : ScrollBox2;
-  QWidget* pane = source ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* box = source ? ScrollBox1_ : ScrollBox2_;
+  QWidget* pane = source ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
-  const int zoom = std::max(1, TrackBar3->Position());
+  const int zoom = std::max(1, TrackBar3_->Position());
 
   // Near the pane's edge both pictures scroll, while the picture reaches beyond that edge.
   const QPoint c = box->mapFromGlobal(screenPos);
@@ -173,9 +173,9 @@ void TForm1::CropMouseMove(QPoint screenPos) {
 void TForm1::CropMouseUp(QPoint screenPos) {
   if (!cropMode_ || !cropDragging_ || !cropImage_ || !cropOriginal_) return;
   TImage& image = *cropImage_;
-  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1) : static_cast<QWidget*>(PaintBox2);
+  QWidget* pane = &image == &Image1_ ? static_cast<QWidget*>(PaintBox1_) : static_cast<QWidget*>(PaintBox2_);
   const QPoint p = pane->mapFromGlobal(screenPos) - QPoint(image.Left, image.Top);
-  const int zoom = std::max(1, TrackBar3->Position());
+  const int zoom = std::max(1, TrackBar3_->Position());
   const int Wp = image.Width * 100 / zoom, Hp = image.Height * 100 / zoom;
   const int qx = p.x() * 100 / zoom, qy = p.y() * 100 / zoom;
   int R = qx + 1, B = qy + 1;
@@ -223,8 +223,8 @@ void TForm1::CropMouseUp(QPoint screenPos) {
   if (paramsShown) Form4->Show();
   releaseCopies();
   if (answer == MsgResult::Ok) {
-    const int zoomBefore = TrackBar3->Position();
-    TrackBar3->SetPosition(100);
+    const int zoomBefore = TrackBar3_->Position();
+    TrackBar3_->SetPosition(100);
     Image1_.FitToPicture();
     Image2_.FitToPicture();
     CropBitmap(image.Picture, CropX, CropY, R, B);
@@ -235,7 +235,7 @@ void TForm1::CropMouseUp(QPoint screenPos) {
     ResultHeight = Image2_.Height;
     Image1_.Stretch = Image2_.Stretch = true;
     Running = false;
-    TrackBar3->SetPosition(zoomBefore);
+    TrackBar3_->SetPosition(zoomBefore);
     CenterImages();
     SaveToHistory(result ? 2 : 1);
     if (!result) {
@@ -257,7 +257,7 @@ void TForm1::Automaticcontrast1Click() {
     EqualizeHistogram(source, 0.2f);
     SharpenAdaptive(source, source, 20);
     VivifyColors(source, source);
-    PaintBox1->repaint();
+    PaintBox1_->repaint();
   }
   SaveToHistory(1);
   if (ParamsWindowVisible()) ArmParamsPreview(100);
@@ -267,8 +267,8 @@ void TForm1::Automaticcontrast1Click() {
 
 void TForm1::swapimages() {
   if (Running) return;
-  const int zoom = TrackBar3->Position();
-  TrackBar3->SetPosition(100);
+  const int zoom = TrackBar3_->Position();
+  TrackBar3_->SetPosition(100);
   std::swap(Image1_.Picture, Image2_.Picture);
   Image1_.Picture.SetPixelFormat(PixelFormat::pf24bit);
   Image2_.Picture.SetPixelFormat(PixelFormat::pf24bit);
@@ -280,12 +280,12 @@ void TForm1::swapimages() {
   ResultWidth = Image2_.Width;
   ResultHeight = Image2_.Height;
   SetNewImageLoaded(true);
-  Label4->clear();
+  Label4_->clear();
   effectLabel_.clear();
   SaveToHistory(1);
   SaveToHistory(2);
   Image1_.Stretch = Image2_.Stretch = true;
-  TrackBar3->SetPosition(zoom);
+  TrackBar3_->SetPosition(zoom);
   ResetParamsPanning();
   if (Form4) Form4->PreviewCropX = Form4->PreviewCropY = 0;
   ResetParamsPreviewZoom();

@@ -157,9 +157,9 @@ void TForm4::WriteTextureCaption() {
 // --- creation, activation, showing, closing ---
 
 void TForm4::FormCreate() {
-  ThumbnailBitmap = Bitmap();
+  thumbnailBitmap_ = Bitmap();
   Button4->show();
-  KeepMinimized = false;
+  keepMinimized_ = false;
   PreviewEffect = 0;
   PreviewZoom = 100;
   Image2_->Picture.SetPixelFormat(PixelFormat::pf24bit);
@@ -167,13 +167,13 @@ void TForm4::FormCreate() {
   Image2_->Picture.canvas().Pen.Width = 1;
   Image2_->setCursor(CursorFor(ScreenCursor::Hand));
   SetEffect(TEffectKind::PencilSketch1);
-  CloseRequested = false;
+  closeRequested_ = false;
   FrameFillColor = clBlack;
   FrameLineColor = clWhite;
   PreviewResult = Bitmap(200, 200);
-  PanLastX = PanLastY = PreviewCropX = PreviewCropY = 0;
+  panLastX_ = panLastY_ = PreviewCropX = PreviewCropY = 0;
   PreviewCropWidth = PreviewCropHeight = 0;
-  PreviewPanning = false;
+  previewPanning_ = false;
   for (int effect = 0; effect < kEffectCount; ++effect)
     for (int slot = 0; slot < 5; ++slot) ParamDefaults[effect][slot] = limnara::ParamDefaults(effect)[slot];
   ListBox1->SetItemIndex(1);
@@ -191,13 +191,13 @@ void TForm4::FormCreate() {
 }
 
 void TForm4::FormActivate() {
-  UpDown1->SetPosition(TextureNumber == -1 ? 0 : TextureNumber);
-  TextureNumber = UpDown1->Position();
+  UpDown1->SetPosition(textureNumber_ == -1 ? 0 : textureNumber_);
+  textureNumber_ = UpDown1->Position();
   {
     QSignalBlocker quiet(ComboBox2_);
-    ComboBox2_->setCurrentIndex(std::clamp(TextureStrength == -1 ? 0 : TextureStrength, 0, 2));
+    ComboBox2_->setCurrentIndex(std::clamp(textureStrength_ == -1 ? 0 : textureStrength_, 0, 2));
   }
-  TextureStrength = ComboBox2_->currentIndex();
+  textureStrength_ = ComboBox2_->currentIndex();
   WriteTextureCaption();
   if (!FirstActivation) return;
   FirstActivation = false;
@@ -267,7 +267,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
   // The close box during a run: the run is asked to stop and the window closes a moment later.
   if (event->spontaneous() && MainForm && MainForm->Running) {
     RequestCancel();
-    CloseRequested = true;
+    closeRequested_ = true;
     Timer2->SetInterval(500);
     event->ignore();
     return;
@@ -283,8 +283,8 @@ void TForm4::FormClose() {
 
 void TForm4::Timer2Timer() {
   Timer2->SetInterval(0);
-  if (CloseRequested) {
-    CloseRequested = false;
+  if (closeRequested_) {
+    closeRequested_ = false;
     close();
   }
 }
@@ -524,7 +524,7 @@ void TForm4::CheckBox3Click() {
 
 void TForm4::ComboBox2Change() {
   CheckBox3_->setChecked(true);
-  TextureStrength = ComboBox2_->currentIndex();
+  textureStrength_ = ComboBox2_->currentIndex();
   LengthenDelay(100, 500);
 }
 
@@ -536,8 +536,8 @@ void TForm4::UpDown1Click() {
 }
 
 void TForm4::UpDown1MouseUp() {
-  TextureNumber = UpDown1->Position();
-  CopyTextureTile(TextureNumber);
+  textureNumber_ = UpDown1->Position();
+  CopyTextureTile(textureNumber_);
   WriteTextureCaption();
   LengthenDelay(100, 700);
 }

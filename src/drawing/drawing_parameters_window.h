@@ -58,28 +58,38 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   void RefreshImage2() override;
   bool PreviewPaintDue() const override;
 
-  // --- the per-effect tables (effect by slot) ---
+  // --- the sliders' values of every effect (effect by slot) ---
   ParamValueTable ParamValues{};
-  ParamValueTable ParamDefaults{};
-  std::array<std::array<QString, kParamTableSize>, kParamTableSize> ParamLabels;
 
   // --- state ---
-  int PanLastX = 0, PanLastY = 0;
-  bool PreviewPanning = false;
-  Bitmap ThumbnailBitmap;
-  int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
-  bool KeepMinimized = false;
-  bool FirstActivation = true;
-  bool CloseRequested = false;
-  int TextureNumber = 0;    // 0..9, -1 unset
-  int TextureStrength = 0;  // 0..2, -1 unset
+  // Where the preview's drag was last.
+  int PanLastX() const { return panLastX_; }
+  int PanLastY() const { return panLastY_; }
+  void SetPanLastX(int x) { panLastX_ = x; }
+  void SetPanLastY(int y) { panLastY_ = y; }
+  // The paper texture chosen (0..9) and its strength (0..2), -1 while the settings gave none.
+  int TextureNumber() const { return textureNumber_; }
+  int TextureStrength() const { return textureStrength_; }
+  void SetTextureNumber(int number) { textureNumber_ = number; }
+  void SetTextureStrength(int strength) { textureStrength_ = strength; }
+  // The preview is being dragged.
+  bool PreviewPanning() const { return previewPanning_; }
+  // The window's picture as it shrank into its thumbnail, and the size it grows back to (a side
+  // below 100 gives the window's first size).
+  const Bitmap& ThumbnailBitmap() const { return thumbnailBitmap_; }
+  void SetSavedWidth(int width) { savedWidth_ = width; }
+  void SetSavedHeight(int height) { savedHeight_ = height; }
+  // Shrunk into its thumbnail, the window goes back to it after a run.
+  bool KeepMinimized() const { return keepMinimized_; }
+  void SetKeepMinimized(bool keep) { keepMinimized_ = keep; }
+  // The close box was pressed during a run: the delayed close closes the window.
+  bool CloseRequested() const { return closeRequested_; }
 
   // --- controls (client coordinates as the window lays them out) ---
   QWidget* Client = nullptr;
   QMenuBar* MainMenu1 = nullptr;
   QAction* Loadparameters1 = nullptr;
   QAction* Saveparameters1 = nullptr;
-  QAction* Resetparameters1 = nullptr;
   QLabel* Label10 = nullptr;
   QLineEdit* Edit1 = nullptr;
   TClickLabel* Image5 = nullptr;
@@ -110,14 +120,12 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QCheckBox* CheckBox2_ = nullptr;  // soften edges
   TClickLabel* Label11 = nullptr;
   QCheckBox* CheckBox1 = nullptr;  // add a frame
-  TClickLabel* Label13 = nullptr;
   QPushButton* Button2 = nullptr;
   QCheckBox* CheckBox3_ = nullptr;  // paper texture
   TClickLabel* Label12 = nullptr;
   TUpDown* UpDown1 = nullptr;
   QComboBox* ComboBox2_ = nullptr;  // texture strength
   QCheckBox* CheckBox4 = nullptr;   // add text
-  TClickLabel* Label14 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
   TClickLabel* Image1 = nullptr;  // the draw icon on SpeedButton1
@@ -125,9 +133,7 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   TPicture* Image2_ = nullptr;  // the live preview
   TTrackBar* TrackBar6 = nullptr;
   TWrapButton* Button6 = nullptr;
-  TWrapButton* Button7 = nullptr;
   TWrapButton* spSkinButton1 = nullptr;
-  TWrapButton* spSkinButton2 = nullptr;
   QCheckBox* CheckBox5_ = nullptr;  // a custom brush of Paintings 7 and 8 is loaded
   QWidget* Panel1 = nullptr;
   TPicture* Image8 = nullptr;
@@ -139,8 +145,6 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   QPushButton* Go_Button = nullptr;
   TTimer* Timer1 = nullptr;  // the live preview's one-shot timer
   TTimer* Timer2 = nullptr;  // the delayed close
-  // The filter of the parameter-file dialogs.
-  QString ParameterFileFilter;
 
   bool Panel1Visible() const;
   // The retouch button, and the brush cursor built from the zoom, the brush size and "X 2".
@@ -245,6 +249,30 @@ class TForm4 : public QDialog, public ParamsWindowServices {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What nothing outside the window reaches: the effects' default sliders and slider captions,
+  // the place the window had before it shrank into its thumbnail, its first activation, the
+  // filter of the parameter-file dialogs, and the controls only the window itself works.
+  ParamValueTable ParamDefaults{};
+  std::array<std::array<QString, kParamTableSize>, kParamTableSize> ParamLabels;
+  int SavedLeft = 0, SavedTop = 0;
+  bool FirstActivation = true;
+  QString ParameterFileFilter;
+  QAction* Resetparameters1 = nullptr;
+  TClickLabel* Label13 = nullptr;
+  TClickLabel* Label14 = nullptr;
+  TWrapButton* Button7 = nullptr;
+  TWrapButton* spSkinButton2 = nullptr;
+
+  // What the readers above give.
+  int panLastX_ = 0, panLastY_ = 0;
+  int textureNumber_ = 0;
+  int textureStrength_ = 0;
+  bool previewPanning_ = false;
+  Bitmap thumbnailBitmap_;
+  int savedWidth_ = 0, savedHeight_ = 0;
+  bool keepMinimized_ = false;
+  bool closeRequested_ = false;
+
   // The preview's repaints while a routine draws into it.
   RepaintPacer previewPaints_{nullptr};
 

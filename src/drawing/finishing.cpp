@@ -44,7 +44,7 @@ void FinishRun(EffectContext& ctx) {
   // A run of the dispatcher paints the panes once, as it closes, with the finished result.
   if (RunDisplay* display = MainRunDisplay(); display && Runs && Runs->Dispatching()) display->HoldPanePaints(true);
   Finalize(ctx, frame, stamp, busy);
-  if (!cancelled && Form4 && Form4->KeepMinimized) Form4->Image7Click();
+  if (!cancelled && Form4 && Form4->KeepMinimized()) Form4->Image7Click();
 }
 
 }  // namespace limnara

@@ -24,7 +24,10 @@ void ResetParamsPreviewZoom() {
 }
 
 void ResetParamsPanning() {
-  if (Form4) Form4->PanLastX = Form4->PanLastY = 0;
+  if (Form4) {
+    Form4->SetPanLastX(0);
+    Form4->SetPanLastY(0);
+  }
 }
 
 void CentreParamsPreviewCrop(int width, int height) {

@@ -16,20 +16,20 @@ namespace limnara {
 void TForm4::Image2MouseDown(int x, int y) {
   Timer1->SetEnabled(false);
   RequestCancel();
-  PreviewPanning = true;
-  PanLastX = x;
-  PanLastY = y;
+  previewPanning_ = true;
+  panLastX_ = x;
+  panLastY_ = y;
   PreviewZoom = 125 - TrackBar6->Position();
 }
 
 void TForm4::Image2MouseMove(int x, int y) {
-  if (PreviewPanning) PanStep(x, y);
+  if (previewPanning_) PanStep(x, y);
 }
 
 void TForm4::PanStep(int x, int y) {
   const int zoom = std::max(1, PreviewZoom);
-  PreviewCropX -= (x - PanLastX) * 100 / zoom;
-  PreviewCropY -= (y - PanLastY) * 100 / zoom;
+  PreviewCropX -= (x - panLastX_) * 100 / zoom;
+  PreviewCropY -= (y - panLastY_) * 100 / zoom;
   if (PreviewCropX < 0) PreviewCropX = 0;
   if (PreviewCropY < 0) PreviewCropY = 0;
   const int side = 20000 / zoom;
@@ -46,14 +46,14 @@ void TForm4::PanStep(int x, int y) {
     Image2_->Picture.canvas().StretchDraw({1, 1, 199, 199}, square);
     RefreshImage2();
   }
-  PanLastX = x;
-  PanLastY = y;
+  panLastX_ = x;
+  panLastY_ = y;
   LengthenDelay(100, 500);
 }
 
 void TForm4::Image2MouseUp() {
   Timer1->SetEnabled(true);
-  PreviewPanning = false;
+  previewPanning_ = false;
   if (Timer1->Interval() > 700) SetDelay(700);
 }
 
@@ -67,13 +67,13 @@ void TForm4::TrackBar6Change() {
   const int side = 20000 / std::max(1, PreviewZoom);
   PreviewCropX += (PreviewCropWidth - side) / 2;
   PreviewCropY += (PreviewCropHeight - side) / 2;
-  PanLastX = PanLastY = 100;
+  panLastX_ = panLastY_ = 100;
   const QString hint = QString::number(PreviewZoom) + QLatin1Char('%');
   TrackBar6->setToolTip(hint);
   if (isVisible())
     QToolTip::showText(QPoint(Client->mapToGlobal(QPoint(437, 500)).x(), QCursor::pos().y() - 5), hint, TrackBar6);
   {
-    QScopedValueRollback panning(PreviewPanning, true);
+    QScopedValueRollback panning(previewPanning_, true);
     PanStep(100, 100);
   }
   LengthenDelay(100, 700);

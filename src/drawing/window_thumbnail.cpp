@@ -30,16 +30,16 @@ void TForm4::Image7Click() {
   const QPoint place = WindowPlace(this);
   SavedLeft = place.x();
   SavedTop = place.y();
-  SavedWidth = width();
-  SavedHeight = height();
-  ThumbnailBitmap = BitmapFromImage(grab().toImage());
-  KeepMinimized = true;
+  savedWidth_ = width();
+  savedHeight_ = height();
+  thumbnailBitmap_ = BitmapFromImage(grab().toImage());
+  keepMinimized_ = true;
   Panel1->show();
   Panel1->raise();
   LayOutWindow();
   Bitmap thumbnail(80, 80);
-  if (!ThumbnailBitmap.Empty()) ResizeBilinear(ThumbnailBitmap, thumbnail);
-  Image8->Picture = ThumbnailBitmap;
+  if (!thumbnailBitmap_.Empty()) ResizeBilinear(thumbnailBitmap_, thumbnail);
+  Image8->Picture = thumbnailBitmap_;
   MainMenu1->hide();
   SetWindowFlagKeepingWindow(this, Qt::FramelessWindowHint, true);
   Image8->show();
@@ -55,7 +55,7 @@ void TForm4::Image7Click() {
 
 void TForm4::Image8MouseEnter() {
   if (!Panel1Visible()) return;
-  Image8->Picture = ThumbnailBitmap;
+  Image8->Picture = thumbnailBitmap_;
   LayOutWindow();
   AnimateThumbnail(false);
   setUpdatesEnabled(false);
@@ -64,7 +64,7 @@ void TForm4::Image8MouseEnter() {
   resize(width() - 1, height());
   resize(width() + 1, height());
   Panel1->hide();
-  resize(SavedWidth < 100 ? 525 : SavedWidth, SavedHeight < 100 ? 562 : SavedHeight);
+  resize(savedWidth_ < 100 ? 525 : savedWidth_, savedHeight_ < 100 ? 562 : savedHeight_);
   PlaceWindow(this, QPoint(SavedLeft, SavedTop));
   LayOutWindow();
   setUpdatesEnabled(true);

@@ -58,12 +58,12 @@ class Form7Test : public ::testing::Test {
   void SetUp() override {
     testing::EnsureProgramStarted();
     Form1->SetFullScreenShown(false);
-    Form1->Timer2->SetInterval(0);
+    Form1->Timer2()->SetInterval(0);
   }
   void TearDown() override {
     Form7->HideCover();
     Form1->SetFullScreenShown(false);
-    Form1->Timer2->SetInterval(0);
+    Form1->Timer2()->SetInterval(0);
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(Form7Test, TheCoverIgnoresKeysAndClicksAndPlaysItsAnimationInTheMiddle) {
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_FALSE(Form7->Image2->Playing());
   EXPECT_TRUE(Form7->Image2->isHidden());
-  EXPECT_EQ(Form1->Timer2->Interval(), 0) << "taking the cover away is no close of the view";
+  EXPECT_EQ(Form1->Timer2()->Interval(), 0) << "taking the cover away is no close of the view";
 }
 
 TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer) {
@@ -116,7 +116,7 @@ TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer)
     c.act();
     EXPECT_FALSE(Form7->isVisible()) << c.what;
     EXPECT_FALSE(Form1->Panning()) << c.what;
-    EXPECT_EQ(Form1->Timer2->Interval(), 300) << c.what;
+    EXPECT_EQ(Form1->Timer2()->Interval(), 300) << c.what;
     Form1->Timer2Timer();
     EXPECT_FALSE(Form1->FullScreenShown()) << c.what;
   }
@@ -127,8 +127,8 @@ TEST_F(Form7Test, TheViewClosesOnAKeyOrAClickAndItsCloseArmsTheMainWindowsTimer)
 TEST(ResultBusyDisplay, TheBrushstrokeFramePaintsUnderTheAnimationAndACoverOfTheResultsRectangle) {
   testing::EnsureProgramStarted();
   const Bitmap picture = test::Numbered(160, 120);
-  Form1->Image1_.Picture = picture;
-  Form1->Image2_.Picture = picture;
+  Form1->SourceImage().Picture = picture;
+  Form1->ResultImage().Picture = picture;
   Form1->ResultWidth = 160;
   Form1->ResultHeight = 120;
   Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
@@ -145,9 +145,9 @@ TEST(ResultBusyDisplay, TheBrushstrokeFramePaintsUnderTheAnimationAndACoverOfThe
   QTimer sample;
   sample.setInterval(0);
   QObject::connect(&sample, &QTimer::timeout, [&] {
-    if (seen.shown || !Form1->Image6->isVisible()) return;
-    seen = {true, Form1->Image6->Playing(), Form1->Image7->isVisible(), Form1->Image6->geometry(),
-            Form1->Image7->geometry(), Form1->Image2_.Bounds()};
+    if (seen.shown || !Form1->Image6()->isVisible()) return;
+    seen = {true, Form1->Image6()->Playing(), Form1->Image7()->isVisible(), Form1->Image6()->geometry(),
+            Form1->Image7()->geometry(), Form1->ResultImage().Bounds()};
   });
   sample.start();
   FinishRun(ProgramContext());
@@ -163,25 +163,25 @@ TEST(ResultBusyDisplay, TheBrushstrokeFramePaintsUnderTheAnimationAndACoverOfThe
   EXPECT_EQ(seen.animation.size(), QSize(220, 15));
   EXPECT_EQ(seen.animation.top(), seen.result.top() + seen.result.height() / 2 - 15 / 2);
   EXPECT_EQ(seen.animation.left(), seen.result.left() + seen.result.width() / 2 - 220 / 2);
-  EXPECT_FALSE(Form1->Image6->isVisible());
-  EXPECT_FALSE(Form1->Image6->Playing());
-  EXPECT_FALSE(Form1->Image7->isVisible());
+  EXPECT_FALSE(Form1->Image6()->isVisible());
+  EXPECT_FALSE(Form1->Image6()->Playing());
+  EXPECT_FALSE(Form1->Image7()->isVisible());
   EXPECT_FALSE(Form1->Running);
   EXPECT_FALSE(Form1->QuietRun);
 }
 
 TEST(ResultBusyDisplay, TheAnimationFollowsTheResultWhenThePaneIsLaidOutAgain) {
   testing::EnsureProgramStarted();
-  Form1->Image2_.Picture = test::Numbered(90, 70);
+  Form1->ResultImage().Picture = test::Numbered(90, 70);
   Form1->ResultWidth = 90;
   Form1->ResultHeight = 70;
   Form1->ShowBusyAnimation(true);
   Form1->ShowResultCover(true);
   Form1->resize(Form1->width() + 40, Form1->height() + 20);
   Form1->FormResize();
-  const QRect result = Form1->Image2_.Bounds();
-  EXPECT_EQ(Form1->Image7->geometry(), result);
-  EXPECT_EQ(Form1->Image6->pos(), QPoint(result.left() + 90 / 2 - 220 / 2, result.top() + 70 / 2 - 15 / 2));
+  const QRect result = Form1->ResultImage().Bounds();
+  EXPECT_EQ(Form1->Image7()->geometry(), result);
+  EXPECT_EQ(Form1->Image6()->pos(), QPoint(result.left() + 90 / 2 - 220 / 2, result.top() + 70 / 2 - 15 / 2));
   Form1->ShowResultCover(false);
   Form1->ShowBusyAnimation(false);
   Form1->resize(Form1->width() - 40, Form1->height() - 20);

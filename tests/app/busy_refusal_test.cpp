@@ -66,20 +66,20 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   closer.start();
 
   QList<QAction*> commands;
-  CollectActions(Form1->ActionMainMenuBar1->actions().value(0)->menu(), commands);
-  CollectActions(Form1->ActionMainMenuBar1->actions().value(1)->menu(), commands);
-  CollectActions(Form1->ActionMainMenuBar1->actions().value(2)->menu(), commands);
-  commands << Form1->Cancel1 << Form1->Retablir1 << Form1->Carbon1 << Form1->Slate1 << Form1->Obsidian1;
-  if (Form1->PopupActionBar1) CollectActions(Form1->PopupActionBar1, commands);
+  CollectActions(Form1->ActionMainMenuBar1()->actions().value(0)->menu(), commands);
+  CollectActions(Form1->ActionMainMenuBar1()->actions().value(1)->menu(), commands);
+  CollectActions(Form1->ActionMainMenuBar1()->actions().value(2)->menu(), commands);
+  commands << Form1->Cancel1() << Form1->Retablir1() << Form1->Carbon1() << Form1->Slate1() << Form1->Obsidian1();
+  if (Form1->PopupActionBar1()) CollectActions(Form1->PopupActionBar1(), commands);
   ASSERT_GT(commands.size(), 40);
 
   const QString language = Form1->LanguageName();
   const auto ticked = [] {
     QStringList names;
-    for (QAction* action : Form1->LanguageActions)
+    for (QAction* action : Form1->LanguageActions())
       if (action->isChecked()) names << action->objectName();
-    for (QAction* action : {Form1->Carbon1, Form1->Slate1, Form1->Obsidian1, Form1->Carbon2, Form1->Slate2,
-                            Form1->Obsidian2})
+    for (QAction* action : {Form1->Carbon1(), Form1->Slate1(), Form1->Obsidian1(), Form1->Carbon2(), Form1->Slate2(),
+                            Form1->Obsidian2()})
       if (action->isChecked()) names << action->text();
     return names;
   };
@@ -87,7 +87,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   const VisualStyle style = Form1->Style();
   const int steps = Form1->HistoryCount();
   const Bitmap source = Form1->Image1(), result = Form1->Image2();
-  const int zoom = Form1->TrackBar3->Position();
+  const int zoom = Form1->TrackBar3()->Position();
   Form4->hide();
   const QSet<QWidget*> windows = VisibleWindows();
   ShownMessages().clear();
@@ -100,7 +100,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
     EXPECT_EQ(Form1->HistoryCount(), steps);
     EXPECT_TRUE(Form1->Image1().SamePixels(source));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
-    EXPECT_EQ(Form1->TrackBar3->Position(), zoom);
+    EXPECT_EQ(Form1->TrackBar3()->Position(), zoom);
     EXPECT_EQ(VisibleWindows(), windows);
     EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(modal.isEmpty()) << modal.join(QLatin1Char(' ')).toStdString();
@@ -115,7 +115,7 @@ TEST(BusyRefusal, EveryCommandButQuitDoesNothingWhileBusy) {
   }
   for (int icon = 1; icon <= 17; ++icon) {
     Form1->Running = true;
-    Form1->highlightMouseDown(Form1->icon[icon]->x() + 2, Qt::LeftButton);
+    Form1->highlightMouseDown(Form1->icon()[icon]->x() + 2, Qt::LeftButton);
     unchanged(QStringLiteral("icon %1").arg(icon));
   }
   for (const auto& [key, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Insert, Qt::NoModifier},

@@ -110,11 +110,11 @@ class History : public testing::PictureTest {
     EXPECT_EQ(Form1->ResultWidth, result.width()) << where;
     EXPECT_EQ(Form1->ResultHeight, result.height()) << where;
     EXPECT_EQ(Form1->ImageName(), QStringLiteral("step %1").arg(model.shownSource)) << where;
-    EXPECT_EQ(Form1->icon[5]->isHidden(), model.count <= 2) << where;
-    EXPECT_EQ(Form1->Annuler1->isEnabled(), model.count > 2) << where;
+    EXPECT_EQ(Form1->icon()[5]->isHidden(), model.count <= 2) << where;
+    EXPECT_EQ(Form1->Annuler1()->isEnabled(), model.count > 2) << where;
     const bool redo = model.count < static_cast<int>(model.steps.size());
-    EXPECT_EQ(!Form1->icon[6]->isHidden(), redo) << where;
-    EXPECT_EQ(Form1->icon6off->isHidden(), redo) << where;
+    EXPECT_EQ(!Form1->icon()[6]->isHidden(), redo) << where;
+    EXPECT_EQ(Form1->icon6off()->isHidden(), redo) << where;
   }
   Model model;
 };
@@ -211,17 +211,17 @@ TEST(HistorySnapshotMemory, AStepKeepsItsJpegAndNotThePicture) {
 // Beside the 510 steps, the history holds no more than its share of the memory: the oldest
 // steps go first, and the newest always stays, however large.
 TEST_F(History, PastItsMemoryTheOldestStepsGo) {
-  const auto restoreLimit = qScopeGuard([limit = TForm1::HistoryMemoryLimit] { TForm1::HistoryMemoryLimit = limit; });
+  const auto restoreLimits = qScopeGuard([limits = TForm1::LimitsForTests()] { TForm1::LimitsForTests() = limits; });
   const auto picture = [](int id) { return Gradient(64, 64, 11 * id); };
   const auto restored = [&](int id) {
     const auto bytes = EncodeJpegInBands(picture(id));
     return DecodeJpeg(bytes.data(), bytes.size());
   };
-  TForm1::HistoryMemoryLimit = static_cast<std::int64_t>(6 * EncodeJpegInBands(picture(0)).size());
+  TForm1::LimitsForTests().HistoryMemoryLimit = static_cast<std::int64_t>(6 * EncodeJpegInBands(picture(0)).size());
   for (int id = 2; id < 20; ++id) {
     Form1->Image2() = picture(id);
     Form1->SaveToHistory(2);
-    ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::HistoryMemoryLimit) << id;
+    ASSERT_LE(Form1->HistoryHeldBytes(), TForm1::LimitsForTests().HistoryMemoryLimit) << id;
   }
   const int kept = Form1->ResultTop() + 1;
   EXPECT_GE(kept, 4);
@@ -234,11 +234,11 @@ TEST_F(History, PastItsMemoryTheOldestStepsGo) {
     EXPECT_TRUE(Form1->Image2().SamePixels(restored(19 - std::min(i, kept - 1)))) << i;
   }
   // A step larger than the whole share stays alone, and undo has nothing to go back to.
-  TForm1::HistoryMemoryLimit = 10;
+  TForm1::LimitsForTests().HistoryMemoryLimit = 10;
   Form1->Image2() = picture(3);
   Form1->SaveToHistory(2);
   EXPECT_EQ(Form1->HistoryCount(), 1);
-  EXPECT_FALSE(Form1->Annuler1->isEnabled());
+  EXPECT_FALSE(Form1->Annuler1()->isEnabled());
 }
 
 TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
@@ -251,7 +251,7 @@ TEST_F(History, TheResultLabelIsTheEffectNameUnlessAPictureJustCame) {
   EXPECT_EQ(Form1->ResultLabelHistory(), (QStringList{"", effect, ""}));
   Form1->Annuler1Click();
   EXPECT_EQ(Form1->EffectLabel(), effect);
-  EXPECT_EQ(Form1->Label4->text(), effect + "   ");
+  EXPECT_EQ(Form1->Label4()->text(), effect + "   ");
 }
 
 TEST_F(History, AFailedSnapshotLeavesTheHistoryAsItWas) {
@@ -276,11 +276,11 @@ TEST_F(History, RightAfterTheStartUndoOnlyReloadsAndRedoDoesNothing) {
   Check("at the start");
   Form1->Image2() = StepPicture(9);
   // The menu item is grey, its key is not: Ctrl+Z only reloads the start result picture.
-  EXPECT_FALSE(Form1->Annuler1->isEnabled());
-  ASSERT_TRUE(Form1->Cancel1->isEnabled());
-  EXPECT_EQ(Form1->Cancel1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-  EXPECT_EQ(Form1->Retablir1->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
-  Form1->Cancel1->trigger();
+  EXPECT_FALSE(Form1->Annuler1()->isEnabled());
+  ASSERT_TRUE(Form1->Cancel1()->isEnabled());
+  EXPECT_EQ(Form1->Cancel1()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(Form1->Retablir1()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+  Form1->Cancel1()->trigger();
   model.Undo();
   Check("after undo");
   Form1->Rtablir1Click();

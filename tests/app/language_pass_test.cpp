@@ -49,9 +49,9 @@ namespace {
 using testing::EnsureProgramStarted;
 using testing::RestartProgram;
 
-QString FileMenuTitle() { return Form1->ActionMainMenuBar1->actions().value(0)->text(); }
+QString FileMenuTitle() { return Form1->ActionMainMenuBar1()->actions().value(0)->text(); }
 QAction* LanguageAction(const char* name) {
-  return Form1->LanguageActions[LanguageNames().indexOf(QString::fromLatin1(name))];
+  return Form1->LanguageActions()[LanguageNames().indexOf(QString::fromLatin1(name))];
 }
 
 class LanguagePass : public ::testing::Test {
@@ -142,20 +142,21 @@ TEST_F(LanguagePass, AnUnknownSavedNameAppliesNothingAndTicksNothing) {
 }
 
 TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBack) {
-  QMenu* fileMenu = Form1->ActionMainMenuBar1->actions().value(0)->menu();
+  QMenu* fileMenu = Form1->ActionMainMenuBar1()->actions().value(0)->menu();
   LanguageAction("Arab")->trigger();
   EXPECT_EQ(Form1->LanguageName(), QStringLiteral("Arab"));
-  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->ActionMainMenuBar1()->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(fileMenu->layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(Form1->Changelangage1->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->Changelangage1()->layoutDirection(), Qt::RightToLeft);
   // Qt's own Arabic texts do not turn the windows either.
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-  for (QWidget* w : {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1),
-                     static_cast<QWidget*>(Form1->ProgressBar1), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(Form1), Form1->Client(), static_cast<QWidget*>(Form1->PaintBox1()),
+        static_cast<QWidget*>(Form1->ProgressBar1()), static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form2)})
     EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->metaObject()->className();
 
   LanguageAction("French")->trigger();
-  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(Form1->ActionMainMenuBar1()->layoutDirection(), Qt::LeftToRight);
   EXPECT_EQ(fileMenu->layoutDirection(), Qt::LeftToRight);
   EXPECT_EQ(FileMenuTitle(), QStringLiteral("Fichier"));
   EXPECT_TRUE(LanguageAction("French")->isChecked());
@@ -164,23 +165,23 @@ TEST_F(LanguagePass, ArabicTurnsOnlyTheMenusAroundAndTheNextLanguageTurnsThemBac
 
 TEST_F(LanguagePass, MenusWidenTheirFirstEntryAndStyleNamesChangeOnlyInJapanese) {
   SetLanguage(QStringLiteral("Japanese"));
-  EXPECT_EQ(Form1->Carbon1->text(), QString::fromUtf8("チャコール"));
-  EXPECT_EQ(Form1->Obsidian1->text(), QString::fromUtf8("黒曜石"));
-  EXPECT_EQ(Form1->Slate1->text(), QString::fromUtf8("スレート"));
+  EXPECT_EQ(Form1->Carbon1()->text(), QString::fromUtf8("チャコール"));
+  EXPECT_EQ(Form1->Obsidian1()->text(), QString::fromUtf8("黒曜石"));
+  EXPECT_EQ(Form1->Slate1()->text(), QString::fromUtf8("スレート"));
   SetLanguage(QStringLiteral("German"));
-  EXPECT_EQ(Form1->Carbon1->text(), QStringLiteral("Charcoal"));
-  EXPECT_EQ(Form1->Slate1->text(), QStringLiteral("Slate"));
+  EXPECT_EQ(Form1->Carbon1()->text(), QStringLiteral("Charcoal"));
+  EXPECT_EQ(Form1->Slate1()->text(), QStringLiteral("Slate"));
 
   const LanguageTable german = LanguageTable::Load(QStringLiteral("German"));
-  const QList<QAction*> top = Form1->ActionMainMenuBar1->actions();
+  const QList<QAction*> top = Form1->ActionMainMenuBar1()->actions();
   ASSERT_GE(top.size(), 3);
   const std::pair<int, int> firsts[] = {{1, 30}, {12, 75}, {24, 50}};
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(top[i]->menu()->actions().value(0)->text(),
               MenuText(german.Line(firsts[i].first)) + QString(firsts[i].second, QLatin1Char(' ')));
-  EXPECT_EQ(Form1->Changelangage1->title(), german.Line(6));
-  EXPECT_EQ(Form1->icon[1]->property("hint").toString(), german.Line(1));  // no widening blanks
-  EXPECT_EQ(Form1->Image2_.Hint, german.Line(26));
+  EXPECT_EQ(Form1->Changelangage1()->title(), german.Line(6));
+  EXPECT_EQ(Form1->icon()[1]->property("hint").toString(), german.Line(1));  // no widening blanks
+  EXPECT_EQ(Form1->ResultImage().Hint, german.Line(26));
 }
 
 TEST_F(LanguagePass, AnAmpersandShowsAsItselfInMenusAndButtons) {
@@ -189,7 +190,7 @@ TEST_F(LanguagePass, AnAmpersandShowsAsItselfInMenusAndButtons) {
   lines[5] = QStringLiteral("Save & quit");
   lines[140] = QStringLiteral("Font & size");
   ApplyLanguageTable(LanguageTable(lines));
-  QAction* quit = Form1->ActionMainMenuBar1->actions().value(0)->menu()->actions().value(5);
+  QAction* quit = Form1->ActionMainMenuBar1()->actions().value(0)->menu()->actions().value(5);
   ASSERT_NE(quit, nullptr);
   EXPECT_EQ(quit->text(), QStringLiteral("Save && quit"));
   EXPECT_EQ(quit->iconText(), QStringLiteral("Save & quit"));
@@ -277,10 +278,10 @@ struct WiredLine {
 const std::vector<WiredLine>& WiredLines() {
   static const std::vector<WiredLine> lines = {
       {"main File menu", [] { return PlainText(FileMenuTitle()); }, 0},
-      {"main result pop-up save", [] { return ShownEntry(Form1->PopupActionBar2, 0); }, 2},
-      {"main result pop-up copy", [] { return ShownEntry(Form1->PopupActionBar2, 1); }, 14},
-      {"main result pop-up swap", [] { return ShownEntry(Form1->PopupActionBar2, 2); }, 217},
-      {"main source pop-up paste", [] { return ShownEntry(Form1->PopupActionBar1, 1); }, 15},
+      {"main result pop-up save", [] { return ShownEntry(Form1->PopupActionBar2(), 0); }, 2},
+      {"main result pop-up copy", [] { return ShownEntry(Form1->PopupActionBar2(), 1); }, 14},
+      {"main result pop-up swap", [] { return ShownEntry(Form1->PopupActionBar2(), 2); }, 217},
+      {"main source pop-up paste", [] { return ShownEntry(Form1->PopupActionBar1(), 1); }, 15},
       {"batch Label1", [] { return Shown(Form2->Label1); }, 33},
       {"batch Label2", [] { return Shown(Form2->Label2); }, 34},
       {"batch CheckBox1", [] { return Shown(Form2->CheckBox1); }, 35},
@@ -366,8 +367,8 @@ TEST_F(LanguagePass, EveryWindowShowsItsLinesAndEnglishComesBack) {
   const LanguageTable arabic = LanguageTable::Load(QStringLiteral("Arab"));
   SetLanguage(QStringLiteral("Arab"));
   check(arabic, QStringLiteral("Arab"));
-  EXPECT_EQ(Form1->PopupActionBar2->layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(Form1->PopupActionBar1->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->PopupActionBar2()->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(Form1->PopupActionBar1()->layoutDirection(), Qt::RightToLeft);
   for (QWidget* w : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form6), static_cast<QWidget*>(Form14)})
     EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight) << w->objectName().toStdString();
 
@@ -377,8 +378,8 @@ TEST_F(LanguagePass, EveryWindowShowsItsLinesAndEnglishComesBack) {
 
   SetLanguage(QStringLiteral("English"));
   check(EnglishTable(), QStringLiteral("English"));
-  EXPECT_EQ(Form1->PopupActionBar2->layoutDirection(), Qt::LeftToRight);
-  EXPECT_EQ(Form1->ActionMainMenuBar1->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(Form1->PopupActionBar2()->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(Form1->ActionMainMenuBar1()->layoutDirection(), Qt::LeftToRight);
   EXPECT_FALSE(Form3->Label3->isVisibleTo(Form3));
   EXPECT_TRUE(Form3->Label2->isVisibleTo(Form3));
 }

@@ -49,7 +49,7 @@ class PictureTest : public ::testing::Test {
     AnswerBoxes();
     ShownMessages().clear();
     NextAnswer() = MsgResult::Ok;
-    TForm1::QuickPauses = true;
+    TForm1::LimitsForTests().QuickPauses = true;
     Form1->Running = false;
     Form1->RetouchMode = false;
     Form1->EndGestures();
@@ -82,8 +82,8 @@ class PictureTest : public ::testing::Test {
     Form1->SetZoom(100);
     Form1->Image1() = source;
     Form1->Image2() = result;
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.FitToPicture();
+    Form1->SourceImage().FitToPicture();
+    Form1->ResultImage().FitToPicture();
     Form1->SetSourceSize(source.Width(), source.Height());
     Form1->ResultWidth = result.Width();
     Form1->ResultHeight = result.Height();

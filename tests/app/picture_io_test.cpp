@@ -146,7 +146,7 @@ TEST_F(PictureIo, OpenSaveAndReopenEachFormat) {
   EXPECT_FALSE(LastFileDialog().save);
   EXPECT_EQ(Form1->Dpi(), 72);
   EXPECT_EQ(Form1->ImageName(), "photo.jpg");
-  EXPECT_EQ(Form1->Label1->text(), "photo.jpg - 120x80 - 72 dpi");
+  EXPECT_EQ(Form1->Label1()->text(), "photo.jpg - 120x80 - 72 dpi");
   EXPECT_EQ(Form1->SourceWidth(), 120);
   EXPECT_EQ(Form1->ResultHeight, 80);
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
@@ -319,7 +319,7 @@ TEST_F(PictureIo, PasteAndCopyGoThroughTheClipboard) {
   // Of the result's own size: the result stays.
   EXPECT_TRUE(Form1->Image2().SamePixels(result));
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
-  EXPECT_EQ(Form1->Label1->text(), "Limnara image - 30x20 - 96 dpi");
+  EXPECT_EQ(Form1->Label1()->text(), "Limnara image - 30x20 - 96 dpi");
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   EXPECT_EQ(Form4->PreviewResult.canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
@@ -383,10 +383,10 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
     for (const QString& f : files) urls << QUrl::fromLocalFile(f);
     mime->setUrls(urls);
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1->ScrollBox1, &enter);
+    QApplication::sendEvent(Form1->ScrollBox1(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form1->ScrollBox1, &event);
+    QApplication::sendEvent(Form1->ScrollBox1(), &event);
     delete mime;
   };
   int steps = Form1->HistoryCount();
@@ -395,7 +395,7 @@ TEST_F(PictureIo, ADroppedFileLoadsOnlyTheFirstAndIsUnnamed) {
   EXPECT_EQ(Form1->SourceWidth(), 50);
   EXPECT_EQ(Form1->ResultWidth, 50);
   EXPECT_EQ(Form1->ImageName(), "Limnara image");
-  EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 50x40"));
+  EXPECT_TRUE(Form1->Label1()->text().startsWith("Limnara image - 50x40"));
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 3, 510));
   AnswerFileDialogs(QString());
   Form1->Savepicture1Click();
@@ -496,11 +496,11 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   server.pages["/damaged.png"] = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "not deflate at all";
   server.pages["/bomb.png"] = GzipOfZeros(64 << 20);
   for (const char* path : {"/damaged.png", "/bomb.png"}) server.headers[path] = "Content-Encoding: gzip\r\n";
-  const int savedTimeout = TForm1::DownloadTimeoutMs;
-  const std::int64_t savedLimit = TForm1::DownloadSizeLimit;
+  const int savedTimeout = TForm1::LimitsForTests().DownloadTimeoutMs;
+  const std::int64_t savedLimit = TForm1::LimitsForTests().DownloadSizeLimit;
   // Answers come at once from this machine; only the silent page waits for the time limit, so
   // that limit is short for it alone and generous for the others on a busy machine.
-  TForm1::DownloadTimeoutMs = 10000;
+  TForm1::LimitsForTests().DownloadTimeoutMs = 10000;
   const auto start = [](const QString& address) {
     Form1->SetParameters({address});
     ShownMessages().clear();
@@ -513,7 +513,7 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
   ASSERT_EQ(Form1->SourceWidth(), 1);
   EXPECT_EQ(Form1->Image1().canvas().Pixel(0, 0), RGB(255, 0, 0));
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
-  EXPECT_TRUE(Form1->Label1->text().startsWith("Limnara image - 1x1 - "));
+  EXPECT_TRUE(Form1->Label1()->text().startsWith("Limnara image - 1x1 - "));
   EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 2, 510));
   // The scheme is recognised in capitals too.
   start(server.Url("/picture.png").replace("http://", "HTTP://"));
@@ -530,19 +530,19 @@ TEST_F(PictureIo, DownloadOfACommandLineAddress) {
                   {"/damaged.png", "came compressed and could not be unpacked"},
                   {"/bomb.png", "decompression bomb"}};
   for (const auto& f : failures) {
-    TForm1::DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
+    TForm1::LimitsForTests().DownloadTimeoutMs = std::string_view(f.path) == "/never" ? 400 : 10000;
     start(server.Url(f.path));
     ASSERT_EQ(ShownMessages().size(), 1) << f.path;
     EXPECT_TRUE(ShownMessages()[0].contains(f.message)) << f.path << ": " << ShownMessages()[0].toStdString();
     EXPECT_TRUE(Form1->Image1().SamePixels(picture)) << f.path;
   }
-  TForm1::DownloadSizeLimit = 50;
+  TForm1::LimitsForTests().DownloadSizeLimit = 50;
   start(server.Url("/picture.png"));
   ASSERT_EQ(ShownMessages().size(), 1);
   EXPECT_TRUE(ShownMessages()[0].contains("larger than")) << ShownMessages()[0].toStdString();
   EXPECT_EQ(Form1->HistoryCount(), steps);
-  TForm1::DownloadTimeoutMs = savedTimeout;
-  TForm1::DownloadSizeLimit = savedLimit;
+  TForm1::LimitsForTests().DownloadTimeoutMs = savedTimeout;
+  TForm1::LimitsForTests().DownloadSizeLimit = savedLimit;
 }
 
 }  // namespace

@@ -58,18 +58,18 @@ inline void RestartProgram(const QStringList& parameters = {}) {
 class PanePaints : public QObject {
  public:
   PanePaints() {
-    Form1->PaintBox1->installEventFilter(this);
-    Form1->PaintBox2->installEventFilter(this);
+    Form1->PaintBox1()->installEventFilter(this);
+    Form1->PaintBox2()->installEventFilter(this);
   }
   ~PanePaints() override {
-    Form1->PaintBox1->removeEventFilter(this);
-    Form1->PaintBox2->removeEventFilter(this);
+    Form1->PaintBox1()->removeEventFilter(this);
+    Form1->PaintBox2()->removeEventFilter(this);
   }
   int source = 0, result = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++(watched == Form1->PaintBox1 ? source : result);
+    if (e->type() == QEvent::Paint) ++(watched == Form1->PaintBox1() ? source : result);
     return false;
   }
 };

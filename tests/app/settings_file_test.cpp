@@ -315,7 +315,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   EXPECT_EQ(Form9->FontSize, 36);
   EXPECT_EQ(Form9->FontDialog1Font.Name, "DejaVu Serif");
   EXPECT_TRUE(Form1->Image2().canvas().Font.Bold);
-  EXPECT_EQ(Form4->TextureStrength, 2);
+  EXPECT_EQ(Form4->TextureStrength(), 2);
   EXPECT_FALSE(Form16->ShowPreview);
   EXPECT_TRUE(Form1->SaveParametersInFilename());
   EXPECT_EQ(W, Form1->width());
@@ -330,7 +330,7 @@ TEST_F(SettingsThroughTheWindow, TheWindowsTakeTheFileAndCloseWritesItAgain) {
   SettingsValues back;
   ASSERT_EQ(ReadSettingsLines(written, back), 43);
   EXPECT_EQ(back.Language, "French");
-  EXPECT_EQ(back.SkinNumber, Form1->Slate1->isChecked() ? 2 : (Form1->Carbon1->isChecked() ? 1 : 3));
+  EXPECT_EQ(back.SkinNumber, Form1->Slate1()->isChecked() ? 2 : (Form1->Carbon1()->isChecked() ? 1 : 3));
   EXPECT_EQ(back.FontSize, 36);
   EXPECT_EQ(back.PositionPreset, 8);
   EXPECT_EQ(back.Width, Form1->width());
@@ -382,7 +382,7 @@ TEST_F(SettingsThroughTheWindow, BadLinesKeepTheWindowsDefaultsAndTheRestApplies
   EXPECT_EQ(Form9->FontSize, -1);
   EXPECT_EQ(Form9->FontDialog1Font.Size, sizeBefore);
   EXPECT_EQ(Form9->FontDialog1Font.Name, "DejaVu Serif");
-  EXPECT_EQ(Form4->TextureStrength, 2);
+  EXPECT_EQ(Form4->TextureStrength(), 2);
   EXPECT_TRUE(Form1->SaveParametersInFilename());
   Form1->SetSaveParametersInFilename(false);
 }
@@ -390,7 +390,7 @@ TEST_F(SettingsThroughTheWindow, BadLinesKeepTheWindowsDefaultsAndTheRestApplies
 TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   QFile::remove(SettingsFilePath());
   Form9->PositionPreset = 3;
-  Form4->TextureNumber = 4;
+  Form4->SetTextureNumber(4);
   int L = 5, T = 6, W = 800, H = 600;
   Form1->LoadIniFile(L, T, W, H);
   EXPECT_EQ(L, 5);
@@ -400,11 +400,11 @@ TEST_F(SettingsThroughTheWindow, WithoutAFileEverySettingIsItsDefault) {
   EXPECT_EQ(Form1->FrameStyle(), 1);
   EXPECT_EQ(Form9->PositionPreset, -1);
   EXPECT_EQ(Form9->FontSize, -1);
-  EXPECT_EQ(Form4->TextureNumber, -1);
+  EXPECT_EQ(Form4->TextureNumber(), -1);
   EXPECT_EQ(Form4->FrameFillColor, clBlack);
   EXPECT_TRUE(Form1->CheckForUpdates());
   EXPECT_TRUE(Form16->ShowPreview);
-  EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
+  EXPECT_TRUE(Form1->Label1()->text().endsWith(" - 300 dpi"));
   Form1->SetLanguageName("English");
 }
 

@@ -16,11 +16,11 @@ using testing::ShownMessages;
 class SourceCommands : public testing::PictureTest {
  protected:
   void Drag(QPoint press, QPoint release) {
-    PicturePane* pane = Form1->PaintBox1;
-    MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonPress, press);
-    MouseOnPane(pane, Form1->Image1_, QEvent::MouseMove, (press + release) / 2);
-    MouseOnPane(pane, Form1->Image1_, QEvent::MouseMove, release);
-    MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonRelease, release);
+    PicturePane* pane = Form1->PaintBox1();
+    MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseButtonPress, press);
+    MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseMove, (press + release) / 2);
+    MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseMove, release);
+    MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseButtonRelease, release);
   }
 };
 
@@ -57,13 +57,14 @@ TEST_F(SourceCommands, CropByDraggingForwardBackwardAndAClick) {
     EXPECT_TRUE(Form1->Image1().SamePixels(expected)) << c.press.x() << "," << c.press.y();
     EXPECT_EQ(Form1->SourceWidth(), c.kept.width());
     EXPECT_EQ(Form1->SourceHeight(), c.kept.height());
-    EXPECT_EQ(Form1->Label1->text(), QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
+    EXPECT_EQ(Form1->Label1()->text(),
+              QStringLiteral("crop.jpg - %1x%2 - 300 dpi").arg(c.kept.width()).arg(c.kept.height()));
     EXPECT_TRUE(Form1->Image2().SamePixels(result));
     EXPECT_EQ(Form1->HistoryCount(), std::min(steps + 1, 510));
     EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
     EXPECT_FALSE(Form1->CropMode() || Form1->CropDragging() || Form1->Running);
     EXPECT_FALSE(Form1->HoldsCropCopies());
-    EXPECT_FALSE(Form1->Image1_.CrossCursor);
+    EXPECT_FALSE(Form1->SourceImage().CrossCursor);
   }
 }
 
@@ -72,9 +73,9 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   SetPictures(source, Gradient(60, 40, 4));
   const int steps = Form1->HistoryCount();
   Form1->CropStart();
-  PicturePane* pane = Form1->PaintBox1;
-  MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonPress, {10, 10});
-  MouseOnPane(pane, Form1->Image1_, QEvent::MouseMove, {30, 25});
+  PicturePane* pane = Form1->PaintBox1();
+  MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseButtonPress, {10, 10});
+  MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseMove, {30, 25});
   const std::uint8_t* before = source.ScanLine(15) + 3 * 15;
   const std::uint8_t* shown = Form1->Image1().ScanLine(15) + 3 * 15;
   for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(shown[ch], before[ch] + 55 * (255 - before[ch]) / 100) << ch;
@@ -82,10 +83,10 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
   // The outline: a black dot at the top left corner.
   EXPECT_EQ(Form1->Image1().canvas().Pixel(10, 10), clBlack);
   // Moving back erases what lay outside the new rectangle.
-  MouseOnPane(pane, Form1->Image1_, QEvent::MouseMove, {15, 15});
+  MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseMove, {15, 15});
   EXPECT_TRUE(std::equal(source.ScanLine(20) + 3 * 25, source.ScanLine(20) + 3 * 32, Form1->Image1().ScanLine(20) + 3 * 25));
   testing::NextAnswer() = MsgResult::Cancel;
-  MouseOnPane(pane, Form1->Image1_, QEvent::MouseButtonRelease, {15, 15});
+  MouseOnPane(pane, Form1->SourceImage(), QEvent::MouseButtonRelease, {15, 15});
   EXPECT_TRUE(Form1->Image1().SamePixels(source));
   EXPECT_EQ(Form1->SourceWidth(), 60);
   EXPECT_EQ(Form1->HistoryCount(), steps);
@@ -95,10 +96,10 @@ TEST_F(SourceCommands, TheDraggedRectangleIsShadedAndCancelRestoresEverything) {
 
 TEST_F(SourceCommands, ACropDragNearThePaneEdgeScrollsBothPictures) {
   SetPictures(Gradient(1500, 1100), Gradient(1500, 1100, 1));
-  Form1->Image1_.Left = Form1->Image2_.Left = -8;
-  Form1->Image1_.Top = Form1->Image2_.Top = -20;
+  Form1->SourceImage().Left = Form1->ResultImage().Left = -8;
+  Form1->SourceImage().Top = Form1->ResultImage().Top = -20;
   Form1->CropStart();
-  PicturePane* pane = Form1->PaintBox1;
+  PicturePane* pane = Form1->PaintBox1();
   const auto at = [pane](QEvent::Type type, QPoint p) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -109,11 +110,11 @@ TEST_F(SourceCommands, ACropDragNearThePaneEdgeScrollsBothPictures) {
   std::vector<int> lefts;
   for (int i = 0; i < 3; ++i) {
     at(QEvent::MouseMove, {5, 200});
-    lefts.push_back(Form1->Image1_.Left);
+    lefts.push_back(Form1->SourceImage().Left);
   }
   EXPECT_EQ(lefts, (std::vector<int>{-4, 0, 0}));
-  EXPECT_EQ(Form1->Image2_.Left, 0);
-  EXPECT_EQ(Form1->Image1_.Top, -20);
+  EXPECT_EQ(Form1->ResultImage().Left, 0);
+  EXPECT_EQ(Form1->SourceImage().Top, -20);
   testing::NextAnswer() = MsgResult::Cancel;
   at(QEvent::MouseButtonRelease, {5, 200});
   EXPECT_FALSE(Form1->CropMode());
@@ -177,7 +178,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   SetPictures(source, result);
   Form1->SetEffectLabel("Pencil sketch 1");
   Form1->SetNewImageLoaded(false);
-  Form4->PanLastX = 7;
+  Form4->SetPanLastX(7);
   Form4->TrackBar6->SetPosition(60);
   const int steps = Form1->HistoryCount();
   Form1->Swap1Click();
@@ -192,7 +193,7 @@ TEST_F(SourceCommands, SwapExchangesThePicturesWithTheirSizes) {
   EXPECT_EQ(Form4->PreviewCropY, 30);
   EXPECT_EQ(Form4->PreviewZoom, 100);
   EXPECT_EQ(Form4->TrackBar6->Position(), 25);
-  EXPECT_EQ(Form4->PanLastX, 0);
+  EXPECT_EQ(Form4->PanLastX(), 0);
   EXPECT_EQ(Form4->Timer1->Interval(), 500);
 }
 

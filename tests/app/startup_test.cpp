@@ -63,10 +63,10 @@ TEST(Startup, SeventeenWindowsInOrderThenTheFirstIdleShowsTheMainWindow) {
   // the clock's milliseconds.
   EXPECT_EQ(Form1->LanguageName(), LanguageForLocaleId(UserLocaleId()));
   EXPECT_EQ(Form1->SkinNumber(), 3);
-  EXPECT_TRUE(Form1->Obsidian1->isChecked());
+  EXPECT_TRUE(Form1->Obsidian1()->isChecked());
   EXPECT_LT(RandSeed, 1000u);
   EXPECT_FALSE(Form1->CheckForUpdates());
-  EXPECT_EQ(Form1->Label1->text(), QStringLiteral("Limnara image - 640x480 - 300 dpi"));
+  EXPECT_EQ(Form1->Label1()->text(), QStringLiteral("Limnara image - 640x480 - 300 dpi"));
   EXPECT_TRUE(ShownMessages().isEmpty()) << ShownMessages().join("|").toStdString();
 
   // The first part runs once: a later idle leaves the caption a run may have written alone.
@@ -165,9 +165,9 @@ TEST_F(CommandLine, APictureFileIsLoadedWhateverTheCaseOfItsExtension) {
   EXPECT_EQ(Form1->SourceWidth(), Form1->Image1().Width());
   EXPECT_EQ(Form1->ResultWidth, Form1->SourceWidth());
   EXPECT_TRUE(Form1->Image2().SamePixels(Form1->Image1()));
-  EXPECT_TRUE(Form1->Label1->text().startsWith(photo + " - "));
-  EXPECT_TRUE(Form1->Label1->text().endsWith(" - 300 dpi"));
-  EXPECT_TRUE(Form1->Annuler1->isEnabled());
+  EXPECT_TRUE(Form1->Label1()->text().startsWith(photo + " - "));
+  EXPECT_TRUE(Form1->Label1()->text().endsWith(" - 300 dpi"));
+  EXPECT_TRUE(Form1->Annuler1()->isEnabled());
   EXPECT_TRUE(Form2->CancelRequested);
 }
 

@@ -19,7 +19,7 @@ namespace {
 TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop) {
   testing::EnsureProgramStarted();
   struct Case {
-    QAction* TForm1::*action;  // the visible menu's entry
+    QAction* (TForm1::*action)() const;  // the visible menu's entry
     int number;
     TClickLabel* TForm4::*shownPicture;
     std::array<int, 2> reflections;
@@ -30,29 +30,29 @@ TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop
   for (const Case& c : cases) {
     if (Form14) SetStayOnTop(Form14, false);
     Form4->show();
-    Form1->ScrollBox1->setAcceptDrops(false);
+    Form1->ScrollBox1()->setAcceptDrops(false);
     Form2->ListBox1->setAcceptDrops(false);
-    (Form1->*c.action)->trigger();
+    (Form1->*c.action)()->trigger();
     EXPECT_FALSE(Form4->isVisible()) << c.number;  // hidden even when it was open
     EXPECT_EQ(Form1->SkinNumber(), c.number);
     for (TClickLabel* picture : {Form4->Image3, Form4->Image5, Form4->Image9})
       EXPECT_EQ(picture->isVisibleTo(Form4), picture == Form4->*c.shownPicture) << c.number;
     for (int i = 1; i <= 6; ++i) {
       const bool shown = i == c.reflections[0] || i == c.reflections[1];
-      EXPECT_EQ(Form1->Reflection[i]->isVisibleTo(Form1), shown) << c.number << " reflection " << i;
+      EXPECT_EQ(Form1->Reflection()[i]->isVisibleTo(Form1), shown) << c.number << " reflection " << i;
       // A real picture, not an empty label.
       if (shown) {
-        EXPECT_FALSE(Form1->Reflection[i]->pixmap().isNull()) << i;
+        EXPECT_FALSE(Form1->Reflection()[i]->pixmap().isNull()) << i;
       }
     }
     // One mark in each group: the classic items and the Appearance actions.
-    const QAction* items[3] = {Form1->Carbon1, Form1->Slate1, Form1->Obsidian1};
-    const QAction* actions[3] = {Form1->Carbon2, Form1->Slate2, Form1->Obsidian2};
+    const QAction* items[3] = {Form1->Carbon1(), Form1->Slate1(), Form1->Obsidian1()};
+    const QAction* actions[3] = {Form1->Carbon2(), Form1->Slate2(), Form1->Obsidian2()};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(items[i]->isChecked(), i + 1 == c.number) << c.number;
       EXPECT_EQ(actions[i]->isChecked(), i + 1 == c.number) << c.number;
     }
-    EXPECT_TRUE(Form1->ScrollBox1->acceptDrops()) << c.number;
+    EXPECT_TRUE(Form1->ScrollBox1()->acceptDrops()) << c.number;
     EXPECT_TRUE(Form2->ListBox1->acceptDrops()) << c.number;
     for (QWidget* window : TForm1::StyleTopWindows(c.number)) EXPECT_TRUE(StaysOnTop(window)) << c.number;
     // Only the charcoal look puts the script window on top.
@@ -72,13 +72,13 @@ TEST(StyleCommands, EachStyleShowsItsPicturesWritesItsNumberAndKeepsWindowsOnTop
 TEST(StyleCommands, TheRightReflectionsSitAtTheZoomIconsAndTheLeftOnesAtTheToolbarsStart) {
   testing::EnsureProgramStarted();
   Form1->FormResize();
-  const int icon15 = Form1->icon[15]->x();
-  EXPECT_EQ(Form1->Reflection[2]->x(), icon15 - 2);
-  EXPECT_EQ(Form1->Reflection[4]->x(), icon15);
-  EXPECT_EQ(Form1->Reflection[6]->x(), icon15 + 1);
-  for (int i : {1, 3, 5}) EXPECT_EQ(Form1->Reflection[i]->pos(), QPoint(0, 0));
+  const int icon15 = Form1->icon()[15]->x();
+  EXPECT_EQ(Form1->Reflection()[2]->x(), icon15 - 2);
+  EXPECT_EQ(Form1->Reflection()[4]->x(), icon15);
+  EXPECT_EQ(Form1->Reflection()[6]->x(), icon15 + 1);
+  for (int i : {1, 3, 5}) EXPECT_EQ(Form1->Reflection()[i]->pos(), QPoint(0, 0));
   // They take no clicks from the icons' highlight.
-  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(Form1->Reflection[i]->testAttribute(Qt::WA_TransparentForMouseEvents));
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(Form1->Reflection()[i]->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 }  // namespace

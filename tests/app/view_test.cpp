@@ -49,8 +49,8 @@ class View : public ::testing::Test {
     Form1->SetZoom(100);
     Form1->Image1() = Bitmap(w, h);
     Form1->Image2() = Bitmap(w, h);
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.FitToPicture();
+    Form1->SourceImage().FitToPicture();
+    Form1->ResultImage().FitToPicture();
     Form1->ResultWidth = w;
     Form1->ResultHeight = h;
     Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
@@ -70,20 +70,21 @@ TEST_F(View, LayoutFollowsTheClientWidth) {
   };
   for (const Case& c : cases) {
     SetClientWidth(c.cw);
-    EXPECT_EQ(Form1->ScrollBox1->x(), 7) << c.cw;
-    EXPECT_EQ(Form1->ScrollBox1->width(), c.sourceWidth) << c.cw;
-    EXPECT_EQ(Form1->ScrollBox2->x(), c.resultLeft) << c.cw;
-    EXPECT_EQ(Form1->ScrollBox2->width(), c.resultWidth) << c.cw;
-    EXPECT_EQ(Form1->ResizeImage->x(), c.splitterLeft) << c.cw;
-    EXPECT_EQ(Form1->ResizeImage->width(), 8);
-    EXPECT_EQ(Form1->icon[15]->x(), c.icon15Left) << c.cw;
-    EXPECT_EQ(Form1->icon[1]->x(), 5);
-    EXPECT_EQ(Form1->icon[14]->x(), 497);
-    EXPECT_EQ(Form1->Panel1->width(), c.cw - 9);
-    EXPECT_EQ(Form1->Panel2->width(), c.cw - 9);
-    EXPECT_EQ(Form1->Panel2->y(), Form1->ScrollBox1->y() + Form1->ScrollBox1->height() + 5);
-    EXPECT_EQ(Form1->ScrollBox1->height(), Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1->height() - 21);
-    EXPECT_EQ(Form1->Shape2, Form1->ScrollBox2->geometry().adjusted(-1, -1, 1, 1));
+    EXPECT_EQ(Form1->ScrollBox1()->x(), 7) << c.cw;
+    EXPECT_EQ(Form1->ScrollBox1()->width(), c.sourceWidth) << c.cw;
+    EXPECT_EQ(Form1->ScrollBox2()->x(), c.resultLeft) << c.cw;
+    EXPECT_EQ(Form1->ScrollBox2()->width(), c.resultWidth) << c.cw;
+    EXPECT_EQ(Form1->ResizeImage()->x(), c.splitterLeft) << c.cw;
+    EXPECT_EQ(Form1->ResizeImage()->width(), 8);
+    EXPECT_EQ(Form1->icon()[15]->x(), c.icon15Left) << c.cw;
+    EXPECT_EQ(Form1->icon()[1]->x(), 5);
+    EXPECT_EQ(Form1->icon()[14]->x(), 497);
+    EXPECT_EQ(Form1->Panel1()->width(), c.cw - 9);
+    EXPECT_EQ(Form1->Panel2()->width(), c.cw - 9);
+    EXPECT_EQ(Form1->Panel2()->y(), Form1->ScrollBox1()->y() + Form1->ScrollBox1()->height() + 5);
+    EXPECT_EQ(Form1->ScrollBox1()->height(),
+              Form1->ClientHeight() - 50 - 20 - Form1->ActionMainMenuBar1()->height() - 21);
+    EXPECT_EQ(Form1->Shape2(), Form1->ScrollBox2()->geometry().adjusted(-1, -1, 1, 1));
   }
   EXPECT_EQ(Form1->minimumWidth(), 770);
   EXPECT_EQ(Form1->minimumHeight(), 110);
@@ -95,10 +96,10 @@ TEST_F(View, TheSplitStopsShortOfEitherSideAndResetsToTheMiddle) {
     Form1->SetSplitOffset(5000);
     Form1->FormResize();
     EXPECT_EQ(Form1->SplitOffset(), cw / 2 - 10);
-    EXPECT_EQ(Form1->ScrollBox1->width(), 3);
+    EXPECT_EQ(Form1->ScrollBox1()->width(), 3);
     Form1->SetSplitOffset(-5000);
     Form1->FormResize();
-    EXPECT_EQ(Form1->ScrollBox2->width(), 2 + cw % 2);
+    EXPECT_EQ(Form1->ScrollBox2()->width(), 2 + cw % 2);
   }
   // Dragged: the split goes where the mouse is let go.
   SetClientWidth(1000);
@@ -119,11 +120,11 @@ TEST_F(View, TheSplitStopsShortOfEitherSideAndResetsToTheMiddle) {
 }
 
 TEST_F(View, ZoomStepsFromTheToolbarIcons) {
-  const int x15 = Form1->icon[15]->x() + 10, x16 = Form1->icon[16]->x() + 10, x17 = Form1->icon[17]->x() + 10;
+  const int x15 = Form1->icon()[15]->x() + 10, x16 = Form1->icon()[16]->x() + 10, x17 = Form1->icon()[17]->x() + 10;
   ASSERT_EQ(Form1->IconIndexAt(x15), 15);
   ASSERT_EQ(Form1->IconIndexAt(x16), 16);
   ASSERT_EQ(Form1->IconIndexAt(x17), 17);
-  ASSERT_EQ(Form1->IconIndexAt(Form1->icon[9]->x() + 4 + 30), 9);
+  ASSERT_EQ(Form1->IconIndexAt(Form1->icon()[9]->x() + 4 + 30), 9);
   struct Case {
     int x, from, to;
   };
@@ -132,7 +133,7 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   for (const Case& c : cases) {
     Form1->SetZoom(c.from);
     Form1->highlightMouseDown(c.x, Qt::RightButton);
-    EXPECT_FALSE(Form1->Timer3->Active());
+    EXPECT_FALSE(Form1->Timer3()->Active());
     Form1->highlightMouseUp(c.x, Qt::RightButton);
     EXPECT_EQ(Form1->Zoom(), c.to) << c.from;
   }
@@ -141,10 +142,10 @@ TEST_F(View, ZoomStepsFromTheToolbarIcons) {
   EXPECT_EQ(Form1->Zoom(), 100);
   // The left button holds a continuous zoom until it is let go.
   Form1->highlightMouseDown(x17, Qt::LeftButton);
-  EXPECT_TRUE(Form1->Timer3->Active());
-  EXPECT_EQ(Form1->Timer3->Interval(), 10);
+  EXPECT_TRUE(Form1->Timer3()->Active());
+  EXPECT_EQ(Form1->Timer3()->Interval(), 10);
   Form1->highlightMouseUp(x17, Qt::LeftButton);
-  EXPECT_FALSE(Form1->Timer3->Active());
+  EXPECT_FALSE(Form1->Timer3()->Active());
   EXPECT_EQ(Form1->ZoomDirection(), -1);
 }
 
@@ -152,7 +153,7 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   Form1->SetZoom(100);
   QTest::keyPress(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_TRUE(Form1->ZoomKeyHeld());
-  EXPECT_EQ(Form1->Timer3->Interval(), 25);
+  EXPECT_EQ(Form1->Timer3()->Interval(), 25);
   std::vector<int> zooms;
   for (int i = 0; i < 5; ++i) {
     Form1->Timer3Timer();
@@ -164,7 +165,7 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
   EXPECT_EQ(Form1->ZoomDirection(), 3);
   QTest::keyRelease(KeyTarget(), Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_FALSE(Form1->ZoomKeyHeld());
-  EXPECT_FALSE(Form1->Timer3->Active());
+  EXPECT_FALSE(Form1->Timer3()->Active());
   EXPECT_EQ(Form1->ZoomAcceleration(), 1);
 
   Form1->SetZoom(5);
@@ -186,24 +187,24 @@ TEST_F(View, HoldingKeypadPlusZoomsWithGrowingStepsAndStartsSmallAgain) {
 
 TEST_F(View, TheWheelZoomsByFiveWhateverTheTurn) {
   Form1->SetZoom(100);
-  Wheel(Form1->PaintBox1, 120);
+  Wheel(Form1->PaintBox1(), 120);
   EXPECT_EQ(Form1->Zoom(), 105);
-  Wheel(Form1->PaintBox2, -360);
+  Wheel(Form1->PaintBox2(), -360);
   EXPECT_EQ(Form1->Zoom(), 100);
-  Wheel(Form1->Panel1, 15);
+  Wheel(Form1->Panel1(), 15);
   EXPECT_EQ(Form1->Zoom(), 105);
   Form1->Running = true;
-  Wheel(Form1->PaintBox1, 120);
+  Wheel(Form1->PaintBox1(), 120);
   EXPECT_EQ(Form1->Zoom(), 105);
   Form1->Running = false;
   // In retouch mode it sizes the brush instead, also while running.
   Form1->RetouchMode = true;
   Form1->Running = true;
   Form13->TrackBar1->SetPosition(30);
-  Wheel(Form1->PaintBox2, 120);
+  Wheel(Form1->PaintBox2(), 120);
   EXPECT_EQ(Form13->TrackBar1->Position(), 25);
   Form13->TrackBar1->SetPosition(197);
-  Wheel(Form1->PaintBox2, -120);
+  Wheel(Form1->PaintBox2(), -120);
   EXPECT_EQ(Form13->TrackBar1->Position(), 199);
   EXPECT_EQ(Form1->Zoom(), 105);
 }
@@ -211,42 +212,42 @@ TEST_F(View, TheWheelZoomsByFiveWhateverTheTurn) {
 TEST_F(View, TypedZoom) {
   Form1->SetZoom(100);
   Form1->Label2Click();
-  ASSERT_TRUE(Form1->SkinEdit1->isVisible());
-  EXPECT_EQ(Form1->SkinEdit1->text(), "100");
+  ASSERT_TRUE(Form1->SkinEdit1()->isVisible());
+  EXPECT_EQ(Form1->SkinEdit1()->text(), "100");
   for (const char* typed : {"3", "1001", ""}) {
-    Form1->SkinEdit1->setText(typed);
-    QTest::keyClick(Form1->SkinEdit1, Qt::Key_Return);
+    Form1->SkinEdit1()->setText(typed);
+    QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Return);
     EXPECT_EQ(Form1->Zoom(), 100) << typed;
-    EXPECT_TRUE(Form1->SkinEdit1->isVisible());
+    EXPECT_TRUE(Form1->SkinEdit1()->isVisible());
   }
-  Form1->SkinEdit1->setText("250");
-  QTest::keyClick(Form1->SkinEdit1, Qt::Key_Return);
+  Form1->SkinEdit1()->setText("250");
+  QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Return);
   EXPECT_EQ(Form1->Zoom(), 250);
-  EXPECT_FALSE(Form1->SkinEdit1->isVisible());
+  EXPECT_FALSE(Form1->SkinEdit1()->isVisible());
   Form1->Label2Click();
-  QTest::keyClick(Form1->SkinEdit1, Qt::Key_Escape);
-  EXPECT_FALSE(Form1->SkinEdit1->isVisible());
+  QTest::keyClick(Form1->SkinEdit1(), Qt::Key_Escape);
+  EXPECT_FALSE(Form1->SkinEdit1()->isVisible());
 }
 
 TEST_F(View, ZoomKeepsEachPictureCentredAndInsideItsPane) {
   LoadLargePicture(1000, 600);
   Form1->SetZoom(100);
-  const QPoint centre = Form1->Image1_.Bounds().center();
+  const QPoint centre = Form1->SourceImage().Bounds().center();
   Form1->SetZoom(200);
-  EXPECT_EQ(Form1->Image1_.Width, 2000);
-  EXPECT_EQ(Form1->Image1_.Height, 1200);
-  EXPECT_NEAR(Form1->Image1_.Bounds().center().x(), centre.x(), 1);
+  EXPECT_EQ(Form1->SourceImage().Width, 2000);
+  EXPECT_EQ(Form1->SourceImage().Height, 1200);
+  EXPECT_NEAR(Form1->SourceImage().Bounds().center().x(), centre.x(), 1);
   Form1->SetZoom(10);
-  EXPECT_EQ(Form1->Image1_.Width, 100);
+  EXPECT_EQ(Form1->SourceImage().Width, 100);
   // Smaller than its pane: wholly inside it.
-  EXPECT_GE(Form1->Image1_.Left, 0);
-  EXPECT_LE(Form1->Image1_.Left + 100, Form1->ScrollBox1->width());
+  EXPECT_GE(Form1->SourceImage().Left, 0);
+  EXPECT_LE(Form1->SourceImage().Left + 100, Form1->ScrollBox1()->width());
 }
 
 TEST_F(View, BoundingAPictureInItsPane) {
   LoadLargePicture(200, 100);
-  TImage& img = Form1->Image1_;
-  const int paneW = Form1->ScrollBox1->width(), paneH = Form1->ScrollBox1->height();
+  TImage& img = Form1->SourceImage();
+  const int paneW = Form1->ScrollBox1()->width(), paneH = Form1->ScrollBox1()->height();
   img.Left = -50;
   img.Top = paneH;
   Form1->BoundImages();
@@ -265,71 +266,71 @@ TEST_F(View, BoundingAPictureInItsPane) {
 
 TEST_F(View, PanningCarriesOnWithInertia) {
   LoadLargePicture();
-  Form1->Image1_.Left = -1200;
-  Form1->Image1_.Top = -800;
-  Form1->Image2_.Left = -1200;
-  Form1->Image2_.Top = -800;
+  Form1->SourceImage().Left = -1200;
+  Form1->SourceImage().Top = -800;
+  Form1->ResultImage().Left = -1200;
+  Form1->ResultImage().Top = -800;
   // A fast drag: the press, a step of 10 and the release start the inertia at twice that.
   Form1->ImageMouseDown(Qt::LeftButton, QPoint(500, 500));
   EXPECT_TRUE(Form1->Panning());
   Form1->ImageMouseMove(QPoint(510, 510));
-  EXPECT_EQ(Form1->Image1_.Left, -1190);
-  EXPECT_EQ(Form1->Image2_.Top, -790);
+  EXPECT_EQ(Form1->SourceImage().Left, -1190);
+  EXPECT_EQ(Form1->ResultImage().Top, -790);
   Form1->ImageMouseUp();
   EXPECT_FALSE(Form1->Panning());
-  EXPECT_TRUE(Form1->AccelTimer->Active());
-  EXPECT_EQ(Form1->AccelTimer->Interval(), 100);
+  EXPECT_TRUE(Form1->AccelTimer()->Active());
+  EXPECT_EQ(Form1->AccelTimer()->Interval(), 100);
   ASSERT_EQ(Form1->PanVelocityX(), 20);
   // The ticks are driven by hand; the timer's own countdown is held meanwhile.
-  Form1->AccelTimer->SetEnabled(false);
+  Form1->AccelTimer()->SetEnabled(false);
   std::vector<int> steps;
-  int last = Form1->Image1_.Left;
-  while (Form1->AccelTimer->Interval() != 0 && steps.size() < 30) {
+  int last = Form1->SourceImage().Left;
+  while (Form1->AccelTimer()->Interval() != 0 && steps.size() < 30) {
     Form1->AccelTimerTimer();
-    steps.push_back(Form1->Image1_.Left - last);
-    last = Form1->Image1_.Left;
+    steps.push_back(Form1->SourceImage().Left - last);
+    last = Form1->SourceImage().Left;
   }
   EXPECT_EQ(steps, (std::vector<int>{20, 17, 14, 11, 9, 7, 5, 4, 3, 2, 1}));
-  Form1->AccelTimer->SetEnabled(true);
+  Form1->AccelTimer()->SetEnabled(true);
   // A slow drag leaves no inertia; on the result pane the bar is lower.
   Form1->ImageMouseDown(Qt::LeftButton, QPoint(0, 0));
   Form1->ImageMouseMove(QPoint(5, 5));
   Form1->ImageMouseUp();
-  EXPECT_FALSE(Form1->AccelTimer->Active());
+  EXPECT_FALSE(Form1->AccelTimer()->Active());
   Form1->Image2MouseDown(Qt::LeftButton, QPoint(0, 0), QPoint(0, 0));
   Form1->Image2MouseMove(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
   Form1->Image2MouseUp(Qt::LeftButton, QPoint(4, -4), QPoint(4, -4));
-  EXPECT_TRUE(Form1->AccelTimer->Active());
+  EXPECT_TRUE(Form1->AccelTimer()->Active());
   EXPECT_FALSE(Form1->ShowResultHint());
   // A tick while a pane is held does nothing.
   Form1->SetPanning(true);
-  const int held = Form1->Image1_.Left;
+  const int held = Form1->SourceImage().Left;
   Form1->AccelTimerTimer();
-  EXPECT_EQ(Form1->Image1_.Left, held);
+  EXPECT_EQ(Form1->SourceImage().Left, held);
   Form1->SetPanning(false);
-  Form1->AccelTimer->SetInterval(0);
+  Form1->AccelTimer()->SetInterval(0);
 }
 
 TEST_F(View, TheStopMarkerFollowsTheMouseAlongTheStatusPanel) {
-  const int w = Form1->Panel2->width();
+  const int w = Form1->Panel2()->width();
   Form1->StopCursorMouseMove(300);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), "100");
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), "100");
   Form1->StopCursorMouseDown();
   Form1->StopCursorMouseMove(w / 2 + 5);
-  EXPECT_EQ(Form1->StopCursor->x(), w / 2 - 5);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), QString::number((w / 2 + 10) * 100 / w));
+  EXPECT_EQ(Form1->StopCursor()->x(), w / 2 - 5);
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), QString::number((w / 2 + 10) * 100 / w));
   Form1->StopCursorMouseMove(w + 500);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), "100");
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), "100");
   Form1->StopCursorMouseMove(-500);
-  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2->x() - 5);
+  EXPECT_EQ(Form1->StopCursor()->x(), Form1->Panel2()->x() - 5);
   Form1->StopCursorMouseMove(w * 40 / 100 - 5);
   Form1->StopCursorMouseUp();
-  const QString percent = Form1->StopPercentEdit->text();
+  const QString percent = Form1->StopPercentEdit()->text();
   EXPECT_EQ(Form1->StopPercent(), percent.toInt());
   // The layout puts the marker back at its number.
   Form1->FormResize();
-  EXPECT_EQ(Form1->StopCursor->x(), percent.toInt() * w / 100 - 10);
-  Form1->StopPercentEdit->setText("100");
+  EXPECT_EQ(Form1->StopCursor()->x(), percent.toInt() * w / 100 - 10);
+  Form1->StopPercentEdit()->setText("100");
   Form1->FormResize();
 }
 
@@ -397,8 +398,8 @@ TEST_F(View, APicturePaneShowsItsPictureOverTheGround) {
   Form1->Image1().Fill(RGB(255, 0, 0));
   Form1->SetZoom(50);
   Form1->CenterImages();
-  const QImage shown = Form1->PaintBox1->Compose();
-  const QRect r = Form1->Image1_.Bounds();
+  const QImage shown = Form1->PaintBox1()->Compose();
+  const QRect r = Form1->SourceImage().Bounds();
   EXPECT_EQ(r.width(), 150);
   EXPECT_EQ(shown.pixelColor(r.center()), QColor(255, 0, 0));
   EXPECT_NE(shown.pixelColor(r.left() - 3, r.center().y()), QColor(255, 0, 0));
@@ -416,15 +417,15 @@ TEST_F(View, APictureAtItsOwnSizeShowsItsPixelsExactly) {
     for (int x = 0; x < picture.Width(); ++x) picture.canvas().SetPixel(x, y, RGB(x % 251, y % 241, (x + 3 * y) % 239));
   for (const QPoint shift : {QPoint(0, 0), QPoint(-123, 57)}) {
     SCOPED_TRACE(shift.x());
-    Form1->Image2_.Left += shift.x();
-    Form1->Image2_.Top += shift.y();
-    const QImage shown = Form1->PaintBox2->Compose();
-    const QRect r = Form1->Image2_.Bounds().intersected(shown.rect());
+    Form1->ResultImage().Left += shift.x();
+    Form1->ResultImage().Top += shift.y();
+    const QImage shown = Form1->PaintBox2()->Compose();
+    const QRect r = Form1->ResultImage().Bounds().intersected(shown.rect());
     ASSERT_FALSE(r.isEmpty());
     ASSERT_LT(r.width(), picture.Width()) << "the pane shows a part of the picture";
     for (int y = r.top(); y <= r.bottom(); y += 7)
       for (int x = r.left(); x <= r.right(); x += 5) {
-        const TColor c = picture.canvas().Pixel(x - Form1->Image2_.Left, y - Form1->Image2_.Top);
+        const TColor c = picture.canvas().Pixel(x - Form1->ResultImage().Left, y - Form1->ResultImage().Top);
         ASSERT_EQ(shown.pixelColor(x, y), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << x << ", " << y;
       }
     // The ground is drawn only around the picture, and all of it.
@@ -445,12 +446,12 @@ TEST_F(View, AWorkingPictureShowsAsTheResultUntilItsShowingEnds) {
   for (int y = 0; y < working.Height(); ++y)
     for (int x = 0; x < working.Width(); ++x) working.canvas().SetPixel(x, y, RGB(x % 251, y % 199, 7));
   const auto expectShown = [&](const Bitmap& pixels) {
-    const QImage shown = Form1->PaintBox2->Compose();
-    const QRect r = Form1->Image2_.Bounds().intersected(shown.rect());
+    const QImage shown = Form1->PaintBox2()->Compose();
+    const QRect r = Form1->ResultImage().Bounds().intersected(shown.rect());
     ASSERT_FALSE(r.isEmpty());
     for (int y = r.top(); y <= r.bottom(); y += 3)
       for (int x = r.left(); x <= r.right(); x += 3) {
-        const TColor c = pixels.canvas().Pixel(x - Form1->Image2_.Left, y - Form1->Image2_.Top);
+        const TColor c = pixels.canvas().Pixel(x - Form1->ResultImage().Left, y - Form1->ResultImage().Top);
         ASSERT_EQ(shown.pixelColor(x, y), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << x << ", " << y;
       }
   };
@@ -464,11 +465,11 @@ TEST_F(View, AWorkingPictureShowsAsTheResultUntilItsShowingEnds) {
   working.Fill(RGB(40, 200, 90));
   Form1->SetZoom(50);
   Form1->CenterImages();
-  EXPECT_EQ(Form1->PaintBox2->Compose().pixelColor(Form1->Image2_.Bounds().center()), QColor(40, 200, 90));
+  EXPECT_EQ(Form1->PaintBox2()->Compose().pixelColor(Form1->ResultImage().Bounds().center()), QColor(40, 200, 90));
   Form1->SetZoom(100);
   Form1->CenterImages();
   Form1->EndWorkingDisplay();
-  EXPECT_EQ(Form1->Image2_.Working, nullptr);
+  EXPECT_EQ(Form1->ResultImage().Working, nullptr);
   EXPECT_EQ(Form1->Image2().canvas().Pixel(299, 199), RGB(40, 200, 90));
   expectShown(Form1->Image2());
 
@@ -476,7 +477,7 @@ TEST_F(View, AWorkingPictureShowsAsTheResultUntilItsShowingEnds) {
   Bitmap small(100, 50);
   small.Fill(RGB(9, 9, 9));
   Form1->ShowWorking(small);
-  EXPECT_EQ(Form1->Image2_.Working, nullptr);
+  EXPECT_EQ(Form1->ResultImage().Working, nullptr);
   EXPECT_EQ(Form1->Image2().canvas().Pixel(99, 49), RGB(9, 9, 9));
   EXPECT_EQ(Form1->Image2().canvas().Pixel(100, 50), RGB(40, 200, 90));
 }
@@ -499,7 +500,7 @@ TEST_F(View, PaintsAskedForWhileHeldComeAsOnePaintOfEachPane) {
   QCoreApplication::processEvents();
   EXPECT_EQ(paints.source, 1);
   EXPECT_EQ(paints.result, 1);
-  EXPECT_EQ(Form1->Image2_.Bounds().width(), 150) << "the paint shows the zoom as it ends";
+  EXPECT_EQ(Form1->ResultImage().Bounds().width(), 150) << "the paint shows the zoom as it ends";
 
   // Let go without that paint, what was asked for meanwhile is painted at the loop's next pass.
   Form1->HoldPanePaints(true);
@@ -523,11 +524,11 @@ TEST_F(View, ThePaneGroundFollowsTheLookAndTheSize) {
   Form1->CenterImages();
   const auto expectGroundOnTopRow = [](const char* step) {
     SCOPED_TRACE(step);
-    PicturePane& pane = *Form1->PaintBox1;
+    PicturePane& pane = *Form1->PaintBox1();
     const QImage shown = pane.Compose();
     Bitmap expected(pane.width(), pane.height());
     DrawPaneBackground(expected, Form1->width(), Form1->DarkStyle());
-    ASSERT_GT(Form1->Image1_.Bounds().top(), 0);
+    ASSERT_GT(Form1->SourceImage().Bounds().top(), 0);
     for (int x = 0; x < pane.width(); ++x) {
       const TColor c = expected.canvas().Pixel(x, 0);
       ASSERT_EQ(shown.pixelColor(x, 0), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << "x = " << x;
@@ -538,7 +539,7 @@ TEST_F(View, ThePaneGroundFollowsTheLookAndTheSize) {
   Form1->SetStyle(dark ? VisualStyle::Slate : VisualStyle::Charcoal);
   ASSERT_NE(Form1->DarkStyle(), dark);
   expectGroundOnTopRow("other look");
-  Form1->PaintBox1->resize(Form1->PaintBox1->width() + 40, Form1->PaintBox1->height());
+  Form1->PaintBox1()->resize(Form1->PaintBox1()->width() + 40, Form1->PaintBox1()->height());
   expectGroundOnTopRow("wider pane");
   Form1->resize(Form1->width() + 64, Form1->height());
   expectGroundOnTopRow("wider window");
@@ -551,13 +552,13 @@ namespace limnara {
 namespace {
 
 TEST_F(View, TheHighlightFollowsTheIconUnderTheMouse) {
-  QTest::mouseMove(Form1->Panel1, Form1->icon[9]->geometry().center());
-  ASSERT_TRUE(Form1->highlight->isVisible());
-  EXPECT_EQ(Form1->highlight->pos(), Form1->icon[9]->pos() - QPoint(8, 8));
-  QTest::mouseMove(Form1->Panel1, Form1->icon[16]->geometry().center());
-  EXPECT_EQ(Form1->highlight->x(), Form1->icon[16]->x() - 8);
+  QTest::mouseMove(Form1->Panel1(), Form1->icon()[9]->geometry().center());
+  ASSERT_TRUE(Form1->highlight()->isVisible());
+  EXPECT_EQ(Form1->highlight()->pos(), Form1->icon()[9]->pos() - QPoint(8, 8));
+  QTest::mouseMove(Form1->Panel1(), Form1->icon()[16]->geometry().center());
+  EXPECT_EQ(Form1->highlight()->x(), Form1->icon()[16]->x() - 8);
   Form1->PaneMouseEnter();
-  EXPECT_FALSE(Form1->highlight->isVisible());
+  EXPECT_FALSE(Form1->highlight()->isVisible());
 }
 
 TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
@@ -574,10 +575,10 @@ TEST_F(View, TheFullScreenViewClosesOnAKeyAndHoldsOffTheNextClick) {
   EXPECT_FALSE(Form7->isVisible());
   EXPECT_FALSE(Form1->ShowResultHint());
   EXPECT_TRUE(Form1->FullScreenShown());
-  EXPECT_EQ(Form1->Timer2->Interval(), 300);
+  EXPECT_EQ(Form1->Timer2()->Interval(), 300);
   Form1->Timer2Timer();
   EXPECT_FALSE(Form1->FullScreenShown());
-  EXPECT_EQ(Form1->Timer2->Interval(), 0);
+  EXPECT_EQ(Form1->Timer2()->Interval(), 0);
   // Refused while a run goes on.
   Form1->Running = true;
   Form1->Image1DblClick();

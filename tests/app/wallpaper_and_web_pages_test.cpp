@@ -23,15 +23,15 @@ namespace {
 TEST(WallpaperCommand, WithoutADocumentsFolderOrADesktopItIsMadeAndTheFileNamed) {
   testing::EnsureProgramStarted();
   testing::ShownMessages().clear();
-  Form1->Image2_.Picture = Bitmap(12, 8);
-  Form1->Image2_.Picture.Fill(RGB(200, 10, 10));
+  Form1->ResultImage().Picture = Bitmap(12, 8);
+  Form1->ResultImage().Picture.Fill(RGB(200, 10, 10));
   QDir(testing::DocumentsFolderOfTests()).removeRecursively();
   // The test program names no desktop.
   ASSERT_TRUE(qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP"));
   Form1->EnregistrerenfonddcranWindows1Click();
   const QString bmp = QDir(testing::DocumentsFolderOfTests()).filePath(QStringLiteral("Limnara.bmp"));
   ASSERT_TRUE(QFile::exists(bmp));
-  EXPECT_TRUE(ReadPicture(QFile::encodeName(bmp).toStdString()).SamePixels(Form1->Image2_.Picture));
+  EXPECT_TRUE(ReadPicture(QFile::encodeName(bmp).toStdString()).SamePixels(Form1->ResultImage().Picture));
   ASSERT_EQ(testing::ShownMessages().size(), 1);
   EXPECT_TRUE(testing::ShownMessages()[0].contains(bmp)) << testing::ShownMessages()[0].toStdString();
 }

@@ -20,7 +20,7 @@ using Clicks = DesktopTest;
 TEST_F(Clicks, ToolbarIconTakesASecondClickAfterItsWindowClosedWithoutAMove) {
   // The About icon opens a modal window; the pointer stays on the icon throughout.
   Script script;
-  script.Then([] { MovePointer(Form1->icon[12]->mapToGlobal(Form1->icon[12]->rect().center())); }).Settle(200);
+  script.Then([] { MovePointer(Form1->icon()[12]->mapToGlobal(Form1->icon()[12]->rect().center())); }).Settle(200);
   for (int time = 1; time <= 3; ++time) {
     script.Then([] { ClickInPlace(); })
         .WaitFor(QStringLiteral("the About window, click ") + QString::number(time),

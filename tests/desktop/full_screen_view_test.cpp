@@ -13,8 +13,8 @@ enum class Pane { Source, Result };
 // The middle of the pane's picture on the screen.
 QPoint PictureCentre(Pane pane) {
   const bool source = pane == Pane::Source;
-  const TImage& image = source ? Form1->Image1_ : Form1->Image2_;
-  QWidget* box = source ? Form1->PaintBox1 : Form1->PaintBox2;
+  const TImage& image = source ? Form1->SourceImage() : Form1->ResultImage();
+  QWidget* box = source ? Form1->PaintBox1() : Form1->PaintBox2();
   return box->mapToGlobal(QPoint(image.Left + image.Width / 2, image.Top + image.Height / 2));
 }
 

@@ -41,7 +41,7 @@ QStringList HiddenTitles(QMenuBar* bar) {
 using Languages = DesktopTest;
 
 TEST_F(Languages, EveryMenuTitleStaysInSightAfterEachLanguageCommand) {
-  const QList<QAction*> commands = Form1->Changelangage1->actions();
+  const QList<QAction*> commands = Form1->Changelangage1()->actions();
   ASSERT_EQ(commands.size(), 24);
   Script script;
   script.Then([] { Form1->Sketchit1Click(); })
@@ -50,7 +50,7 @@ TEST_F(Languages, EveryMenuTitleStaysInSightAfterEachLanguageCommand) {
     script.Then([command] { command->trigger(); })
         .Settle(100)
         .Then([command] {
-          EXPECT_EQ(HiddenTitles(Form1->ActionMainMenuBar1).join(QStringLiteral("; ")).toStdString(), "")
+          EXPECT_EQ(HiddenTitles(Form1->ActionMainMenuBar1()).join(QStringLiteral("; ")).toStdString(), "")
               << "main window, " << command->text().toStdString();
           EXPECT_EQ(HiddenTitles(Form4->MainMenu1).join(QStringLiteral("; ")).toStdString(), "")
               << "drawing parameters, " << command->text().toStdString();

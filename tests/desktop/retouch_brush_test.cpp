@@ -13,14 +13,14 @@ namespace limnara::desktop {
 namespace {
 
 QPoint OnResult(int x, int y) {
-  return Form1->PaintBox2->mapToGlobal(QPoint(Form1->Image2_.Left + x, Form1->Image2_.Top + y));
+  return Form1->PaintBox2()->mapToGlobal(QPoint(Form1->ResultImage().Left + x, Form1->ResultImage().Top + y));
 }
 
 // A point of the result picture where a short stroke to the right lies under no other window.
 QPoint FreePointOnResult() {
   constexpr int length = 20;
-  const QRect picture(OnResult(0, 0), QSize(Form1->Image2_.Width, Form1->Image2_.Height));
-  const QRect pane(Form1->PaintBox2->mapToGlobal(QPoint(0, 0)), Form1->PaintBox2->size());
+  const QRect picture(OnResult(0, 0), QSize(Form1->ResultImage().Width, Form1->ResultImage().Height));
+  const QRect pane(Form1->PaintBox2()->mapToGlobal(QPoint(0, 0)), Form1->PaintBox2()->size());
   const QRect shown = picture & pane;
   for (int y = shown.top() + 20; y < shown.bottom() - 20; y += 10)
     for (int x = shown.left() + 20; x < shown.right() - 20 - length; x += 10) {
@@ -76,10 +76,10 @@ TEST_F(RetouchBrush, WindowClosedDuringAStrokeGivesTheResultBackUntinted) {
 }
 
 void ExpectNormalMenuWithoutProgress(const char* when) {
-  EXPECT_TRUE(Form1->ActionMainMenuBar1->isVisible()) << when;
-  EXPECT_FALSE(Form1->ActionMainMenuBar2->isVisible()) << "the run's menu stayed " << when;
-  EXPECT_FALSE(Form1->ProgressBar1->isVisible()) << "the progress bar stayed at " << Form1->ProgressBar1->value() << " "
-                                                 << when;
+  EXPECT_TRUE(Form1->ActionMainMenuBar1()->isVisible()) << when;
+  EXPECT_FALSE(Form1->ActionMainMenuBar2()->isVisible()) << "the run's menu stayed " << when;
+  EXPECT_FALSE(Form1->ProgressBar1()->isVisible())
+      << "the progress bar stayed at " << Form1->ProgressBar1()->value() << " " << when;
 }
 
 // How a person stops a stroke that is being drawn.

@@ -54,11 +54,11 @@ class AddTextWindow : public ::testing::Test {
     Form4->CheckBox4->setChecked(false);
   }
   static void Pictures(int sw, int sh, int rw, int rh) {
-    Form1->Image1_.Picture = Gradient(sw, sh);
-    Form1->Image1_.FitToPicture();
+    Form1->SourceImage().Picture = Gradient(sw, sh);
+    Form1->SourceImage().FitToPicture();
     Form1->SetSourceSize(sw, sh);
-    Form1->Image2_.Picture = Gradient(rw, rh, 40);
-    Form1->Image2_.FitToPicture();
+    Form1->ResultImage().Picture = Gradient(rw, rh, 40);
+    Form1->ResultImage().FitToPicture();
     Form1->ResultWidth = rw;
     Form1->ResultHeight = rh;
   }
@@ -171,7 +171,7 @@ TEST_F(AddTextWindow, TheFinishingStepStampsTheTextWithOneUndoStep) {
   EXPECT_EQ(Form1->HistoryCount(), history + 1);
   EXPECT_FALSE(Form1->Image2().SamePixels(before));
   // A cancelled run gets no text.
-  Form1->Image2_.Picture = before;
+  Form1->ResultImage().Picture = before;
   Form2->CancelRequested = true;
   Form1->Finalize();
   EXPECT_EQ(Form1->HistoryCount(), history + 1);
@@ -183,14 +183,14 @@ TEST_F(AddTextWindow, ClosingNeverPastesOntoAReplacedResult) {
   Form9->show();
   Form9->FormActivate();
   const Bitmap other = Gradient(400, 300, 99);
-  Form1->Image2_.Picture = other;
+  Form1->ResultImage().Picture = other;
   Form9->Button3Click();
   EXPECT_TRUE(Form1->Image2().SamePixels(other));
   // Also when the flag was cleared and the window is drawn again over the new picture.
   Form9->show();
   Form9->FormActivate();
   const Bitmap third = Gradient(400, 300, 7);
-  Form1->Image2_.Picture = third;
+  Form1->ResultImage().Picture = third;
   Form9->TextDrawn = false;
   Form9->Edit1->setText(QStringLiteral("again"));
   Form9->Button3Click();

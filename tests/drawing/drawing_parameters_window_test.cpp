@@ -68,9 +68,11 @@ class ParamsWindow : public ::testing::Test {
   }
   // Source and result of different sizes keep the merge row from being chosen.
   static void MakeResultDiffer() {
-    Form1->Image2_.Picture.SetSize(Form1->Image1().Width() + 3, Form1->Image1().Height());
+    Form1->ResultImage().Picture.SetSize(Form1->Image1().Width() + 3, Form1->Image1().Height());
   }
-  static void RestoreResultSize() { Form1->Image2_.Picture.SetSize(Form1->Image1().Width(), Form1->Image1().Height()); }
+  static void RestoreResultSize() {
+    Form1->ResultImage().Picture.SetSize(Form1->Image1().Width(), Form1->Image1().Height());
+  }
   static void Key(int key) {
     QWidget* target = Form4->focusWidget() ? Form4->focusWidget() : Form4;
     QTest::keyClick(target, static_cast<Qt::Key>(key));
@@ -386,7 +388,7 @@ TEST_F(ParamsWindow, TextureArrowsCopyTheChosenTile) {
                          {512, 256, 768, 512});
   EXPECT_TRUE(Form1->Image4().SamePixels(tile));
   Form4->UpDown1MouseUp();
-  EXPECT_EQ(Form4->TextureNumber, 7);
+  EXPECT_EQ(Form4->TextureNumber(), 7);
   Form4->UpDown1->SetPosition(0);
   Form4->UpDown1MouseUp();
   EXPECT_EQ(Form4->Label12->text(), "Texture 1  ");
@@ -400,7 +402,7 @@ TEST_F(ParamsWindow, TextureArrowsCopyTheChosenTile) {
   Form4->ComboBox2_->setCurrentIndex(2);
   Form4->ComboBox2Change();
   EXPECT_TRUE(Form4->CheckBox3_->isChecked());
-  EXPECT_EQ(Form4->TextureStrength, 2);
+  EXPECT_EQ(Form4->TextureStrength(), 2);
   EXPECT_EQ(Form4->ComboBox2(), 2);
   // The captions toggle their boxes.
   const bool soft = Form4->CheckBox2();
@@ -586,13 +588,13 @@ TEST_F(ParamsWindow, APresetListRenamesRowsAndSetsFourSlots) {
 
 TEST_F(ParamsWindow, DrawArmsTheRunTimerUnlessTheBatchWindowAsked) {
   Form4->Show();
-  Form1->Timer1->SetInterval(0);
+  Form1->Timer1()->SetInterval(0);
   Form2->CancelRequested = false;
   QTest::mouseClick(Form4->SpeedButton1, Qt::LeftButton);
   EXPECT_FALSE(Form4->isVisible());
   EXPECT_TRUE(Form2->CancelRequested);
-  EXPECT_EQ(Form1->Timer1->Interval(), 400);
-  Form1->Timer1->SetInterval(0);
+  EXPECT_EQ(Form1->Timer1()->Interval(), 400);
+  Form1->Timer1()->SetInterval(0);
 
   Form2->show();
   Form4->Show();
@@ -600,7 +602,7 @@ TEST_F(ParamsWindow, DrawArmsTheRunTimerUnlessTheBatchWindowAsked) {
   Form4->SpeedButton1Click();
   EXPECT_FALSE(Form4->isVisible());
   EXPECT_FALSE(Form2->CancelRequested);
-  EXPECT_EQ(Form1->Timer1->Interval(), 0);
+  EXPECT_EQ(Form1->Timer1()->Interval(), 0);
   Form2->hide();
 }
 
@@ -614,13 +616,13 @@ TEST_F(ParamsWindow, TheCloseBoxDuringARunWaitsForIt) {
   static_cast<QObject*>(Form4)->event(&closeBox);
   EXPECT_FALSE(closeBox.isAccepted());
   EXPECT_TRUE(Form4->isVisible());
-  EXPECT_TRUE(Form4->CloseRequested);
+  EXPECT_TRUE(Form4->CloseRequested());
   EXPECT_TRUE(Form2->CancelRequested);
   EXPECT_EQ(Form4->Timer2->Interval(), 500);
   Form1->Running = false;
   Form4->Timer2Timer();
   EXPECT_FALSE(Form4->isVisible());
-  EXPECT_FALSE(Form4->CloseRequested);
+  EXPECT_FALSE(Form4->CloseRequested());
   EXPECT_EQ(Form4->Timer2->Interval(), 0);
 }
 
@@ -632,7 +634,7 @@ TEST_F(ParamsWindow, PanningAndZoomKeepTheSquareInsideTheSource) {
   ASSERT_GT(w, 200);
   Form4->Image2MouseDown(100, 100);
   EXPECT_FALSE(Form4->Timer1->Enabled());
-  EXPECT_TRUE(Form4->PreviewPanning);
+  EXPECT_TRUE(Form4->PreviewPanning());
   Form4->Image2MouseMove(40, 70);  // drags the picture left and up: the square moves right and down
   EXPECT_EQ(Form4->PreviewCropX, 60);
   EXPECT_EQ(Form4->PreviewCropY, 30);
@@ -645,7 +647,7 @@ TEST_F(ParamsWindow, PanningAndZoomKeepTheSquareInsideTheSource) {
   EXPECT_EQ(Form4->PreviewCropX, 0);
   Form4->Image2MouseUp();
   EXPECT_TRUE(Form4->Timer1->Enabled());
-  EXPECT_FALSE(Form4->PreviewPanning);
+  EXPECT_FALSE(Form4->PreviewPanning());
   EXPECT_LE(Form4->Timer1->Interval(), 700);
 
   Form4->TrackBar6->SetPosition(100);  // zoom 25 %: a side of 800
@@ -666,20 +668,20 @@ TEST_F(ParamsWindow, ShrinksToItsThumbnailAndComesBack) {
   Form4->Show();
   Form4->Image7Click();
   EXPECT_TRUE(Form4->Panel1Visible());
-  EXPECT_TRUE(Form4->KeepMinimized);
+  EXPECT_TRUE(Form4->KeepMinimized());
   EXPECT_EQ(Form4->width(), 80);
   EXPECT_EQ(Form4->Image8->Picture.Width(), 80);
-  EXPECT_FALSE(Form4->ThumbnailBitmap.Empty());
+  EXPECT_FALSE(Form4->ThumbnailBitmap().Empty());
   EXPECT_TRUE(Form4->isVisible());
-  Form4->SavedWidth = 50;
-  Form4->SavedHeight = 60;
+  Form4->SetSavedWidth(50);
+  Form4->SetSavedHeight(60);
   Form4->Image8MouseEnter();
   EXPECT_FALSE(Form4->Panel1Visible());
-  EXPECT_TRUE(Form4->KeepMinimized);
+  EXPECT_TRUE(Form4->KeepMinimized());
   EXPECT_EQ(Form4->width(), 525);
   EXPECT_EQ(Form4->height(), 562);
   EXPECT_TRUE(Form4->MainMenu1->isVisible());
-  Form4->KeepMinimized = false;
+  Form4->SetKeepMinimized(false);
 }
 
 TEST_F(ParamsWindow, CustomBrushesComeFromPictureFilesThatRead) {

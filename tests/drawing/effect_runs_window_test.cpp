@@ -88,11 +88,11 @@ class EffectRunsWindowTest : public testing::WindowRunTest {
   static void ExpectIdleDisplay() {
     EXPECT_FALSE(Form1->Running);
     EXPECT_FALSE(Form1->QuietRun);
-    EXPECT_FALSE(Form1->ProgressBar1->isVisible());
-    EXPECT_TRUE(Form1->ActionMainMenuBar2->isHidden());
-    EXPECT_FALSE(Form1->ActionMainMenuBar1->isHidden());
-    EXPECT_EQ(Form1->Timer1->Interval(), 0);
-    EXPECT_TRUE(Form1->Saveinprogress1->shortcut().isEmpty())
+    EXPECT_FALSE(Form1->ProgressBar1()->isVisible());
+    EXPECT_TRUE(Form1->ActionMainMenuBar2()->isHidden());
+    EXPECT_FALSE(Form1->ActionMainMenuBar1()->isHidden());
+    EXPECT_EQ(Form1->Timer1()->Interval(), 0);
+    EXPECT_TRUE(Form1->Saveinprogress1()->shortcut().isEmpty())
         << "Ctrl+S stays with the save command outside runs";
   }
 
@@ -105,7 +105,7 @@ TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
   const int effect = GetParam();
   if (!EffectAvailable(effect)) GTEST_SKIP() << "not available";
   InstallPictures(crop_, crop_);
-  Form1->TrackBar3->SetPosition(50);
+  Form1->TrackBar3()->SetPosition(50);
   ChooseEffect(effect, TestSliders(effect));
   const QString name = Form4->Edit1->text();
   const int steps = Form1->HistoryCount();
@@ -116,20 +116,20 @@ TEST_P(EveryEffectTest, RunStoresOneStepAndMatchesTheHeadlessRun) {
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
   EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 2);
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_)) << "the run changed the source";
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_)) << "the run changed the source";
   EXPECT_EQ(Form1->ResultLabelHistory().last().trimmed(), name.trimmed());
-  EXPECT_EQ(Form1->Label4->text(), Form1->ResultLabelHistory().last() + QStringLiteral("   "));
-  EXPECT_EQ(Form1->TrackBar3->Position(), 50) << "the zoom goes back to what it was";
+  EXPECT_EQ(Form1->Label4()->text(), Form1->ResultLabelHistory().last() + QStringLiteral("   "));
+  EXPECT_EQ(Form1->TrackBar3()->Position(), 50) << "the zoom goes back to what it was";
   ExpectIdleDisplay();
 
   const Bitmap expected = HeadlessRun(effect, crop_, crop_, 4711);
-  EXPECT_EQ(Form1->Image2_.Picture.Width(), expected.Width());
-  EXPECT_EQ(Form1->Image2_.Picture.Height(), expected.Height());
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected))
+  EXPECT_EQ(Form1->ResultImage().Picture.Width(), expected.Width());
+  EXPECT_EQ(Form1->ResultImage().Picture.Height(), expected.Height());
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(expected))
       << "the window's run differs from the headless run";
   EXPECT_EQ(Form1->ResultWidth, expected.Width());
   EXPECT_EQ(Form1->ResultHeight, expected.Height());
-  Form1->TrackBar3->SetPosition(100);
+  Form1->TrackBar3()->SetPosition(100);
 }
 
 TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
@@ -142,7 +142,7 @@ TEST_P(EveryEffectTest, CancelAtTheFirstPollEndsTheRunAsCancelled) {
   DrawAndWait();
 
   EXPECT_EQ(Form1->HistoryCount(), steps + 1) << "a cancelled run keeps what it drew";
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
   if (cancel.Fired()) {
     EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
@@ -163,7 +163,7 @@ constexpr int kMarkerEffect = 3;
 TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerBack) {
   InstallPictures(crop_, crop_);
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
-  Form1->StopPercentEdit->setText(QStringLiteral("50"));
+  Form1->StopPercentEdit()->setText(QStringLiteral("50"));
   // What the window shows while the question is up.
   bool barShown = false, runningMenu = false, busyAfterWaiting = false;
   QString percent;
@@ -172,9 +172,9 @@ TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerB
     // A real box waits in a loop of its own; the idle work must not end the run meanwhile.
     testing::LetLoopWait();
     busyAfterWaiting = Form1->Running;
-    barShown = !Form1->ProgressBar1->isHidden();
-    runningMenu = !Form1->ActionMainMenuBar2->isHidden() && Form1->ActionMainMenuBar1->isHidden();
-    percent = Form1->Label3->text();
+    barShown = !Form1->ProgressBar1()->isHidden();
+    runningMenu = !Form1->ActionMainMenuBar2()->isHidden() && Form1->ActionMainMenuBar1()->isHidden();
+    percent = Form1->Label3()->text();
     return MsgResult::Cancel;
   });
   RandSeed = 7;
@@ -187,30 +187,30 @@ TEST_F(EffectRunsWindowTest, StopMarkerDeclinedLetsTheRunFinishAndPutsTheMarkerB
   EXPECT_GE(percent.toInt(), 50);
   EXPECT_LT(percent.toInt(), 100);
   EXPECT_EQ(ShownMessages().count(kStopQuestion), 1) << "asked once; the marker is at 100 afterwards";
-  EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("100"));
-  EXPECT_EQ(Form1->StopCursor->x(), Form1->Panel2->width() - 15);
-  EXPECT_EQ(Form1->StopPercentEdit->x(), Form1->StopCursor->x() + 20);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)));
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), QStringLiteral("100"));
+  EXPECT_EQ(Form1->StopCursor()->x(), Form1->Panel2()->width() - 15);
+  EXPECT_EQ(Form1->StopPercentEdit()->x(), Form1->StopCursor()->x() + 20);
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)));
   ExpectIdleDisplay();
 }
 
 TEST_F(EffectRunsWindowTest, StopMarkerConfirmedStoresThePartialResult) {
   InstallPictures(crop_, crop_);
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
-  Form1->StopPercentEdit->setText(QStringLiteral("50"));
+  Form1->StopPercentEdit()->setText(QStringLiteral("50"));
   NextAnswer() = MsgResult::Ok;
   const int steps = Form1->HistoryCount();
   RandSeed = 7;
   DrawAndWait();
   EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
-  EXPECT_EQ(Form1->StopPercentEdit->text(), QStringLiteral("50"))
+  EXPECT_EQ(Form1->StopPercentEdit()->text(), QStringLiteral("50"))
       << "the marker keeps its place for the next run";
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
-  EXPECT_EQ(Form1->Label4->text(), Form4->Edit1->text() + QStringLiteral("   "));
-  EXPECT_TRUE(Form1->Label4->text().startsWith(QStringLiteral("Pen & Ink sketch 1")));
-  EXPECT_FALSE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
+  EXPECT_EQ(Form1->Label4()->text(), Form4->Edit1->text() + QStringLiteral("   "));
+  EXPECT_TRUE(Form1->Label4()->text().startsWith(QStringLiteral("Pen & Ink sketch 1")));
+  EXPECT_FALSE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 7)))
       << "the run stopped half-way";
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
 }
 
@@ -224,7 +224,7 @@ TEST_F(EffectRunsWindowTest, SliderMovedByTheRunDoesNotCancelIt) {
   DrawAndWait();
   EXPECT_EQ(Form4->TrackBar1->Position(), 200);
   EXPECT_EQ(Form4->ParamValues[kPainting7][0], 200) << "the moved slider is stored as any move is";
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kPainting7, crop_, crop_, 11, sliders)))
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kPainting7, crop_, crop_, 11, sliders)))
       << "the run went on to the end";
 }
 
@@ -251,7 +251,7 @@ TEST_F(EffectRunsWindowTest, EscapeAsksAndStopsOrGoesOn) {
     DrawAndWait();
     ASSERT_TRUE(escape.Fired());
     EXPECT_EQ(ShownMessages().count(kStopQuestion), 1);
-    EXPECT_EQ(Form1->Image2_.Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 9)),
+    EXPECT_EQ(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kMarkerEffect, crop_, crop_, 9)),
               answer == MsgResult::Cancel);
     ExpectIdleDisplay();
   }
@@ -268,7 +268,7 @@ TEST_F(EffectRunsWindowTest, BatchWindowOpenCancelsWithoutAsking) {
   // the run timer itself.
   Form2->CancelRequested = false;
   Form1->Running = true;
-  Form1->Timer1->SetInterval(100);
+  Form1->Timer1()->SetInterval(100);
   ASSERT_TRUE(RunLoopUntil([steps] { return Form1->HistoryCount() > steps && !Form1->Running; }));
   Form2->hide();
   EXPECT_TRUE(cancel.Fired());
@@ -280,25 +280,25 @@ TEST_F(EffectRunsWindowTest, DispatcherWaitsForACancelRequestOrAPreview) {
   InstallPictures(crop_, crop_);
   ChooseEffect(14, ParamDefaults(14));
   const int steps = Form1->HistoryCount();
-  Form1->Timer1->SetInterval(400);
+  Form1->Timer1()->SetInterval(400);
   Form2->CancelRequested = true;
   Form1->Timer1Timer();
   Form2->CancelRequested = false;
   Form4->PreviewEffect = 5;
   Form1->Timer1Timer();
-  EXPECT_EQ(Form1->Timer1->Interval(), 400) << "the timer stays armed and tries again";
+  EXPECT_EQ(Form1->Timer1()->Interval(), 400) << "the timer stays armed and tries again";
   EXPECT_EQ(Form1->HistoryCount(), steps);
   Form4->PreviewEffect = 0;
   Form1->Timer1Timer();
-  EXPECT_EQ(Form1->Timer1->Interval(), 0) << "one run per arming";
+  EXPECT_EQ(Form1->Timer1()->Interval(), 0) << "one run per arming";
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
 }
 
 TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
   InstallPictures(crop_, crop_);
   ChooseEffect(kMarkerEffect, ParamDefaults(kMarkerEffect));
-  Form1->StopPercentEdit->setText(QStringLiteral("10"));
-  Form1->TrackBar3->SetPosition(75);
+  Form1->StopPercentEdit()->setText(QStringLiteral("10"));
+  Form1->TrackBar3()->SetPosition(75);
   // The stop question is asked from inside the routine's progress call: an error raised there
   // unwinds through the routine and the wrapper to the run timer.
   SetMessageBoxAnswerer([](const MessageBoxRequest& r) {
@@ -312,16 +312,16 @@ TEST_F(EffectRunsWindowTest, FailingRunIsCleanedUpAndNotStored) {
   ASSERT_TRUE(RunLoopUntil([] { return ShownMessages().contains(QString::fromLatin1(kNotEnoughMemory)); }));
   EXPECT_EQ(Form1->HistoryCount(), steps) << "a failed run is not a result";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(Form1->TrackBar3->Position(), 75);
-  EXPECT_TRUE(Form1->Image2_.Visible);
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(crop_));
+  EXPECT_EQ(Form1->TrackBar3()->Position(), 75);
+  EXPECT_TRUE(Form1->ResultImage().Visible);
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(crop_));
   ExpectIdleDisplay();
   bool saveHasCtrlS = false;
   for (QAction* action : Form1->actions())
-    saveHasCtrlS = saveHasCtrlS || (action != Form1->Saveinprogress1 &&
+    saveHasCtrlS = saveHasCtrlS || (action != Form1->Saveinprogress1() &&
                                     action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_TRUE(saveHasCtrlS) << "the save command gets its shortcut back";
-  Form1->TrackBar3->SetPosition(100);
+  Form1->TrackBar3()->SetPosition(100);
 }
 
 TEST_F(EffectRunsWindowTest, SaveInProgressWritesTheResultAsItStands) {
@@ -336,8 +336,8 @@ TEST_F(EffectRunsWindowTest, SaveInProgressWritesTheResultAsItStands) {
   AnswerFileDialogs(file, 1);
   bool shortcutMoved = false;
   AtFirstPoll save([&] {
-    shortcutMoved = Form1->Saveinprogress1->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S);
-    Form1->Saveinprogress1->trigger();
+    shortcutMoved = Form1->Saveinprogress1()->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_S);
+    Form1->Saveinprogress1()->trigger();
   });
   DrawAndWait();
   SetFileDialogAnswerer({});
@@ -387,7 +387,7 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
     proposed = r.fileName;
     return FileDialogAnswer{};
   });
-  Form1->ProgressBar1->setValue(45);
+  Form1->ProgressBar1()->setValue(45);
   Form1->SetImageName(QStringLiteral("photo.png"));
   Form1->Saveinprogress1Click();
   EXPECT_EQ(proposed, QStringLiteral("Limnara 45 photo.jpg"));
@@ -395,7 +395,7 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
   Form1->Saveinprogress1Click();
   EXPECT_EQ(proposed, QStringLiteral("Limnara image 45.jpg"));
   SetFileDialogAnswerer({});
-  Form1->ProgressBar1->setValue(0);
+  Form1->ProgressBar1()->setValue(0);
 }
 
 // The end of a run (the cut, the centring, the zoom going back, the close) paints each pane
@@ -403,7 +403,7 @@ TEST(SaveInProgressName, ProposesThePositionAndThePictureName) {
 TEST_F(EffectRunsWindowTest, TheEndOfARunPaintsEachPaneOnce) {
   constexpr int kFrameTextureTextOnly = 14;
   InstallPictures(crop_, crop_);
-  Form1->TrackBar3->SetPosition(50);
+  Form1->TrackBar3()->SetPosition(50);
   ChooseEffect(kFrameTextureTextOnly, TestSliders(kFrameTextureTextOnly));
   QCoreApplication::processEvents();
   {
@@ -413,8 +413,8 @@ TEST_F(EffectRunsWindowTest, TheEndOfARunPaintsEachPaneOnce) {
     EXPECT_EQ(paints.source, 1);
     EXPECT_EQ(paints.result, 1);
   }
-  EXPECT_EQ(Form1->Image2_.Bounds().width(), crop_.Width() / 2);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
+  EXPECT_EQ(Form1->ResultImage().Bounds().width(), crop_.Width() / 2);
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(kFrameTextureTextOnly, crop_, crop_, 1)));
 }
 
 // A run only reads the source: at the zoom it begins with, neither the result's preparation nor
@@ -424,19 +424,19 @@ TEST_F(EffectRunsWindowTest, ARunAtOwnSizeLeavesTheSourcePaneUnpainted) {
   for (const int effect : {kPencilSketch2, kFrameTextureTextOnly}) {
     SCOPED_TRACE(effect);
     InstallPictures(crop_, crop_);
-    Form1->TrackBar3->SetPosition(100);
+    Form1->TrackBar3()->SetPosition(100);
     ChooseEffect(effect, TestSliders(effect));
-    Form1->PaintBox1->repaint();
+    Form1->PaintBox1()->repaint();
     QCoreApplication::processEvents();
-    const QImage sourceBefore = Form1->PaintBox1->Compose();
+    const QImage sourceBefore = Form1->PaintBox1()->Compose();
     testing::PanePaints paints;
     RandSeed = 1;
     DrawAndWait();
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.source, 0);
     EXPECT_GE(paints.result, 1);
-    EXPECT_EQ(Form1->PaintBox1->Compose(), sourceBefore);
-    EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(HeadlessRun(effect, crop_, crop_, 1)));
+    EXPECT_EQ(Form1->PaintBox1()->Compose(), sourceBefore);
+    EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(HeadlessRun(effect, crop_, crop_, 1)));
   }
 }
 
@@ -454,9 +454,9 @@ TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
   } counter, labelCounter;
   Form1->ProgressBegin();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(Form1->ProgressBar1->isVisible());
-  Form1->ProgressBar1->installEventFilter(&counter);
-  Form1->Label3->installEventFilter(&labelCounter);
+  ASSERT_TRUE(Form1->ProgressBar1()->isVisible());
+  Form1->ProgressBar1()->installEventFilter(&counter);
+  Form1->Label3()->installEventFilter(&labelCounter);
   QElapsedTimer burst;
   burst.start();
   for (int percent = 1; percent <= 60; ++percent) {
@@ -469,15 +469,15 @@ TEST(ProgressDisplay, ABurstOfReportsPaintsTheBarOnceAndKeepsTheLastValue) {
   EXPECT_LE(counter.paints, allowed);
   EXPECT_LE(labelCounter.paints, allowed);
   EXPECT_EQ(Form1->ProgressPosition(), 60) << "the waiting value is what the save-in-progress name gets";
-  EXPECT_EQ(Form1->Label3->text(), QStringLiteral("60%"));
+  EXPECT_EQ(Form1->Label3()->text(), QStringLiteral("60%"));
   Form1->ProgressShow(75);
-  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->ProgressBar1->value() == 75; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([] { return Form1->ProgressBar1()->value() == 75; }, 5000))
       << "the last report shows without a further one";
-  EXPECT_EQ(Form1->Label3->text(), QStringLiteral("75%"));
-  Form1->ProgressBar1->removeEventFilter(&counter);
-  Form1->Label3->removeEventFilter(&labelCounter);
+  EXPECT_EQ(Form1->Label3()->text(), QStringLiteral("75%"));
+  Form1->ProgressBar1()->removeEventFilter(&counter);
+  Form1->Label3()->removeEventFilter(&labelCounter);
   Form1->ProgressEnd();
-  Form1->ProgressBar1->setValue(0);
+  Form1->ProgressBar1()->setValue(0);
 }
 
 // --- the live preview ---
@@ -600,10 +600,10 @@ TEST_F(PreviewRefusalTest, APencilSketch1PreviewKeepsOthersOutWhileItComputes) {
     Form4->Timer1Timer();
     secondPreviewStarted = Form4->PreviewCropWidth != -1;
     Form4->PreviewCropWidth = 200;
-    Form1->Timer1->SetInterval(400);
+    Form1->Timer1()->SetInterval(400);
     Form1->Timer1Timer();
-    runStarted = Form1->Timer1->Interval() != 400;
-    Form1->Timer1->SetInterval(0);
+    runStarted = Form1->Timer1()->Interval() != 400;
+    Form1->Timer1()->SetInterval(0);
   });
   inside.start();
   Form4->Timer1Timer();

@@ -27,7 +27,7 @@ class FramesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::EnsureProgramStarted();
-    Form1->Image1_.Picture = Numbered(300, 200);
+    Form1->SourceImage().Picture = Numbered(300, 200);
     Form1->SetSourceSize(300, 200);
     Form1->SetFrameStyle(1);
     Form4->FrameFillColor = RGB(10, 0, 30);
@@ -147,7 +147,7 @@ TEST_F(FramesWindow, TheFinishingStepReadsTheWindowsSettings) {
   Form5->UpDown1->SetPosition(30);
   Form4->CheckBox1->setChecked(true);
   Form4->CheckBox4->setChecked(false);
-  Form1->Image2_.Picture = Numbered(300, 200);
+  Form1->ResultImage().Picture = Numbered(300, 200);
   Form1->Running = true;
   Form2->CancelRequested = false;
   Form1->Finalize();

@@ -57,11 +57,11 @@ class RetouchBrushWindow : public ::testing::Test {
     testing::NextAnswer() = MsgResult::Ok;
     Form4->Timer1->SetInterval(0);
     Form1->Running = false;
-    Form1->TrackBar3->SetPosition(100);
-    Form1->Image1_.Picture = Photo();
-    Form1->Image2_.Picture = OldResult();
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.FitToPicture();
+    Form1->TrackBar3()->SetPosition(100);
+    Form1->SourceImage().Picture = Photo();
+    Form1->ResultImage().Picture = OldResult();
+    Form1->SourceImage().FitToPicture();
+    Form1->ResultImage().FitToPicture();
     Form1->ResultWidth = 160;
     Form1->ResultHeight = 120;
     Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
@@ -83,9 +83,9 @@ class RetouchBrushWindow : public ::testing::Test {
 
   // A mouse event on the result pane at picture point p (zoom 100).
   static void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    const QPointF at(Form1->Image2_.Left + p.x(), Form1->Image2_.Top + p.y());
-    QMouseEvent event(type, at, Form1->PaintBox2->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(Form1->PaintBox2, &event);
+    const QPointF at(Form1->ResultImage().Left + p.x(), Form1->ResultImage().Top + p.y());
+    QMouseEvent event(type, at, Form1->PaintBox2()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(Form1->PaintBox2(), &event);
   }
   static void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, p, b, b); }
   static void Drag(QPoint p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
@@ -114,10 +114,10 @@ TEST_F(RetouchBrushWindow, WindowControlsAndCursor) {
   Form13->CheckBox1->click();
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
   Form13->CheckBox1->click();
-  Form1->TrackBar3->SetPosition(10);
+  Form1->TrackBar3()->SetPosition(10);
   Form4->Button4Click();
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 17);
-  Form1->TrackBar3->SetPosition(200);
+  Form1->TrackBar3()->SetPosition(200);
   EXPECT_EQ(CursorFor(ScreenCursor::RetouchBrush).bitmap().width(), 166);
   Form4->Button4Click();
   EXPECT_FALSE(Form1->RetouchMode);
@@ -125,7 +125,7 @@ TEST_F(RetouchBrushWindow, WindowControlsAndCursor) {
 }
 
 TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
-  const Bitmap old = Form1->Image2_.Picture;
+  const Bitmap old = Form1->ResultImage().Picture;
   const int steps = Form1->HistoryCount();
   Form4->Button4Click();
   ASSERT_TRUE(Form1->RetouchMode);
@@ -157,11 +157,11 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   Bitmap expected = old;
   RandSeed = 2718;
   RenderManualStroke(host.Context(), expected, Photo(), mask, 0, 0);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(expected));
 
   // Only the patch around the marks (brush 12 x 12, margin 10) may change.
   const TRect patch{62 - 6 - 10, 50 - 6 - 10, 84 + 6 + 10, 52 + 6 + 10};
-  const Bitmap& result = Form1->Image2_.Picture;
+  const Bitmap& result = Form1->ResultImage().Picture;
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 160; ++x)
       if (x < patch.left || x >= patch.right || y < patch.top || y >= patch.bottom) {
@@ -170,7 +170,7 @@ TEST_F(RetouchBrushWindow, StrokeBlendsTheEffectUnderItsPatchAndUndoes) {
   EXPECT_FALSE(result.SamePixels(old));
 
   Form1->Annuler1Click();
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(DecodeJpeg(entry.data(), entry.size())));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(DecodeJpeg(entry.data(), entry.size())));
 }
 
 TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
@@ -197,8 +197,8 @@ TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
       start.Fill(RGB(90, 60, 30));
       start.canvas().Draw(20, 20, OldResult());
     }
-    Form1->Image2_.Picture = start;
-    Form1->Image2_.FitToPicture();
+    Form1->ResultImage().Picture = start;
+    Form1->ResultImage().FitToPicture();
     Form1->ResultWidth = start.Width();
     Form1->ResultHeight = start.Height();
     Form1->CenterImages();
@@ -231,7 +231,7 @@ TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
     RandSeed = 1234;
     RenderManualStroke(host.Context(), expected, Photo(), mask, off, off);
     EXPECT_FALSE(expected.SamePixels(start));
-    EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
+    EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(expected));
     Form4->Button4Click();
   }
 }
@@ -239,19 +239,19 @@ TEST_F(RetouchBrushWindow, WindowStrokesGiveTheHeadlessCoresPixels) {
 TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   Form4->Button4Click();
   const int steps = Form1->HistoryCount();
-  const Bitmap before = Form1->Image2_.Picture;
+  const Bitmap before = Form1->ResultImage().Picture;
 
   // A drag and a release that no press prepared.
   Drag({50, 50});
   Release({50, 50});
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(before));
   EXPECT_EQ(Form1->HistoryCount(), steps);
 
   // Every dab off the picture.
   Press({0, 0});
   Drag({-100, -100});
   Release({-120, -90});
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(before));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(before));
   EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_FALSE(ManualBrushBitmap);
 
@@ -267,7 +267,7 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   Release({159, 119});
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   // A 6-pixel brush and its 10-pixel margin reach no further than this.
-  const Bitmap& after = Form1->Image2_.Picture;
+  const Bitmap& after = Form1->ResultImage().Picture;
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 130; ++x)
       ASSERT_EQ(std::memcmp(after.ScanLine(y) + 3 * x, before.ScanLine(y) + 3 * x, 3), 0) << x << "," << y;
@@ -291,7 +291,7 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
 }
 
 TEST_F(RetouchBrushWindow, CropOnTheResult) {
-  const Bitmap before = Form1->Image2_.Picture;
+  const Bitmap before = Form1->ResultImage().Picture;
   const int resultTop = Form1->ResultTop(), sourceTop = Form1->SourceTop();
   Form1->CropStart();
   // The idle work clears the busy flag that arming the crop sets.
@@ -301,22 +301,22 @@ TEST_F(RetouchBrushWindow, CropOnTheResult) {
   Release({50, 60});
   Bitmap expected = before;
   CropBitmap(expected, 10, 20, 51, 61);
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(expected));
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(Photo()));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(expected));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(Photo()));
   EXPECT_EQ(Form1->ResultWidth, expected.Width());
   EXPECT_EQ(Form1->ResultTop(), resultTop + 1);
   EXPECT_EQ(Form1->SourceTop(), sourceTop);
   EXPECT_FALSE(Form1->CropMode());
 
   // Cancel gives the result back as it was.
-  const Bitmap cut = Form1->Image2_.Picture;
+  const Bitmap cut = Form1->ResultImage().Picture;
   Form1->CropStart();
   testing::LetLoopWait();
   testing::NextAnswer() = MsgResult::Cancel;
   Press({5, 5});
   Drag({20, 20});
   Release({20, 20});
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(cut));
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(cut));
 }
 
 TEST_F(RetouchBrushWindow, TextDragFollowsThePointerWithinTheBars) {

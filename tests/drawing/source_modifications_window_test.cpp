@@ -46,8 +46,8 @@ class SourceModificationsWindow : public ::testing::Test {
     testing::NextAnswer() = MsgResult::Ok;
   }
   static void Source(const Bitmap& picture) {
-    Form1->Image1_.Picture = picture;
-    Form1->Image1_.FitToPicture();
+    Form1->SourceImage().Picture = picture;
+    Form1->SourceImage().FitToPicture();
     Form1->SetSourceSize(picture.Width(), picture.Height());
   }
   // Opens the window as its command does and lets the activation's cancel request pass.
@@ -82,10 +82,10 @@ TEST_F(SourceModificationsWindow, OkWithNothingToChangeStillRecordsOneSourceStep
       Form11->TrackBar3->SetPosition(0);
       EXPECT_EQ(Form11->ChangedSlider, 3);
     }
-    const Bitmap before = Form1->Image1_.Picture;
+    const Bitmap before = Form1->SourceImage().Picture;
     const int steps = Form1->HistoryCount();
     Form11->Button2Click();
-    EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(before));
+    EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(before));
     EXPECT_EQ(Form1->HistoryCount(), steps + 1);
     EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
     EXPECT_FALSE(Form11->isVisible());
@@ -101,13 +101,13 @@ TEST_F(SourceModificationsWindow, OkWithNothingMarkedShowsTheChainInThePreview) 
   Form11->TrackBar1->SetPosition(60);
   TForm4::LeftButtonDown() = [] { return false; };
   ASSERT_EQ(Form11->ChangedSlider, -1);
-  const Bitmap source = Form1->Image1_.Picture;
+  const Bitmap source = Form1->SourceImage().Picture;
   Bitmap expected;
   CopyPreviewArea(source, Form11->PreviewCropX, Form11->PreviewCropY, 150, expected);
   ModifyPicture(ProgramContext(), expected, Form11->Settings());
   DrawPreviewFrame(expected);
   Form11->Button2Click();
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(source));
   EXPECT_TRUE(Form11->Image1->Picture.SamePixels(expected));
   EXPECT_FALSE(Form11->isVisible());
   EXPECT_FALSE(Form1->Running);
@@ -117,7 +117,7 @@ TEST_F(SourceModificationsWindow, OkRunsEverySliderOverTheWholeSource) {
   Open();
   Sliders(12, -25, 30, 2, 1);
   ASSERT_EQ(Form11->ChangedSlider, 5);
-  Bitmap expected = Form1->Image1_.Picture;
+  Bitmap expected = Form1->SourceImage().Picture;
   {
     EffectContext& ctx = ProgramContext();
     expected = CreateMedianFiltered(ctx, expected, 3);
@@ -129,7 +129,7 @@ TEST_F(SourceModificationsWindow, OkRunsEverySliderOverTheWholeSource) {
   }
   const int steps = Form1->HistoryCount();
   Form11->Button2Click();
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(expected));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(expected));
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_EQ(Form1->HistoryKinds()[Form1->HistoryCount()], 1);
   EXPECT_EQ(Form11->ChangedSlider, -1);
@@ -161,14 +161,14 @@ TEST_F(SourceModificationsWindow, APreviewTickShowsTheChainOnTheDraggedAreaOnly)
   EXPECT_EQ(Form11->PreviewCropY, 30);
   EXPECT_EQ(Form11->Timer1->Interval(), 200);
   Sliders(-20, 15, 0, -4, 2);
-  const Bitmap source = Form1->Image1_.Picture;
+  const Bitmap source = Form1->SourceImage().Picture;
   Bitmap expected;
   CopyPreviewArea(source, 140, 30, 150, expected);
   ModifyPicture(ProgramContext(), expected, Form11->Settings());
   DrawPreviewFrame(expected);
   Form11->Timer1Timer();
   EXPECT_TRUE(Form11->Image1->Picture.SamePixels(expected));
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(source));
   EXPECT_EQ(Form11->Timer1->Interval(), 0);
   EXPECT_FALSE(Form1->Running);
 }
@@ -201,7 +201,7 @@ TEST_F(SourceModificationsWindow, TheDragStaysOnTheSource) {
 TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) {
   Open();
   Sliders(30, 0, 0, 0, 9);
-  const Bitmap before = Form1->Image1_.Picture;
+  const Bitmap before = Form1->SourceImage().Picture;
   const int steps = Form1->HistoryCount();
   testing::ShownMessages().clear();
   testing::NextAnswer() = MsgResult::Ok;
@@ -222,7 +222,7 @@ TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) 
   Form11->Button2Click();
   EXPECT_TRUE(sawRunning);
   EXPECT_EQ(testing::ShownMessages(), QStringList{LangMsgStopProcess});
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(before));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(before));
   EXPECT_EQ(Form1->HistoryCount(), steps);
   EXPECT_TRUE(Form11->isVisible());
   EXPECT_EQ(Form11->TrackBar5->Position(), 9) << "Reset ran during the apply";
@@ -233,7 +233,7 @@ TEST_F(SourceModificationsWindow, AStoppedApplyKeepsTheSourceAndRecordsNothing) 
   Form11->Timer1->SetInterval(0);
   Form2->CancelRequested = false;
   Form11->Button2Click();
-  EXPECT_FALSE(Form1->Image1_.Picture.SamePixels(before));
+  EXPECT_FALSE(Form1->SourceImage().Picture.SamePixels(before));
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
 }
 

@@ -84,12 +84,12 @@ class WindowRunTest : public ::testing::Test {
                            Form4->CheckBox5_, Form4->CheckBox6_, Form4->CheckBox8_})
       box->setChecked(false);
     Form4->Painting4CustomBrush = false;
-    Form1->StopPercentEdit->setText(QStringLiteral("100"));
+    Form1->StopPercentEdit()->setText(QStringLiteral("100"));
     ShownMessages().clear();
   }
 
   void TearDown() override {
-    Form1->StopPercentEdit->setText(QStringLiteral("100"));
+    Form1->StopPercentEdit()->setText(QStringLiteral("100"));
     SetMessageBoxAnswerer({});
     SetInputBoxAnswerer({});
     SetFileDialogAnswerer({});
@@ -99,7 +99,7 @@ class WindowRunTest : public ::testing::Test {
   // Both panes at 100 % with these pictures, and the source's average colour, which the
   // local-contrast step leans on, kept with the source.
   static void InstallPictures(const Bitmap& source, const Bitmap& result) {
-    Form1->TrackBar3->SetPosition(100);
+    Form1->TrackBar3()->SetPosition(100);
     Form1->Image1() = source;
     Form1->Image2() = result;
     Form1->SetSourceSize(source.Width(), source.Height());

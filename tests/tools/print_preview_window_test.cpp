@@ -56,8 +56,8 @@ class PrintPreview : public ::testing::Test {
     TForm6::SetPrinterSetupAnswerer(nullptr);
   }
   static void SetResult(int w, int h) {
-    Form1->Image2_.Picture = Bitmap(w, h);
-    Form1->Image2_.Picture.Fill(kInk);
+    Form1->ResultImage().Picture = Bitmap(w, h);
+    Form1->ResultImage().Picture.Fill(kInk);
     Form1->ResultWidth = w;
     Form1->ResultHeight = h;
   }
@@ -287,7 +287,7 @@ TEST_F(PrintPreview, ThePrintCommandShowsTheWindow) {
   EXPECT_TRUE(Form6->isVisible());
   // A PDF file is always somewhere to print to.
   EXPECT_FALSE(Form6->NoPrinter);
-  EXPECT_TRUE(Form1->Imprimer1->isEnabled());
+  EXPECT_TRUE(Form1->Imprimer1()->isEnabled());
 }
 
 }  // namespace

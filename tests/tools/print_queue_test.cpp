@@ -33,8 +33,8 @@ class PrintQueues : public ::testing::Test {
     testing::EnsureProgramStarted();
     testing::ShownMessages().clear();
     testing::NextAnswer() = MsgResult::Ok;
-    Form1->Image2_.Picture = Bitmap(300, 200);
-    Form1->Image2_.Picture.Fill(kInk);
+    Form1->ResultImage().Picture = Bitmap(300, 200);
+    Form1->ResultImage().Picture.Fill(kInk);
     Form1->ResultWidth = 300;
     Form1->ResultHeight = 200;
     Form1->SetImageName(QStringLiteral("harbour at dusk.jpg"));
@@ -238,7 +238,7 @@ TEST_F(PrintQueues, AQueueThatAppearsLaterIsUsed) {
 TEST(PrintToFile, AnExistingFileIsReplacedOnlyAfterTheQuestion) {
   testing::EnsureProgramStarted();
   testing::ShownMessages().clear();
-  Form1->Image2_.Picture = Bitmap(40, 30);
+  Form1->ResultImage().Picture = Bitmap(40, 30);
   Form1->ResultWidth = 40;
   Form1->ResultHeight = 30;
   // Without a print queue and without a documents folder: the folder is made.

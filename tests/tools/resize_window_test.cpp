@@ -61,10 +61,10 @@ class ResizeWindow : public ::testing::Test {
     Form2->CancelRequested = false;
   }
   static void Pictures(int w, int h) {
-    Form1->Image1_.Picture = test::Noise(w, h, 5);
-    Form1->Image1_.FitToPicture();
-    Form1->Image2_.Picture = test::Noise(w, h, 6);
-    Form1->Image2_.FitToPicture();
+    Form1->SourceImage().Picture = test::Noise(w, h, 5);
+    Form1->SourceImage().FitToPicture();
+    Form1->ResultImage().Picture = test::Noise(w, h, 6);
+    Form1->ResultImage().FitToPicture();
     Form1->ResultWidth = w;
     Form1->ResultHeight = h;
     Form1->SetSourceSize(Form1->ResultWidth, Form1->ResultHeight);
@@ -190,13 +190,13 @@ TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   QTest::keyClick(Form10->Edit3, Qt::Key_Return);
   EXPECT_FALSE(Form10->isVisible());
   EXPECT_TRUE(Form4->isVisible());
-  EXPECT_EQ(Form1->Image1_.Picture.Width(), 200);
-  EXPECT_EQ(Form1->Image1_.Picture.Height(), 150);
-  EXPECT_EQ(Form1->Image2_.Picture.Width(), 200);
+  EXPECT_EQ(Form1->SourceImage().Picture.Width(), 200);
+  EXPECT_EQ(Form1->SourceImage().Picture.Height(), 150);
+  EXPECT_EQ(Form1->ResultImage().Picture.Width(), 200);
   EXPECT_EQ(Form1->SourceWidth(), 200);
   EXPECT_EQ(Form1->SourceHeight(), 150);
   EXPECT_EQ(Form1->Zoom(), 100);
-  EXPECT_TRUE(Form1->Label1->text().endsWith(QStringLiteral(" - 200x150")));
+  EXPECT_TRUE(Form1->Label1()->text().endsWith(QStringLiteral(" - 200x150")));
   ASSERT_EQ(Form1->HistoryCount(), steps + 2);
   EXPECT_EQ(Form1->HistoryKinds()[steps + 1], 1);
   EXPECT_EQ(Form1->HistoryKinds()[steps + 2], 2);
@@ -205,22 +205,22 @@ TEST_F(ResizeWindowOk, ResamplesRecordsBothPicturesAndUndoes) {
   EXPECT_EQ(Form4->PreviewCropX, 0);
 
   Form1->Annuler1Click();
-  EXPECT_EQ(Form1->Image2_.Picture.Width(), 400);
-  EXPECT_EQ(Form1->Image1_.Picture.Width(), 200);
+  EXPECT_EQ(Form1->ResultImage().Picture.Width(), 400);
+  EXPECT_EQ(Form1->SourceImage().Picture.Width(), 200);
   Form1->Annuler1Click();
-  EXPECT_EQ(Form1->Image1_.Picture.Width(), 400);
-  EXPECT_EQ(Form1->Image1_.Picture.Height(), 300);
+  EXPECT_EQ(Form1->SourceImage().Picture.Width(), 400);
+  EXPECT_EQ(Form1->SourceImage().Picture.Height(), 300);
 }
 
 TEST_F(ResizeWindowOk, ASizeBelowTwoChangesNoPictureButStillRecords) {
   Open();
   Form10->CheckBox1->setChecked(false);
   Type(Form10->Edit1, "1");
-  const Bitmap source = Form1->Image1_.Picture;
+  const Bitmap source = Form1->SourceImage().Picture;
   const int steps = Form1->HistoryCount();
   Form10->Button1Click();
   EXPECT_FALSE(Form10->isVisible());
-  EXPECT_TRUE(Form1->Image1_.Picture.SamePixels(source));
+  EXPECT_TRUE(Form1->SourceImage().Picture.SamePixels(source));
   EXPECT_EQ(Form1->SourceWidth(), 400);
   EXPECT_EQ(Form1->HistoryCount(), steps + 2);
 }
@@ -234,7 +234,7 @@ TEST_F(ResizeWindowOk, ASourceWithoutSizeTakesNoShareAndOkOnlyCloses) {
   Form10->Button1Click();
   EXPECT_FALSE(Form10->isVisible());
   EXPECT_EQ(Form1->HistoryCount(), steps);
-  EXPECT_EQ(Form1->Image1_.Picture.Width(), 400);
+  EXPECT_EQ(Form1->SourceImage().Picture.Width(), 400);
 }
 
 TEST_F(ResizeWindow, CancelAndTheCloseBoxBringTheParametersWindowBack) {

@@ -27,12 +27,12 @@ TEST_F(ScriptBusyAnimation, PlaysCentredOnTheResultWhileTheStepsRunAndIsGoneAfte
   QTimer sample;
   sample.setInterval(0);
   QObject::connect(&sample, &QTimer::timeout, [&] {
-    if (seen || !Form1->Image6->isVisible()) return;
+    if (seen || !Form1->Image6()->isVisible()) return;
     seen = true;
-    playing = Form1->Image6->Playing();
-    const QRect result = Form1->Image2_.Bounds();
-    centred = Form1->Image6->pos() == QPoint(result.left() + result.width() / 2 - Form1->Image6->width() / 2,
-                                             result.top() + result.height() / 2 - Form1->Image6->height() / 2);
+    playing = Form1->Image6()->Playing();
+    const QRect result = Form1->ResultImage().Bounds();
+    centred = Form1->Image6()->pos() == QPoint(result.left() + result.width() / 2 - Form1->Image6()->width() / 2,
+                                             result.top() + result.height() / 2 - Form1->Image6()->height() / 2);
   });
   sample.start();
   Form14->Timer2Timer();
@@ -42,9 +42,9 @@ TEST_F(ScriptBusyAnimation, PlaysCentredOnTheResultWhileTheStepsRunAndIsGoneAfte
   EXPECT_TRUE(seen);
   EXPECT_TRUE(playing);
   EXPECT_TRUE(centred);
-  EXPECT_FALSE(Form1->Image6->isVisible());
-  EXPECT_FALSE(Form1->Image6->Playing());
-  EXPECT_FALSE(Form1->Image7->isVisible()) << "the script shows no cover";
+  EXPECT_FALSE(Form1->Image6()->isVisible());
+  EXPECT_FALSE(Form1->Image6()->Playing());
+  EXPECT_FALSE(Form1->Image7()->isVisible()) << "the script shows no cover";
 }
 
 }  // namespace
