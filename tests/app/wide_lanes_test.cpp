@@ -19,19 +19,19 @@ TEST(WideLanes, ThePaneShowsAPhotographAsThePlainKindDoes) {
   Form1->SetZoom(100);
   // An odd width: the rows end past the lanes' last full step.
   Form1->Image2() = test::PhotoCrop("two-wings.jpg", 900, 500, 333, 211);
-  Form1->Image2_.FitToPicture();
+  Form1->ResultImage().FitToPicture();
   Form1->CenterImages();
   const auto shown = [](LaneKind kind) {
     const WidestLanesFor lanes(kind);
-    return Form1->PaintBox2->Compose();
+    return Form1->PaintBox2()->Compose();
   };
   const QImage wide = shown(MachineLanes());
   ASSERT_FALSE(wide.isNull());
   EXPECT_EQ(wide, shown(LaneKind::Plain));
   // The photograph itself shows: a pane of ground alone would compare equal too.
-  const QRect r = Form1->Image2_.Bounds().intersected(wide.rect());
+  const QRect r = Form1->ResultImage().Bounds().intersected(wide.rect());
   ASSERT_FALSE(r.isEmpty());
-  const TColor c = Form1->Image2().canvas().Pixel(r.left() - Form1->Image2_.Left, r.top() - Form1->Image2_.Top);
+  const TColor c = Form1->Image2().canvas().Pixel(r.left() - Form1->ResultImage().Left, r.top() - Form1->ResultImage().Top);
   EXPECT_EQ(wide.pixelColor(r.topLeft()), QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
 }
 

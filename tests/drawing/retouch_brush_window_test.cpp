@@ -275,16 +275,16 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   // A release that comes while the live preview draws, taken by the preview's own passes of the
   // message loop.
   testing::LetLoopWait();
-  const Bitmap beforePreview = Form1->Image2_.Picture;
+  const Bitmap beforePreview = Form1->ResultImage().Picture;
   Form4->show();
   Press({60, 50});
-  const QPointF at(Form1->Image2_.Left + 64, Form1->Image2_.Top + 50);
-  QCoreApplication::postEvent(Form1->PaintBox2, new QMouseEvent(QEvent::MouseButtonRelease, at,
-                                                                Form1->PaintBox2->mapToGlobal(at), Qt::LeftButton,
+  const QPointF at(Form1->ResultImage().Left + 64, Form1->ResultImage().Top + 50);
+  QCoreApplication::postEvent(Form1->PaintBox2(), new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                                Form1->PaintBox2()->mapToGlobal(at), Qt::LeftButton,
                                                                 Qt::NoButton, Qt::NoModifier));
   Form4->Timer1Timer();
   testing::LetLoopWait();
-  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(beforePreview)) << "the stroke was drawn inside the preview";
+  EXPECT_TRUE(Form1->ResultImage().Picture.SamePixels(beforePreview)) << "the stroke was drawn inside the preview";
   EXPECT_EQ(Form1->HistoryCount(), steps + 1);
   EXPECT_FALSE(ManualBrushBitmap);
   Form4->hide();
