@@ -70,7 +70,7 @@ const QImage& PicturePane::ComposedGround() const {
 namespace {
 
 // One row of 24-bit pixels in the screen's 32-bit format, opaque.
-LIMNARA_WIDE_LANES void ScreenRow(const std::uint8_t* __restrict s, QRgb* __restrict d, int w) {
+LIMNARA_WIDE_LANES_ROUTINE(void, ScreenRow, (const std::uint8_t* __restrict s, QRgb* __restrict d, int w)) {
   for (int x = 0; x < w; ++x) d[x] = 0xff000000u | (QRgb{s[3 * x + 2]} << 16) | (QRgb{s[3 * x + 1]} << 8) | s[3 * x];
 }
 

@@ -170,6 +170,12 @@ void TForm1::Image2MouseUp(Qt::MouseButton, QPoint at, QPoint screenPos) {
   textDragging_ = false;
   if (Running || StrokeRendering()) return;
   if (RetouchMode) {
+    // Inside a live preview's drawing the stroke would run its effect within the preview's; the
+    // moves were refused meanwhile, so there is no dab to take back either.
+    if (Form4 && Form4->PreviewUnderWay()) {
+      EndStroke();
+      return;
+    }
     RenderStroke(PicturePoint(at, ZoomDivisor()));
   } else if (cropMode_) {
     CropMouseUp(screenPos);

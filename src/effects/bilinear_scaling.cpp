@@ -122,8 +122,9 @@ struct SpreadRow {
 // its stores (two four-byte stores per pixel took twice as long). Then a four-byte move per
 // pixel and row; each store writes bytes past its pixels that the next ones overwrite, and
 // the rows have room for the last.
-LIMNARA_WIDE_LANES void SpreadSourceBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
-                                          std::uint8_t* __restrict l, std::uint8_t* __restrict r) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SpreadSourceBytes,
+                           (const std::uint8_t* __restrict src, const ColumnTable& columns, std::uint8_t* __restrict l,
+                            std::uint8_t* __restrict r)) {
   using Words2 = std::uint64_t __attribute__((vector_size(16)));
   const int pixels = static_cast<int>(columns.left.size()), paired = columns.paired;
   const int* __restrict left = columns.left.data();
@@ -150,14 +151,16 @@ LIMNARA_WIDE_LANES void SpreadSourceBytes(const std::uint8_t* __restrict src, co
     }
 }
 
-LIMNARA_WIDE_LANES void SpreadSteps(const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
-                                    std::int16_t* __restrict step, int bytes) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SpreadSteps,
+                           (const std::uint8_t* __restrict l, const std::uint8_t* __restrict r,
+                            std::int16_t* __restrict step, int bytes)) {
   for (int q = 0; q < bytes; ++q) step[q] = static_cast<std::int16_t>(r[q] - l[q]);
 }
 
 // The left pixels alone, for a table with a reach.
-LIMNARA_WIDE_LANES void SpreadLeftBytes(const std::uint8_t* __restrict src, const ColumnTable& columns,
-                                        std::uint8_t* __restrict l) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SpreadLeftBytes,
+                           (const std::uint8_t* __restrict src, const ColumnTable& columns,
+                            std::uint8_t* __restrict l)) {
   const int pieces = static_cast<int>(columns.pieceFrom.size());
   const int* __restrict pieceFrom = columns.pieceFrom.data();
   const std::uint8_t* __restrict pieceOrder = columns.pieceOrder.data();
@@ -183,8 +186,9 @@ LIMNARA_WIDE_LANES void SpreadLeftBytes(const std::uint8_t* __restrict src, cons
 // (chosen among bytes, so the lanes stay eight bits wide until the difference). The row of
 // left bytes holds two pixels more than the reach can ask for, so every lane's reads stay
 // inside it.
-LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, const std::uint8_t* __restrict reach,
-                                          std::int16_t* __restrict step, int bytes) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SpreadStepsWithin,
+                           (const std::uint8_t* __restrict l, const std::uint8_t* __restrict reach,
+                            std::int16_t* __restrict step, int bytes)) {
   for (int q = 0; q < bytes; ++q) {
     const std::uint8_t k = reach[q], here = l[q], next = l[q + 3], after = l[q + 6];
     const std::uint8_t right = k == 1 ? next : k == 2 ? after : here;
@@ -203,10 +207,11 @@ LIMNARA_WIDE_LANES void SpreadStepsWithin(const std::uint8_t* __restrict l, cons
 // U1 and L1 are the right neighbours' bytes, or with Step of 16 bits the steps U1 - U0 and
 // L1 - L0.
 template <int Shift, std::uint32_t Half, std::uint32_t Sum, typename Step>
-LIMNARA_WIDE_LANES void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
-                                        const std::uint8_t* __restrict l0, const Step* __restrict l1,
-                                        const std::uint32_t* __restrict frac, const std::uint32_t* __restrict fracSum,
-                                        std::uint32_t wLower, std::uint8_t* __restrict out, int bytes) {
+LIMNARA_WIDE_LANES_BODY void BlendSpreadRows(const std::uint8_t* __restrict u0, const Step* __restrict u1,
+                                             const std::uint8_t* __restrict l0, const Step* __restrict l1,
+                                             const std::uint32_t* __restrict frac,
+                                             const std::uint32_t* __restrict fracSum, std::uint32_t wLower,
+                                             std::uint8_t* __restrict out, int bytes) {
   const int w = static_cast<int>(wLower);
   for (int q = 0; q < bytes; ++q) {
     const std::uint32_t fw = frac[q] * wLower;
@@ -436,11 +441,11 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, [[maybe_unused]] bool inPair
           const int n = std::min(kPiece, bytes - q);
           // The bytes from `from` on go through the plain loop.
           const auto blend = [&](const auto* upperRight, const auto* lowerRight) {
+            using Step = std::remove_cvref_t<decltype(*upperRight)>;
             int from = 0;
 #if LIMNARA_BLEND_PAIRS
             if (inPairs) {
               // Only the first row and rows at a lower weight of 65536 hold a weight that 16 bits do not.
-              using Step = std::remove_cvref_t<decltype(*upperRight)>;
               const bool full = row.wLower == 65536 || Sum - row.wLower == 65536;
               const auto pairs = full ? &BlendSpreadRowsInPairs<Shift, Sum, true, Step>
                                       : &BlendSpreadRowsInPairs<Shift, Sum, false, Step>;
@@ -450,9 +455,9 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, [[maybe_unused]] bool inPair
             }
 #endif
             const int k = q + from;
-            BlendSpreadRows<Shift, Half, Sum>(upper.left.get() + k, upperRight + k, lower.left.get() + k,
-                                              lowerRight + k, columns.frac.data() + k, columns.fracSum.data() + k,
-                                              row.wLower, out + k, n - from);
+            InWideLanes<&BlendSpreadRows<Shift, Half, Sum, Step>>(
+                upper.left.get() + k, upperRight + k, lower.left.get() + k, lowerRight + k, columns.frac.data() + k,
+                columns.fracSum.data() + k, row.wLower, out + k, n - from);
           };
           if (wide)
             blend(upper.step.get(), lower.step.get());
@@ -466,7 +471,9 @@ void ScaleBilinear(const Bitmap& from, Bitmap& dst, [[maybe_unused]] bool inPair
   });
 }
 
-bool PairsFor(BilinearBlend blend) { return blend == BilinearBlend::Fastest && BilinearBlendInPairs(); }
+bool PairsFor(BilinearBlend blend) {
+  return blend == BilinearBlend::Fastest && BilinearBlendInPairs() && HandWrittenLanes();
+}
 
 }  // namespace
 

@@ -281,9 +281,9 @@ namespace {
 
 // Over a run of n bytes, the source's distance to the painting goes to `before` and its
 // distance to the trial to `after`, in wide vector lanes.
-LIMNARA_WIDE_LANES void SumDistances(const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
-                                     const std::uint8_t* __restrict t, int n, std::int64_t& before,
-                                     std::int64_t& after) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SumDistances,
+                           (const std::uint8_t* __restrict s, const std::uint8_t* __restrict d,
+                            const std::uint8_t* __restrict t, int n, std::int64_t& before, std::int64_t& after)) {
   // At most 500 pixels of three bytes of at most 255: the sums of a run fit in 32 bits.
   std::int32_t b = 0, a = 0;
   for (int i = 0; i < n; ++i) {
@@ -333,7 +333,7 @@ class PolygonCover {
   // The fill's runs as ScanPolygonFill finds them, the same crossings worked out alike, but
   // without its edge lists and a call through a std::function for each run, which cost more
   // than the runs of a small polygon. Built for wide lanes for the rounding up of crossings.
-  LIMNARA_WIDE_LANES void Fill(const TPoint (&p)[4], int shiftX, int shiftY, int width, int height) {
+  LIMNARA_WIDE_LANES_MEMBER(void, Fill, (const TPoint (&p)[4], int shiftX, int shiftY, int width, int height)) {
     int minY = p[0].y, maxY = p[0].y;
     for (const TPoint& q : p) {
       minY = std::min(minY, q.y);

@@ -99,8 +99,8 @@ constexpr int kLargestNetworkSide = 5;
 
 // The columns of windows of side s sorted, for the sides the networks cover but 3, whose
 // windows sort their columns as they go.
-LIMNARA_WIDEST_LANES void SortWindowColumns(int s, const std::uint8_t* const* rows, std::uint8_t* sorted, int pitch,
-                                          int bytes) {
+LIMNARA_WIDEST_LANES_ROUTINE(void, SortWindowColumns,
+                             (int s, const std::uint8_t* const* rows, std::uint8_t* sorted, int pitch, int bytes)) {
   using namespace rank_network;
   switch (s) {
     case 2: SortColumns<2>(rows, sorted, pitch, bytes); break;
@@ -113,8 +113,8 @@ LIMNARA_WIDEST_LANES void SortWindowColumns(int s, const std::uint8_t* const* ro
 // The value of `rank` (counted from 0) of s x s windows of blue-green-red pixels, from their
 // sorted columns: the square filter's rank (s * s - 1) / 2 - 1 for s = 2, 4 and 5, and the
 // middle of the clipped filter's full windows of side 5.
-LIMNARA_WIDEST_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* sorted, int pitch, std::uint8_t* out,
-                                         int bytes) {
+LIMNARA_WIDEST_LANES_ROUTINE(void, SelectWindowRank,
+                             (int s, int rank, const std::uint8_t* sorted, int pitch, std::uint8_t* out, int bytes)) {
   using namespace rank_network;
   switch (s * 100 + rank) {
     case 200: SelectRank<2, 0, 3>(sorted, pitch, out, bytes); break;
@@ -127,7 +127,8 @@ LIMNARA_WIDEST_LANES void SelectWindowRank(int s, int rank, const std::uint8_t* 
 
 // The value of `rank` (counted from 0) of 3 x 3 windows of blue-green-red pixels straight from
 // their three rows: the square filter's rank 3 and the clipped filter's middle, 4.
-LIMNARA_WIDEST_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes) {
+LIMNARA_WIDEST_LANES_ROUTINE(void, SortAndSelectOfThree,
+                             (int rank, const std::uint8_t* const* rows, std::uint8_t* out, int bytes)) {
   using namespace rank_network;
   switch (rank) {
     case 3: SortAndSelectFourthOfNine<3>(rows, out, bytes); break;
@@ -139,8 +140,8 @@ LIMNARA_WIDEST_LANES void SortAndSelectOfThree(int rank, const std::uint8_t* con
 // The middles of the clipped filter's 3 x 3 windows on two neighbouring output rows at once,
 // out0's from rows[0..3) and out1's from rows[1..4). (The square filter's fourth of nine gains
 // nothing from the same: its network's two windows spill registers.)
-LIMNARA_WIDEST_LANES void SortAndSelectTwoMiddlesOfThree(const std::uint8_t* const* rows, std::uint8_t* out0,
-                                                       std::uint8_t* out1, int bytes) {
+LIMNARA_WIDEST_LANES_ROUTINE(void, SortAndSelectTwoMiddlesOfThree,
+                             (const std::uint8_t* const* rows, std::uint8_t* out0, std::uint8_t* out1, int bytes)) {
   rank_network::SortAndSelectTwoMiddlesOfNine<3>(rows, out0, out1, bytes);
 }
 

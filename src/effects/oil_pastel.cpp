@@ -164,7 +164,7 @@ constexpr std::array<std::uint8_t, 4096> kZeroBytes{};
 // Over the stretches: the sums of the source's channels under the stamp, and of the differences
 // between source and drawing where the error before the stamp counts (the drawing lies three
 // bytes after the source).
-LIMNARA_WIDE_LANES void SumUnderStamp(const StampRows& st, const std::uint8_t* corner, int sum[3], int& error) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SumUnderStamp, (const StampRows& st, const std::uint8_t* corner, int sum[3], int& error)) {
   int b = 0, g = 0, r = 0, e = 0;
   const std::uint8_t* __restrict zero = kZeroBytes.data();
   for (const StampRow& row : st.rows) {
@@ -190,8 +190,9 @@ LIMNARA_WIDE_LANES void SumUnderStamp(const StampRows& st, const std::uint8_t* c
 // Over the stretches, the differences between the source and the patch the stamp would leave
 // (the window's drawing with the mean colour laid over it inside the ring), until they reach
 // `limit`; they only grow.
-LIMNARA_WIDE_LANES int ErrorAfterStamp(const StampRows& st, const std::uint8_t* corner, const std::uint16_t* colour,
-                                       std::int64_t limit, int error) {
+LIMNARA_WIDE_LANES_ROUTINE(int, ErrorAfterStamp,
+                           (const StampRows& st, const std::uint8_t* corner, const std::uint16_t* colour,
+                            std::int64_t limit, int error)) {
   for (const StampRow& row : st.rows) {
     error += SumOfDifferencesFromBlend(corner + row.pictureOffset, corner + row.windowOffset, st.inStamp.data() + row.at,
                                        st.weight.data() + row.at, st.rest.data() + row.at, colour, row.pieces * kPiece);
@@ -572,7 +573,8 @@ constexpr DrawingBytes kDrawingBytes;
 // Moves the drawing of a row of `pixels` pixels one pixel to the right from another pair row:
 // each pixel takes the drawing of the pixel before it in `from`, the first takes its own. The
 // source's bytes of `to` stay.
-LIMNARA_WIDE_LANES void MoveDrawingRight(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, int pixels) {
+LIMNARA_WIDE_LANES_ROUTINE(void, MoveDrawingRight,
+                           (const std::uint8_t* __restrict from, std::uint8_t* __restrict to, int pixels)) {
   std::memcpy(to + kDrawing, from + kDrawing, 3);
   constexpr int kBlock = kPairStep * 64;
   to += kPairStep;

@@ -51,9 +51,9 @@ RotatedSize BoundingBox(int w, int h, const SinCos& sc) {
 // vector lane does the same double-precision steps a pixel alone would, so the lanes give the
 // same positions. Every picture's bytes can be counted in an int.
 static_assert(kMaxPicturePixels * 4 + static_cast<std::int64_t>(kMaxPictureSide) * 4 < (std::int64_t{1} << 31));
-LIMNARA_WIDE_LANES void SourceOffsets(const double* __restrict uc, const double* __restrict us, double vs, double vc,
-                                      int halfW, int halfH, int stride, int bytesPerPixel, int n,
-                                      int* __restrict offsets) {
+LIMNARA_WIDE_LANES_ROUTINE(void, SourceOffsets,
+                           (const double* __restrict uc, const double* __restrict us, double vs, double vc, int halfW,
+                            int halfH, int stride, int bytesPerPixel, int n, int* __restrict offsets)) {
   for (int x = 0; x < n; ++x) {
     const int sx = halfW + (RoundSmall(uc[x] - vs) - 1) / 2;
     const int sy = halfH + (RoundSmall(us[x] + vc) - 1) / 2;

@@ -74,9 +74,9 @@ namespace {
 // The contrast formula on the first `pixels` pixels of a 24-bit row, from each channel's sum
 // over its 9 x 9 window (`windows`, in the row's order) and the centre's value. In 32 bits:
 // the caller takes this only where no product or sum can leave that range.
-LIMNARA_WIDE_LANES void ContrastRowNarrow(const std::uint8_t* __restrict centre, const int* __restrict windows,
-                                          std::uint8_t* __restrict out, int pixels, const int (&average)[3],
-                                          int amount) {
+LIMNARA_WIDE_LANES_ROUTINE(void, ContrastRowNarrow,
+                           (const std::uint8_t* __restrict centre, const int* __restrict windows,
+                            std::uint8_t* __restrict out, int pixels, const int (&average)[3], int amount)) {
   for (int x = 0; x < pixels; ++x) {
     for (int c = 0; c < 3; ++c) {
       const int v = centre[x * 3 + c];

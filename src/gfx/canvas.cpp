@@ -234,9 +234,12 @@ void Canvas::WideEllipse(int l, int t, int r, int b) {
   }
 }
 
+namespace {
+
 // Built for wide lanes too: there the rounding up of each crossing is one instruction.
-LIMNARA_WIDE_LANES void ScanPolygonFill(std::span<const TPoint> pts, int height,
-                                        const std::function<void(int y, int x0, int x1)>& run) {
+LIMNARA_WIDE_LANES_ROUTINE(void, ScanPolygonRuns,
+                           (std::span<const TPoint> pts, int height,
+                            const std::function<void(int y, int x0, int x1)>& run)) {
   const int n = static_cast<int>(pts.size());
   if (n < 3) return;
   // Even-odd scan conversion at pixel centres: a pixel is filled when its centre lies inside.
@@ -288,6 +291,12 @@ LIMNARA_WIDE_LANES void ScanPolygonFill(std::span<const TPoint> pts, int height,
     for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
       run(y, CrossingColumn(xs[k]), CrossingColumn(xs[k + 1]));
   }
+}
+
+}  // namespace
+
+void ScanPolygonFill(std::span<const TPoint> pts, int height, const std::function<void(int y, int x0, int x1)>& run) {
+  ScanPolygonRuns(pts, height, run);
 }
 
 void Canvas::Polygon(std::span<const TPoint> pts) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,9 +22,6 @@ namespace {
 thread_local bool insideParallelWork = false;
 thread_local bool callingThreadAlone = false;
 
-// A few microseconds of waiting in a busy loop: long enough to catch the next batch of a
-// quick loop, short enough to cost little where the machine has other work.
-constexpr int kSpins = 300;
 // How long the one idle thread that looks out for the next job (or part of a held pool) looks
 // before it sleeps too; every other idle thread sleeps at once. The ordered searches hand out a
 // part every few hundred microseconds, with their calling thread's own work in between: one
@@ -43,6 +43,19 @@ inline void Pause() {
 #endif
 }
 
+// Sleeping and waking straight on the kernel's futex: each sleeper wakes on its own, without a
+// mutex to take on the way out that would queue them up and wake them one after another.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+inline void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+inline void FutexWakeAll(std::atomic<std::uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 // One ParallelFor call as the workers see it. Ranges are taken in order from `next`, largest
 // first: each a share of the items still left, down to a sixteenth of a thread's share (and
 // never below the grain). A thread that starts late, or that the machine stops for a while,
@@ -56,7 +69,8 @@ struct Job {
   int threads = 1;
   int smallest = 1;
   std::atomic<int> next{0};
-  std::atomic<int> finished{0};
+  std::atomic<std::uint32_t> finished{0};
+  std::atomic<bool> callerAsleep{false};
   std::exception_ptr error;
   std::mutex errorMutex;
 
@@ -94,11 +108,29 @@ struct Job {
         std::lock_guard<std::mutex> lock(errorMutex);
         if (!error) error = std::current_exception();
       }
-      finished.fetch_add(end - begin);
+      const auto done = static_cast<std::uint32_t>(end - begin);
+      if (finished.fetch_add(done) + done == static_cast<std::uint32_t>(count) && callerAsleep.load())
+        FutexWakeAll(finished);
     }
   }
 
-  bool Finished() const { return finished.load() == count; }
+  bool Finished() const { return finished.load() == static_cast<std::uint32_t>(count); }
+
+  // The calling thread, its own ranges done, waits for those still running elsewhere: in a busy
+  // loop for a while, since they are the small ones at the end and a sleeping thread takes long
+  // to wake on a machine whose cores have rested, then asleep, which leaves its core to a thread
+  // the machine has stopped in the middle of a range.
+  void AwaitFinished() {
+    const auto until = std::chrono::steady_clock::now() + kLookout;
+    for (int spin = 1; !Finished(); ++spin) {
+      Pause();
+      if (spin % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    if (Finished()) return;
+    callerAsleep = true;
+    for (std::uint32_t now; (now = finished.load()) != static_cast<std::uint32_t>(count);) FutexWait(finished, now);
+    callerAsleep = false;
+  }
 };
 
 class Pool {
@@ -139,23 +171,18 @@ class Pool {
     Job job;
     job.body = &body;
     job.Plan(count, grain, threads);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
-      ++generation_;
-    }
+    job_.store(&job);
+    generation_.fetch_add(1);
     // A thread looking out wakes the others itself once it sees the job.
-    if (!watch_.load()) wake_.notify_all();
+    if (!watch_.load()) WakeSleepers();
 
     insideParallelWork = true;
     job.Work();
     insideParallelWork = false;
-    for (int spin = 0; spin < kSpins && !job.Finished(); ++spin) Pause();
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [&] { return job.Finished() && busyWorkers_ == 0; });
-      job_ = nullptr;
-    }
+    job.AwaitFinished();
+    // Workers that took the job's address may still be on their way out of it.
+    job_.store(nullptr);
+    for (int spin = 1; inside_.load() != 0; ++spin) spin % 64 == 0 ? std::this_thread::yield() : Pause();
     if (job.error) std::rethrow_exception(job.error);
   }
 
@@ -173,51 +200,52 @@ class Pool {
     if (static_cast<int>(workers_.size()) == workers) return;
     // A new thread counts the jobs from the one about to be posted: one that starts running only
     // after the post still takes part in it.
-    const std::uint64_t before = generation_.load();
+    const std::uint32_t before = generation_.load();
     for (int i = static_cast<int>(workers_.size()); i < workers; ++i)
       workers_.emplace_back([this, before] { WorkerLoop(before); });
   }
 
   void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_ = true;
+    generation_.fetch_add(1);
+    WakeSleepers();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
     stopping_ = false;
   }
 
-  void WorkerLoop(std::uint64_t seen) {
+  void WakeSleepers() {
+    if (sleepers_.load() != 0) FutexWakeAll(generation_);
+  }
+
+  void WorkerLoop(std::uint32_t seen) {
     insideParallelWork = true;
     for (;;) {
-      Job* job = nullptr;
+      std::uint32_t now = generation_.load();
       // Work often comes in quick succession: one thread looks for it a little before sleeping.
-      if (TakeWatch(watch_)) {
+      if (now == seen && TakeWatch(watch_)) {
         const auto until = std::chrono::steady_clock::now() + kLookout;
-        for (int spin = 1; generation_.load() == seen && !stopping_.load(); ++spin) {
+        for (int spin = 1; (now = generation_.load()) == seen; ++spin) {
           Pause();
           if (spin % 32 == 0 && std::chrono::steady_clock::now() >= until) break;
         }
         watch_ = false;
         // A job posted while this thread looked out has not woken the others.
-        if (generation_.load() != seen) wake_.notify_all();
+        if ((now = generation_.load()) != seen) WakeSleepers();
       }
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && job_ != nullptr); });
-        if (stopping_) return;
-        seen = generation_;
-        job = job_;
-        ++busyWorkers_;
+      if (now == seen) {
+        sleepers_.fetch_add(1);
+        FutexWait(generation_, seen);
+        sleepers_.fetch_sub(1);
+        continue;
       }
-      job->Work();
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --busyWorkers_;
-      }
-      done_.notify_all();
+      if (stopping_.load()) return;
+      seen = now;
+      // Counted in before the job's address is read, so that its caller waits for this thread
+      // to leave it; any job still posted may be worked on, whichever post woke this thread.
+      inside_.fetch_add(1);
+      if (Job* job = job_.load()) job->Work();
+      inside_.fetch_sub(1);
     }
   }
 
@@ -226,13 +254,12 @@ class Pool {
   // Held for the whole of one parallel call, so a second caller runs its work alone.
   std::mutex submitMutex_;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
   std::vector<std::thread> workers_;
-  Job* job_ = nullptr;
-  std::atomic<std::uint64_t> generation_{0};
-  int busyWorkers_ = 0;
+  // Moved on by each job posted and by the stop; the sleepers wait on it.
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<int> inside_{0};
+  std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> watch_{false};
 };
@@ -245,7 +272,7 @@ Pool& ThePool() {
 }  // namespace
 
 struct HeldPool::State {
-  std::atomic<std::uint64_t> posted{0};  // odd while a part is open
+  std::atomic<std::uint32_t> posted{0};  // odd while a part is open
   std::atomic<int> inside{0};
   std::atomic<int> sleepers{0};
   std::atomic<bool> watch{false};
@@ -254,16 +281,16 @@ struct HeldPool::State {
   Job part;
 
   void WakeSleepers() {
-    if (sleepers.load() != 0) posted.notify_all();
+    if (sleepers.load() != 0) FutexWakeAll(posted);
   }
 
   // Takes each part posted until lead has returned. Between parts one thread looks out for the
   // next in a busy loop for a while and wakes the others when it comes; they sleep until then.
   void StandBy() {
-    std::uint64_t seen = 0;
-    auto fresh = [&](std::uint64_t count) { return (count & 1) != 0 && count != seen; };
+    std::uint32_t seen = 0;
+    auto fresh = [&](std::uint32_t count) { return (count & 1) != 0 && count != seen; };
     while (!stop.load()) {
-      std::uint64_t now = posted.load();
+      std::uint32_t now = posted.load();
       if (!fresh(now) && TakeWatch(watch)) {
         const auto until = std::chrono::steady_clock::now() + kLookout;
         for (int look = 1; !fresh(now = posted.load()) && !stop.load(); ++look) {
@@ -276,7 +303,7 @@ struct HeldPool::State {
       }
       if (!fresh(now)) {
         sleepers.fetch_add(1);
-        if (posted.load() == now && !stop.load()) posted.wait(now);
+        if (!stop.load()) FutexWait(posted, now);
         sleepers.fetch_sub(1);
         continue;
       }
@@ -306,7 +333,7 @@ void HeldPool::Run(const std::function<void()>& lead) {
         ~Stop() {
           st.stop = true;
           st.posted.fetch_add(2);
-          st.posted.notify_all();
+          FutexWakeAll(st.posted);
         }
       } stop{st};
       lead();
@@ -323,7 +350,7 @@ void HeldPool::For(int count, int grain, const std::function<void(int, int)>& bo
   while (st.inside.load() != 0) Pause();
   st.part.body = &body;
   st.part.Plan(count, std::max(grain, 1), st.threads);
-  const std::uint64_t open = st.posted.load() + 1;
+  const std::uint32_t open = st.posted.load() + 1;
   st.posted = open;
   // A thread looking out wakes the others itself once it sees the part.
   if (!st.watch.load()) st.WakeSleepers();

@@ -61,6 +61,14 @@ struct MarkRow {
   }
 };
 
+// Where a mark row lies in the brush, for the scores at the picture's border (apart from the
+// rows, whose walk inside the picture reads nothing else).
+struct MarkRowSpan {
+  int by, firstBx, lastBx;  // the brush row, and its first and last mark pixel's columns
+  int pixels;
+  std::size_t firstRun, endRun;  // the row's runs
+};
+
 // The mark's pixels: those of the brush whose red level is below kOutsideMark, row by row
 // by rising column. Each pixel's level is kept once per colour channel, as is its complement
 // (what the mean colour weighs), so a run's bytes blend channel by channel.
@@ -75,6 +83,7 @@ struct Mark {
   std::vector<std::uint8_t> level;
   std::vector<std::uint8_t> rest;  // 255 - level
   std::vector<MarkRow> rows;
+  std::vector<MarkRowSpan> spans;  // one a row
   std::vector<std::uint8_t> inMark, blue, green, red;
   std::vector<std::uint16_t> rowWeight, rowRest;
   std::size_t pixels = 0;
@@ -122,12 +131,18 @@ class MarkScores {
   // closer to the picture by the precision's margin. `firstLevel` scores against a fixed
   // base instead of the penalty.
   MarkOutcome Score(const Mark& mark, int x, int y, bool firstLevel) const;
-  // The same outcome, always walked run by run (what Score does at the picture's border).
+  // The same outcome, always walked run by run.
   MarkOutcome ScoreByRuns(const Mark& mark, int x, int y, bool firstLevel) const;
   // Asks for the bytes of the first rows of a mark that is to be scored next.
   void PrefetchStart(const Mark& mark, int x, int y) const;
 
  private:
+  // Run by run, or at the picture's border with `wholeRows`: there the rows that lie wholly
+  // where the scores look as stretches, the others run by run.
+  MarkOutcome ScoreWalk(const Mark& mark, int x, int y, bool firstLevel, bool wholeRows) const;
+  // Whether all of a row's mark pixels of a mark centred at (x, y) lie where the scores look.
+  bool RowScoredWhole(const Mark& mark, const MarkRowSpan& span, int x, int y) const;
+
   const std::vector<const std::uint8_t*>& srcRows_;
   const std::vector<std::uint8_t*>& dstRows_;
   int width_, height_, precision_, gain_;

@@ -128,8 +128,10 @@ inline std::uint16_t Div255(std::uint16_t x) {
 // Stamps the brush with its top-left corner at (sx, sy), on the pixels of `clip` only (which
 // lies on the surface). A brush pixel of alpha 0 leaves its canvas pixel exactly as it was
 // through both blends, so each row's span of the brush is blended without a test.
-LIMNARA_WIDE_LANES void Stamp(const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity,
-                              const Area& clip) {
+LIMNARA_WIDE_LANES_OVERLOAD(void, Stamp,
+                            (const Surface& canvas, const BrushView& brush, int sx, int sy, int opacity,
+                             const Area& clip),
+                            (canvas, brush, sx, sy, opacity, clip)) {
   const int bx0 = std::max(0, clip.left - sx), bx1 = std::min(brush.width, clip.right - sx);
   const int by0 = std::max(0, clip.top - sy), by1 = std::min(brush.height, clip.bottom - sy);
   if (bx0 >= bx1 || by0 >= by1) return;

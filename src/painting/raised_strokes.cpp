@@ -219,9 +219,10 @@ inline int FadedOpacity(int opacity, int diff, bool fine, int gentleUpTo) {
 // (the difference is one more than the distance of the channels). `under` holds the source's
 // three planes `underPlane` bytes apart, `shade` three planes `plane` bytes apart: in planes
 // the lanes take the channels as they lie, with no bytes to sort out of triples.
-LIMNARA_WIDE_LANES int CountMismatches(const std::uint8_t* __restrict under, std::size_t underPlane,
-                                       const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict shade,
-                                       std::size_t plane, int count) {
+LIMNARA_WIDE_LANES_ROUTINE(int, CountMismatches,
+                           (const std::uint8_t* __restrict under, std::size_t underPlane,
+                            const std::uint8_t* __restrict alpha, const std::uint8_t* __restrict shade,
+                            std::size_t plane, int count)) {
   constexpr int kPiece = 4096;
   int bad = 0;
   for (int from = 0; from < count; from += kPiece) {
@@ -288,10 +289,11 @@ inline std::uint16_t GentleLimit(int gentleUpTo) { return static_cast<std::uint1
 // fade and the blend are loops over pieces of the run: the compiler lays each in vector lanes,
 // but not the two as one. `under` holds the source's planes `underPlane` bytes apart, `shade`
 // its planes `plane` bytes apart, `tint` the high bytes and `3 × plane` further the low ones.
-LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
-                               std::size_t underPlane, const std::uint8_t* __restrict opacity,
-                               const std::uint8_t* __restrict shade, const std::uint8_t* __restrict tint,
-                               std::size_t plane, int count, bool fine, int gentleUpTo) {
+LIMNARA_WIDE_LANES_ROUTINE(void, LayRun,
+                           (std::uint8_t* __restrict paint, const std::uint8_t* __restrict under,
+                            std::size_t underPlane, const std::uint8_t* __restrict opacity,
+                            const std::uint8_t* __restrict shade, const std::uint8_t* __restrict tint,
+                            std::size_t plane, int count, bool fine, int gentleUpTo)) {
   std::uint8_t faded[kPiece];
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
@@ -304,10 +306,11 @@ LIMNARA_WIDE_LANES void LayRun(std::uint8_t* __restrict paint, const std::uint8_
 }
 
 // The fade of a whole run into `faded`, and the count of its mismatches, for the serial walk.
-LIMNARA_WIDE_LANES int FadeRun(const std::uint8_t* __restrict under, std::size_t underPlane,
-                               const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict alpha,
-                               const std::uint8_t* __restrict shade, std::size_t plane, int count, bool fine,
-                               int gentleUpTo, std::uint8_t* __restrict faded) {
+LIMNARA_WIDE_LANES_ROUTINE(int, FadeRun,
+                           (const std::uint8_t* __restrict under, std::size_t underPlane,
+                            const std::uint8_t* __restrict opacity, const std::uint8_t* __restrict alpha,
+                            const std::uint8_t* __restrict shade, std::size_t plane, int count, bool fine,
+                            int gentleUpTo, std::uint8_t* __restrict faded)) {
   int bad = 0;
   for (int from = 0; from < count; from += kPiece) {
     const int n = std::min(kPiece, count - from);
@@ -320,8 +323,9 @@ LIMNARA_WIDE_LANES int FadeRun(const std::uint8_t* __restrict under, std::size_t
 }
 
 // Blends a run whose fade FadeRun made, as LayRun does.
-LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict paint, const std::uint8_t* __restrict faded,
-                                 const std::uint8_t* __restrict tint, std::size_t plane, int count) {
+LIMNARA_WIDE_LANES_ROUTINE(void, BlendRun,
+                           (std::uint8_t* __restrict paint, const std::uint8_t* __restrict faded,
+                            const std::uint8_t* __restrict tint, std::size_t plane, int count)) {
   for (int from = 0; from < count; from += kPiece)
     BlendPiece(paint + 3 * from, faded + from, tint + 3 * from, tint + 3 * plane + 3 * from,
                std::min(kPiece, count - from));
@@ -329,8 +333,9 @@ LIMNARA_WIDE_LANES void BlendRun(std::uint8_t* __restrict paint, const std::uint
 
 // The shades of a stroke's `count` stamp pixels for its colour and light colour, in three
 // planes `count` bytes apart.
-LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const std::array<int, 3> colour,
-                                   const std::array<int, 3> light, std::uint8_t* __restrict shade, int count) {
+LIMNARA_WIDE_LANES_ROUTINE(void, ShadeStamp,
+                           (const std::uint8_t* __restrict alpha, const std::array<int, 3> colour,
+                            const std::array<int, 3> light, std::uint8_t* __restrict shade, int count)) {
   const std::size_t plane = static_cast<std::size_t>(count);
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < count; ++i)
@@ -340,8 +345,9 @@ LIMNARA_WIDE_LANES void ShadeStamp(const std::uint8_t* __restrict alpha, const s
 // The tints of the stamp pixels from their shades: the high bytes three a pixel, then the low
 // ones. The three channels of a pixel are made together, so that the bytes are stored side by
 // side in vector lanes.
-LIMNARA_WIDE_LANES void TintStamp(const std::uint8_t* __restrict inverse, const std::uint8_t* __restrict shade,
-                                  std::uint8_t* __restrict tint, int count) {
+LIMNARA_WIDE_LANES_ROUTINE(void, TintStamp,
+                           (const std::uint8_t* __restrict inverse, const std::uint8_t* __restrict shade,
+                            std::uint8_t* __restrict tint, int count)) {
   const std::size_t plane = static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
     for (int c = 0; c < 3; ++c) {
@@ -379,9 +385,9 @@ inline Edge EdgeAt(const std::uint8_t* up, const std::uint8_t* mid, const std::u
 // The edge magnitudes of a row's pixels 1 to w - 2, from the rows above, at and below it in
 // planes `w` bytes apart, as EdgeAt finds them: every value fits 16 bits (at most 4080 a
 // gradient), so the lanes hold 16 of them.
-LIMNARA_WIDE_LANES void EdgeMagnitudes(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
-                                       const std::uint8_t* __restrict down, int w,
-                                       std::uint16_t* __restrict magnitude) {
+LIMNARA_WIDE_LANES_ROUTINE(void, EdgeMagnitudes,
+                           (const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
+                            const std::uint8_t* __restrict down, int w, std::uint16_t* __restrict magnitude)) {
   for (int x = 1; x < w - 1; ++x) {
     std::int16_t qy = INT16_MIN, ux = INT16_MIN;
     for (int c = 0; c < 3; ++c) {

@@ -24,6 +24,7 @@
 #include "gfx/random.h"
 #include "gfx/thread_pool.h"
 #include "gfx/trial_tally.h"
+#include "gfx/wide_lanes.h"
 #include "painting/brush_mark.h"
 
 namespace limnara {
@@ -147,7 +148,7 @@ class DifferingPixels {
   int tol_;
 #if defined(__x86_64__)
   // The bytes' comparison takes a tolerance a byte can hold.
-  bool sixteenAtOnce_ = __builtin_cpu_supports("ssse3") && tol_ >= 0 && tol_ <= 255;
+  bool sixteenAtOnce_ = __builtin_cpu_supports("ssse3") && HandWrittenLanes() && tol_ >= 0 && tol_ <= 255;
 #endif
   int words_;
   std::vector<std::uint64_t> bits_;

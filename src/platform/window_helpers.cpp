@@ -68,7 +68,7 @@ QMargins ExpectedFrame(const QWidget* window) {
   return own;
 }
 
-void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft);
+void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft, QMargins lastLook, QMargins centredWith);
 }  // namespace
 
 QPoint WindowPlace(const QWidget* window) {
@@ -97,20 +97,27 @@ void CentreWindowOver(QWidget* window, const QWidget* over) {
   // A window shown for the first time learns its frame only once the window manager has put
   // it up; it is centred again then, as it will be at every later showing.
   if (FrameOf(window).isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
-    CentreOnceFramed(window, over, 20);
+    CentreOnceFramed(window, over, 20, {}, frame);
 }
 
 namespace {
-// Looks for the window's frame every 150 ms, a loaded machine's window manager taking its time.
-void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft) {
+// Looks at the window's frame every 150 ms for three seconds, a loaded machine's window manager
+// taking its time, and centres the window again on each new frame once it has read the same at
+// two looks in a row: while the window manager still puts the window into its frame, the
+// toolkit may read a frame of the right size with the window in its corner (all the title bar's
+// height below it), and the true one only a look later.
+void CentreOnceFramed(QWidget* window, const QWidget* over, int looksLeft, QMargins lastLook, QMargins centredWith) {
   QPointer<QWidget> shown(window);
   QPointer<const QWidget> centre(over);
-  QTimer::singleShot(150, window, [shown, centre, looksLeft] {
+  QTimer::singleShot(150, window, [shown, centre, looksLeft, lastLook, centredWith] {
     if (!shown || !centre || !shown->isVisible()) return;
-    if (!FrameOf(shown).isNull())
+    const QMargins frame = FrameOf(shown);
+    QMargins centred = centredWith;
+    if (!frame.isNull() && frame == lastLook && frame != centredWith) {
       CentreWindowOver(shown, centre);
-    else if (looksLeft > 1)
-      CentreOnceFramed(shown, centre, looksLeft - 1);
+      centred = frame;
+    }
+    if (looksLeft > 1) CentreOnceFramed(shown, centre, looksLeft - 1, frame, centred);
   });
 }
 }  // namespace

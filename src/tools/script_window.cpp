@@ -488,6 +488,11 @@ void TForm14::SpeedButton1Click() {
 }
 
 void TForm14::Timer2Timer() {
+  // Each step's run starts in an idle moment of the wait window's loop, and there is none under
+  // a box or dialog opened since Run (the grid's value box, say) nor inside a run: the wait
+  // window would sit modal above the box, taking its input, with no run to wait for. The runner
+  // starts at the first tick after they have ended.
+  if (IdleBlocked()) return;
   Timer2->SetInterval(0);
   if (ScriptRunning || !MainForm || !Form4) return;
   QScopedValueRollback<bool> running(ScriptRunning, true);

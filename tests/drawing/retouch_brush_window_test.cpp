@@ -1,7 +1,7 @@
 // The retouch brush and the result pane's mouse through the real windows: a stroke blends the
 // effect into the result under its patch only, with one undo step; strokes without a prepared
-// brush, with every dab off the picture or with the wheel turned mid-drag draw nothing wrong;
-// the crop on the result and the text drag.
+// brush, with every dab off the picture, with the wheel turned mid-drag or released inside a
+// live preview draw nothing wrong; the crop on the result and the text drag.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -271,6 +271,23 @@ TEST_F(RetouchBrushWindow, StrokesThatMustDrawNothing) {
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 130; ++x)
       ASSERT_EQ(std::memcmp(after.ScanLine(y) + 3 * x, before.ScanLine(y) + 3 * x, 3), 0) << x << "," << y;
+
+  // A release that comes while the live preview draws, taken by the preview's own passes of the
+  // message loop.
+  testing::LetLoopWait();
+  const Bitmap beforePreview = Form1->Image2_.Picture;
+  Form4->show();
+  Press({60, 50});
+  const QPointF at(Form1->Image2_.Left + 64, Form1->Image2_.Top + 50);
+  QCoreApplication::postEvent(Form1->PaintBox2, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                                Form1->PaintBox2->mapToGlobal(at), Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+  Form4->Timer1Timer();
+  testing::LetLoopWait();
+  EXPECT_TRUE(Form1->Image2_.Picture.SamePixels(beforePreview)) << "the stroke was drawn inside the preview";
+  EXPECT_EQ(Form1->HistoryCount(), steps + 1);
+  EXPECT_FALSE(ManualBrushBitmap);
+  Form4->hide();
 }
 
 TEST_F(RetouchBrushWindow, CropOnTheResult) {

@@ -109,6 +109,33 @@ TEST_F(ThreadPoolTest, AnExceptionReachesTheCallerAfterEveryRangeEnded) {
   EXPECT_EQ(again.load(), 50);
 }
 
+// The calling thread, done with its own ranges, waits in a busy loop only for a while and then
+// sleeps: it must still return only once a range that ran long on another thread has ended,
+// and a long run of quick jobs, some posted while threads fall asleep, must lose no wake-up.
+TEST_F(ThreadPoolTest, TheCallerReturnsOnlyOnceEveryRangeEndedHoweverLongOneRuns) {
+  SetThreadCount(4);
+  const auto caller = std::this_thread::get_id();
+  for (const int ms : {0, 2, 30}) {
+    std::atomic<int> covered{0};
+    std::atomic<bool> slowEnded{false}, slowTaken{false};
+    ParallelFor(8, 1, [&](int begin, int end) {
+      if (std::this_thread::get_id() != caller && !slowTaken.exchange(true)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        slowEnded = true;
+      }
+      covered += end - begin;
+    });
+    EXPECT_EQ(covered.load(), 8) << ms;
+    EXPECT_EQ(slowTaken.load(), slowEnded.load()) << ms;
+  }
+  for (int job = 0; job < 3000; ++job) {
+    std::atomic<int> covered{0};
+    ParallelFor(16, 1, [&](int begin, int end) { covered += end - begin; });
+    ASSERT_EQ(covered.load(), 16) << job;
+    if (job % 500 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 TEST_F(ThreadPoolTest, PolledWorkPollsEachItemBeforeItsSliceAndStopsWhereThePollSaysSo) {
   SetThreadCount(8);
   std::vector<int> polls;
