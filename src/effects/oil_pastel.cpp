@@ -16,6 +16,7 @@
 #include "effects/sobel_sketches.h"
 #include "effects/tone.h"
 #include "gfx/batch_length.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/byte_sums.h"
 #include "gfx/numeric.h"
 #include "gfx/prefetch.h"
@@ -311,10 +312,9 @@ struct StampScore {
   int mean[3] = {0, 0, 0};
 };
 
-// An ordinary attempt of a batch: the generator before its search, the point the search
-// took, and how many points it looked at (the generator's next pairs of draws from seedBefore).
+// An ordinary attempt of a batch: the point its search took, and how many points it looked at
+// (the generator's next pairs of draws from where the attempt was drawn).
 struct Attempt {
-  std::uint32_t seedBefore = 0;
   int x = 0, y = 0;
   bool found = false;
   std::size_t looked = 0;
@@ -349,6 +349,8 @@ inline bool Clip(int& x0, int& y0, int& x1, int& y1, int width, int height) {
 // One bit for each cell of 8 x 8 pixels: whether a stamp reached into it since the bits were
 // cleared. Looked up at random for every search point and attempt, so kept small enough to stay
 // in the core's nearest caches; a point in a marked cell mostly lies under such a stamp.
+// Not the batch marks of gfx/batch_cells.h: the stamps are small, so the cells are 8 pixels, a
+// bit each, cleared or unmarked every batch and walked in runs.
 class CellBits {
  public:
   CellBits() = default;
@@ -430,7 +432,8 @@ class CellBits {
 
 // The stamps kept in a batch (their indices) by the blocks of 64 x 64 pixels their squares
 // reach: a look for the stamps meeting a rectangle reads only the blocks it reaches, where a
-// batch of small stamps keeps hundreds.
+// batch of small stamps keeps hundreds. The batch marks name only a cell's latest batch; these
+// list every stamp kept in the one batch.
 class KeptBlocks {
  public:
   KeptBlocks() = default;
@@ -495,7 +498,7 @@ class DifferBits {
         bits_(static_cast<std::size_t>(words_) * std::max(height, 1), 0) {}
 
   bool At(int x, int y) const { return (bits_[Word(x, y)] >> (x & 63)) & 1; }
-  void Prefetch(int x, int y) const { __builtin_prefetch(&bits_[Word(x, y)]); }
+  void Prefetch(int x, int y) const { PrefetchLine(&bits_[Word(x, y)]); }
 
   // Sets the bits of columns x0..x1 and rows y0..y1 (inclusive; clipped to the picture).
   void Set(int x0, int y0, int x1, int y1) {
@@ -615,7 +618,8 @@ class OilPastel {
   bool Stamping(std::int64_t budget, std::int64_t perSize);
   BatchEnd TakeBatch(std::int64_t& j, std::int64_t perSize);
   BatchEnd TakeInOrder(std::int64_t& j, int count);
-  bool SearchStillHolds(const Attempt& a);
+  // seed: the generator where the attempt was drawn.
+  bool SearchStillHolds(const Attempt& a, std::uint32_t seed);
   bool DiffersOnceDrawn(const KeptStamp& k, int x, int y) const;
   bool NearKept(int x, int y);
   template <typename Visit>
@@ -679,6 +683,7 @@ class OilPastel {
   int threads_ = 1;
   int size_ = 0, maxSize_ = 0;
   std::vector<Attempt> batch_;
+  DrawnSeeds seeds_;
   std::vector<StampBuild> builds_;
   // The stamps made at the current size, by their angle: a stamp depends on nothing else, and
   // the small sizes turn a new stamp thousands of times, among only 360 angles.
@@ -883,6 +888,7 @@ bool OilPastel::Differs(int x, int y) {
 BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
   batch_.clear();
   builds_.clear();
+  seeds_.Begin();
   const std::size_t pixels = std::max<std::size_t>(stamp_->Pixels().size(), 1);
   const std::size_t fewest = 8 * static_cast<std::size_t>(threads_);
   // One thread gains nothing from searching ahead (measured): it takes one attempt at a time.
@@ -892,12 +898,11 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
     // Built where it stays: a copy made on the stack first costs more than the search here.
     const bool first = batch_.empty();
     Attempt& a = batch_.emplace_back();
-    a.seedBefore = RandSeed;
     // Nothing of the batch is drawn before its first attempt: that search needs no check.
     const Search search = ChoosePoint(a.x, a.y, first ? nullptr : &a.looked);
     if (search == Search::TooLong) {
-      RandSeed = a.seedBefore;
       batch_.pop_back();
+      seeds_.CutBefore(batch_.size());
       break;
     }
     a.found = search == Search::Found;
@@ -908,6 +913,7 @@ BatchEnd OilPastel::TakeBatch(std::int64_t& j, std::int64_t perSize) {
       a.newStamp = true;
       ++a.stamp;
     }
+    seeds_.Drawn();
     if (!a.found) break;
   }
 
@@ -951,13 +957,13 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
   keptBlocks_.Clear();
   for (int i = 0; i < count; ++i) {
     const Attempt& a = batch_[i];
-    if (!kept_.empty() && !SearchStillHolds(a)) {
-      RandSeed = a.seedBefore;
+    if (!kept_.empty() && !SearchStillHolds(a, seeds_.Before(i))) {
+      seeds_.CutBefore(i);
       return BatchEnd::Taken;
     }
     ++j;
     if (ctx_.CancelRequested()) {
-      RandSeed = a.seedBefore;
+      seeds_.CutBefore(i);
       return BatchEnd::Cancelled;
     }
     if (!a.found) return BatchEnd::NoPoint;
@@ -983,7 +989,7 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
     }
     // Messages may have moved the smallest size past the current one: the stamping ends.
     if (a.newStamp && !GoesOn()) {
-      if (i + 1 < count) RandSeed = batch_[i + 1].seedBefore;
+      if (i + 1 < count) seeds_.CutBefore(i + 1);
       return BatchEnd::Taken;
     }
   }
@@ -993,8 +999,7 @@ BatchEnd OilPastel::TakeInOrder(std::int64_t& j, int count) {
 // The search made ahead takes the same point now when every point it looked at still differs,
 // or not, as it did then. Only a stamp kept in this batch can have changed a point, and only
 // within its square.
-bool OilPastel::SearchStillHolds(const Attempt& a) {
-  std::uint32_t seed = a.seedBefore;
+bool OilPastel::SearchStillHolds(const Attempt& a, std::uint32_t seed) {
   for (std::size_t r = 0; r < a.looked; ++r) {
     const int x = RandomFrom(seed, w_), y = RandomFrom(seed, h_);
     if (!keptCells_.Marked(x, y)) continue;
@@ -1474,8 +1479,7 @@ void OilPastelStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst) {
   // Below about a megapixel one thread is ahead: most batches end early at a kept stamp that a
   // later attempt meets (measured, 8 threads against 1: 1 MP 830 to 845 against 520 to 550 ms;
   // about even at 2 MP, and at 4 MP eight threads take 1.7 to 2.2 s against 3.4 to 3.9).
-  constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 20;
-  const CallingThreadAlone alone(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea);
+  const CallingThreadAlone alone(WorkAlone(src.Width(), src.Height(), kStampBatchesSideBySide));
   OilPastel(ctx, src, dst).Run();
 }
 

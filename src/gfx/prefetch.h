@@ -38,4 +38,17 @@ inline void PrefetchSpanForWriting(const void* p, std::ptrdiff_t bytes) {
   __builtin_prefetch(c + bytes - 1, 1);
 }
 
+// The same with the processor's own request for a line to be written (`prefetchw`), which takes
+// the lines out of the other cores' caches: for bytes that threads of the pool read just
+// before, written by this one. PrefetchSpanForWriting is only a hint, an ordinary read on the
+// baseline processor, but is inlined: take it for lines no other core holds, where this one
+// made no difference (measured on the oil pastel and Pencil sketch 4). Kept out of line and out
+// of the compiler's sight, which would otherwise drop a call that has no effect it can see.
+#if defined(__x86_64__)
+__attribute__((target("prfchw"), noipa))
+#else
+__attribute__((noipa))
+#endif
+inline void PrefetchSpanToOwn(const void* p, std::ptrdiff_t bytes) { PrefetchSpanForWriting(p, bytes); }
+
 }  // namespace limnara

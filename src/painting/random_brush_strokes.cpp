@@ -19,6 +19,7 @@
 #include "effects/tone.h"
 #include "gfx/batch_cells.h"
 #include "gfx/batch_length.h"
+#include "gfx/batch_scheme.h"
 #include "gfx/numeric.h"
 #include "gfx/prefetch.h"
 #include "gfx/random.h"
@@ -114,7 +115,7 @@ class DifferingPixels {
   }
 
   bool At(int x, int y) const { return (*Word(x, y) >> (x & 63)) & 1; }
-  void Prefetch(int x, int y) const { __builtin_prefetch(Word(x, y)); }
+  void Prefetch(int x, int y) const { PrefetchLine(Word(x, y)); }
 
   // Columns x0..x1 of row y of the painting changed.
   void Update(int y, int x0, int x1) {
@@ -153,15 +154,6 @@ class DifferingPixels {
   int words_;
   std::vector<std::uint64_t> bits_;
 };
-
-// Asks for bytes p .. p + bytes - 1 to be written: the scores read them on other cores, and the
-// lines come here ready to be written (the processor's own request for a line to write, where
-// `PrefetchSpanForWriting` gives a hint). Kept out of line and out of the compiler's sight,
-// which would otherwise drop a call that has no effect it can see.
-__attribute__((target("prfchw"), noipa)) void PrefetchToWrite(const std::uint8_t* p, std::ptrdiff_t bytes) {
-  for (std::ptrdiff_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1);
-  __builtin_prefetch(p + bytes - 1, 1);
-}
 
 // Past the first level the generator gives nothing but positions, two draws each (a new
 // brush's two draws take the place of one), so positions are drawn ahead side by side, a
@@ -230,10 +222,10 @@ class PositionStream {
     const std::size_t first = static_cast<std::size_t>(k) * kChunk, last = first + kChunk;
     std::uint32_t state = RandSeedAfter(start_, 2 * static_cast<std::uint64_t>(first));
     for (std::size_t i = first; i < last; ++i) {
+      const DrawnPoint d = PointDrawnFrom(state, width_, height_);
+      state = NextRandomState(NextRandomState(state));
       Position& p = at_[i];
-      p.x = RandomFrom(state, width_);
-      p.y = RandomFrom(state, height_);
-      p.seedAfter = state;
+      p = {d.x, d.y, state};
       differing_.Prefetch(p.x, p.y);
     }
     for (std::size_t word = first / 64; word < last / 64; ++word) {
@@ -452,7 +444,6 @@ class RandomStrokes {
 
  private:
   struct Trial {
-    std::uint32_t seedBefore;
     std::uint32_t markBefore;  // the mark current before it, and the brush cell then
     int brushBefore;
     std::uint32_t streamBefore;  // where in the stream its search began, and which stream
@@ -545,7 +536,7 @@ class RandomStrokes {
   Take TakeTrial(std::size_t i);
   Take TakeStroke(std::size_t i);
   bool SearchStillHolds(const Trial& t) const;
-  void SetBack(const Trial& t);
+  void SetBack(std::size_t i);
   void AskNextPainting(std::size_t after);
   void NoteBatch();
   bool LoneStroke();
@@ -562,7 +553,6 @@ class RandomStrokes {
   // two such ends and the pool's idle threads asleep, eight threads against one on a loaded
   // machine took 0.97 of the wall time at 0.25 MP (1.5 times the processor time) and 0.64 at
   // 0.64 MP, the preview's 800 x 800 crop at 25 %.
-  static constexpr std::int64_t kSideBySideArea = std::int64_t{1} << 19;
   const CallingThreadAlone alone_;
   const int w_, h_;
   const int threads_;
@@ -631,6 +621,7 @@ class RandomStrokes {
   // come about as often per square pixel tried at every size.
   BatchLength batchLength_{kBatchShareOfEnds};
   std::vector<Trial> batch_;
+  DrawnSeeds seeds_;
   std::vector<Placed> placed_;
   // The trials' outcomes, apart from the trials: the scores write them on other cores, and
   // the take reads them back, so they are kept to as few lines as can be.
@@ -647,7 +638,6 @@ class RandomStrokes {
   // it), and the next stream's chunks among the scores, one the last item of each period_.
   int toScore_ = 0, brushes_ = 0, bandsToSort_ = 0, firstJobs_ = 0, chunks_ = 0, period_ = 0;
   std::atomic<int> nextFirstJob_{0};
-  std::uint32_t batchEnd_ = 0;
   std::size_t readsBegin_ = 0;
   // The next stroke of the batch that paints, as it was scored, is asked for ahead.
   std::size_t nextPainting_ = 0;
@@ -664,7 +654,7 @@ RandomStrokes::RandomStrokes(EffectContext& ctx, Bitmap& src, Bitmap& dst, int m
       count_(count),
       edge_(edge),
       precision_(precision),
-      alone_(static_cast<std::int64_t>(src.Width()) * src.Height() < kSideBySideArea),
+      alone_(WorkAlone(src.Width(), src.Height(), kStrokeRoundsSideBySide)),
       w_(src.Width()),
       h_(src.Height()),
       threads_(ThreadCount()),
@@ -870,7 +860,8 @@ void RandomStrokes::PrefetchPaint(const Mark& mark, int x, int y) const {
     const Clipped c = ClipRun(r, x, y, mark.half, 0, w_ - 1, h_ - 1);
     if (c.length == 0) continue;
     const std::ptrdiff_t at = r.offset + c.skip * 3;
-    PrefetchToWrite(dstCentre + at, c.length * 3);
+    // The scores read these lines on other cores.
+    PrefetchSpanToOwn(dstCentre + at, c.length * 3);
     PrefetchSpan(srcCentre + at, c.length * 3);
     differing_.Prefetch(x + r.bx - mark.half + c.skip, y + r.by - mark.half);
   }
@@ -1029,6 +1020,7 @@ bool RandomStrokes::DrawBatch() {
   fromStream_ = streaming_ && !firstLevel_;
   // The batch starts with the current mark alone.
   KeepCurrentMark();
+  seeds_.Begin();
   while (batch_.size() < batchLimit_ && DrawTrial()) {
   }
   return !batch_.empty();
@@ -1038,8 +1030,7 @@ bool RandomStrokes::DrawBatch() {
 bool RandomStrokes::DrawTrial() {
   // Made in place: a trial built aside and copied in was read back in wide pieces over
   // its narrow fields, which waited for the stores before it.
-  Trial& t = batch_.emplace_back(Trial{.seedBefore = RandSeed,
-                                       .markBefore = static_cast<std::uint32_t>(marks_.size() - 1),
+  Trial& t = batch_.emplace_back(Trial{.markBefore = static_cast<std::uint32_t>(marks_.size() - 1),
                                        .brushBefore = brushCell_,
                                        .streamBefore = static_cast<std::uint32_t>(streamUsed_),
                                        .generationBefore = streamGeneration_,
@@ -1057,17 +1048,17 @@ bool RandomStrokes::DrawTrial() {
   // itself at its stroke's turn, and it is made again should the batch end before it.
   const bool newBrush = t.j % 500 == 0;
   if (t.j >= quota_ || (newBrush && (!fromStream_ || ctx_.CancelRequested()))) {
-    RandSeed = t.seedBefore;
     batch_.pop_back();
+    seeds_.CutBefore(batch_.size());
     return false;
   }
   if (fromStream_) {
     // Only the batch's first trial (so far its only one) may draw a new stream.
     const Found found = SearchStream(at.x, at.y, batch_.size() == 1);
     if (found == Found::kStreamEnds) {
-      RandSeed = t.seedBefore;
       streamUsed_ = t.streamBefore;
       batch_.pop_back();
+      seeds_.CutBefore(batch_.size());
       return false;
     }
     t.found = found == Found::kYes;
@@ -1081,6 +1072,7 @@ bool RandomStrokes::DrawTrial() {
   if (t.newBrush) ChangeBrush(false);
   at.mark = static_cast<std::uint32_t>(marks_.size() - 1);
   placed_.push_back(at);
+  seeds_.Drawn();
   return t.found;
 }
 
@@ -1184,7 +1176,6 @@ void RandomStrokes::ScoreTrials(int begin, int end) {
 
 // Takes the batch's trials in order; false where it was cancelled.
 bool RandomStrokes::TakeBatch() {
-  batchEnd_ = RandSeed;
   painted_.NextBatch();
   readsBegin_ = 0;
   nextPainting_ = 0;
@@ -1203,7 +1194,7 @@ bool RandomStrokes::TakeBatch() {
 RandomStrokes::Take RandomStrokes::TakeTrial(std::size_t i) {
   Trial& t = batch_[i];
   if (!painted_.Empty() && !SearchStillHolds(t)) {
-    SetBack(t);
+    SetBack(i);
     cutAt_ = i;
     return Take::kEnd;
   }
@@ -1227,7 +1218,7 @@ RandomStrokes::Take RandomStrokes::TakeStroke(std::size_t i) {
   const Trial& t = batch_[i];
   // The windows' turns come with the generator where the stroke leaves it. Should they
   // move it, or tick the custom brush, the strokes after this one are made again.
-  const std::uint32_t seedAfter = i + 1 < batch_.size() ? batch_[i + 1].seedBefore : batchEnd_;
+  const std::uint32_t seedAfter = seeds_.After(i);
   const bool turn = t.newBrush || WindowsTurn(j_);
   const bool customBrush = turn && ctx_.Form4.CheckBox5();
   RandSeed = seedAfter;
@@ -1250,13 +1241,13 @@ RandomStrokes::Take RandomStrokes::TakeStroke(std::size_t i) {
   if (turn && (RandSeed != seedAfter || ctx_.Form4.CheckBox5() != customBrush)) {
     if (i + 1 < batch_.size()) {
       const std::uint32_t moved = RandSeed;
-      SetBack(batch_[i + 1]);
+      SetBack(i + 1);
       cutAt_ = i + 1;
       RandSeed = moved;
     }
     return Take::kEnd;
   }
-  RandSeed = batchEnd_;
+  RandSeed = seeds_.After(batch_.size() - 1);
   return Take::kNext;
 }
 
@@ -1271,9 +1262,10 @@ bool RandomStrokes::SearchStillHolds(const Trial& t) const {
   return true;
 }
 
-// Where the batch ends before trial t: t is made again from the state it began with.
-void RandomStrokes::SetBack(const Trial& t) {
-  RandSeed = t.seedBefore;
+// Where the batch ends before trial i: it is made again from the state it began with.
+void RandomStrokes::SetBack(std::size_t i) {
+  const Trial& t = batch_[i];
+  seeds_.CutBefore(i);
   j_ = t.jBefore;
   if (streamGeneration_ == t.generationBefore)
     streamUsed_ = t.streamBefore;
