@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,21 +56,66 @@ struct InkPixel {
   std::ptrdiff_t offset;
 };
 
+// The mark's square in rows of 16-pixel chunks, for matching inside the picture 16 pixels at a
+// time: a byte mask of the mark's pixels (for the mean) and each pixel's weight 255 - b, 0
+// outside the mark (for the error).
+struct InkSquare {
+  int chunks = 0;  // per row
+  std::vector<std::uint8_t> mask;
+  std::vector<std::uint16_t> weight;
+};
+
 struct Orientation {
   std::vector<InkPixel> ink;  // row by row
+  InkSquare square;
 };
 
 Orientation CollectInk(const Bitmap& bmp, int half, int srcStride) {
   Orientation o;
+  const int chunks = (bmp.Width() + 15) / 16;
+  o.square.chunks = chunks;
+  o.square.mask.assign(static_cast<std::size_t>(bmp.Height()) * chunks * 16, 0);
+  o.square.weight.assign(o.square.mask.size(), 0);
   for (int by = 0; by < bmp.Height(); ++by) {
     const std::uint8_t* row = bmp.ScanLine(by);
     for (int bx = 0; bx < bmp.Width(); ++bx) {
       const int b = row[bx * 3 + 2];
-      if (b < kOutsideMark)
+      if (b < kOutsideMark) {
         o.ink.push_back({bx, by, b, static_cast<std::ptrdiff_t>(by - half) * srcStride + (bx - half) * 3});
+        const std::size_t at = static_cast<std::size_t>(by) * chunks * 16 + bx;
+        o.square.mask[at] = 0xFF;
+        o.square.weight[at] = static_cast<std::uint16_t>(255 - b);
+      }
     }
   }
   return o;
+}
+
+// The source's blue, green and red in three planes of `stride` bytes a row, the rows padded so
+// that a mark's last chunk may read past the picture's right edge.
+struct SourcePlanes {
+  int stride = 0;
+  std::vector<std::uint8_t> bytes;  // blue rows, then green, then red
+  std::size_t planeSize = 0;
+
+  const std::uint8_t* Plane(int channel) const { return bytes.data() + channel * planeSize; }
+};
+
+SourcePlanes SplitPlanes(const Bitmap& src, int w, int h) {
+  SourcePlanes planes;
+  planes.stride = w + 16;
+  planes.planeSize = static_cast<std::size_t>(planes.stride) * h + 16;
+  planes.bytes.assign(planes.planeSize * 3, 0);
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* s = src.ScanLine(y);
+      std::uint8_t* d[3];
+      for (int ch = 0; ch < 3; ++ch) d[ch] = planes.bytes.data() + ch * planes.planeSize + static_cast<std::size_t>(y) * planes.stride;
+      for (int x = 0; x < w; ++x)
+        for (int ch = 0; ch < 3; ++ch) d[ch][x] = s[x * 3 + ch];
+    }
+  });
+  return planes;
 }
 
 // The local edge strength: how far each pixel lies from the mean of its eight neighbours.
@@ -156,6 +202,7 @@ struct StrokeCanvas {
   std::ptrdiff_t srcStride;
   std::unique_ptr<TMatch[]> grid;
   std::vector<std::uint8_t> edge;
+  SourcePlanes planes{};
   std::vector<std::uint8_t*> dstRows{};
   std::array<Orientation, kOrientations> orientations{};
   bool preview = false;
@@ -178,6 +225,86 @@ bool WhiteSquare(const std::uint8_t* p, std::ptrdiff_t stride, int size) {
   return true;
 }
 
+// The earlier orientation wins a tie.
+inline void KeepIfBetter(TMatch& match, int orientation, int error, int mR, int mG, int mB) {
+  if (error >= match.Error) return;
+  match.Orientation = static_cast<std::uint8_t>(orientation);
+  match.Error = error;
+  match.Red = static_cast<std::uint8_t>(mR);
+  match.Green = static_cast<std::uint8_t>(mG);
+  match.Blue = static_cast<std::uint8_t>(mB);
+}
+
+inline int SumLanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+  return _mm_cvtsi128_si32(v);
+}
+
+// MatchOrientations for a mark lying wholly inside the picture, 16 pixels at a time over the
+// planes; the same sums, means and per-pixel rounding, so the same match.
+void MatchInside(const StrokeCanvas& c, int x, int y, TMatch& match) {
+  const int half = c.half, size = c.size, stride = c.planes.stride;
+  const std::size_t corner = static_cast<std::size_t>(y - half) * stride + (x - half);
+  const std::uint8_t* planeB = c.planes.Plane(0) + corner;
+  const std::uint8_t* planeG = c.planes.Plane(1) + corner;
+  const std::uint8_t* planeR = c.planes.Plane(2) + corner;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi16(1);
+  for (int j = 0; j < kOrientations; ++j) {
+    const Orientation& o = c.orientations[j];
+    const int chunks = o.square.chunks;
+    const std::uint8_t* mask = o.square.mask.data();
+    __m128i sumB = zero, sumG = zero, sumR = zero;
+    for (int row = 0; row < size; ++row) {
+      const std::size_t at = static_cast<std::size_t>(row) * stride;
+      for (int k = 0; k < chunks; ++k) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + (row * chunks + k) * 16));
+        const std::size_t px = at + k * 16;
+        sumB = _mm_add_epi64(sumB, _mm_sad_epu8(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeB + px))), zero));
+        sumG = _mm_add_epi64(sumG, _mm_sad_epu8(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeG + px))), zero));
+        sumR = _mm_add_epi64(sumR, _mm_sad_epu8(_mm_and_si128(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeR + px))), zero));
+      }
+    }
+    const int count = static_cast<int>(o.ink.size());
+    int mR = 0, mG = 0, mB = 0;
+    if (count > 0) {
+      mR = SumLanes(sumR) / count;
+      mG = SumLanes(sumG) / count;
+      mB = SumLanes(sumB) / count;
+    }
+    const __m128i meanB = _mm_set1_epi8(static_cast<char>(mB));
+    const __m128i meanG = _mm_set1_epi8(static_cast<char>(mG));
+    const __m128i meanR = _mm_set1_epi8(static_cast<char>(mR));
+    const std::uint16_t* weight = o.square.weight.data();
+    __m128i total = zero;
+    for (int row = 0; row < size; ++row) {
+      const std::size_t at = static_cast<std::size_t>(row) * stride;
+      for (int k = 0; k < chunks; ++k) {
+        const std::size_t px = at + k * 16;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeB + px));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeG + px));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(planeR + px));
+        const __m128i db = _mm_or_si128(_mm_subs_epu8(b, meanB), _mm_subs_epu8(meanB, b));
+        const __m128i dg = _mm_or_si128(_mm_subs_epu8(g, meanG), _mm_subs_epu8(meanG, g));
+        const __m128i dr = _mm_or_si128(_mm_subs_epu8(r, meanR), _mm_subs_epu8(meanR, r));
+        const __m128i* wt = reinterpret_cast<const __m128i*>(weight + (row * chunks + k) * 16);
+        for (int half8 = 0; half8 < 2; ++half8) {
+          const __m128i d = half8 == 0
+              ? _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)), _mm_unpacklo_epi8(dr, zero))
+              : _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)), _mm_unpackhi_epi8(dr, zero));
+          const __m128i w = _mm_loadu_si128(wt + half8);
+          // d * w stays below 2^18: its low half shifted, with the high half's two bits above.
+          const __m128i scaled = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(d, w), 5), _mm_slli_epi16(_mm_mulhi_epu16(d, w), 11));
+          total = _mm_add_epi32(total, _mm_madd_epi16(scaled, ones));
+        }
+      }
+    }
+    const int error = SumLanes(total);
+    KeepIfBetter(match, j, error, mR, mG, mB);
+  }
+}
+
 // Keeps in `match` the orientation whose mark, filled with the mean colour of the source under
 // it, differs least from the source; `inner` says that every mark pixel lies in the picture.
 void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& match) {
@@ -189,6 +316,10 @@ void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& 
     // The search looks at each pixel once, so its record holds no stroke yet; it is written
     // without being read, which on a large picture would wait for memory.
     match = {.Error = 0, .Orientation = 0, .Red = 255, .Green = 255, .Blue = 255};
+    return;
+  }
+  if (inner) {
+    MatchInside(c, x, y, match);
     return;
   }
   for (int j = 0; j < kOrientations; ++j) {
@@ -228,13 +359,7 @@ void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& 
       const std::uint8_t* s = centre + p.offset;
       error += ((std::abs(s[2] - mR) + std::abs(s[1] - mG) + std::abs(s[0] - mB)) * (255 - p.b)) >> 5;
     }
-    if (error < match.Error) {
-      match.Orientation = static_cast<std::uint8_t>(j);
-      match.Error = error;
-      match.Red = static_cast<std::uint8_t>(mR);
-      match.Green = static_cast<std::uint8_t>(mG);
-      match.Blue = static_cast<std::uint8_t>(mB);
-    }
+    KeepIfBetter(match, j, error, mR, mG, mB);
   }
 }
 
@@ -431,7 +556,8 @@ std::unique_ptr<PlannedBrushstrokes::Strokes> PrepareStrokes(EffectContext& ctx,
             .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
             .srcStride = src.Stride(),
             .grid = NoMatches(w, h),
-            .edge = EdgeMap(src, w, h)},
+            .edge = EdgeMap(src, w, h),
+            .planes = SplitPlanes(src, w, h)},
       .limit = 0,
       .strokesPerCell = strokesPerCell});
   StrokeCanvas& c = strokes->c;
@@ -503,6 +629,7 @@ bool PlanBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int 
   ctx.ProcessMessages();
   // What painting needs of the source is in the records now.
   strokes->c.srcBase = nullptr;
+  strokes->c.planes = SourcePlanes();
   strokes->c.dst = target;
   planned = PlannedBrushstrokes(std::move(strokes));
   return true;
