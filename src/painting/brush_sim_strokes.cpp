@@ -209,8 +209,10 @@ void TintDraws(std::uint32_t& seed, int px, int py, int bw, int bh, int w, int h
     for (int bx = bx0; bx < bx1; ++bx) {
       const std::uint32_t second = first * kRandMultiplier + 1u, third = second * kRandMultiplier + 1u;
       const bool darkens = darkensAt(first, bx, by);
-      const int noise = darkens ? -DrawValue(second, 20) : 25;
-      const bool flat = DrawValue(darkens ? third : second, 150) + mode < flatBelow;
+      // Whether a pixel darkens is a coin toss, so its two ways are chosen by masks, not jumps.
+      const std::uint32_t dark = 0u - static_cast<std::uint32_t>(darkens);
+      const int noise = 25 + ((-DrawValue(second, 20) - 25) & static_cast<int>(dark));
+      const bool flat = DrawValue(second ^ ((second ^ third) & dark), 150) + mode < flatBelow;
       pixel(bx, by, px + bx, py + by, noise, flat, darkens);
       const std::uint32_t plainNext = kPlainPixel(first), darkNext = kDarkPixel(first);
       first = plainNext ^ ((plainNext ^ darkNext) & (0u - static_cast<std::uint32_t>(darkens)));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,30 +47,77 @@ std::unique_ptr<TMatch[]> NoMatches(int w, int h) {
   return grid;
 }
 
-// One pixel of a brush mark: its place in the orientation square, its red level and its
-// byte offset in the source from the pixel the square is centred on.
+// One pixel of a brush mark: its place in the orientation square and its red level.
 struct InkPixel {
   int bx;
   int by;
   int b;
-  std::ptrdiff_t offset;
+};
+
+// The mark's square in rows of 16-pixel chunks, for matching inside the picture 16 pixels at a
+// time: a byte mask of the mark's pixels (for the mean) and each pixel's weight 255 - b, 0
+// outside the mark (for the error).
+struct InkSquare {
+  int chunks = 0;  // per row
+  std::vector<std::uint8_t> mask;
+  std::vector<std::uint16_t> weight;
 };
 
 struct Orientation {
   std::vector<InkPixel> ink;  // row by row
+  InkSquare square;
 };
 
-Orientation CollectInk(const Bitmap& bmp, int half, int srcStride) {
+Orientation CollectInk(const Bitmap& bmp) {
   Orientation o;
+  const int chunks = (bmp.Width() + 15) / 16;
+  o.square.chunks = chunks;
+  o.square.mask.assign(static_cast<std::size_t>(bmp.Height()) * chunks * 16, 0);
+  o.square.weight.assign(o.square.mask.size(), 0);
   for (int by = 0; by < bmp.Height(); ++by) {
     const std::uint8_t* row = bmp.ScanLine(by);
     for (int bx = 0; bx < bmp.Width(); ++bx) {
       const int b = row[bx * 3 + 2];
-      if (b < kOutsideMark)
-        o.ink.push_back({bx, by, b, static_cast<std::ptrdiff_t>(by - half) * srcStride + (bx - half) * 3});
+      if (b < kOutsideMark) {
+        o.ink.push_back({bx, by, b});
+        const std::size_t at = static_cast<std::size_t>(by) * chunks * 16 + bx;
+        o.square.mask[at] = 0xFF;
+        o.square.weight[at] = static_cast<std::uint16_t>(255 - b);
+      }
     }
   }
   return o;
+}
+
+// The source's blue, green and red in three planes of `stride` bytes a row, each row with a
+// margin of `margin` bytes on its left and `margin` + 16 on its right, so that the chunks of a
+// mark reaching past the picture's side edges stay in memory (what they read there is masked).
+struct SourcePlanes {
+  int stride = 0;
+  int margin = 0;
+  std::vector<std::uint8_t> bytes;  // blue rows, then green, then red
+  std::size_t planeSize = 0;
+
+  // The channel's pixel (0, 0).
+  const std::uint8_t* Plane(int channel) const { return bytes.data() + channel * planeSize + margin; }
+};
+
+SourcePlanes SplitPlanes(const Bitmap& src, int w, int h, int margin) {
+  SourcePlanes planes;
+  planes.stride = w + 2 * margin + 16;
+  planes.margin = margin;
+  planes.planeSize = static_cast<std::size_t>(planes.stride) * h + 16;
+  planes.bytes.assign(planes.planeSize * 3, 0);
+  ParallelFor(h, RowGrain(w), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* s = src.ScanLine(y);
+      std::uint8_t* d[3];
+      for (int ch = 0; ch < 3; ++ch) d[ch] = const_cast<std::uint8_t*>(planes.Plane(ch)) + static_cast<std::size_t>(y) * planes.stride;
+      for (int x = 0; x < w; ++x)
+        for (int ch = 0; ch < 3; ++ch) d[ch][x] = s[x * 3 + ch];
+    }
+  });
+  return planes;
 }
 
 // The local edge strength: how far each pixel lies from the mean of its eight neighbours.
@@ -116,8 +164,7 @@ const Bitmap& LoadBrush(EffectContext& ctx, int pass) {
 }
 
 // The brush scaled to size x size and turned in steps of 18 degrees.
-std::array<Orientation, kOrientations> TurnBrush(EffectContext& ctx, const Bitmap& brush, int size, int srcStride) {
-  const int half = size / 2;
+std::array<Orientation, kOrientations> TurnBrush(EffectContext& ctx, const Bitmap& brush, int size) {
   std::array<Orientation, kOrientations> orientations;
   Bitmap turned, scratch;
   for (int k = 0; k < kOrientations; ++k) {
@@ -132,7 +179,7 @@ std::array<Orientation, kOrientations> TurnBrush(EffectContext& ctx, const Bitma
       const int ox = (scratch.Width() - size) / 2, oy = (scratch.Height() - size) / 2;
       turned.canvas().CopyRect({0, 0, size, size}, scratch, {ox, oy, ox + size, oy + size});
     }
-    orientations[k] = CollectInk(turned, half, srcStride);
+    orientations[k] = CollectInk(turned);
   }
   return orientations;
 }
@@ -156,6 +203,7 @@ struct StrokeCanvas {
   std::ptrdiff_t srcStride;
   std::unique_ptr<TMatch[]> grid;
   std::vector<std::uint8_t> edge;
+  SourcePlanes planes{};
   std::vector<std::uint8_t*> dstRows{};
   std::array<Orientation, kOrientations> orientations{};
   bool preview = false;
@@ -178,11 +226,117 @@ bool WhiteSquare(const std::uint8_t* p, std::ptrdiff_t stride, int size) {
   return true;
 }
 
+// The earlier orientation wins a tie.
+inline void KeepIfBetter(TMatch& match, int orientation, int error, int mR, int mG, int mB) {
+  if (error >= match.Error) return;
+  match.Orientation = static_cast<std::uint8_t>(orientation);
+  match.Error = error;
+  match.Red = static_cast<std::uint8_t>(mR);
+  match.Green = static_cast<std::uint8_t>(mG);
+  match.Blue = static_cast<std::uint8_t>(mB);
+}
+
+inline int SumLanes(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+  return _mm_cvtsi128_si32(v);
+}
+
+inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// Matches the orientations 16 pixels at a time over the planes, with the sums, means and
+// per-pixel rounding of a pixel-by-pixel loop. Unclipped, every mark pixel lies in the picture;
+// clipped, the mean is taken over the mark's pixels inside all but the picture's last row and
+// column, and the error over those inside the picture.
+template <bool kClipped>
+void MatchInLanes(const StrokeCanvas& c, int x, int y, TMatch& match) {
+  const int half = c.half, size = c.size, stride = c.planes.stride;
+  const std::ptrdiff_t corner = static_cast<std::ptrdiff_t>(y - half) * stride + (x - half);
+  const std::uint8_t* planeB = c.planes.Plane(0) + corner;
+  const std::uint8_t* planeG = c.planes.Plane(1) + corner;
+  const std::uint8_t* planeR = c.planes.Plane(2) + corner;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi16(1);
+  const int chunks = c.orientations[0].square.chunks;
+  int row0 = 0, sumRows = size, errorRows = size;
+  // The columns each part takes, as byte masks over a row of chunks.
+  alignas(16) std::uint8_t sumColumns[256 + 16], errorColumns[256 + 16];
+  if constexpr (kClipped) {
+    row0 = std::max(0, half - y);
+    sumRows = std::min(size, c.h - 1 - y + half);
+    errorRows = std::min(size, c.h - y + half);
+    const int col0 = std::max(0, half - x);
+    const int sumCols = std::min(size, c.w - 1 - x + half), errorCols = std::min(size, c.w - x + half);
+    for (int bx = 0; bx < chunks * 16; ++bx) {
+      sumColumns[bx] = bx >= col0 && bx < sumCols ? 0xFF : 0;
+      errorColumns[bx] = bx >= col0 && bx < errorCols ? 0xFF : 0;
+    }
+  }
+  for (int j = 0; j < kOrientations; ++j) {
+    const Orientation& o = c.orientations[j];
+    const std::uint8_t* mask = o.square.mask.data();
+    __m128i sumB = zero, sumG = zero, sumR = zero, marked = zero;
+    for (int row = row0; row < sumRows; ++row) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * stride;
+      for (int k = 0; k < chunks; ++k) {
+        __m128i m = Load16(mask + (row * chunks + k) * 16);
+        if constexpr (kClipped) {
+          m = _mm_and_si128(m, Load16(sumColumns + k * 16));
+          marked = _mm_add_epi64(marked, _mm_sad_epu8(m, zero));
+        }
+        const std::ptrdiff_t px = at + k * 16;
+        sumB = _mm_add_epi64(sumB, _mm_sad_epu8(_mm_and_si128(m, Load16(planeB + px)), zero));
+        sumG = _mm_add_epi64(sumG, _mm_sad_epu8(_mm_and_si128(m, Load16(planeG + px)), zero));
+        sumR = _mm_add_epi64(sumR, _mm_sad_epu8(_mm_and_si128(m, Load16(planeR + px)), zero));
+      }
+    }
+    const int count = kClipped ? SumLanes(marked) / 255 : static_cast<int>(o.ink.size());
+    int mR = 0, mG = 0, mB = 0;
+    if (count > 0) {
+      mR = SumLanes(sumR) / count;
+      mG = SumLanes(sumG) / count;
+      mB = SumLanes(sumB) / count;
+    }
+    const __m128i meanB = _mm_set1_epi8(static_cast<char>(mB));
+    const __m128i meanG = _mm_set1_epi8(static_cast<char>(mG));
+    const __m128i meanR = _mm_set1_epi8(static_cast<char>(mR));
+    const std::uint16_t* weight = o.square.weight.data();
+    __m128i total = zero;
+    for (int row = row0; row < errorRows; ++row) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(row) * stride;
+      for (int k = 0; k < chunks; ++k) {
+        const std::ptrdiff_t px = at + k * 16;
+        const __m128i b = Load16(planeB + px);
+        const __m128i g = Load16(planeG + px);
+        const __m128i r = Load16(planeR + px);
+        const __m128i db = _mm_or_si128(_mm_subs_epu8(b, meanB), _mm_subs_epu8(meanB, b));
+        const __m128i dg = _mm_or_si128(_mm_subs_epu8(g, meanG), _mm_subs_epu8(meanG, g));
+        const __m128i dr = _mm_or_si128(_mm_subs_epu8(r, meanR), _mm_subs_epu8(meanR, r));
+        const std::uint16_t* wt = weight + (row * chunks + k) * 16;
+        __m128i inside = zero;
+        if constexpr (kClipped) inside = Load16(errorColumns + k * 16);
+        for (int half8 = 0; half8 < 2; ++half8) {
+          const __m128i d = half8 == 0
+              ? _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)), _mm_unpacklo_epi8(dr, zero))
+              : _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)), _mm_unpackhi_epi8(dr, zero));
+          __m128i w = Load16(wt + half8 * 8);
+          if constexpr (kClipped)
+            w = _mm_and_si128(w, half8 == 0 ? _mm_unpacklo_epi8(inside, inside) : _mm_unpackhi_epi8(inside, inside));
+          // d * w stays below 2^18: its low half shifted, with the high half's two bits above.
+          const __m128i scaled = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(d, w), 5), _mm_slli_epi16(_mm_mulhi_epu16(d, w), 11));
+          total = _mm_add_epi32(total, _mm_madd_epi16(scaled, ones));
+        }
+      }
+    }
+    KeepIfBetter(match, j, SumLanes(total), mR, mG, mB);
+  }
+}
+
 // Keeps in `match` the orientation whose mark, filled with the mean colour of the source under
 // it, differs least from the source; `inner` says that every mark pixel lies in the picture.
 void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& match) {
   const std::uint8_t* centre = c.srcBase + y * c.srcStride + x * 3;
-  const int w = c.w, h = c.h, half = c.half;
+  const int half = c.half;
   // Most of an outline's hatching is white paper.
   if (inner && !c.orientations[0].ink.empty() &&
       WhiteSquare(centre - half * c.srcStride - half * 3, c.srcStride, c.size)) {
@@ -191,51 +345,10 @@ void MatchOrientations(const StrokeCanvas& c, int x, int y, bool inner, TMatch& 
     match = {.Error = 0, .Orientation = 0, .Red = 255, .Green = 255, .Blue = 255};
     return;
   }
-  for (int j = 0; j < kOrientations; ++j) {
-    const std::vector<InkPixel>& inkPixels = c.orientations[j].ink;
-    int sumR = 0, sumG = 0, sumB = 0, count = 0;
-    if (inner) {
-      for (const InkPixel& p : inkPixels) {
-        const std::uint8_t* s = centre + p.offset;
-        sumB += s[0];
-        sumG += s[1];
-        sumR += s[2];
-      }
-      count = static_cast<int>(inkPixels.size());
-    } else {
-      for (const InkPixel& p : inkPixels) {
-        const int sx = x + p.bx - half, sy = y + p.by - half;
-        if (sx < 0 || sx > w - 2 || sy < 0 || sy > h - 2) continue;
-        const std::uint8_t* s = centre + p.offset;
-        sumB += s[0];
-        sumG += s[1];
-        sumR += s[2];
-        ++count;
-      }
-    }
-    int mR = 0, mG = 0, mB = 0;
-    if (count > 0) {
-      mR = sumR / count;
-      mG = sumG / count;
-      mB = sumB / count;
-    }
-    int error = 0;
-    for (const InkPixel& p : inkPixels) {
-      if (!inner) {
-        const int sx = x + p.bx - half, sy = y + p.by - half;
-        if (sx < 0 || sx > w - 1 || sy < 0 || sy > h - 1) continue;
-      }
-      const std::uint8_t* s = centre + p.offset;
-      error += ((std::abs(s[2] - mR) + std::abs(s[1] - mG) + std::abs(s[0] - mB)) * (255 - p.b)) >> 5;
-    }
-    if (error < match.Error) {
-      match.Orientation = static_cast<std::uint8_t>(j);
-      match.Error = error;
-      match.Red = static_cast<std::uint8_t>(mR);
-      match.Green = static_cast<std::uint8_t>(mG);
-      match.Blue = static_cast<std::uint8_t>(mB);
-    }
-  }
+  if (inner)
+    MatchInLanes<false>(c, x, y, match);
+  else
+    MatchInLanes<true>(c, x, y, match);
 }
 
 // Stamps the matched mark at (x, y), moved by (dx, dy).
@@ -431,13 +544,14 @@ std::unique_ptr<PlannedBrushstrokes::Strokes> PrepareStrokes(EffectContext& ctx,
             .srcBase = h > 0 ? src.ScanLine(0) : nullptr,
             .srcStride = src.Stride(),
             .grid = NoMatches(w, h),
-            .edge = EdgeMap(src, w, h)},
+            .edge = EdgeMap(src, w, h),
+            .planes = SplitPlanes(src, w, h, size / 2)},
       .limit = 0,
       .strokesPerCell = strokesPerCell});
   StrokeCanvas& c = strokes->c;
   ctx.ProcessMessages();
 
-  c.orientations = TurnBrush(ctx, LoadBrush(ctx, pass), size, src.Stride());
+  c.orientations = TurnBrush(ctx, LoadBrush(ctx, pass), size);
   std::int64_t inkSum = 0;
   for (const InkPixel& p : c.orientations[0].ink) inkSum += 255 - p.b;
   const int ink = static_cast<int>(inkSum * (125 - ctx.TB(5)) / 5);
@@ -503,6 +617,7 @@ bool PlanBrushstrokes(EffectContext& ctx, const Bitmap& srcIn, Bitmap& dst, int 
   ctx.ProcessMessages();
   // What painting needs of the source is in the records now.
   strokes->c.srcBase = nullptr;
+  strokes->c.planes = SourcePlanes();
   strokes->c.dst = target;
   planned = PlannedBrushstrokes(std::move(strokes));
   return true;
